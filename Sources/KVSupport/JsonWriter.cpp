@@ -1,0 +1,185 @@
+#include "JsonWriter.h"
+
+#include "DoubleText.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace KVSupport::JsonWriter {
+
+namespace {
+
+void appendIndent(QByteArray &out, int depth)
+{
+    out.append(QByteArray(depth * 2, ' '));
+}
+
+QStringList orderedKeys(const QJsonObject &object, const QStringList &keyOrder)
+{
+    QStringList keys = object.keys();
+    std::stable_sort(keys.begin(), keys.end(), [&keyOrder](const QString &a, const QString &b) {
+        const qsizetype ra = keyOrder.indexOf(a);
+        const qsizetype rb = keyOrder.indexOf(b);
+        if (ra >= 0 || rb >= 0) {
+            if (ra < 0)
+                return false;
+            if (rb < 0)
+                return true;
+            return ra < rb;
+        }
+        return a < b;
+    });
+    return keys;
+}
+
+void writeValue(QByteArray &out, const QJsonValue &value, const Options &options, int depth);
+
+void writeArray(QByteArray &out, const QJsonArray &array, const Options &options, int depth)
+{
+    const bool pretty = options.layout == Layout::Pretty;
+    if (array.isEmpty()) {
+        out.append("[]");
+        return;
+    }
+    out.append('[');
+    bool first = true;
+    for (const QJsonValue &element : array) {
+        if (!first)
+            out.append(',');
+        first = false;
+        if (pretty) {
+            out.append('\n');
+            appendIndent(out, depth + 1);
+        }
+        writeValue(out, element, options, depth + 1);
+    }
+    if (pretty) {
+        out.append('\n');
+        appendIndent(out, depth);
+    }
+    out.append(']');
+}
+
+void writeObject(QByteArray &out, const QJsonObject &object, const Options &options, int depth)
+{
+    const bool pretty = options.layout == Layout::Pretty;
+    if (object.isEmpty()) {
+        out.append("{}");
+        return;
+    }
+    out.append('{');
+    bool first = true;
+    for (const QString &key : orderedKeys(object, options.keyOrder)) {
+        if (!first)
+            out.append(',');
+        first = false;
+        if (pretty) {
+            out.append('\n');
+            appendIndent(out, depth + 1);
+        }
+        out.append(quote(key, options.escapeSlashes));
+        out.append(pretty ? " : " : ":");
+        writeValue(out, object.value(key), options, depth + 1);
+    }
+    if (pretty) {
+        out.append('\n');
+        appendIndent(out, depth);
+    }
+    out.append('}');
+}
+
+void writeValue(QByteArray &out, const QJsonValue &value, const Options &options, int depth)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out.append("null");
+        break;
+    case QJsonValue::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        break;
+    case QJsonValue::Double:
+        out.append(DoubleText::json(value.toDouble()).toUtf8());
+        break;
+    case QJsonValue::String:
+        out.append(quote(value.toString(), options.escapeSlashes));
+        break;
+    case QJsonValue::Array:
+        writeArray(out, value.toArray(), options, depth);
+        break;
+    case QJsonValue::Object:
+        writeObject(out, value.toObject(), options, depth);
+        break;
+    }
+}
+
+} // namespace
+
+Options prettySorted(bool escapeSlashes)
+{
+    return Options{.layout = Layout::Pretty, .keyOrder = {}, .escapeSlashes = escapeSlashes};
+}
+
+Options compact()
+{
+    return Options{.layout = Layout::Compact, .keyOrder = {}, .escapeSlashes = false};
+}
+
+QByteArray quote(const QString &text, bool escapeSlashes)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '/':
+            out.append(escapeSlashes ? "\\/" : "/");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        default:
+            if (byte < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
+                out.append(buffer);
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    out.append('"');
+    return out;
+}
+
+QByteArray write(const QJsonValue &value, const Options &options)
+{
+    QByteArray out;
+    writeValue(out, value, options, 0);
+    return out;
+}
+
+} // namespace KVSupport::JsonWriter

@@ -1,0 +1,90 @@
+#include "PrivateFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KVSupport::PrivateFile {
+
+namespace {
+
+Error posixError(int code, const QString &what)
+{
+    return Error{.code = code, .message = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code))};
+}
+
+std::optional<Error> makeDirs(const QByteArray &path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return std::nullopt;
+        return posixError(ENOTDIR, QString::fromLocal8Bit(path));
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0) {
+        if (auto error = makeDirs(path.left(slash)))
+            return error;
+    }
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return posixError(errno, QString::fromLocal8Bit(path));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> ensureDir(const QString &folder)
+{
+    QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    if (auto error = makeDirs(path))
+        return error;
+    if (::chmod(path.constData(), 0700) != 0)
+        return posixError(errno, folder);
+    return std::nullopt;
+}
+
+std::optional<Error> write(const QByteArray &data, const QString &path)
+{
+    const QFileInfo target(path);
+    if (auto error = ensureDir(target.absolutePath()))
+        return error;
+
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.'
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int code = errno > 0 ? errno : EIO;
+        return posixError(code, temporary);
+    }
+
+    bool ok = true;
+    qsizetype written = 0;
+    while (ok && written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n <= 0)
+            ok = false;
+        else
+            written += n;
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(temporaryName.constData());
+        return posixError(EIO, path);
+    }
+    if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        ::unlink(temporaryName.constData());
+        return posixError(EIO, path);
+    }
+    return std::nullopt;
+}
+
+} // namespace KVSupport::PrivateFile

@@ -1,0 +1,96 @@
+#include "PrivateFile.h"
+#include "RecordingsFolder.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace KVSupport;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(PrivateFile, WritesOwnerOnlyFileInOwnerOnlyFolders)
+{
+    TempHome home;
+    const QString file = home.path(QStringLiteral("a/b/state.json"));
+    ASSERT_FALSE(PrivateFile::write("{}", file));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(home.path(QStringLiteral("a/b"))), 0700u);
+    EXPECT_EQ(modeOf(home.path(QStringLiteral("a"))), 0700u);
+    EXPECT_EQ(entries(home.path(QStringLiteral("a/b"))), QStringList{QStringLiteral("state.json")});
+
+    ASSERT_FALSE(PrivateFile::write(QByteArray(), file));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_EQ(modeOf(file), 0600u);
+}
+
+TEST(PrivateFile, NarrowsAWideFolderAndIgnoresLeftoverTemporaries)
+{
+    TempHome home;
+    const QString folder = home.path(QStringLiteral("state"));
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    QFile leftover(folder + QStringLiteral("/.x.json.LEFTOVER"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    ASSERT_FALSE(PrivateFile::write("new", folder + QStringLiteral("/x.json")));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_TRUE(QFile::exists(leftover.fileName()));
+    QFile written(folder + QStringLiteral("/x.json"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("new"));
+}
+
+TEST(PrivateFile, FailsWithoutLeavingAnythingWhenTheFolderCannotBeMade)
+{
+    TempHome home;
+    QFile blocker(home.path(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto error = PrivateFile::write("x", home.path(QStringLiteral("blocker/state/x.json")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOTDIR);
+    EXPECT_FALSE(error->message.isEmpty());
+}
+
+TEST(PrivateFile, RenameFailureRemovesTheTemporaryFile)
+{
+    TempHome home;
+    const QString folder = home.path(QStringLiteral("state"));
+    QDir().mkpath(folder + QStringLiteral("/target.json")); // a folder stands where the file goes
+    QFile inner(folder + QStringLiteral("/target.json/keep"));
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.close();
+    const auto error = PrivateFile::write("x", folder + QStringLiteral("/target.json"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, EIO);
+    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("target.json")});
+}
+
+TEST(RecordingsFolder, IsTheVideosFolderPlusKestova)
+{
+    TempHome home;
+    EXPECT_EQ(RecordingsFolder::path(), home.videos() + QStringLiteral("/Kestova"));
+}

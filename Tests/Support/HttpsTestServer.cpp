@@ -1,0 +1,224 @@
+#include "HttpsTestServer.h"
+
+#include <QProcess>
+#include <QSemaphore>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+struct Identity {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+const Identity &identity()
+{
+    static const Identity made = [] {
+        QTemporaryDir dir;
+        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            throw std::runtime_error("openssl could not make the test certificate");
+        QFile certFile(certPath);
+        QFile keyFile(keyPath);
+        certFile.open(QIODevice::ReadOnly);
+        keyFile.open(QIODevice::ReadOnly);
+        return Identity{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
+    }();
+    return made;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+// Lives on the server's thread: accepts connections, parses one request per
+// connection and answers it as scripted.
+class HttpsTestServerWorker : public QObject
+{
+public:
+    explicit HttpsTestServerWorker(HttpsTestServer *owner)
+        : m_owner(owner)
+    {
+    }
+
+    quint16 listen()
+    {
+        m_server = new QSslServer(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(HttpsTestServer::certificate());
+        configuration.setPrivateKey(HttpsTestServer::privateKey());
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server->setSslConfiguration(configuration);
+        QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                serve(qobject_cast<QSslSocket *>(socket));
+        });
+        m_server->listen(QHostAddress::LocalHost, 0);
+        return m_server->serverPort();
+    }
+
+private:
+    void serve(QSslSocket *socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            HttpsTestServer::Request request;
+            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.target = first.value(1);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+            if (buffer->size() - headerEnd - 4 < length)
+                return;
+            request.body = buffer->mid(headerEnd + 4, length);
+            QObject::disconnect(socket, &QIODevice::readyRead, socket, nullptr);
+            const HttpsTestServer::Reply reply = m_owner->nextReply(request);
+            if (reply.noAnswer)
+                return;
+            QTimer::singleShot(reply.delayMs, socket, [socket, reply] {
+                QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+                bool hasType = false;
+                for (const auto &[name, value] : reply.headers) {
+                    hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
+                    response += name + ": " + value + "\r\n";
+                }
+                if (!hasType)
+                    response += "Content-Type: application/json\r\n";
+                response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                response += reply.body;
+                socket->write(response);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    HttpsTestServer *m_owner;
+    QSslServer *m_server = nullptr;
+};
+
+QByteArray HttpsTestServer::Request::path() const
+{
+    const qsizetype query = target.indexOf('?');
+    return query < 0 ? target : target.left(query);
+}
+
+HttpsTestServer::HttpsTestServer()
+{
+    (void)identity();
+    m_handler = [](const Request &) { return Reply{.status = 404, .body = {}, .headers = {}, .delayMs = 0, .noAnswer = false}; };
+    auto *worker = new HttpsTestServerWorker(this);
+    worker->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    m_thread.start();
+    QSemaphore ready;
+    QMetaObject::invokeMethod(worker, [this, worker, &ready] {
+        m_port = worker->listen();
+        ready.release();
+    });
+    ready.acquire();
+}
+
+HttpsTestServer::~HttpsTestServer()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void HttpsTestServer::enqueue(const Reply &reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.append(reply);
+}
+
+void HttpsTestServer::setHandler(Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = std::move(handler);
+}
+
+HttpsTestServer::Reply HttpsTestServer::nextReply(const Request &request)
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.append(request);
+    if (!m_queue.isEmpty())
+        return m_queue.takeFirst();
+    return m_handler(request);
+}
+
+QUrl HttpsTestServer::url(const QString &path) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_port);
+    url.setPath(path);
+    return url;
+}
+
+quint16 HttpsTestServer::port() const
+{
+    return m_port;
+}
+
+QList<HttpsTestServer::Request> HttpsTestServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QSslConfiguration HttpsTestServer::clientConfiguration() const
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates({certificate()});
+    return configuration;
+}
+
+const QSslCertificate &HttpsTestServer::certificate()
+{
+    return identity().certificate;
+}
+
+const QSslKey &HttpsTestServer::privateKey()
+{
+    return identity().key;
+}

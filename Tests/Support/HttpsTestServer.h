@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+// An HTTPS server on 127.0.0.1 for tests of every outside service. It runs
+// on a thread of its own, so code under test may block the test's thread
+// while it waits for a reply. Its certificate is made at test time and is
+// trusted only by clientConfiguration(), never by the system.
+class HttpsTestServer
+{
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        QByteArray path() const;
+    };
+
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;
+        bool noAnswer = false; // read the request, never answer
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    HttpsTestServer();
+    ~HttpsTestServer();
+    HttpsTestServer(const HttpsTestServer &) = delete;
+    HttpsTestServer &operator=(const HttpsTestServer &) = delete;
+
+    // Replies are handed out in the order given; once they are used up the
+    // handler answers (by default 404 with an empty body).
+    void enqueue(const Reply &reply);
+    void setHandler(Handler handler);
+
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+    quint16 port() const;
+    QList<Request> requests() const;
+
+    QSslConfiguration clientConfiguration() const;
+
+    // The certificate and key, made once per test process.
+    static const QSslCertificate &certificate();
+    static const QSslKey &privateKey();
+
+private:
+    friend class HttpsTestServerWorker;
+    Reply nextReply(const Request &request);
+
+    mutable QMutex m_mutex;
+    QList<Reply> m_queue;
+    Handler m_handler;
+    QList<Request> m_requests;
+    QThread m_thread;
+    quint16 m_port = 0;
+};

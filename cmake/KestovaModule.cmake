@@ -1,0 +1,57 @@
+# Shared settings of every Kestova target: warnings, Qt's string-safety
+# defines and the precompiled Qt headers.
+
+function(kestova_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    target_compile_definitions(${target} PRIVATE
+        QT_NO_CAST_FROM_ASCII
+        QT_NO_CAST_TO_ASCII
+        QT_NO_URL_CAST_FROM_STRING
+        QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+        QT_NO_KEYWORDS)
+    get_target_property(type ${target} TYPE)
+    target_precompile_headers(${target} PRIVATE
+        <QtCore/QString>
+        <QtCore/QByteArray>
+        <QtCore/QList>
+        <QtCore/QHash>
+        <QtCore/QObject>
+        <QtCore/QDateTime>
+        <QtCore/QJsonObject>
+        <QtCore/QJsonArray>
+        <QtCore/QJsonValue>
+        <optional>
+        <vector>
+        <functional>)
+endfunction()
+
+# A library module: every .cpp and .h in the folder (one file per feature, so
+# adding a feature never edits the build), an alias Kestova::<name>.
+function(kestova_add_module name)
+    cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    add_library(${name} STATIC ${sources})
+    add_library(Kestova::${name} ALIAS ${name})
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    kestova_target_defaults(${name})
+endfunction()
+
+# A test suite: every .cpp in the folder in one GoogleTest executable,
+# registered with CTest test by test.
+function(kestova_add_tests name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;PROPERTIES" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Kestova::TestSupport GTest::gmock GTest::gtest)
+    kestova_target_defaults(${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+endfunction()
