@@ -1,0 +1,6 @@
+#include "DateProvider.h"
+
+QDateTime SystemDateProvider::now() const
+{
+    return QDateTime::currentDateTime();
+}
