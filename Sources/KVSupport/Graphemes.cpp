@@ -30,4 +30,22 @@ QString left(const QString &text, qsizetype limit)
     return text.left(position);
 }
 
+QString right(const QString &text, qsizetype limit)
+{
+    if (limit <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    qsizetype clusters = 0;
+    qsizetype position = text.size();
+    while (clusters < limit) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous < 0)
+            return text;
+        position = previous;
+        ++clusters;
+    }
+    return text.mid(position);
+}
+
 } // namespace KVSupport::Graphemes

@@ -15,4 +15,7 @@ TEST(Graphemes, CountsAndCutsWholeClusters)
     EXPECT_EQ(Graphemes::left(text, 10), text);
     EXPECT_EQ(Graphemes::left(text, 0), QString());
     EXPECT_EQ(Graphemes::count(QString()), 0);
+    EXPECT_EQ(Graphemes::right(text, 3), family + QStringLiteral("ab"));
+    EXPECT_EQ(Graphemes::right(text, 10), text);
+    EXPECT_EQ(Graphemes::right(text, 0), QString());
 }

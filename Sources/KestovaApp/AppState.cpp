@@ -1,0 +1,68 @@
+#include "AppState.h"
+
+#include "AppSupport.h"
+#include "JsonWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+AppState AppState::shared()
+{
+    return AppState{.root = AppSupport::base() + QStringLiteral("/Kestova Content System/state")};
+}
+
+std::optional<KVSupport::PrivateFile::Error> AppState::ensurePrivateDir(const QString &folder)
+{
+    return KVSupport::PrivateFile::ensureDir(folder);
+}
+
+std::optional<KVSupport::PrivateFile::Error> AppState::writePrivate(const QByteArray &data, const QString &path)
+{
+    return KVSupport::PrivateFile::write(data, path);
+}
+
+QList<PublishJob::Channel> AppState::loadChannels() const
+{
+    QFile file(root + QStringLiteral("/channels.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isArray())
+        return {};
+    const QJsonArray array = document.array();
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            return {};
+    }
+    QList<PublishJob::Channel> channels;
+    for (const QJsonValue &element : array) {
+        const QJsonObject object = element.toObject();
+        const QString id = object.value(u"id").toString();
+        if (id.isEmpty())
+            continue;
+        const QJsonValue name = object.value(u"name");
+        channels.append(PublishJob::Channel{
+            .id = id,
+            .service = object.value(u"service").toString(),
+            .name = name.isString() ? name.toString() : id,
+        });
+    }
+    return channels;
+}
+
+std::optional<KVSupport::PrivateFile::Error> AppState::saveChannels(const QList<PublishJob::Channel> &channels) const
+{
+    QJsonArray array;
+    for (const PublishJob::Channel &channel : channels) {
+        array.append(QJsonObject{
+            {QStringLiteral("id"), channel.id},
+            {QStringLiteral("service"), channel.service},
+            {QStringLiteral("name"), channel.name},
+        });
+    }
+    return writePrivate(KVSupport::JsonWriter::write(array, KVSupport::JsonWriter::prettySorted(true)),
+                        root + QStringLiteral("/channels.json"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "PublishJob.h"
+
+#include "PrivateFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The private state folder and its two rules for private files: folders for
+// the owner only (0700), files written crash-safely with mode 0600.
+struct AppState
+{
+    QString root;
+
+    // AppSupport::base() + "/Kestova Content System/state", computed at every
+    // call.
+    static AppState shared();
+
+    static std::optional<KVSupport::PrivateFile::Error> ensurePrivateDir(const QString &folder);
+    static std::optional<KVSupport::PrivateFile::Error> writePrivate(const QByteArray &data, const QString &path);
+
+    // The saved Buffer channels of root/channels.json in file order; every
+    // problem with the file reads as an empty list.
+    QList<PublishJob::Channel> loadChannels() const;
+    std::optional<KVSupport::PrivateFile::Error> saveChannels(const QList<PublishJob::Channel> &channels) const;
+};

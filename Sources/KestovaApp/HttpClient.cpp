@@ -1,0 +1,11 @@
+#include "HttpClient.h"
+
+#include "QtHttpClient.h"
+
+HttpClient &HttpClient::shared()
+{
+    // Built on first use and kept for the life of the process: its network
+    // thread must outlive every worker that may still be sending at exit.
+    static QtHttpClient *const client = new QtHttpClient;
+    return *client;
+}

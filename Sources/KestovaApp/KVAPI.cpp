@@ -1,0 +1,36 @@
+#include "KVAPI.h"
+
+#include "URLSessionPublisherTransport.h"
+
+#include <QJsonDocument>
+
+namespace KVAPI {
+
+Result post(const QStringList &path, const QJsonObject &body, double timeoutSeconds, HttpClient &client,
+            const QString &apiURL)
+{
+    std::optional<QUrl> url = URLSessionPublisherTransport::httpsURL(apiURL);
+    if (!url)
+        return {};
+
+    QString urlPath = url->path(QUrl::FullyDecoded);
+    for (const QString &component : path) {
+        if (!urlPath.endsWith(u'/'))
+            urlPath += u'/';
+        urlPath += component;
+    }
+    url->setPath(urlPath, QUrl::DecodedMode);
+
+    const HttpClient::Response response = client.send(HttpClient::Request{
+        .method = "POST",
+        .url = *url,
+        .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
+        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
+        .timeoutSeconds = timeoutSeconds,
+    });
+    if (response.status == 0)
+        return {};
+    return Result{.status = response.status, .data = response.body};
+}
+
+} // namespace KVAPI

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Runs one child process to its end: an argument vector (never a shell), an
+// explicit environment and working folder, both output pipes drained
+// together so that a child filling either one never stalls. Blocks the
+// calling thread; call it off the main thread.
+namespace ProcessRunner {
+
+struct Request
+{
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+    QString workingDirectory;
+};
+
+struct Result
+{
+    bool started = false;
+    QString startError; // the platform's words when the child did not start
+    bool crashed = false;
+    int exitStatus = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    bool succeeded() const { return started && !crashed && exitStatus == 0; }
+};
+
+Result run(const Request &request);
+
+// This process's environment with every entry of `additions` set on top.
+QProcessEnvironment inheritedEnvironment(const QHash<QString, QString> &additions = {});
+
+} // namespace ProcessRunner

@@ -1,0 +1,72 @@
+#include "QtHttpClient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <cmath>
+#include <future>
+
+namespace {
+
+// Errors below 100 are the network layer's own (refused connection, time-out,
+// TLS failure, cancellation, too many or refused redirects): no HTTP reply
+// reached us. Higher codes only describe an HTTP status we did receive.
+bool noHttpReply(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
+           (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError);
+}
+
+} // namespace
+
+QtHttpClient::QtHttpClient(const QSslConfiguration &ssl) : m_ssl(ssl), m_manager(new QNetworkAccessManager)
+{
+    m_thread.setObjectName(QStringLiteral("kestova-http"));
+    m_manager->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+QtHttpClient::~QtHttpClient()
+{
+    QMetaObject::invokeMethod(
+        m_manager, [manager = m_manager] { delete manager; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+HttpClient::Response QtHttpClient::send(const Request &request)
+{
+    // Waiting on our own thread would never end.
+    if (QThread::currentThread() == &m_thread)
+        return {};
+
+    std::promise<Response> promise;
+    std::future<Response> future = promise.get_future();
+    QMetaObject::invokeMethod(
+        m_manager,
+        [this, &request, &promise] {
+            QNetworkRequest networkRequest(request.url);
+            networkRequest.setSslConfiguration(m_ssl);
+            networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                        QNetworkRequest::NoLessSafeRedirectPolicy);
+            networkRequest.setTransferTimeout(
+                std::max(1, static_cast<int>(std::lround(request.timeoutSeconds * 1000))));
+            for (const auto &[name, value] : request.headers)
+                networkRequest.setRawHeader(name, value);
+            QNetworkReply *reply = m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &promise] {
+                Response response;
+                if (!noHttpReply(*reply)) {
+                    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                    response.headers = reply->rawHeaderPairs();
+                    response.body = reply->readAll();
+                }
+                reply->deleteLater();
+                promise.set_value(std::move(response));
+            });
+        },
+        Qt::QueuedConnection);
+    return future.get();
+}

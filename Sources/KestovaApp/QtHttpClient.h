@@ -1,0 +1,29 @@
+#pragma once
+
+#include "HttpClient.h"
+
+#include <QSslConfiguration>
+#include <QThread>
+
+class QNetworkAccessManager;
+
+// HttpClient over Qt Network. One QNetworkAccessManager lives on a thread of
+// its own; `send` hands the request to it and waits without running an
+// event loop in the caller. The time-out is the longest silence allowed
+// while waiting for data. Redirects are followed only when they do not leave
+// https for http.
+class QtHttpClient final : public HttpClient
+{
+public:
+    explicit QtHttpClient(const QSslConfiguration &ssl = QSslConfiguration::defaultConfiguration());
+    ~QtHttpClient() override;
+    QtHttpClient(const QtHttpClient &) = delete;
+    QtHttpClient &operator=(const QtHttpClient &) = delete;
+
+    Response send(const Request &request) override;
+
+private:
+    QSslConfiguration m_ssl;
+    QThread m_thread;
+    QNetworkAccessManager *m_manager = nullptr; // lives on m_thread
+};

@@ -1,0 +1,139 @@
+#include "Workspace.h"
+
+#include "AppSupport.h"
+#include "Graphemes.h"
+#include "JsonWriter.h"
+#include "ProcessRunner.h"
+#include "RecordingsFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace Workspace {
+
+namespace {
+
+constexpr qsizetype errorTailCharacters = 1500;
+
+// Guards both locked edits within the process.
+QMutex settingsLock;
+
+KVSupport::PrivateFile::Error fileError(const QFileDevice &file)
+{
+    const int code = file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
+    return KVSupport::PrivateFile::Error{.code = code,
+                                         .message = file.fileName() + QStringLiteral(": ") + file.errorString()};
+}
+
+std::optional<KVSupport::PrivateFile::Error> lockedEdit(const QString &path, const Change &change)
+{
+    QMutexLocker locker(&settingsLock);
+
+    QJsonObject object;
+    QFile file(path);
+    if (file.exists()) {
+        // A file we cannot read is not an empty one: replacing it with what
+        // the change builds on an empty object would lose the user's keys.
+        if (!file.open(QIODevice::ReadOnly))
+            return fileError(file);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fileError(file);
+        file.close();
+        object = QJsonDocument::fromJson(bytes).object();
+    }
+
+    change(object);
+
+    QSaveFile output(path);
+    if (!output.open(QIODevice::WriteOnly))
+        return fileError(output);
+    output.write(KVSupport::JsonWriter::write(object, KVSupport::JsonWriter::prettySorted(true)));
+    if (!output.commit())
+        return fileError(output);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString root()
+{
+    return AppSupport::base() + QStringLiteral("/Kestova Content System/workspace");
+}
+
+QString recordingsDir()
+{
+    return KVSupport::RecordingsFolder::path();
+}
+
+std::optional<QString> resourceBundle()
+{
+    return resourceBundle(QCoreApplication::applicationDirPath());
+}
+
+std::optional<QString> resourceBundle(const QString &executableDir)
+{
+    if (executableDir.isEmpty())
+        return std::nullopt;
+    const QString name = QStringLiteral("Kestova_KestovaApp.bundle");
+    const QStringList candidates = {
+        executableDir + u'/' + name,
+        executableDir + QStringLiteral("/../share/kestova/") + name,
+    };
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return std::nullopt;
+}
+
+QHash<QString, QString> pipelineEnvironment()
+{
+    return {
+        {QStringLiteral("HF_HOME"), root() + QStringLiteral("/.models")},
+        {QStringLiteral("HF_HUB_DISABLE_TELEMETRY"), QStringLiteral("1")},
+        {QStringLiteral("HF_HUB_DISABLE_PROGRESS_BARS"), QStringLiteral("1")},
+    };
+}
+
+RunResult run(const QString &executable, const QStringList &arguments, const QHash<QString, QString> &env)
+{
+    const ProcessRunner::Result child = ProcessRunner::run(ProcessRunner::Request{
+        .program = executable,
+        .arguments = arguments,
+        .environment = ProcessRunner::inheritedEnvironment(env),
+        .workingDirectory = QDir::currentPath(),
+    });
+    RunResult result;
+    if (!child.started) {
+        result.error = SetupError{child.startError};
+        result.startFailed = true;
+    } else if (!child.succeeded()) {
+        const QString errorText = QString::fromUtf8(child.standardError);
+        result.error =
+            SetupError{QFileInfo(executable).fileName() + u' ' + arguments.value(0) + QStringLiteral(" failed:\n") +
+                       KVSupport::Graphemes::right(errorText, errorTailCharacters)};
+    } else {
+        result.output = QString::fromUtf8(child.standardOutput);
+    }
+    return result;
+}
+
+std::optional<KVSupport::PrivateFile::Error> updateSettings(const Change &change)
+{
+    return lockedEdit(root() + QStringLiteral("/settings.json"), change);
+}
+
+std::optional<KVSupport::PrivateFile::Error> updateEditing(const Change &change)
+{
+    return lockedEdit(root() + QStringLiteral("/editing.json"), change);
+}
+
+} // namespace Workspace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PrivateFile.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The content application's workspace: the Python pipeline, the job and
+// output folders of every recording and the user's settings files.
+namespace Workspace {
+
+// A failed set-up step; `message` is the sentence shown to the user.
+struct SetupError
+{
+    QString message;
+};
+
+// What `run` gives back: the child's standard output when it exited with
+// status 0, else `error`. `startFailed` tells a child that never started
+// (the platform's words in the message) from one that failed.
+struct RunResult
+{
+    QString output;
+    std::optional<SetupError> error;
+    bool startFailed = false;
+
+    bool ok() const { return !error; }
+};
+
+// AppSupport::base() + "/Kestova Content System/workspace"; not created here.
+QString root();
+
+// The shared recordings folder (~/Videos/Kestova); not created here.
+QString recordingsDir();
+
+// The folder "Kestova_KestovaApp.bundle": beside the executable (build tree),
+// then ../share/kestova/ from the executable's folder (installed). Looked up
+// at every call.
+std::optional<QString> resourceBundle();
+std::optional<QString> resourceBundle(const QString &executableDir);
+
+// HF_HOME, HF_HUB_DISABLE_TELEMETRY and HF_HUB_DISABLE_PROGRESS_BARS, and no
+// other entry: runners of pipeline scripts merge in their own.
+QHash<QString, QString> pipelineEnvironment();
+
+// Runs `executable` with `arguments` (no shell) in the application's own
+// working folder, with the application's environment plus `env`, and blocks
+// until it exits. A non-zero exit fails with "<file name> <first argument>
+// failed:\n<last 1500 characters of standard error>".
+RunResult run(const QString &executable, const QStringList &arguments, const QHash<QString, QString> &env = {});
+
+// Locked read-modify-write of root()/settings.json and root()/editing.json
+// (one process-wide lock for both; a change must not call either again).
+// A missing, empty or damaged file, or one whose top level is not an object,
+// is handed to the change as an empty object. A file that exists but cannot
+// be read fails the edit and is left alone. Written pretty-printed with
+// sorted keys and escaped slashes, replaced atomically.
+using Change = std::function<void(QJsonObject &)>;
+std::optional<KVSupport::PrivateFile::Error> updateSettings(const Change &change);
+std::optional<KVSupport::PrivateFile::Error> updateEditing(const Change &change);
+
+} // namespace Workspace

@@ -1,0 +1,212 @@
+#include "Keychain.h"
+
+#include "LibsecretBackend.h"
+#include "MemorySecretBackend.h"
+#include "QtPrinters.h"
+#include "TempHome.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString apiKey = QStringLiteral("buffer.apiKey");
+const QString vaultAccount = QStringLiteral("kestova.vault");
+
+QJsonObject vaultOf(const MemorySecretBackend &backend)
+{
+    return QJsonDocument::fromJson(backend.items().value(vaultAccount)).object();
+}
+
+} // namespace
+
+TEST(Keychain, NothingStoredReadsNothingAndWritesNothing)
+{
+    MemorySecretBackend backend;
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(apiKey), std::nullopt);
+    EXPECT_TRUE(keychain.remove(QStringLiteral("absent")));
+    EXPECT_EQ(backend.writes(), 0);
+    EXPECT_TRUE(backend.items().isEmpty());
+}
+
+TEST(Keychain, FoldsOldItemsIntoTheVault)
+{
+    MemorySecretBackend backend({
+        {apiKey, "old-key"},
+        {QStringLiteral("other.token"), "tok"},
+        {QStringLiteral("binary"), QByteArray("\xff\xfe", 2)},
+    });
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(apiKey), QStringLiteral("old-key"));
+    const QJsonObject expected{{apiKey, QStringLiteral("old-key")},
+                               {QStringLiteral("other.token"), QStringLiteral("tok")}};
+    EXPECT_EQ(vaultOf(backend), expected);
+    // Migrated items are gone; data that is not text stays for a later start.
+    EXPECT_EQ(backend.items().keys(), (QStringList{QStringLiteral("binary"), vaultAccount}));
+}
+
+TEST(Keychain, VaultValueWinsOverAnOldItem)
+{
+    MemorySecretBackend backend({{vaultAccount, R"({"buffer.apiKey":"vault-key"})"}, {apiKey, "stale"}});
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(apiKey), QStringLiteral("vault-key"));
+    EXPECT_FALSE(backend.items().contains(apiKey));
+}
+
+TEST(Keychain, OldItemsStayWhenTheVaultWriteFails)
+{
+    MemorySecretBackend backend({{apiKey, "old-key"}});
+    backend.setFailWrites(true);
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(apiKey), QStringLiteral("old-key")); // served from memory
+    EXPECT_EQ(backend.items().value(apiKey), QByteArray("old-key"));
+    EXPECT_FALSE(backend.items().contains(vaultAccount));
+}
+
+TEST(Keychain, UndecodableVaultIsDropped)
+{
+    MemorySecretBackend backend({{vaultAccount, "not json"}});
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(apiKey), std::nullopt);
+    ASSERT_TRUE(keychain.set(QStringLiteral("k"), apiKey));
+    EXPECT_EQ(vaultOf(backend), (QJsonObject{{apiKey, QStringLiteral("k")}}));
+}
+
+TEST(Keychain, RefusedWriteKeepsThePreviousValue)
+{
+    MemorySecretBackend backend;
+    Keychain keychain(backend);
+    ASSERT_TRUE(keychain.set(QStringLiteral("first"), apiKey));
+    backend.setFailWrites(true);
+    EXPECT_FALSE(keychain.set(QStringLiteral("second"), apiKey));
+    EXPECT_FALSE(keychain.remove(apiKey));
+    EXPECT_EQ(keychain.get(apiKey), QStringLiteral("first"));
+    EXPECT_EQ(vaultOf(backend), (QJsonObject{{apiKey, QStringLiteral("first")}}));
+}
+
+TEST(Keychain, StoreErrorLosesNothing)
+{
+    MemorySecretBackend backend({{vaultAccount, R"({"buffer.apiKey":"key","other":"x"})"}});
+    backend.setFailReads(true);
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(apiKey), std::nullopt);
+    EXPECT_FALSE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
+    EXPECT_FALSE(keychain.remove(QStringLiteral("other")));
+    EXPECT_EQ(backend.writes(), 0);
+
+    // The failure was not remembered: once the store answers, all is there.
+    backend.setFailReads(false);
+    EXPECT_EQ(keychain.get(apiKey), QStringLiteral("key"));
+    ASSERT_TRUE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
+    EXPECT_EQ(vaultOf(backend).size(), 3);
+}
+
+TEST(Keychain, ConcurrentSetsKeepBothKeys)
+{
+    MemorySecretBackend backend;
+    Keychain keychain(backend);
+    constexpr int perThread = 50;
+    auto setter = [&keychain](const QString &prefix) {
+        return QThread::create([&keychain, prefix] {
+            for (int i = 0; i < perThread; ++i)
+                keychain.set(QString::number(i), prefix + QString::number(i));
+        });
+    };
+    std::unique_ptr<QThread> first(setter(QStringLiteral("a")));
+    std::unique_ptr<QThread> second(setter(QStringLiteral("b")));
+    first->start();
+    second->start();
+    first->wait();
+    second->wait();
+    EXPECT_EQ(vaultOf(backend).size(), 2 * perThread);
+    EXPECT_EQ(Keychain(backend).get(QStringLiteral("b49")), QStringLiteral("49"));
+}
+
+// The real Secret Service: the test runs itself again inside a private
+// session bus with an unlocked keyring daemon of its own.
+namespace {
+
+constexpr char childFlag[] = "KESTOVA_SECRET_SERVICE_CHILD";
+
+void startKeyringAndRoundTrip()
+{
+    QProcess daemon;
+    daemon.setStandardOutputFile(QProcess::nullDevice());
+    daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                 {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(daemon.waitForStarted(30000));
+    // A throw-away password for the private keyring: with an empty one the
+    // daemon makes no login keyring and asks a prompter that cannot run here.
+    daemon.write("kestova-test");
+    daemon.closeWriteChannel();
+    ASSERT_TRUE(daemon.waitForFinished(60000));
+
+    QDeadlineTimer deadline(60000);
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")) &&
+           !deadline.hasExpired())
+        QThread::msleep(100);
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
+
+    LibsecretBackend backend(QStringLiteral("com.veltrano.kestovacontent.test"));
+    EXPECT_EQ(backend.read(QStringLiteral("kestova.vault")).status, SecretBackend::ReadStatus::NotFound);
+    EXPECT_FALSE(backend.exists(QStringLiteral("kestova.vault")));
+    ASSERT_TRUE(backend.write(QStringLiteral("kestova.vault"), "{\"a\":\"1\"}"));
+    ASSERT_TRUE(backend.write(QStringLiteral("buffer.apiKey"), "old"));
+    ASSERT_TRUE(backend.write(QStringLiteral("kestova.vault"), "{\"a\":\"2\"}")); // replaces
+    const SecretBackend::ReadResult vault = backend.read(QStringLiteral("kestova.vault"));
+    EXPECT_EQ(vault.status, SecretBackend::ReadStatus::Found);
+    EXPECT_EQ(vault.data, QByteArray("{\"a\":\"2\"}"));
+    EXPECT_TRUE(backend.exists(QStringLiteral("buffer.apiKey")));
+    QStringList accounts = backend.accounts().value_or(QStringList{});
+    accounts.sort();
+    EXPECT_EQ(accounts, (QStringList{QStringLiteral("buffer.apiKey"), QStringLiteral("kestova.vault")}));
+    EXPECT_TRUE(backend.remove(QStringLiteral("buffer.apiKey")));
+    EXPECT_EQ(backend.read(QStringLiteral("buffer.apiKey")).status, SecretBackend::ReadStatus::NotFound);
+    EXPECT_TRUE(backend.remove(QStringLiteral("never.there")));
+
+    // The vault on top of it folds an old item in.
+    ASSERT_TRUE(backend.write(QStringLiteral("buffer.apiKey"), "legacy"));
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(QStringLiteral("buffer.apiKey")), QStringLiteral("legacy"));
+    EXPECT_FALSE(backend.exists(QStringLiteral("buffer.apiKey")));
+}
+
+} // namespace
+
+TEST(LibsecretBackend, RoundTripsOnARealSecretService)
+{
+    if (qEnvironmentVariableIsSet(childFlag)) {
+        startKeyringAndRoundTrip();
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed";
+
+    TempHome home; // the keyring files land in the private data folder
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childFlag), QStringLiteral("1"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=LibsecretBackend.RoundTripsOnARealSecretService")});
+    ASSERT_TRUE(child.waitForFinished(100000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
