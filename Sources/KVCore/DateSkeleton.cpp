@@ -1,0 +1,46 @@
+#include "DateSkeleton.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace DateSkeleton {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+QString format(const QDateTime &moment, const QString &skeleton, const QTimeZone &zone, const QLocale &locale)
+{
+    const QString fallback = locale.toString(moment.toTimeZone(zone), QLocale::ShortFormat);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    if (U_FAILURE(status) || !generator)
+        return fallback;
+    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+    icu::SimpleDateFormat formatter(pattern, icuLocale, status);
+    if (U_FAILURE(status))
+        return fallback;
+    formatter.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().toStdString())));
+    icu::UnicodeString result;
+    formatter.format(UDate(moment.toMSecsSinceEpoch()), result);
+    return fromIcu(result);
+}
+
+} // namespace DateSkeleton

@@ -1,0 +1,100 @@
+#include "Format.h"
+
+#include "DateSkeleton.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace Format {
+
+namespace {
+
+// Seconds rounded half away from zero, or none when they have no whole
+// number of seconds that fits an integer.
+std::optional<qint64> wholeSeconds(double seconds)
+{
+    const double rounded = std::round(seconds);
+    if (!std::isfinite(rounded) || std::fabs(rounded) >= 9.0e18)
+        return std::nullopt;
+    return qint64(rounded);
+}
+
+QString twoDigits(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString time(const QDateTime &moment)
+{
+    return QLocale().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString longDate(const QDateTime &moment)
+{
+    // The long date style without a weekday ("1 March 2025", "March 1, 2025"),
+    // which QLocale's long format would add.
+    return DateSkeleton::format(moment, QStringLiteral("yMMMMd"));
+}
+
+QString clock(double seconds)
+{
+    const std::optional<qint64> whole = wholeSeconds(seconds);
+    if (!whole)
+        return QStringLiteral("--:--");
+    if (*whole < 0)
+        return u'-' + clock(-double(*whole));
+    const qint64 s = *whole;
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(twoDigits(s % 3600 / 60), twoDigits(s % 60));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(twoDigits(s % 60));
+}
+
+QString minutes(double seconds)
+{
+    const std::optional<qint64> whole = wholeSeconds(seconds);
+    if (!whole)
+        return QStringLiteral("--");
+    const qint64 s = *whole;
+    if (s <= 59)
+        return QStringLiteral("%1 s").arg(s);
+    if (s <= 3599)
+        return QStringLiteral("%1 min").arg(s / 60);
+    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg(twoDigits(s % 3600 / 60));
+}
+
+QString fileSize(qint64 bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    if (bytes < 0)
+        return u'-' +
+               fileSize(bytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -bytes);
+    // The unit is chosen after rounding, so 999,999 bytes read as "1 MB", not "1000 KB".
+    const auto rounded = [&](double unitBytes, int decimals) {
+        const double scale = std::pow(10.0, decimals);
+        return std::round(double(bytes) / unitBytes * scale) / scale;
+    };
+    const double kilobytes = std::max(1.0, rounded(1e3, 0));
+    if (kilobytes < 1000)
+        return QStringLiteral("%1 KB").arg(kilobytes, 0, 'f', 0);
+    const double megabytes = rounded(1e6, 1);
+    const auto trimmed = [](double value, int decimals) {
+        QString text = QString::number(value, 'f', decimals);
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
+    };
+    if (megabytes < 1000)
+        return trimmed(megabytes, 1) + QStringLiteral(" MB");
+    return trimmed(rounded(1e9, 2), 2) + QStringLiteral(" GB");
+}
+
+} // namespace Format

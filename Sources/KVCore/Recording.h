@@ -1,0 +1,124 @@
+#pragma once
+
+#include "OffloadRecord.h"
+#include "VideoProbe.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <optional>
+
+// One call recording of the recordings folder: its media file, its sidecar as
+// this application reads it and the pipeline status derived from the
+// workspace. A plain value, rebuilt on every scan of the folder; its identity
+// is the stem.
+struct Recording
+{
+    // The sidecar <stem>.json as read here; every key optional, unknown keys
+    // ignored. Only read, never written by this type.
+    struct Sidecar
+    {
+        std::optional<QDateTime> startedAt{};
+        std::optional<QDateTime> endedAt{}; // absent or null while still recording
+        std::optional<QString> roomCode{};
+        std::optional<QString> callName{};
+        std::optional<QString> videoDevice{};
+        std::optional<QString> audioDevice{};
+        std::optional<bool> fallbackUsed{};
+        std::optional<bool> interrupted{};
+        std::optional<QStringList> notes{};
+        std::optional<bool> imported{};
+        std::optional<QString> title{};
+        std::optional<bool> audioOnly{};
+
+        bool operator==(const Sidecar &) const = default;
+
+        // The sidecar at `path`; absent when the file is missing, unreadable,
+        // not a JSON object, has a key of the wrong type or a bad date.
+        static std::optional<Sidecar> load(const QString &path);
+        static std::optional<Sidecar> decode(const QByteArray &bytes);
+    };
+
+    // Where a recording stands in the pipeline.
+    struct Status
+    {
+        enum class Kind { Recording, New, Transcribed, Rendered };
+        Kind kind = Kind::New;
+        int reelCount = 0; // only for Rendered
+
+        static Status rendered(int count) { return {Kind::Rendered, count}; }
+
+        // "Recording…", "New", "Transcribed", "1 reel", "3 reels".
+        QString label() const;
+
+        bool operator==(const Status &) const = default;
+    };
+
+    // The date a recorder-style stem names and its optional part number.
+    struct StemParts
+    {
+        QDateTime date;
+        std::optional<QString> part{}; // the digits as written
+        bool operator==(const StemParts &) const = default;
+    };
+
+    QString stem{};
+    QString url{}; // absolute path of the media file, or where it would be when missing
+    qint64 fileSize = 0;
+    std::optional<Sidecar> sidecar{};
+    Status status{};
+    std::optional<VideoProbe> probe{};
+    std::optional<OffloadRecord> offload{};
+    bool videoMissing = false;
+
+    bool operator==(const Recording &) const = default;
+
+    QString id() const { return stem; }
+
+    // The sidecar's start, else the date in the stem (read in `zone`).
+    std::optional<QDateTime> startedAt(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    // End minus start in seconds when both are known; negative when the end lies before the start.
+    std::optional<double> callDuration(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    // The length to show: growing while recording, else the probe's, the
+    // offload record's, or the call's.
+    std::optional<double> duration(const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    // The saved file is clearly shorter than the call (under 90 % and more than 30 s short).
+    bool stoppedEarly(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    QStringList warnings(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    bool isAudioOnly() const;
+    // The imported title, else the human title of the stem, else the stem
+    // with blanks for underscores.
+    QString title(const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+
+    // A stem this application may list and build paths from: not empty, not
+    // "." or "..", and without "/" (or a NUL), so that jobs/<stem>,
+    // output/<stem> and thumbs/<stem>.jpg stay inside their folders.
+    static bool isSafeStem(const QString &stem);
+
+    // "YYYY-MM-DD_HHMM" with an optional "-<digits>" part, read as local wall
+    // time in `zone`; absent for any other stem or a date the calendar lacks.
+    static std::optional<StemParts> stemParts(const QString &stem, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+    // Recording while the sidecar is open (for a missing video only during
+    // the first 12 hours), else rendered by reel files, transcribed by
+    // jobs/<stem>/words_all.json under `workspace`, else new.
+    // (Named apart from the `status` field, which it fills at scan time.)
+    static Status statusOf(const QString &stem, const std::optional<Sidecar> &sidecar, const QString &workspace,
+                           bool videoMissing, const QDateTime &now);
+
+    // The .mp4 files (any letter case, hidden ones skipped) directly in
+    // output/<stem> under `workspace`, as absolute paths in natural name order.
+    static QStringList reelFiles(const QString &stem, const QString &workspace);
+
+    // "Today", "Yesterday" or the weekday, day and month (with the year when
+    // it is not the year of `now`), in the current locale.
+    static QString dayName(const QDateTime &date, const QDateTime &now,
+                           const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+    // Day name and time of the stem date, with " · part N" for a part.
+    static std::optional<QString> humanTitle(const QString &stem, const QDateTime &now,
+                                             const QTimeZone &zone = QTimeZone::systemTimeZone());
+};
