@@ -1,0 +1,231 @@
+#include "MicActivityMonitor.h"
+#include "PermissionProbes.h"
+
+#include "ChildProcess.h"
+#include "QtPrinters.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets an environment variable for the test's life.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+QString executableName(qint32 pid)
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+}
+
+const MicUser *userWithPid(const QList<MicUser> &users, qint32 pid)
+{
+    for (const MicUser &user : users)
+        if (user.pid == pid)
+            return &user;
+    return nullptr;
+}
+
+// A private sound server with a null sink; parecord on its monitor source
+// stands in for a call application recording from the microphone.
+class PulseServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        socket = home.path(QStringLiteral("native"));
+        ASSERT_TRUE(server.start(QStringLiteral("pulseaudio"),
+                                 {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                  QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                                  QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
+                                  QStringLiteral("module-null-sink sink_name=kestova_test"), QStringLiteral("-L"),
+                                  QStringLiteral("module-null-source source_name=kestova_mic"), QStringLiteral("-L"),
+                                  QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket}));
+        pulseServer = std::make_unique<ScopedEnv>("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(socket));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) || !server.running(); }, 30000));
+        ASSERT_TRUE(server.running()) << server.process().readAllStandardError().constData();
+    }
+
+    bool startRecording(ChildProcess &recorder)
+    {
+        return recorder.start(QStringLiteral("parecord"),
+                              {QStringLiteral("--device=kestova_test.monitor"), QStringLiteral("/dev/null")});
+    }
+
+    TempHome home;
+    QString socket;
+    ChildProcess server;
+    std::unique_ptr<ScopedEnv> pulseServer;
+};
+
+TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
+{
+    MicActivityMonitor monitor;
+    int changes = 0;
+    monitor.onChange = [&] { ++changes; };
+    monitor.start();
+    monitor.start(); // a second start changes nothing
+    EXPECT_TRUE(monitor.snapshot().isEmpty());
+
+    ChildProcess recorder;
+    ASSERT_TRUE(startRecording(recorder));
+    const qint32 pid = recorder.pid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userWithPid(monitor.snapshot(), pid) != nullptr; }, 30000))
+        << recorder.process().readAllStandardError().constData();
+    const MicUser user = *userWithPid(monitor.snapshot(), pid);
+    EXPECT_EQ(user.bundleID, executableName(pid)); // parecord is pacat under another name
+    EXPECT_FALSE(user.bundleID.isEmpty());
+    EXPECT_EQ(user.windowTitles, std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 30000));
+    EXPECT_EQ(userWithPid(monitor.snapshot(), qint32(QCoreApplication::applicationPid())), nullptr);
+
+    // The recorder's own process never counts.
+    monitor.ownPID = pid;
+    EXPECT_EQ(userWithPid(monitor.snapshot(), pid), nullptr);
+    monitor.ownPID = qint32(QCoreApplication::applicationPid());
+
+    // Stopped: no more change calls; the snapshot still answers.
+    monitor.stop();
+    const int before = changes;
+    recorder.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userWithPid(monitor.snapshot(), pid) == nullptr; }, 30000));
+    QTest::qWait(200);
+    EXPECT_EQ(changes, before);
+}
+
+TEST_F(PulseServerTest, MicrophoneAccessMeansASourceOpensForRecording)
+{
+    PermissionProbes probes = PermissionProbes::system();
+    EXPECT_TRUE(probes.microphone());
+    EXPECT_TRUE(probes.microphone()) << "asked again with the same source";
+    MicActivityMonitor monitor;
+    EXPECT_TRUE(monitor.snapshot().isEmpty()) << "the corked check stream is no microphone user";
+}
+
+TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshotAndNoMicrophoneAccess)
+{
+    TempHome home;
+    ScopedEnv nowhere("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(home.path(QStringLiteral("none"))));
+    MicActivityMonitor monitor;
+    monitor.start();
+    EXPECT_TRUE(monitor.snapshot().isEmpty());
+    EXPECT_FALSE(PermissionProbes::system().microphone());
+}
+
+// An X server of the test's own, without a window manager.
+class X11TitlesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(xserver.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")}));
+        const QByteArray number = xserver.firstLine();
+        ASSERT_FALSE(number.isEmpty()) << xserver.process().readAllStandardError().constData();
+        display = ':' + number;
+        connection = xcb_connect(display.constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection));
+    }
+    void TearDown() override
+    {
+        if (connection)
+            xcb_disconnect(connection);
+    }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    void addWindow(qint32 pid, const QByteArray &title)
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const uint32_t pidValue = uint32_t(pid);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &pidValue);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                            uint32_t(title.size()), title.constData());
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+    }
+
+    ChildProcess xserver;
+    QByteArray display;
+    xcb_connection_t *connection = nullptr;
+};
+
+TEST_F(X11TitlesTest, BrowserFamilyWindowTitlesComeFromTheDisplay)
+{
+    // A process whose executable is called "firefox" stands in for the browser.
+    TempHome home;
+    const QString browser = home.path(QStringLiteral("firefox"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), browser));
+    ASSERT_TRUE(QFile::setPermissions(browser, QFile::ReadOwner | QFile::ExeOwner));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(browser, {QStringLiteral("600")}));
+
+    addWindow(child.pid(), QByteArray("Meet - abc-defg-hij"));
+    addWindow(child.pid(), QByteArray()); // no title: left out
+    addWindow(qint32(QCoreApplication::applicationPid()), QByteArray("Some other program"));
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+
+    MicActivityMonitor monitor(display);
+    const QStringList expected{QStringLiteral("Meet - abc-defg-hij")};
+    EXPECT_EQ(monitor.windowTitles(QStringLiteral("firefox")), expected);
+    EXPECT_EQ(monitor.windowTitles(QStringLiteral("org.mozilla.firefox")), expected) << "same family";
+    EXPECT_EQ(monitor.windowTitles(QStringLiteral("google-chrome")), QStringList()) << "readable, none match";
+    EXPECT_EQ(monitor.windowTitles(QStringLiteral("no.such.app")), std::nullopt);
+}
+
+TEST(X11Titles, AbsentWhenNoDisplayAnswers)
+{
+    MicActivityMonitor unreachable(QByteArray(":65431"));
+    EXPECT_EQ(unreachable.windowTitles(QStringLiteral("firefox")), std::nullopt);
+
+    ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
+    MicActivityMonitor onWayland;
+    EXPECT_EQ(onWayland.windowTitles(QStringLiteral("firefox")), std::nullopt);
+}
+
+} // namespace

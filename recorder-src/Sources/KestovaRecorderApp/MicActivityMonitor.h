@@ -1,0 +1,74 @@
+#pragma once
+
+#include "MicUser.h"
+#include "ProcessAppResolver.h"
+#include "PulseMainLoop.h"
+#include "X11WindowList.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// Which processes record from the microphone right now: the sound server's
+// record streams (source outputs) that are not corked, each with the
+// process that opened it. The recorder's own process is never listed. When
+// the server gives no per-stream list, the only answer is whether the
+// default source is running at all.
+//
+// Also reads the titles of a browser family's windows from X11, so that a
+// call in a browser tab can be told from other browser use.
+//
+// Main thread only. snapshot() and windowTitles() block for one short round
+// trip to the sound server or the X server.
+class MicActivityMonitor : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `displayName` empty: the session's display ($DISPLAY).
+    explicit MicActivityMonitor(QByteArray displayName = {}, QObject *parent = nullptr);
+    ~MicActivityMonitor() override;
+
+    // Called on the main thread after the set of record streams, a source's
+    // running state or the default source changed.
+    std::function<void()> onChange;
+    // Whether the recorder itself captures: the default-source fallback
+    // cannot tell its own use from someone else's.
+    std::function<bool()> isOwnCaptureRunning = [] { return false; };
+    // Left out of every snapshot.
+    qint32 ownPID;
+
+    QList<MicUser> snapshot();
+    // Follows the server's changes; a second call while started does nothing.
+    void start();
+    void stop();
+
+    // The non-empty titles of the windows whose process belongs to the call
+    // family of `bundleID`; absent when window titles cannot be read (no X11
+    // display) or the id belongs to no family.
+    std::optional<QStringList> windowTitles(const QString &bundleID);
+
+private:
+    struct Stream
+    {
+        qint32 pid = -1;
+        QString applicationId; // from the stream's Flatpak or portal property
+    };
+
+    std::optional<QList<MicUser>> processSnapshot();
+    std::optional<QList<Stream>> recordStreams();
+    bool defaultSourceRunning();
+    void deliverChange();
+
+    PulseMainLoop m_pulse;
+    ProcessAppResolver m_resolver;
+    X11WindowList m_windows;
+    bool m_started = false;
+    // Collapses a burst of server events into one pending change call.
+    std::atomic_bool m_changeQueued = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "UserDefaults.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The recorder's five preferences, read once from its user defaults and
+// written back at every assignment (also when the value did not change).
+// Main thread only.
+class Settings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Settings(UserDefaults defaults, QObject *parent = nullptr);
+
+    // The unique id of the chosen camera / microphone; absent: no choice.
+    std::optional<QString> preferredVideoDeviceID() const { return m_preferredVideoDeviceID; }
+    void setPreferredVideoDeviceID(const std::optional<QString> &id);
+    std::optional<QString> preferredAudioDeviceID() const { return m_preferredAudioDeviceID; }
+    void setPreferredAudioDeviceID(const std::optional<QString> &id);
+
+    bool hasShownFirstRunWindow() const { return m_hasShownFirstRunWindow; }
+    void setHasShownFirstRunWindow(bool shown);
+
+    // Call families whose calls are not recorded automatically.
+    QSet<QString> disabledCallFamilies() const { return m_disabledCallFamilies; }
+    void setDisabledCallFamilies(const QSet<QString> &families);
+
+    // Ask through a notification before recording a detected call.
+    bool askBeforeRecording() const { return m_askBeforeRecording; }
+    void setAskBeforeRecording(bool ask);
+
+    const UserDefaults &defaults() const { return m_defaults; }
+
+Q_SIGNALS:
+    void preferredVideoDeviceIDChanged();
+    void preferredAudioDeviceIDChanged();
+    void hasShownFirstRunWindowChanged();
+    void disabledCallFamiliesChanged();
+    void askBeforeRecordingChanged();
+
+private:
+    UserDefaults m_defaults;
+    std::optional<QString> m_preferredVideoDeviceID;
+    std::optional<QString> m_preferredAudioDeviceID;
+    bool m_hasShownFirstRunWindow = false;
+    QSet<QString> m_disabledCallFamilies;
+    bool m_askBeforeRecording = false;
+};
