@@ -1,0 +1,61 @@
+#include "CaptureRecoveryPolicy.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecisionCase
+{
+    const char *name;
+    CaptureFailureKind kind;
+    int failuresSoFar;
+    bool stillInCall;
+    RecoveryDecision expected;
+};
+
+void PrintTo(const DecisionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CaptureRecoveryPolicyDecide : public testing::TestWithParam<DecisionCase>
+{
+};
+
+TEST_P(CaptureRecoveryPolicyDecide, Decides)
+{
+    const DecisionCase &c = GetParam();
+    EXPECT_EQ(CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall), c.expected)
+        << CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall).description().toStdString();
+}
+
+constexpr RecoveryDecision none{.restart = false, .blockCurrentCamera = false, .audioOnly = false};
+constexpr RecoveryDecision restartOnly{.restart = true, .blockCurrentCamera = false, .audioOnly = false};
+constexpr RecoveryDecision otherCamera{.restart = true, .blockCurrentCamera = true, .audioOnly = false};
+constexpr RecoveryDecision soundOnly{.restart = true, .blockCurrentCamera = true, .audioOnly = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CaptureRecoveryPolicyDecide,
+    testing::Values(DecisionCase{"first_writing_stopped", CaptureFailureKind::writingStopped, 1, true, restartOnly},
+                    DecisionCase{"first_device_dead", CaptureFailureKind::deviceDead, 1, true, otherCamera},
+                    DecisionCase{"zero_like_first", CaptureFailureKind::writingStopped, 0, true, restartOnly},
+                    DecisionCase{"negative_like_first", CaptureFailureKind::writingStopped, -3, true, restartOnly},
+                    DecisionCase{"second", CaptureFailureKind::writingStopped, 2, true, otherCamera},
+                    DecisionCase{"third", CaptureFailureKind::writingStopped, 3, true, otherCamera},
+                    DecisionCase{"fourth", CaptureFailureKind::writingStopped, 4, true, soundOnly},
+                    DecisionCase{"twentieth", CaptureFailureKind::deviceDead, 20, true, soundOnly},
+                    DecisionCase{"twenty_first", CaptureFailureKind::writingStopped, 21, true, none},
+                    DecisionCase{"fatal", CaptureFailureKind::fatal, 1, true, none},
+                    DecisionCase{"call_over", CaptureFailureKind::deviceDead, 1, false, none},
+                    DecisionCase{"call_over_late", CaptureFailureKind::writingStopped, 4, false, none}),
+    [](const testing::TestParamInfo<DecisionCase> &info) { return std::string(info.param.name); });
+
+TEST(RecoveryDecision, DescribesItselfForLogLines)
+{
+    EXPECT_EQ(otherCamera.description(),
+              QStringLiteral("RecoveryDecision(restart: true, blockCurrentCamera: true, audioOnly: false)"));
+}
+
+} // namespace
