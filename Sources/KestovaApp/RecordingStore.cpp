@@ -1,0 +1,327 @@
+#include "RecordingStore.h"
+
+#include "OffloadStore.h"
+#include "VideoMetadata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPointer>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+bool isMediaSuffix(const QString &lowerSuffix)
+{
+    return lowerSuffix == u"mp4" || lowerSuffix == u"mov" || lowerSuffix == u"m4a" || lowerSuffix == u"mp3" ||
+           lowerSuffix == u"wav";
+}
+
+QString suffixOf(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+// Runs `work` on the main thread unless the store has gone meanwhile.
+template <typename Work> void onMainThread(const QPointer<RecordingStore> &store, Work work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [store, work = std::move(work)]() mutable {
+            if (store)
+                work(*store);
+        },
+        Qt::QueuedConnection);
+}
+
+// One line per entry of the facts whose change is worth publishing.
+QString signatureOf(const QList<Recording> &recordings)
+{
+    QStringList lines;
+    lines.reserve(recordings.size());
+    for (const Recording &recording : recordings) {
+        const qint64 ended =
+            recording.sidecar && recording.sidecar->endedAt ? recording.sidecar->endedAt->toMSecsSinceEpoch() : 0;
+        lines.append(QStringLiteral("%1|%2|%3:%4|%5|%6")
+                         .arg(recording.stem)
+                         .arg(recording.fileSize)
+                         .arg(int(recording.status.kind))
+                         .arg(recording.status.reelCount)
+                         .arg(recording.videoMissing ? QStringLiteral("true") : QStringLiteral("false"))
+                         .arg(ended));
+    }
+    return lines.join(u'\n');
+}
+
+QImage loadImage(const QString &path)
+{
+    return QFileInfo::exists(path) ? QImage(path) : QImage();
+}
+
+} // namespace
+
+RecordingStore::RecordingStore(const QString &recordingsDir, const QString &workspace, const QString &thumbsDir,
+                               const QString &stateDir, QObject *parent, Scanner scanner)
+    : QObject(parent), m_recordingsDir(recordingsDir), m_workspace(workspace), m_thumbsDir(thumbsDir),
+      m_stateDir(stateDir), m_scanner(std::move(scanner))
+{
+    // Probes and stills decode video; keep them from taking every core.
+    m_mediaPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+}
+
+RecordingStore::~RecordingStore()
+{
+    m_mediaPool.clear();
+    m_scanPool.clear();
+}
+
+void RecordingStore::startWatching()
+{
+    if (m_watcher)
+        return;
+    QDir().mkpath(m_recordingsDir);
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(m_recordingsDir); // without a watch the rescan still runs
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });
+
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(rescanInterval);
+    connect(m_pollTimer, &QTimer::timeout, this, [this] { refresh(); });
+    m_pollTimer->start();
+
+    refresh();
+}
+
+void RecordingStore::refresh(std::function<void()> applied)
+{
+    const quint64 generation = ++m_scanGeneration;
+    if (applied)
+        m_waitingForScan.push_back(std::move(applied));
+    const QPointer<RecordingStore> self(this);
+    m_scanPool.start([self, generation, scanner = m_scanner, recordingsDir = m_recordingsDir, workspace = m_workspace,
+                      stateDir = m_stateDir] {
+        QList<Recording> scanned = scanner(recordingsDir, workspace, stateDir, QDateTime::currentDateTime());
+        onMainThread(self, [generation, scanned = std::move(scanned)](RecordingStore &store) mutable {
+            store.finishScan(generation, std::move(scanned));
+        });
+    });
+}
+
+void RecordingStore::finishScan(quint64 generation, QList<Recording> scanned)
+{
+    // A newer scan is under way: it saw the folder later, and its result
+    // is the one to show.
+    if (generation != m_scanGeneration)
+        return;
+    apply(std::move(scanned));
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_waitingForScan);
+    for (const std::function<void()> &done : waiting)
+        done();
+}
+
+QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QString &workspace, const QString &stateDir,
+                                      const QDateTime &now)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QList<Recording> entries;
+    QHash<QString, qsizetype> indexByStem;
+    QStringList sidecarStems;
+
+    // Listing order is the name order, so that "first listed" is stable.
+    QDir folder(recordingsDir);
+    const QFileInfoList listing =
+        folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : listing) {
+        const QString suffix = entry.suffix().toLower();
+        const QString stem = entry.completeBaseName();
+        if (!Recording::isSafeStem(stem))
+            continue;
+        if (suffix == u"json") {
+            sidecarStems.append(stem);
+            continue;
+        }
+        if (!isMediaSuffix(suffix) || !entry.isFile() || entry.isSymLink())
+            continue;
+        const auto kept = indexByStem.constFind(stem);
+        if (kept != indexByStem.constEnd()) {
+            // A .mov (the capture) wins over the .mp4 of the same stem;
+            // otherwise the entry listed first stays.
+            if (!(suffixOf(entries[*kept].url) == u"mp4" && suffix == u"mov"))
+                continue;
+        }
+        const std::optional<Recording::Sidecar> sidecar =
+            Recording::Sidecar::load(entry.path() + u'/' + stem + QStringLiteral(".json"));
+        Recording recording{
+            .stem = stem,
+            .url = entry.absoluteFilePath(),
+            .fileSize = entry.size(),
+            .sidecar = sidecar,
+            .status = Recording::statusOf(stem, sidecar, workspace, false, now),
+            .probe = std::nullopt,
+            .offload = std::nullopt,
+            .videoMissing = false,
+        };
+        if (kept != indexByStem.constEnd())
+            entries[*kept] = std::move(recording);
+        else {
+            indexByStem.insert(stem, entries.size());
+            entries.append(std::move(recording));
+        }
+    }
+
+    // Recordings without media: offloaded ones, and sidecars of recorder
+    // stems whose video is gone.
+    const OffloadStore::Records offloads = OffloadStore::load(stateDir);
+    QStringList missingStems;
+    for (auto it = offloads.cbegin(); it != offloads.cend(); ++it)
+        missingStems.append(it.key());
+    for (const QString &stem : std::as_const(sidecarStems)) {
+        if (Recording::stemParts(stem, zone))
+            missingStems.append(stem);
+    }
+    for (const QString &stem : std::as_const(missingStems)) {
+        if (!Recording::isSafeStem(stem) || indexByStem.contains(stem))
+            continue;
+        const auto offload = offloads.constFind(stem);
+        const bool hasOffload = offload != offloads.cend();
+        // The record's file name comes from a file: one plain name only.
+        const QString videoName = hasOffload && Recording::isSafeStem(offload->videoName)
+                                      ? offload->videoName
+                                      : stem + QStringLiteral(".mp4");
+        const std::optional<Recording::Sidecar> sidecar =
+            Recording::Sidecar::load(recordingsDir + u'/' + stem + QStringLiteral(".json"));
+        indexByStem.insert(stem, entries.size());
+        entries.append(Recording{
+            .stem = stem,
+            .url = QDir(recordingsDir).absoluteFilePath(videoName),
+            .fileSize = hasOffload ? offload->sizeBefore : 0,
+            .sidecar = sidecar,
+            .status = Recording::statusOf(stem, sidecar, workspace, true, now),
+            .probe = std::nullopt,
+            .offload = hasOffload ? std::optional<OffloadRecord>(*offload) : std::nullopt,
+            .videoMissing = true,
+        });
+    }
+
+    // Newest first; no start counts as the earliest time; ties by stem
+    // descending, so "-2" comes before the same stem without a part.
+    std::vector<std::pair<std::optional<QDateTime>, qsizetype>> keys;
+    keys.reserve(size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        keys.emplace_back(entries[i].startedAt(zone), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        if (a.first.has_value() != b.first.has_value())
+            return a.first.has_value();
+        if (a.first && *a.first != *b.first)
+            return *a.first > *b.first;
+        return entries[a.second].stem > entries[b.second].stem;
+    });
+    QList<Recording> sorted;
+    sorted.reserve(entries.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(entries[key.second]));
+    return sorted;
+}
+
+void RecordingStore::apply(QList<Recording> scanned)
+{
+    QString signature = signatureOf(scanned);
+    if (signature == m_signature)
+        return;
+    m_signature = std::move(signature);
+
+    QHash<QString, const Recording *> previous;
+    for (const Recording &recording : std::as_const(m_recordings))
+        previous.insert(recording.stem, &recording);
+    for (Recording &recording : scanned) {
+        const Recording *before = previous.value(recording.stem);
+        if (before && before->fileSize == recording.fileSize)
+            recording.probe = before->probe;
+    }
+    m_recordings = std::move(scanned);
+    Q_EMIT recordingsChanged();
+
+    for (const Recording &recording : std::as_const(m_recordings)) {
+        if (!recording.probe && recording.status.kind != Recording::Status::Kind::Recording &&
+            !recording.videoMissing && !m_probing.contains(recording.stem))
+            startProbe(recording);
+    }
+    for (const Recording &recording : std::as_const(m_recordings)) {
+        if (!m_thumbnails.contains(recording.stem))
+            startThumbnail(recording);
+    }
+}
+
+void RecordingStore::startProbe(const Recording &recording)
+{
+    m_probing.insert(recording.stem);
+    const QPointer<RecordingStore> self(this);
+    m_mediaPool.start([self, stem = recording.stem, fileSize = recording.fileSize, url = recording.url] {
+        const std::optional<VideoProbe> probe = VideoMetadata::probe(url);
+        onMainThread(self,
+                     [stem, fileSize, probe](RecordingStore &store) { store.finishProbe(stem, fileSize, probe); });
+    });
+}
+
+void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const std::optional<VideoProbe> &probe)
+{
+    m_probing.remove(stem);
+    if (!probe)
+        return;
+    const auto entry = std::find_if(m_recordings.begin(), m_recordings.end(), [&](const Recording &recording) {
+        return recording.stem == stem && recording.fileSize == fileSize;
+    });
+    if (entry == m_recordings.end())
+        return; // the file changed meanwhile
+    entry->probe = probe;
+    Q_EMIT recordingsChanged();
+}
+
+void RecordingStore::startThumbnail(const Recording &recording)
+{
+    if (m_thumbing.contains(recording.stem))
+        return;
+    m_thumbing.insert(recording.stem);
+    if (recording.videoMissing) {
+        // The video is gone: only a kept still or an earlier thumbnail can stand in.
+        QImage image = loadImage(m_stateDir + QStringLiteral("/stills/") + recording.stem + QStringLiteral(".jpg"));
+        if (image.isNull())
+            image = loadImage(m_thumbsDir + u'/' + recording.stem + QStringLiteral(".jpg"));
+        finishThumbnail(recording.stem, image);
+        return;
+    }
+    const QPointer<RecordingStore> self(this);
+    m_mediaPool.start([self, stem = recording.stem, url = recording.url, thumbsDir = m_thumbsDir] {
+        const std::optional<QByteArray> bytes = VideoMetadata::thumbnail(url, stem, thumbsDir, thumbnailMaxWidth);
+        const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+        onMainThread(self, [stem, image](RecordingStore &store) { store.finishThumbnail(stem, image); });
+    });
+}
+
+void RecordingStore::finishThumbnail(const QString &stem, const QImage &image)
+{
+    m_thumbing.remove(stem);
+    if (image.isNull())
+        return;
+    m_thumbnails.insert(stem, image);
+    Q_EMIT thumbnailsChanged();
+}
+
+std::optional<RecordingStore::TrashError> RecordingStore::trash(const Recording &recording, RecordingTrash::Scope scope)
+{
+    const std::optional<TrashError> error = RecordingTrash::moveToTrash(
+        recording, scope,
+        RecordingTrash::Folders{.workspace = m_workspace, .thumbs = m_thumbsDir, .state = m_stateDir});
+    if (error)
+        return error;
+    if (m_thumbnails.remove(recording.stem) > 0)
+        Q_EMIT thumbnailsChanged();
+    refresh();
+    return std::nullopt;
+}

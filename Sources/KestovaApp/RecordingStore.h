@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Recording.h"
+#include "RecordingTrash.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QFileSystemWatcher;
+class QTimer;
+
+// The one main-thread list of the recordings folder: one `Recording` per
+// stem, newest first, and a thumbnail per stem. Rebuilt off the main thread
+// on every folder event, every 5 seconds and on request; each recording's
+// probe and thumbnail are filled in afterwards in the background. Apart from
+// creating the folder it writes nothing there but through `trash`.
+class RecordingStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The error of trashing or offloading a recording; `message` is what the user sees.
+    using TrashError = RecordingTrash::Error;
+
+    static constexpr std::chrono::milliseconds rescanInterval{5000};
+    static constexpr int thumbnailMaxWidth = 640;
+
+    // What one scan runs off the main thread: `scan` itself, or a stand-in
+    // of a test that needs to control when scans finish.
+    using Scanner = std::function<QList<Recording>(const QString &recordingsDir, const QString &workspace,
+                                                   const QString &stateDir, const QDateTime &now)>;
+
+    // `stateDir` holds offloaded.json and stills/; nothing is read yet.
+    RecordingStore(const QString &recordingsDir, const QString &workspace, const QString &thumbsDir,
+                   const QString &stateDir, QObject *parent = nullptr, Scanner scanner = &RecordingStore::scan);
+    ~RecordingStore() override;
+
+    const QList<Recording> &recordings() const { return m_recordings; }
+    const QHash<QString, QImage> &thumbnails() const { return m_thumbnails; }
+    QString recordingsDir() const { return m_recordingsDir; }
+    QString workspace() const { return m_workspace; }
+    QString thumbsDir() const { return m_thumbsDir; }
+
+    // Creates the folder, watches it, starts the 5-second rescan and one
+    // refresh. Only the first call does anything.
+    void startWatching();
+
+    // Scans the folder off the main thread and applies the result. Scans may
+    // overlap; only the result of the newest one is applied, so an older scan
+    // cannot bring back what a later change removed. `applied` runs on the
+    // main thread once a result at least as new as this request's is in place.
+    void refresh(std::function<void()> applied = {});
+
+    // The folder as it is now, sorted: reads files only, any thread.
+    static QList<Recording> scan(const QString &recordingsDir, const QString &workspace, const QString &stateDir,
+                                 const QDateTime &now);
+
+    // Moves the recording's files to the Trash (see RecordingTrash), drops its
+    // thumbnail and starts a refresh. Main thread.
+    std::optional<TrashError> trash(const Recording &recording, RecordingTrash::Scope scope);
+
+Q_SIGNALS:
+    void recordingsChanged();
+    void thumbnailsChanged();
+
+private:
+    void finishScan(quint64 generation, QList<Recording> scanned);
+    void apply(QList<Recording> scanned);
+    void startProbe(const Recording &recording);
+    void finishProbe(const QString &stem, qint64 fileSize, const std::optional<VideoProbe> &probe);
+    void startThumbnail(const Recording &recording);
+    void finishThumbnail(const QString &stem, const QImage &image);
+
+    const QString m_recordingsDir;
+    const QString m_workspace;
+    const QString m_thumbsDir;
+    const QString m_stateDir;
+    const Scanner m_scanner;
+
+    QList<Recording> m_recordings;
+    QHash<QString, QImage> m_thumbnails;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_pollTimer = nullptr;
+    QString m_signature;
+    QSet<QString> m_probing;
+    QSet<QString> m_thumbing;
+    quint64 m_scanGeneration = 0; // of the newest scan started
+    std::vector<std::function<void()>> m_waitingForScan;
+
+    // Last, so that they are drained first when the store goes away.
+    QThreadPool m_scanPool;
+    QThreadPool m_mediaPool;
+};

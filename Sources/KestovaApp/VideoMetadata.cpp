@@ -1,0 +1,298 @@
+#include "VideoMetadata.h"
+
+#include "LibavHandles.h"
+#include "PrivateFile.h"
+#include "Recording.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSize>
+#include <QTransform>
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kJpegQuality = 80;
+constexpr double kFrameToleranceSeconds = 2.0;
+
+// Where in a video a still is taken: a share of its length, capped.
+struct FrameRule
+{
+    double share;
+    double capSeconds;
+};
+
+struct OpenVideo
+{
+    Libav::FormatInput input;
+    AVStream *stream = nullptr; // the first video stream; owned by `input`
+};
+
+// The file opened for reading with its first real video stream (cover art
+// of audio files is a "video" stream to libav, but not a picture track).
+std::optional<OpenVideo> openVideo(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    OpenVideo video{.input = Libav::FormatInput(raw)};
+    if (avformat_find_stream_info(video.input.get(), nullptr) < 0)
+        return std::nullopt;
+    for (unsigned i = 0; i < video.input->nb_streams; ++i) {
+        AVStream *stream = video.input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            video.stream = stream;
+            return video;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> durationSeconds(const OpenVideo &video)
+{
+    if (video.input->duration != AV_NOPTS_VALUE)
+        return double(video.input->duration) / AV_TIME_BASE;
+    if (video.stream->duration != AV_NOPTS_VALUE)
+        return double(video.stream->duration) * av_q2d(video.stream->time_base);
+    return std::nullopt;
+}
+
+// The display matrix of the stream (identity when it has none).
+std::array<int32_t, 9> displayMatrix(const AVStream *stream)
+{
+    size_t size = 0;
+    const uint8_t *data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    std::array<int32_t, 9> matrix{1 << 16, 0, 0, 0, 1 << 16, 0, 0, 0, 1 << 30};
+    if (data && size >= sizeof(matrix))
+        std::memcpy(matrix.data(), data, sizeof(matrix));
+    return matrix;
+}
+
+// Clockwise quarter turns (0 to 3) that make a decoded frame upright.
+int uprightQuarterTurns(const AVStream *stream)
+{
+    const std::array<int32_t, 9> matrix = displayMatrix(stream);
+    const double counterClockwise = av_display_rotation_get(matrix.data());
+    if (std::isnan(counterClockwise))
+        return 0;
+    const long turns = std::lround(-counterClockwise / 90.0);
+    return int(((turns % 4) + 4) % 4);
+}
+
+// The picture size as displayed: the bounding box of the coded rectangle
+// after the display matrix.
+QSize displayedSize(const AVStream *stream)
+{
+    const std::array<int32_t, 9> matrix = displayMatrix(stream);
+    const double a = matrix[0] / 65536.0, b = matrix[1] / 65536.0;
+    const double c = matrix[3] / 65536.0, d = matrix[4] / 65536.0;
+    const double w = stream->codecpar->width, h = stream->codecpar->height;
+    return QSize(int(std::lround(std::abs(a * w) + std::abs(c * h))),
+                 int(std::lround(std::abs(b * w) + std::abs(d * h))));
+}
+
+double nominalFrameRate(const AVStream *stream)
+{
+    for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0)
+            return av_q2d(rate);
+    }
+    return 0;
+}
+
+// Decodes the first frame at or after `seconds` − 2 s, starting from the key
+// frame before `seconds`; at the end of the stream the last frame decoded.
+Libav::Frame decodeFrameNear(OpenVideo &video, double seconds)
+{
+    AVStream *stream = video.stream;
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    Libav::CodecContext decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return nullptr;
+    for (unsigned i = 0; i < video.input->nb_streams; ++i) {
+        if (video.input->streams[i] != stream)
+            video.input->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    const double timeBase = av_q2d(stream->time_base);
+    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const int64_t target = start + int64_t(std::llround(seconds / timeBase));
+    const int64_t earliest = start + int64_t(std::llround((seconds - kFrameToleranceSeconds) / timeBase));
+    av_seek_frame(video.input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD); // else decode from the start
+
+    Libav::Packet packet(av_packet_alloc());
+    Libav::Frame frame(av_frame_alloc());
+    Libav::Frame last(av_frame_alloc());
+    if (!packet || !frame || !last)
+        return nullptr;
+    bool haveLast = false;
+
+    // Drains the decoder; true once a frame in the window was found.
+    const auto receive = [&]() {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE || pts >= earliest)
+                return true;
+            av_frame_unref(last.get());
+            av_frame_move_ref(last.get(), frame.get());
+            haveLast = true;
+        }
+        return false;
+    };
+
+    while (av_read_frame(video.input.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == stream->index;
+        const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            continue; // a damaged packet; the next key frame recovers
+        if (ours && receive())
+            return frame;
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    if (receive())
+        return frame;
+    return haveLast ? std::move(last) : nullptr;
+}
+
+// The frame as an upright RGB image fitted inside `maxSize`, scaled down only.
+std::optional<QImage> uprightImage(const AVFrame &frame, int quarterTurns, QSize maxSize)
+{
+    if (frame.width <= 0 || frame.height <= 0)
+        return std::nullopt;
+    const bool sideways = quarterTurns % 2 == 1;
+    const double shownWidth = sideways ? frame.height : frame.width;
+    const double shownHeight = sideways ? frame.width : frame.height;
+    const double scale = std::min({1.0, maxSize.width() / shownWidth, maxSize.height() / shownHeight});
+    const int outShownWidth = std::max(1, int(std::lround(shownWidth * scale)));
+    const int outShownHeight = std::max(1, int(std::lround(shownHeight * scale)));
+    const int outWidth = sideways ? outShownHeight : outShownWidth;
+    const int outHeight = sideways ? outShownWidth : outShownHeight;
+
+    Libav::Scaler scaler(sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), outWidth, outHeight,
+                                        AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return std::nullopt;
+    QImage image(outWidth, outHeight, QImage::Format_RGB888);
+    if (image.isNull())
+        return std::nullopt;
+    uint8_t *const planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != outHeight)
+        return std::nullopt;
+    if (quarterTurns != 0)
+        image = image.transformed(QTransform().rotate(90.0 * quarterTurns));
+    return image;
+}
+
+std::optional<QByteArray> jpegBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kJpegQuality);
+    if (!writer.write(image) || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+// The cached still when it is at least as new as the video.
+std::optional<QByteArray> freshCachedStill(const QString &cacheFile, const QString &videoPath)
+{
+    const QFileInfo cached(cacheFile);
+    const QFileInfo video(videoPath);
+    if (!cached.exists() || !video.exists())
+        return std::nullopt;
+    const QDateTime cachedTime = cached.lastModified();
+    const QDateTime videoTime = video.lastModified();
+    if (!cachedTime.isValid() || !videoTime.isValid() || cachedTime < videoTime)
+        return std::nullopt;
+    QFile file(cacheFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QByteArray> posterFrame(const QString &videoPath, const QString &key, const QString &cacheDir,
+                                      QSize maxSize, FrameRule rule)
+{
+    if (!Recording::isSafeStem(key))
+        return std::nullopt;
+    const QString cacheFile = cacheDir + u'/' + key + QStringLiteral(".jpg");
+    if (std::optional<QByteArray> cached = freshCachedStill(cacheFile, videoPath))
+        return cached;
+
+    std::optional<OpenVideo> video = openVideo(videoPath);
+    if (!video)
+        return std::nullopt;
+    const std::optional<double> duration = durationSeconds(*video);
+    if (!duration || !std::isfinite(*duration) || *duration <= 0)
+        return std::nullopt;
+    const double at = std::min(*duration * rule.share, rule.capSeconds);
+    const Libav::Frame frame = decodeFrameNear(*video, at);
+    if (!frame)
+        return std::nullopt;
+    const std::optional<QImage> image = uprightImage(*frame, uprightQuarterTurns(video->stream), maxSize);
+    if (!image)
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = jpegBytes(*image);
+    if (!bytes)
+        return std::nullopt;
+    // Replaced in one step, so a concurrent reader sees the old or the new
+    // still; a failed write only means the next request makes it again.
+    KVSupport::PrivateFile::write(*bytes, cacheFile);
+    return bytes;
+}
+
+} // namespace
+
+namespace VideoMetadata {
+
+std::optional<VideoProbe> probe(const QString &videoPath)
+{
+    const std::optional<OpenVideo> video = openVideo(videoPath);
+    if (!video)
+        return std::nullopt;
+    const QSize size = displayedSize(video->stream);
+    std::optional<double> duration = durationSeconds(*video);
+    if (duration && !std::isfinite(*duration))
+        duration.reset();
+    return VideoProbe{
+        .duration = duration,
+        .width = size.width(),
+        .height = size.height(),
+        .fps = nominalFrameRate(video->stream),
+    };
+}
+
+std::optional<QByteArray> thumbnail(const QString &videoPath, const QString &key, const QString &cacheDir, int maxWidth)
+{
+    return posterFrame(videoPath, key, cacheDir, QSize(maxWidth, maxWidth),
+                       FrameRule{.share = 0.1, .capSeconds = 10.0});
+}
+
+std::optional<QByteArray> reelPoster(const QString &videoPath, const QString &key, const QString &cacheDir)
+{
+    return posterFrame(videoPath, key, cacheDir, QSize(360, 640), FrameRule{.share = 0.15, .capSeconds = 1.5});
+}
+
+} // namespace VideoMetadata

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "VideoProbe.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The application's one reader of media files. Every operation opens the file
+// itself and blocks until done: call them off the main thread. They keep no
+// shared state and may run concurrently, also for the same cache key. No
+// operation reports why it failed; callers show a placeholder.
+namespace VideoMetadata {
+
+// Duration, displayed size (after the stream's display rotation) and frame
+// rate of the first video stream. Absent when the file cannot be read or has
+// no video stream (audio-only media, also with cover art).
+std::optional<VideoProbe> probe(const QString &videoPath);
+
+// A JPEG still (quality 80) of a recording at a tenth of its length, at most
+// 10 s in, upright, fitted inside maxWidth × maxWidth. Cached as
+// <cacheDir>/<key>.jpg and served from there while that file is not older
+// than the video. `key` must be one plain file-name component.
+std::optional<QByteArray> thumbnail(const QString &videoPath, const QString &key, const QString &cacheDir,
+                                    int maxWidth);
+
+// The same for a rendered reel: at 15 % of its length, at most 1.5 s in,
+// fitted inside 360 × 640.
+std::optional<QByteArray> reelPoster(const QString &videoPath, const QString &key, const QString &cacheDir);
+
+} // namespace VideoMetadata

@@ -1,0 +1,54 @@
+#pragma once
+
+// Tiny media files made at test time with the ffmpeg program from its lavfi
+// sources, so that no sample media is checked in.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace MediaFixtures {
+
+// Runs ffmpeg quietly with `arguments` then `output`; true when it wrote the file.
+inline bool ffmpeg(const QStringList &arguments, const QString &output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                                                        QStringLiteral("error"), QStringLiteral("-y")} +
+                                                arguments + QStringList{output});
+    if (!process.waitForFinished(120000))
+        return false;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A video of `width` × `height` from `filter` (testsrc2 by default) at a low
+// frame rate, MPEG-4 Part 2 so that it encodes fast.
+inline bool video(const QString &output, int width, int height, double seconds,
+                  const QString &filter = QStringLiteral("testsrc2"))
+{
+    const QString source =
+        QStringLiteral("%1=size=%2x%3:rate=5:duration=%4").arg(filter).arg(width).arg(height).arg(seconds);
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source, QStringLiteral("-c:v"),
+                   QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5")},
+                  output);
+}
+
+// A copy of `input` whose video stream carries a display rotation of
+// `degrees` (the container's display matrix, as phones write it).
+inline bool rotated(const QString &input, const QString &output, int degrees)
+{
+    return ffmpeg({QStringLiteral("-i"), input, QStringLiteral("-c"), QStringLiteral("copy"),
+                   QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(degrees)},
+                  output);
+}
+
+// An audio-only AAC file of a sine tone.
+inline bool audio(const QString &output, double seconds)
+{
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=duration=%1").arg(seconds), QStringLiteral("-c:a"), QStringLiteral("aac")},
+                  output);
+}
+
+} // namespace MediaFixtures

@@ -1,0 +1,250 @@
+#include "RecordingStore.h"
+
+#include "MediaFixtures.h"
+#include "OffloadStore.h"
+#include "QtPrinters.h"
+#include "TempHome.h"
+#include "WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes = "media")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray sidecar(const char *startedAt, const char *endedAt = "null")
+{
+    return QByteArray("{\"startedAt\": \"") + startedAt + "\", \"endedAt\": " +
+           (QByteArray(endedAt) == "null" ? QByteArray("null") : '"' + QByteArray(endedAt) + '"') + "}";
+}
+
+QStringList stems(const QList<Recording> &recordings)
+{
+    QStringList list;
+    for (const Recording &recording : recordings)
+        list.append(recording.stem);
+    return list;
+}
+
+const Recording *find(const QList<Recording> &recordings, const QString &stem)
+{
+    for (const Recording &recording : recordings) {
+        if (recording.stem == stem)
+            return &recording;
+    }
+    return nullptr;
+}
+
+class RecordingStoreTest : public ::testing::Test
+{
+protected:
+    QString recordings() const { return m_home.videos() + QStringLiteral("/Kestova"); }
+    QString workspace() const { return m_home.path(QStringLiteral("workspace")); }
+    QString state() const { return m_home.path(QStringLiteral("state")); }
+    QString thumbs() const { return state() + QStringLiteral("/thumbs"); }
+    QString inFolder(const QString &name) const { return recordings() + u'/' + name; }
+
+    QList<Recording> scan() const
+    {
+        return RecordingStore::scan(recordings(), workspace(), state(), QDateTime::currentDateTime());
+    }
+
+    // Runs one refresh to its end.
+    static void refreshAndWait(RecordingStore &store)
+    {
+        bool applied = false;
+        store.refresh([&] { applied = true; });
+        ASSERT_TRUE(waitFor([&] { return applied; }));
+    }
+
+    TempHome m_home;
+};
+
+TEST_F(RecordingStoreTest, ScanKeepsOneEntryPerStemAndListsOnlyMediaAndRecorderSidecars)
+{
+    // Upper case sorts first, so the .MP4 is listed before the .mov of its stem.
+    writeFile(inFolder(QStringLiteral("2025-03-02_0900.MP4")));
+    writeFile(inFolder(QStringLiteral("2025-03-02_0900.mov")), "longer capture");
+    writeFile(inFolder(QStringLiteral("2025-03-03_0900.m4a")));
+    writeFile(inFolder(QStringLiteral("2025-03-03_0900.mp4")));
+    writeFile(inFolder(QStringLiteral("2025-03-04_0900.json")),
+              sidecar("2025-03-04T09:00:00Z", "2025-03-04T09:30:00Z"));
+    writeFile(inFolder(QStringLiteral("notes.json")), "{}");
+    writeFile(inFolder(QStringLiteral(".hidden.mp4")));
+    writeFile(inFolder(QStringLiteral("readme.txt")));
+    QDir().mkpath(inFolder(QStringLiteral("folder.mp4")));
+
+    const QList<Recording> listed = scan();
+    EXPECT_EQ(stems(listed), (QStringList{QStringLiteral("2025-03-04_0900"), QStringLiteral("2025-03-03_0900"),
+                                          QStringLiteral("2025-03-02_0900")}));
+
+    const Recording *capture = find(listed, QStringLiteral("2025-03-02_0900"));
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->url, inFolder(QStringLiteral("2025-03-02_0900.mov")));
+    EXPECT_EQ(capture->fileSize, 14);
+    EXPECT_FALSE(capture->videoMissing);
+
+    const Recording *firstListed = find(listed, QStringLiteral("2025-03-03_0900"));
+    ASSERT_TRUE(firstListed);
+    EXPECT_EQ(firstListed->url, inFolder(QStringLiteral("2025-03-03_0900.m4a")));
+
+    const Recording *sidecarOnly = find(listed, QStringLiteral("2025-03-04_0900"));
+    ASSERT_TRUE(sidecarOnly);
+    EXPECT_TRUE(sidecarOnly->videoMissing);
+    EXPECT_EQ(sidecarOnly->url, inFolder(QStringLiteral("2025-03-04_0900.mp4")));
+    EXPECT_EQ(sidecarOnly->fileSize, 0);
+    ASSERT_TRUE(sidecarOnly->sidecar);
+    EXPECT_EQ(sidecarOnly->status.kind, Recording::Status::Kind::New);
+}
+
+TEST_F(RecordingStoreTest, OffloadRecordsListGoneVideosAndNeverPointOutsideTheFolder)
+{
+    writeFile(inFolder(QStringLiteral("2025-03-05_1000.mp4")));
+    const OffloadRecord record{.offloadedAt = QDateTime::fromSecsSinceEpoch(1741944413, QTimeZone::utc()),
+                               .sizeBefore = 4096,
+                               .duration = 61.0,
+                               .startedAt = std::nullopt,
+                               .videoName = QStringLiteral("holiday.mov")};
+    OffloadRecord escaping = record;
+    escaping.videoName = QStringLiteral("../../outside.mp4");
+    ASSERT_FALSE(OffloadStore::save({{QStringLiteral("2025-03-05_1000"), record},
+                                     {QStringLiteral("holiday"), record},
+                                     {QStringLiteral("2025-01-01_0800"), escaping},
+                                     {QStringLiteral(".."), record},
+                                     {QStringLiteral("sub/dir"), record}},
+                                    state()));
+
+    const QList<Recording> listed = scan();
+    EXPECT_EQ(stems(listed), (QStringList{QStringLiteral("2025-03-05_1000"), QStringLiteral("2025-01-01_0800"),
+                                          QStringLiteral("holiday")}));
+
+    // Media present: the record is not attached.
+    EXPECT_FALSE(find(listed, QStringLiteral("2025-03-05_1000"))->offload);
+
+    const Recording *offloaded = find(listed, QStringLiteral("holiday"));
+    EXPECT_TRUE(offloaded->videoMissing);
+    EXPECT_EQ(offloaded->url, inFolder(QStringLiteral("holiday.mov")));
+    EXPECT_EQ(offloaded->fileSize, 4096);
+    EXPECT_EQ(offloaded->offload, record);
+    EXPECT_FALSE(offloaded->sidecar);
+
+    EXPECT_EQ(find(listed, QStringLiteral("2025-01-01_0800"))->url, inFolder(QStringLiteral("2025-01-01_0800.mp4")));
+}
+
+TEST_F(RecordingStoreTest, ScanSortsNewestFirstWithTiesByStemAndUndatedLast)
+{
+    writeFile(inFolder(QStringLiteral("holiday_clip.mp4")));
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015.mp4")));
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015-2.mp4")));
+    // A sidecar start overrides the stem's date.
+    writeFile(inFolder(QStringLiteral("2020-01-01_0000.mp4")));
+    writeFile(inFolder(QStringLiteral("2020-01-01_0000.json")),
+              sidecar("2026-01-01T00:00:00Z", "2026-01-01T01:00:00Z"));
+
+    EXPECT_EQ(stems(scan()), (QStringList{QStringLiteral("2020-01-01_0000"), QStringLiteral("2025-03-01_1015-2"),
+                                          QStringLiteral("2025-03-01_1015"), QStringLiteral("holiday_clip")}));
+}
+
+TEST_F(RecordingStoreTest, EmptyFolderPublishesNothing)
+{
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    QSignalSpy changes(&store, &RecordingStore::recordingsChanged);
+    store.startWatching();
+    refreshAndWait(store);
+    EXPECT_TRUE(QFileInfo(recordings()).isDir());
+    EXPECT_TRUE(store.recordings().isEmpty());
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(RecordingStoreTest, CopiedVideoIsPublishedByTheFolderWatchThenProbedAndThumbnailed)
+{
+    const QString source = m_home.path(QStringLiteral("source.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(source, 1920, 1080, 1));
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    store.startWatching();
+    refreshAndWait(store);
+
+    ASSERT_TRUE(QFile::copy(source, inFolder(QStringLiteral("2025-03-01_1015.mp4"))));
+    // Well inside the 5-second rescan: only the folder watch gets it there.
+    ASSERT_TRUE(waitFor([&] { return store.recordings().size() == 1; }, 4000));
+
+    ASSERT_TRUE(waitFor([&] { return store.recordings().at(0).probe.has_value(); }));
+    EXPECT_EQ(store.recordings().at(0).probe->width, 1920);
+    ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(QStringLiteral("2025-03-01_1015")); }));
+    EXPECT_EQ(store.thumbnails().value(QStringLiteral("2025-03-01_1015")).size(), QSize(640, 360));
+    EXPECT_TRUE(QFileInfo::exists(thumbs() + QStringLiteral("/2025-03-01_1015.jpg")));
+}
+
+TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsItsStill)
+{
+    // A real video, so that a probe started by mistake would succeed.
+    QDir().mkpath(recordings());
+    ASSERT_TRUE(MediaFixtures::video(inFolder(QStringLiteral("2025-03-01_1015.mov")), 320, 180, 1));
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015.json")), sidecar("2025-03-01T10:15:00Z"));
+    writeFile(inFolder(QStringLiteral("2025-02-01_0900.json")),
+              sidecar("2025-02-01T09:00:00Z", "2025-02-01T09:30:00Z"));
+    QImage still(32, 18, QImage::Format_RGB32);
+    still.fill(Qt::red);
+    QDir().mkpath(state() + QStringLiteral("/stills"));
+    ASSERT_TRUE(still.save(state() + QStringLiteral("/stills/2025-02-01_0900.jpg")));
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    ASSERT_EQ(store.recordings().size(), 2);
+    EXPECT_EQ(store.recordings().at(0).status.kind, Recording::Status::Kind::Recording);
+    EXPECT_EQ(store.thumbnails().value(QStringLiteral("2025-02-01_0900")).size(), QSize(32, 18));
+    // Its thumbnail is made; a probe started alongside would be done by then.
+    ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(QStringLiteral("2025-03-01_1015")); }));
+    QTest::qWait(100);
+    EXPECT_FALSE(store.recordings().at(0).probe);
+}
+
+TEST_F(RecordingStoreTest, OnlyTheNewestScanIsApplied)
+{
+    // The first scan still sees a recording that is gone by the time the
+    // second one looks, and finishes last.
+    QSemaphore releaseFirst;
+    std::atomic<int> calls = 0;
+    std::atomic<bool> firstReturned = false;
+    Recording gone;
+    gone.stem = QStringLiteral("2025-03-01_1015");
+    gone.url = inFolder(QStringLiteral("2025-03-01_1015.mp4"));
+    const RecordingStore::Scanner scanner = [&](const QString &, const QString &, const QString &, const QDateTime &) {
+        if (calls.fetch_add(1) > 0)
+            return QList<Recording>{};
+        releaseFirst.acquire();
+        firstReturned = true;
+        return QList<Recording>{gone};
+    };
+    RecordingStore store(recordings(), workspace(), thumbs(), state(), nullptr, scanner);
+    QSignalSpy changes(&store, &RecordingStore::recordingsChanged);
+
+    int firstDone = 0, secondDone = 0;
+    store.refresh([&] { ++firstDone; });
+    ASSERT_TRUE(waitFor([&] { return calls.load() == 1; }));
+    store.refresh([&] { ++secondDone; });
+    ASSERT_TRUE(waitFor([&] { return secondDone == 1; }));
+    EXPECT_EQ(firstDone, 1); // its caller is answered by the newer result
+
+    releaseFirst.release();
+    ASSERT_TRUE(waitFor([&] { return firstReturned.load(); }));
+    QTest::qWait(200); // its result is queued to the main thread right after
+    EXPECT_TRUE(store.recordings().isEmpty());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(firstDone, 1);
+}
+
+} // namespace
