@@ -1,0 +1,28 @@
+#include "CommandRunner.h"
+
+#include "ProcessRunner.h"
+
+#include <QDir>
+
+namespace CommandRunner {
+
+Result run(const QString &tool, const QStringList &arguments, ErrorOutput errorOutput)
+{
+    const ProcessRunner::Result child = ProcessRunner::run({
+        .program = tool,
+        .arguments = arguments,
+        .environment = ProcessRunner::inheritedEnvironment(),
+        .workingDirectory = QDir::rootPath(),
+    });
+    Result result;
+    if (!child.started || child.crashed)
+        return result;
+    result.status = child.exitStatus;
+    QByteArray bytes = child.standardOutput;
+    if (errorOutput == ErrorOutput::Joined)
+        bytes += child.standardError;
+    result.output = QString::fromUtf8(bytes);
+    return result;
+}
+
+} // namespace CommandRunner

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "CommandRunner.h"
+#include "OlderRegistration.h"
+#include "RecorderEnvironment.h"
+#include "RenameMigrationRunner.h"
+#include "UserSystemctl.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+// The content application's keeper of the recorder program: installs its
+// stable copy, keeps it registered and running as a systemd user service,
+// publishes its status for the views and repairs it on request.
+//
+// Lives on the main thread. Everything that blocks (systemctl, the copy, the
+// migration, the bounded waits) runs on one serial worker thread and hands
+// its result back to the main thread, so neither a status refresh nor the
+// 2-second monitoring ever blocks the main thread.
+class Recorder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(LoginState loginState READ loginState NOTIFY stateChanged)
+    Q_PROPERTY(Status status READ status NOTIFY stateChanged)
+    Q_PROPERTY(QString runningURL READ runningURL NOTIFY stateChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(bool runningOtherCopy READ runningOtherCopy NOTIFY stateChanged)
+
+public:
+    enum class LoginState { notRegistered, enabled, requiresApproval, notFound };
+    Q_ENUM(LoginState)
+    enum class Status { running, off, needsApproval, notEmbedded };
+    Q_ENUM(Status)
+
+    // Starts a first refresh at once.
+    explicit Recorder(RecorderEnvironment environment, QObject *parent = nullptr);
+    ~Recorder() override;
+
+    // The command runner shared with the scheduler's own unit.
+    static CommandRunner::Result run(const QString &tool, const QStringList &arguments,
+                                     CommandRunner::ErrorOutput errorOutput);
+    // The recorder's unit, "com.veltrano.kestovarecorder.service".
+    static QString jobTarget();
+    // The main process of the user unit "<label>.service", when it runs.
+    std::optional<qint64> launchdPID(const QString &label) const;
+
+    LoginState loginState() const { return m_loginState; }
+    Status status() const { return m_status; }
+    QString runningURL() const { return m_runningURL; } // the running recorder's executable; empty when none
+    bool isRunning() const { return m_isRunning; }
+    bool busy() const { return m_busy; }
+    QString error() const { return m_error; } // empty when there is no problem to show
+    // A recorder runs, but not the stable copy's executable (the shipped
+    // one, another download or the earlier recorder).
+    bool runningOtherCopy() const;
+    // The recorder's unit file exists, or the former unit is still there.
+    bool agentWasRegistered() const;
+
+    // Brings the stable copy, the unit and its registration into the wanted
+    // state, then refreshes. A call while one runs does nothing.
+    Q_INVOKABLE void ensureAgent();
+    // Re-reads the status; resumes deferred work.
+    Q_INVOKABLE void refresh();
+    // The user's start or repair request.
+    Q_INVOKABLE void fix();
+    // Refreshes now and every 2 seconds from then on (one timer per object).
+    Q_INVOKABLE void startMonitoring();
+
+    // Removes the earlier recorder's autostart entry once. Blocks; any thread.
+    void migrateLegacyLoginItem() const;
+
+Q_SIGNALS:
+    void stateChanged();
+    // An `ensureAgent` pass and the refresh after it are done.
+    void agentEnsured();
+    // A refresh has been applied.
+    void refreshed();
+
+private:
+    struct Probe
+    {
+        bool loaded = false;
+        std::optional<RunningApplication> running;
+        bool embeddedExists = false;
+        bool stableExists = false;
+        bool recording = false;
+        bool legacyLoginItemRemoved = false;
+    };
+    struct PassOutcome
+    {
+        std::optional<bool> pending; // none: unchanged
+        bool restartOwed = false;
+        std::optional<QString> error;
+        std::optional<bool> blockedByUser;
+    };
+    struct BootstrapOutcome
+    {
+        bool blockedByUser = false;
+        std::optional<QString> error;
+    };
+
+    // Worker side.
+    Probe probe() const;
+    PassOutcome ensurePass(bool restartOwed);
+    BootstrapOutcome bootstrap() const;
+    void bootout() const;
+    void removeFormerAgent() const;
+    bool callBeingRecorded() const;
+    bool embeddedExists() const;
+    OlderRegistration formerAgent() const;
+    OlderRegistration legacyLoginItem() const;
+    UserSystemctl systemctl() const;
+
+    // Main-thread side.
+    void ensureAgentThen(std::function<void()> then);
+    void refreshThen(std::function<void()> then);
+    void applyProbe(const Probe &probe);
+    void applyPass(const PassOutcome &outcome);
+    void setError(const QString &error);
+    void setBusy(bool busy);
+
+    const RecorderEnvironment m_environment;
+    RenameMigrationRunner m_runner;
+
+    LoginState m_loginState = LoginState::notRegistered;
+    Status m_status = Status::off;
+    QString m_runningURL;
+    bool m_isRunning = false;
+    bool m_busy = false;
+    QString m_error;
+    QTimer *m_timer = nullptr;
+    bool m_pending = false;
+    bool m_blockedByUser = false;
+    // The unit was rewritten while a call was being recorded: the running
+    // recorder still has to be restarted once the call has ended.
+    bool m_restartOwed = false;
+
+    bool m_ensuring = false;
+    QList<std::function<void()>> m_afterEnsure;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
+    QList<std::function<void()>> m_afterRefresh;     // for the probe in flight
+    QList<std::function<void()>> m_afterNextRefresh; // for the one after it
+
+    QThreadPool m_worker; // last: destroyed (and waited for) first
+};

@@ -1,0 +1,108 @@
+#include "RecorderInstall.h"
+
+#include "RecorderEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace RecorderInstall {
+
+namespace {
+
+std::optional<QByteArray> sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return hash.result().toHex();
+}
+
+// Removes the staging folder however the install ends.
+struct StagingFolder
+{
+    QString path;
+    ~StagingFolder() { QDir(path).removeRecursively(); }
+};
+
+} // namespace
+
+QString versionFile(const QString &stableCopy)
+{
+    return stableCopy + QStringLiteral("/version");
+}
+
+std::optional<QString> buildIdentity(const Source &recorder)
+{
+    const std::optional<QByteArray> hash = sha256(recorder.executable);
+    if (!hash)
+        return std::nullopt;
+    const QString version = recorder.version.isEmpty() ? QStringLiteral("?") : recorder.version;
+    return version + u'|' + QString::fromLatin1(*hash);
+}
+
+Source stableSource(const QString &stableCopy)
+{
+    Source source;
+    source.executable = stableCopy + u'/' + executableName;
+    QFile file(versionFile(stableCopy));
+    if (file.open(QIODevice::ReadOnly))
+        source.version = QString::fromUtf8(file.readAll()).trimmed();
+    return source;
+}
+
+bool needsCopy(const Source &source, const QString &stableCopy)
+{
+    const std::optional<QString> wanted = buildIdentity(source);
+    if (!wanted)
+        return false;
+    const std::optional<QString> installed = buildIdentity(stableSource(stableCopy));
+    return !installed || *installed != *wanted;
+}
+
+std::optional<InstallError> installCopy(const Source &source, const QString &stableCopy)
+{
+    const QFileInfo stableInfo(stableCopy);
+    const QString folder = stableInfo.absolutePath();
+    if (!QDir().mkpath(folder))
+        return InstallError{QStringLiteral("couldn't create ") + folder};
+
+    const StagingFolder staging{folder + QStringLiteral("/.staging-") +
+                                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()};
+    const QString staged = staging.path + u'/' + stableInfo.fileName();
+    if (!QDir().mkpath(staged))
+        return InstallError{QStringLiteral("couldn't create ") + staged};
+
+    const std::optional<QByteArray> sourceHash = sha256(source.executable);
+    const QString stagedExecutable = staged + u'/' + executableName;
+    QFile original(source.executable);
+    if (!sourceHash || !original.copy(stagedExecutable))
+        return InstallError{QStringLiteral("copy failed: ") + original.errorString()};
+    QFile::setPermissions(stagedExecutable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QSaveFile version(versionFile(staged));
+    if (!version.open(QIODevice::WriteOnly) || version.write(source.version.toUtf8()) < 0 || !version.commit())
+        return InstallError{QStringLiteral("copy failed: ") + version.errorString()};
+
+    if (sha256(stagedExecutable) != sourceHash)
+        return InstallError{QStringLiteral("signature check failed: the copied recorder differs from ") +
+                            source.executable};
+
+    if (stableInfo.exists() && !QDir(stableCopy).removeRecursively())
+        return InstallError{QStringLiteral("couldn't remove the previous copy at ") + stableCopy};
+    if (!QDir().rename(staged, stableCopy))
+        return InstallError{QStringLiteral("couldn't move the new copy to ") + stableCopy};
+
+    qCInfo(lcRecorderControl).noquote()
+        << QStringLiteral("Recorder: installed %1 at %2")
+               .arg(buildIdentity(stableSource(stableCopy)).value_or(QStringLiteral("?")), stableCopy);
+    return std::nullopt;
+}
+
+} // namespace RecorderInstall

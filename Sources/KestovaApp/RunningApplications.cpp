@@ -1,0 +1,112 @@
+#include "RunningApplications.h"
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+QString stripDeleted(QString path)
+{
+    // A running program whose file was replaced shows its old path this way.
+    static const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return path;
+}
+
+std::optional<qint64> busOwnerPid(const QDBusConnection &bus, const QString &name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt; // no owner
+    return reply.arguments().constFirst().toLongLong();
+}
+
+} // namespace
+
+std::optional<RunningApplication> RunningApplications::firstLive(const QString &applicationId) const
+{
+    const QList<RunningApplication> found = live(applicationId);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.constFirst();
+}
+
+QList<RunningApplication> RunningApplications::live(const QString &applicationId) const
+{
+    QList<RunningApplication> result;
+    for (const RunningApplication &application : list(applicationId)) {
+        if (!application.terminated)
+            result.append(application);
+    }
+    return result;
+}
+
+SystemRunningApplications::SystemRunningApplications(std::optional<QDBusConnection> bus,
+                                                     QHash<QString, QStringList> executablesById)
+    : m_bus(std::move(bus)), m_executablesById(std::move(executablesById))
+{
+}
+
+RunningApplication SystemRunningApplications::describe(qint64 pid)
+{
+    RunningApplication application;
+    application.pid = pid;
+    const QString proc = QStringLiteral("/proc/") + QString::number(pid);
+    application.executable = stripDeleted(QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget());
+    QFile stat(proc + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        application.terminated = true; // gone
+        return application;
+    }
+    // "pid (comm) S ...": the state follows the last ")", as comm may hold one.
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
+    application.terminated = state == 'Z' || state == 'X';
+    return application;
+}
+
+QList<RunningApplication> SystemRunningApplications::list(const QString &applicationId) const
+{
+    if (m_bus && m_bus->isConnected()) {
+        const std::optional<qint64> pid = busOwnerPid(*m_bus, applicationId);
+        if (!pid || *pid <= 0)
+            return {};
+        return {describe(*pid)};
+    }
+    QStringList wanted;
+    for (const QString &path : m_executablesById.value(applicationId)) {
+        if (!path.isEmpty())
+            wanted.append(QFileInfo(path).absoluteFilePath());
+    }
+    if (wanted.isEmpty())
+        return {};
+    QList<RunningApplication> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const RunningApplication application = describe(pid);
+        if (!application.executable.isEmpty() && wanted.contains(application.executable))
+            found.append(application);
+    }
+    return found;
+}
+
+void SystemRunningApplications::terminate(const RunningApplication &application) const
+{
+    if (application.pid > 0)
+        ::kill(static_cast<pid_t>(application.pid), SIGTERM);
+}

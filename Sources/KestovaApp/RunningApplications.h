@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A running program found by its application id.
+struct RunningApplication
+{
+    qint64 pid = 0;
+    QString executable; // what /proc/<pid>/exe names; empty when it cannot be read
+    bool terminated = false;
+
+    bool operator==(const RunningApplication &) const = default;
+};
+
+// The running programs of this user by application id, and the polite quit
+// request. Usable from any thread.
+class RunningApplications
+{
+public:
+    virtual ~RunningApplications() = default;
+    virtual QList<RunningApplication> list(const QString &applicationId) const = 0;
+    // Asks the process to quit (SIGTERM); does not wait.
+    virtual void terminate(const RunningApplication &application) const = 0;
+
+    // The first of `list` that is not terminated.
+    std::optional<RunningApplication> firstLive(const QString &applicationId) const;
+    QList<RunningApplication> live(const QString &applicationId) const;
+};
+
+// The system's answer: the process that owns the application id as a name on
+// the session bus; without a bus, every process whose executable is one of
+// the paths known for that id.
+class SystemRunningApplications final : public RunningApplications
+{
+public:
+    SystemRunningApplications(std::optional<QDBusConnection> bus, QHash<QString, QStringList> executablesById);
+
+    QList<RunningApplication> list(const QString &applicationId) const override;
+    void terminate(const RunningApplication &application) const override;
+
+    // What /proc says of one process: its executable and whether it is gone
+    // or a zombie. Public for the tests.
+    static RunningApplication describe(qint64 pid);
+
+private:
+    std::optional<QDBusConnection> m_bus;
+    QHash<QString, QStringList> m_executablesById;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FakeRunningApplications.h"
+#include "RecorderEnvironment.h"
+#include "SystemctlStandIn.h"
+#include "TempHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+// The recorder control's world inside a temporary home: the stand-in for
+// systemctl, the given process lookup, short waits.
+inline RecorderEnvironment recorderTestEnvironment(const TempHome &home, const SystemctlStandIn &systemctl,
+                                                   std::shared_ptr<const RunningApplications> apps)
+{
+    RecorderEnvironment environment;
+    environment.version = QStringLiteral("1.0");
+    environment.systemctl = systemctl.path();
+    environment.dataBase = home.dataHome();
+    environment.configHome = home.configHome();
+    environment.recordingsDir = home.videos() + QStringLiteral("/Kestova");
+    environment.legacyRecordingsDir = home.videos() + QStringLiteral("/TarvelRecorder");
+    environment.workspaceRoot = home.dataHome() + QStringLiteral("/Kestova Content System/workspace");
+    environment.stateRoot = home.dataHome() + QStringLiteral("/Kestova Content System/state");
+    environment.apps = std::move(apps);
+    environment.timings.bootstrapRetryPause = std::chrono::milliseconds(5);
+    environment.timings.stopPollPause = std::chrono::milliseconds(5);
+    environment.timings.quitWait = std::chrono::milliseconds(300);
+    environment.timings.kickstartSettle = std::chrono::milliseconds(10);
+    return environment;
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+    file.flush(); // before the time is set, or closing would move it again
+    if (modified.isValid())
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    file.close();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,435 @@
+#include "Recorder.h"
+
+#include "DefaultsDomain.h"
+#include "QtPrinters.h"
+#include "RecorderInstall.h"
+#include "RecorderTestEnvironment.h"
+#include "RecorderUnit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+const QString unit = QStringLiteral("com.veltrano.kestovarecorder.service");
+const QString enableCall = QStringLiteral("enable --now ") + unit;
+const QString disableCall = QStringLiteral("disable --now ") + unit;
+const QString restartCall = QStringLiteral("restart ") + unit;
+
+class RecorderTest : public ::testing::Test
+{
+protected:
+    RecorderTest()
+    {
+        embedded = home.path(QStringLiteral("build/recorder-src/kestova-recorder"));
+        writeFile(embedded, "#!/bin/sh\nexit 0\n# build 1\n");
+        QFile::setPermissions(embedded, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment = recorderTestEnvironment(home, systemctl, apps);
+        environment.embeddedExecutable = embedded;
+    }
+
+    std::unique_ptr<Recorder> makeRecorder()
+    {
+        auto recorder = std::make_unique<Recorder>(environment);
+        // The refresh that creation starts.
+        QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+        EXPECT_TRUE(refreshed.wait(30000));
+        return recorder;
+    }
+
+    static void ensure(Recorder &recorder)
+    {
+        QSignalSpy ensured(&recorder, &Recorder::agentEnsured);
+        recorder.ensureAgent();
+        ASSERT_TRUE(ensured.wait(30000));
+    }
+
+    QString unitPath() const { return home.configHome() + QStringLiteral("/systemd/user/") + unit; }
+    QString recorderFolder() const { return environment.recorderFolder(); }
+
+    TempHome home;
+    SystemctlStandIn systemctl;
+    std::shared_ptr<FakeRunningApplications> apps = std::make_shared<FakeRunningApplications>();
+    QString embedded;
+    RecorderEnvironment environment;
+};
+
+TEST_F(RecorderTest, FirstEnsureInstallsTheStableCopyWritesTheUnitAndEnablesIt)
+{
+    writeFile(home.configHome() + QStringLiteral("/systemd/user/com.veltrano.kestovarecorder.agent.service"),
+              "[Service]\nExecStart=/old\n");
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+
+    EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
+    EXPECT_TRUE(QFileInfo(environment.stableExecutable()).isExecutable());
+    EXPECT_THAT(QDir(recorderFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                ::testing::ElementsAre(QStringLiteral("Kestova Recorder")));
+
+    const QString unitText = QString::fromUtf8(readFile(unitPath()));
+    EXPECT_THAT(unitText.toStdString(),
+                ::testing::HasSubstr("ExecStart=\"" + environment.stableExecutable().toStdString() + "\"\n"));
+    EXPECT_THAT(unitText.toStdString(), ::testing::HasSubstr("Restart=on-failure\nRestartSec=10\n"));
+
+    const QStringList calls = systemctl.calls();
+    const qsizetype reload = calls.indexOf(QStringLiteral("daemon-reload"));
+    ASSERT_GE(reload, 0);
+    EXPECT_GT(calls.indexOf(enableCall), reload);
+    EXPECT_EQ(recorder->loginState(), Recorder::LoginState::enabled);
+    EXPECT_EQ(recorder->status(), Recorder::Status::off);
+    EXPECT_TRUE(recorder->error().isEmpty());
+
+    // The former unit went, once and for all.
+    EXPECT_FALSE(QFileInfo::exists(home.configHome() +
+                                   QStringLiteral("/systemd/user/com.veltrano.kestovarecorder.agent.service")));
+    EXPECT_TRUE(environment.contentDefaults().isTrue(QStringLiteral("recorder.smAppServiceAgentRemoved")));
+    EXPECT_TRUE(recorder->agentWasRegistered());
+}
+
+TEST_F(RecorderTest, SecondEnsureWithNothingChangedNeitherRewritesNorRestarts)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    const QDateTime unitWritten = QFileInfo(unitPath()).lastModified();
+    const QDateTime copyWritten = QFileInfo(environment.stableExecutable()).lastModified();
+    systemctl.clearCalls();
+
+    ensure(*recorder);
+    for (const QString &call : systemctl.calls())
+        EXPECT_TRUE(call.startsWith(QStringLiteral("show "))) << call.toStdString();
+    EXPECT_EQ(QFileInfo(unitPath()).lastModified(), unitWritten);
+    EXPECT_EQ(QFileInfo(environment.stableExecutable()).lastModified(), copyWritten);
+}
+
+TEST_F(RecorderTest, UnitComparedBySettingsNotBytes)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    // Same settings in another order, with a comment: still current.
+    writeFile(unitPath(), QByteArray("# edited by hand\n[Install]\nWantedBy=graphical-session.target\n\n") +
+                              RecorderUnit::text(environment.stableExecutable())
+                                  .toUtf8()
+                                  .replace("[Install]\nWantedBy=graphical-session.target\n", ""));
+    const QByteArray shuffled = readFile(unitPath());
+    EXPECT_FALSE(RecorderUnit::writeIfNeeded(unitPath(), environment.stableExecutable()));
+    EXPECT_EQ(readFile(unitPath()), shuffled);
+    // Another value is a change.
+    writeFile(unitPath(),
+              RecorderUnit::text(environment.stableExecutable()).toUtf8().replace("RestartSec=10", "RestartSec=5"));
+    EXPECT_TRUE(RecorderUnit::writeIfNeeded(unitPath(), environment.stableExecutable()));
+    EXPECT_EQ(RecorderUnit::parse(QString::fromUtf8(readFile(unitPath()))),
+              RecorderUnit::contents(environment.stableExecutable()));
+}
+
+TEST(RecorderUnitTest, CommandWordsAreQuotedAsSystemdReadsThem)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/home/a/Kestova Content System/x"), QStringLiteral("\"/home/a/Kestova Content System/x\"")},
+        {QStringLiteral("/p/100%/$HOME"), QStringLiteral("\"/p/100%%/$$HOME\"")},
+        {QStringLiteral("/p/\"q\"\\b"), QStringLiteral("\"/p/\\\"q\\\"\\\\b\"")},
+        {QStringLiteral("/p/a\nb"), QStringLiteral("\"/p/a\\x0ab\"")},
+    };
+    for (const auto &[word, expected] : cases)
+        EXPECT_EQ(RecorderUnit::quoted(word), expected) << word.toStdString();
+}
+
+TEST_F(RecorderTest, ChangedRecorderBuildIsReinstalledAndRestarted)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    apps->set(RecorderEnvironment::recorderId,
+              {{.pid = 991, .executable = environment.stableExecutable(), .terminated = false}});
+    writeFile(embedded, "#!/bin/sh\nexit 0\n# build 2\n"); // same version, other executable
+    systemctl.clearCalls();
+
+    ensure(*recorder);
+    EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
+    const QStringList calls = systemctl.calls();
+    ASSERT_THAT(calls, Contains(disableCall));
+    EXPECT_GT(calls.lastIndexOf(enableCall), calls.indexOf(disableCall));
+    EXPECT_THAT(apps->terminated(), ::testing::ElementsAre(991));
+    EXPECT_FALSE(RecorderInstall::needsCopy({embedded, environment.version}, environment.stableCopy()));
+}
+
+TEST(RecorderInstallTest, CopyDecision)
+{
+    TempHome home;
+    const QString source = home.path(QStringLiteral("src/kestova-recorder"));
+    const QString stable = home.path(QStringLiteral("Recorder/Kestova Recorder"));
+    writeFile(source, "v1");
+    EXPECT_TRUE(RecorderInstall::needsCopy({source, QStringLiteral("1.0")}, stable)); // no copy yet
+    EXPECT_FALSE(RecorderInstall::installCopy({source, QStringLiteral("1.0")}, stable).has_value());
+    EXPECT_FALSE(RecorderInstall::needsCopy({source, QStringLiteral("1.0")}, stable));
+    EXPECT_TRUE(RecorderInstall::needsCopy({source, QStringLiteral("1.1")}, stable)); // other version
+    EXPECT_FALSE(RecorderInstall::needsCopy({home.path(QStringLiteral("missing")), QStringLiteral("1.0")}, stable));
+    EXPECT_EQ(RecorderInstall::buildIdentity({source, QString()}),
+              QStringLiteral("?|") +
+                  QString::fromLatin1(QCryptographicHash::hash("v1", QCryptographicHash::Sha256).toHex()));
+}
+
+TEST_F(RecorderTest, FreshRecordingDefersTheInstallUntilTheCallHasEnded)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    apps->set(RecorderEnvironment::recorderId,
+              {{.pid = 991, .executable = environment.stableExecutable(), .terminated = false}});
+    const QByteArray installed = readFile(environment.stableExecutable());
+    writeFile(embedded, "#!/bin/sh\nexit 0\n# build 2\n");
+    const QString movie = environment.recordingsDir + QStringLiteral("/2026-03-05_1400.mov");
+    writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-5));
+    systemctl.clearCalls();
+
+    ensure(*recorder);
+    EXPECT_EQ(readFile(environment.stableExecutable()), installed);
+    EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
+    EXPECT_TRUE(apps->terminated().isEmpty());
+
+    // The call ends: the next refresh resumes the install.
+    writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-600));
+    QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
+    recorder->refresh();
+    ASSERT_TRUE(ensured.wait(30000));
+    EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
+    EXPECT_THAT(systemctl.calls(), Contains(disableCall));
+}
+
+TEST_F(RecorderTest, UnitChangedDuringACallRestartsTheRecorderAfterTheCall)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    writeFile(unitPath(), "[Service]\nExecStart=/an/older/place\n");
+    const QString movie = environment.recordingsDir + QStringLiteral("/2026-03-05_1400.mov");
+    writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-5));
+    systemctl.clearCalls();
+
+    ensure(*recorder);
+    // The unit is already rewritten, but the recording recorder keeps running.
+    EXPECT_EQ(RecorderUnit::parse(QString::fromUtf8(readFile(unitPath()))),
+              RecorderUnit::contents(environment.stableExecutable()));
+    EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
+
+    // A refresh during the call changes nothing.
+    QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+    recorder->refresh();
+    ASSERT_TRUE(refreshed.wait(30000));
+    EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
+
+    writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-600));
+    QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
+    recorder->refresh();
+    ASSERT_TRUE(ensured.wait(30000));
+    const QStringList calls = systemctl.calls();
+    ASSERT_THAT(calls, Contains(disableCall));
+    EXPECT_GT(calls.lastIndexOf(enableCall), calls.indexOf(disableCall));
+
+    // Owed once: the next pass leaves it alone.
+    systemctl.clearCalls();
+    ensure(*recorder);
+    EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
+}
+
+TEST_F(RecorderTest, RefusedBootstrap)
+{
+    struct Case
+    {
+        const char *answer;
+        Recorder::LoginState loginState;
+        Recorder::Status status;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"Failed to enable unit: the service is disabled by the user.", Recorder::LoginState::requiresApproval,
+         Recorder::Status::needsApproval, ""},
+        {"Operation NOT PERMITTED", Recorder::LoginState::requiresApproval, Recorder::Status::needsApproval, ""},
+        {"Failed to enable unit: Unit file is masked.", Recorder::LoginState::requiresApproval,
+         Recorder::Status::needsApproval, ""},
+        {"Failed to connect to bus", Recorder::LoginState::notRegistered, Recorder::Status::off,
+         "Couldn't start the recorder (systemctl 1). Try quitting and reopening Kestova Content System."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        systemctl.answer(QStringLiteral("enable"), 1, QString::fromUtf8(c.answer));
+        systemctl.clearCalls();
+        auto recorder = makeRecorder();
+        ensure(*recorder);
+        EXPECT_EQ(systemctl.count(enableCall), 8);
+        EXPECT_EQ(recorder->loginState(), c.loginState);
+        EXPECT_EQ(recorder->status(), c.status);
+        EXPECT_EQ(recorder->error(), QString::fromUtf8(c.error));
+    }
+
+    // A repair while the user keeps it switched off tells how to switch it on.
+    systemctl.answer(QStringLiteral("enable"), 1, QStringLiteral("disabled by the user"));
+    auto recorder = makeRecorder();
+    QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
+    recorder->fix();
+    ASSERT_TRUE(ensured.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder->error().isEmpty(), 10000);
+    EXPECT_THAT(recorder->error().toStdString(), ::testing::HasSubstr("systemctl --user unmask " + unit.toStdString()));
+}
+
+TEST_F(RecorderTest, RefreshReadsStatus)
+{
+    auto recorder = makeRecorder();
+    EXPECT_EQ(recorder->loginState(), Recorder::LoginState::notRegistered);
+    EXPECT_EQ(recorder->status(), Recorder::Status::off);
+
+    systemctl.setActive(unit, true);
+    apps->set(RecorderEnvironment::recorderId,
+              {{.pid = 5, .executable = QStringLiteral("/gone"), .terminated = true},
+               {.pid = 6, .executable = environment.stableExecutable(), .terminated = false}});
+    QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+    recorder->refresh();
+    ASSERT_TRUE(refreshed.wait(30000));
+    EXPECT_EQ(recorder->loginState(), Recorder::LoginState::enabled);
+    EXPECT_EQ(recorder->status(), Recorder::Status::running);
+    EXPECT_EQ(recorder->runningURL(), environment.stableExecutable());
+    EXPECT_FALSE(recorder->runningOtherCopy());
+
+    // Only the earlier recorder runs: running, but another copy.
+    apps->set(RecorderEnvironment::recorderId, {});
+    apps->set(RecorderEnvironment::legacyRecorderId,
+              {{.pid = 7, .executable = QStringLiteral("/opt/tarvel/tarvel-recorder"), .terminated = false}});
+    recorder->refresh();
+    ASSERT_TRUE(refreshed.wait(30000));
+    EXPECT_EQ(recorder->status(), Recorder::Status::running);
+    EXPECT_TRUE(recorder->runningOtherCopy());
+}
+
+TEST_F(RecorderTest, NothingToRunIsNotEmbedded)
+{
+    environment.embeddedExecutable = home.path(QStringLiteral("nowhere/kestova-recorder"));
+    auto recorder = makeRecorder();
+    EXPECT_EQ(recorder->status(), Recorder::Status::notEmbedded);
+    recorder->fix();
+    EXPECT_EQ(recorder->error(),
+              QStringLiteral("The recorder isn't inside this copy of Kestova Content System. Reinstall Kestova "
+                             "Content System."));
+}
+
+TEST_F(RecorderTest, FixRestartsALoadedRecorderThatDoesNotRun)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    systemctl.clearCalls();
+    recorder->fix();
+    QTRY_VERIFY_WITH_TIMEOUT(systemctl.count(restartCall) == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder->busy(), 30000);
+    EXPECT_TRUE(recorder->error().isEmpty());
+
+    // A restart that fails and leaves no recorder running is reported.
+    systemctl.answer(QStringLiteral("restart"), 1, QStringLiteral("Job failed"));
+    recorder->fix();
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder->error().isEmpty(), 30000);
+    EXPECT_EQ(recorder->error(),
+              QStringLiteral("Couldn't start the recorder. Try quitting and reopening Kestova Content System."));
+
+    // With the recorder running there is nothing to restart.
+    systemctl.clearCalls();
+    apps->set(RecorderEnvironment::recorderId,
+              {{.pid = 8, .executable = environment.stableExecutable(), .terminated = false}});
+    QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
+    recorder->fix();
+    ASSERT_TRUE(ensured.wait(30000));
+    QTest::qWait(100);
+    EXPECT_EQ(systemctl.count(restartCall), 0);
+    EXPECT_TRUE(recorder->error().isEmpty());
+}
+
+TEST_F(RecorderTest, MonitoringAndEnsuringNeverBlockTheMainThread)
+{
+    auto recorder = makeRecorder();
+    systemctl.setDelaySeconds(3);
+    systemctl.clearCalls();
+    recorder->startMonitoring();
+    // The worker is now inside a slow systemctl call.
+    QTRY_VERIFY_WITH_TIMEOUT(!systemctl.calls().isEmpty(), 30000);
+
+    QElapsedTimer clock;
+    clock.start();
+    recorder->startMonitoring();
+    recorder->refresh();
+    recorder->ensureAgent();
+    recorder->ensureAgent(); // a second call while one runs does nothing
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(recorder->findChildren<QTimer *>().size(), 1);
+
+    systemctl.clearDelay();
+    QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
+    ASSERT_TRUE(ensured.wait(60000));
+    QTest::qWait(200);
+    EXPECT_EQ(ensured.count(), 1);
+    EXPECT_EQ(systemctl.count(enableCall), 1);
+}
+
+TEST(CommandRunnerTest, ErrorOutputIsJoinedOnlyWhenAsked)
+{
+    const QStringList script{QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")};
+    const CommandRunner::Result plain =
+        Recorder::run(QStringLiteral("/bin/sh"), script, CommandRunner::ErrorOutput::Discarded);
+    EXPECT_EQ(plain.status, 3);
+    EXPECT_EQ(plain.output, QStringLiteral("out\n"));
+    const CommandRunner::Result joined =
+        Recorder::run(QStringLiteral("/bin/sh"), script, CommandRunner::ErrorOutput::Joined);
+    EXPECT_EQ(joined.output, QStringLiteral("out\nerr\n"));
+    const CommandRunner::Result missing =
+        Recorder::run(QStringLiteral("/nonexistent/tool"), {}, CommandRunner::ErrorOutput::Joined);
+    EXPECT_EQ(missing.status, -1);
+    EXPECT_TRUE(missing.output.isEmpty());
+}
+
+TEST_F(RecorderTest, ServicePidAndTheLegacyAutostartEntry)
+{
+    environment.embeddedExecutable.clear(); // no refresh of its own removes the entry
+    auto recorder = makeRecorder();
+    const QString label = RecorderEnvironment::legacyRecorderId;
+    const std::pair<std::pair<int, const char *>, std::optional<qint64>> cases[] = {
+        {{0, "ActiveState=active\nMainPID=321\n"}, 321},
+        {{0, "ActiveState=inactive\nMainPID=0\n"}, std::nullopt}, // loaded, not running
+        {{1, "MainPID=321\n"}, std::nullopt},                     // the call failed
+    };
+    for (const auto &[answer, pid] : cases) {
+        systemctl.answer(QStringLiteral("show"), answer.first, QString::fromUtf8(answer.second));
+        EXPECT_EQ(recorder->launchdPID(label), pid) << answer.second;
+    }
+
+    const QString entry = home.configHome() + QStringLiteral("/autostart/com.veltrano.tarvelrecorder.desktop");
+    const QString removedKey = QStringLiteral("recorder.legacyLoginItemRemoved");
+    writeFile(entry, "[Desktop Entry]\nExec=tarvel-recorder\n");
+    systemctl.answer(QStringLiteral("show"), 0, QStringLiteral("ActiveState=active\nMainPID=321\n"));
+    recorder->migrateLegacyLoginItem(); // the earlier recorder runs from its unit: later
+    EXPECT_TRUE(QFileInfo::exists(entry));
+    EXPECT_FALSE(environment.contentDefaults().isTrue(removedKey));
+
+    systemctl.clearAnswer(QStringLiteral("show"));
+    recorder->migrateLegacyLoginItem();
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_TRUE(environment.contentDefaults().isTrue(removedKey));
+}
+
+TEST(RecorderEnvironmentTest, ShippedRecorderBesideTheApplicationOrInTheBuildTree)
+{
+    TempHome home;
+    const QString installed = home.path(QStringLiteral("usr/bin"));
+    const QString built = home.path(QStringLiteral("build/Sources/KestovaApp"));
+    const QString builtRecorder =
+        home.path(QStringLiteral("build/recorder-src/Sources/KestovaRecorderApp/kestova-recorder"));
+    for (const QString &path : {installed + QStringLiteral("/kestova-recorder"), builtRecorder}) {
+        writeFile(path, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    QDir().mkpath(built);
+    EXPECT_EQ(RecorderEnvironment::shippedRecorder(installed), installed + QStringLiteral("/kestova-recorder"));
+    EXPECT_EQ(RecorderEnvironment::shippedRecorder(built), builtRecorder);
+    EXPECT_EQ(RecorderEnvironment::shippedRecorder(home.path(QStringLiteral("elsewhere"))), QString());
+}
+
+} // namespace
