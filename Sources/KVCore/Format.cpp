@@ -1,5 +1,7 @@
 #include "Format.h"
 
+#include "ByteCount.h"
+
 #include "DateSkeleton.h"
 
 #include <QLocale>
@@ -70,31 +72,7 @@ QString minutes(double seconds)
 
 QString fileSize(qint64 bytes)
 {
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
-    if (bytes < 0)
-        return u'-' +
-               fileSize(bytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -bytes);
-    // The unit is chosen after rounding, so 999,999 bytes read as "1 MB", not "1000 KB".
-    const auto rounded = [&](double unitBytes, int decimals) {
-        const double scale = std::pow(10.0, decimals);
-        return std::round(double(bytes) / unitBytes * scale) / scale;
-    };
-    const double kilobytes = std::max(1.0, rounded(1e3, 0));
-    if (kilobytes < 1000)
-        return QStringLiteral("%1 KB").arg(kilobytes, 0, 'f', 0);
-    const double megabytes = rounded(1e6, 1);
-    const auto trimmed = [](double value, int decimals) {
-        QString text = QString::number(value, 'f', decimals);
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-        return text;
-    };
-    if (megabytes < 1000)
-        return trimmed(megabytes, 1) + QStringLiteral(" MB");
-    return trimmed(rounded(1e9, 2), 2) + QStringLiteral(" GB");
+    return KVSupport::ByteCount::fileStyle(bytes, KVSupport::ByteCount::Units::KilobytesToGigabytes);
 }
 
 } // namespace Format

@@ -106,7 +106,7 @@ bool Recorder::agentWasRegistered() const
 
 void Recorder::migrateLegacyLoginItem() const
 {
-    DefaultsDomain content = m_environment.contentDefaults();
+    UserDefaults content = m_environment.contentDefaults();
     if (content.isTrue(legacyLoginItemRemovedKey))
         return;
     const OlderRegistration item = legacyLoginItem();
@@ -176,7 +176,7 @@ void Recorder::removeFormerAgent() const
             qCWarning(lcRecorderControl).noquote()
                 << QStringLiteral("Recorder: couldn't unregister old unit: ") + *error;
     }
-    DefaultsDomain content = m_environment.contentDefaults();
+    UserDefaults content = m_environment.contentDefaults();
     content.setValue(formerAgentRemovedKey, true);
     content.remove(QStringLiteral("recorder.agent.registeredBundlePath"));
     content.remove(QStringLiteral("recorder.agent.registeredBuild"));

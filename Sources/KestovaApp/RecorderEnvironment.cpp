@@ -70,17 +70,17 @@ QString RecorderEnvironment::autostartFolder() const
     return configHome + QStringLiteral("/autostart");
 }
 
-DefaultsDomain RecorderEnvironment::contentDefaults() const
+UserDefaults RecorderEnvironment::contentDefaults() const
 {
-    return DefaultsDomain(configHome, contentId);
+    return UserDefaults::forApplication(configHome, contentId);
 }
 
-DefaultsDomain RecorderEnvironment::recorderDefaults() const
+UserDefaults RecorderEnvironment::recorderDefaults() const
 {
-    return DefaultsDomain(configHome, recorderId);
+    return UserDefaults::forApplication(configHome, recorderId);
 }
 
-DefaultsDomain RecorderEnvironment::legacyRecorderDefaults() const
+UserDefaults RecorderEnvironment::legacyRecorderDefaults() const
 {
-    return DefaultsDomain(configHome, legacyRecorderId);
+    return UserDefaults::forApplication(configHome, legacyRecorderId);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DefaultsDomain.h"
+#include "UserDefaults.h"
 #include "RunningApplications.h"
 
 #include <QDateTime>
@@ -63,7 +63,7 @@ struct RecorderEnvironment
     QString userUnitFolder() const; // configHome + "/systemd/user"
     QString autostartFolder() const;
 
-    DefaultsDomain contentDefaults() const;
-    DefaultsDomain recorderDefaults() const;
-    DefaultsDomain legacyRecorderDefaults() const;
+    UserDefaults contentDefaults() const;
+    UserDefaults recorderDefaults() const;
+    UserDefaults legacyRecorderDefaults() const;
 };

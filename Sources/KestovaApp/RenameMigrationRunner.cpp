@@ -139,18 +139,18 @@ bool RenameMigrationRunner::switchRecorder()
 void RenameMigrationRunner::copyRecorderDefaultsOnce()
 {
     static const QString copiedKey = QStringLiteral("migration.kestova.recorderDefaultsCopied");
-    DefaultsDomain content = m_environment.contentDefaults();
+    UserDefaults content = m_environment.contentDefaults();
     if (content.isTrue(copiedKey))
         return;
 
-    const DefaultsDomain legacy = m_environment.legacyRecorderDefaults();
+    const UserDefaults legacy = m_environment.legacyRecorderDefaults();
     QVariantMap old;
     for (const QString &key : legacy.keys())
         old.insert(key, legacy.value(key).toVariant());
     if (old.isEmpty()) {
         log(QStringLiteral("defaults: no old recorder preferences to copy"));
     } else {
-        DefaultsDomain current = m_environment.recorderDefaults();
+        UserDefaults current = m_environment.recorderDefaults();
         QVariantMap existing;
         for (const QString &key : current.keys())
             existing.insert(key, current.value(key).toVariant());

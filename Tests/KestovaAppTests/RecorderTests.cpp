@@ -1,6 +1,6 @@
 #include "Recorder.h"
 
-#include "DefaultsDomain.h"
+#include "UserDefaults.h"
 #include "QtPrinters.h"
 #include "RecorderInstall.h"
 #include "RecorderTestEnvironment.h"

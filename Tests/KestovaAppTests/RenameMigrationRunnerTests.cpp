@@ -110,10 +110,10 @@ TEST_F(RenameMigrationRunnerTest, NothingOfTheEarlierRecorderLeft)
 
 TEST_F(RenameMigrationRunnerTest, PreferencesAreCopiedOnceKeyByKey)
 {
-    DefaultsDomain legacy = environment.legacyRecorderDefaults();
+    UserDefaults legacy = environment.legacyRecorderDefaults();
     legacy.setValue(QStringLiteral("askBeforeRecording"), false);
     legacy.setValue(QStringLiteral("preferredAudioDeviceID"), QStringLiteral("old-mic"));
-    DefaultsDomain current = environment.recorderDefaults();
+    UserDefaults current = environment.recorderDefaults();
     current.setValue(QStringLiteral("preferredAudioDeviceID"), QStringLiteral("my-mic"));
     current.setValue(QStringLiteral("disabledCallFamilies"), QJsonArray{QStringLiteral("zoom")});
 

@@ -123,7 +123,7 @@ TEST_F(SettingsTest, AssignmentsAreWrittenAtOnceInTheirStoredForm)
 
 TEST_F(SettingsTest, StandardStoreLivesUnderTheRecordersIdInTheConfigFolder)
 {
-    EXPECT_EQ(UserDefaults::standard().filePath(),
+    EXPECT_EQ(UserDefaults::standard(QStringLiteral("com.veltrano.kestovarecorder")).filePath(),
               home.configHome() + QStringLiteral("/com.veltrano.kestovarecorder/defaults.ini"));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct MessageCase
@@ -12,6 +14,12 @@ struct MessageCase
     RecorderError error;
     const char16_t *expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MessageCase &value, std::ostream *os)
+{
+    *os << value.name;
+}
 
 class RecorderErrorMessage : public testing::TestWithParam<MessageCase>
 {

@@ -1,11 +1,10 @@
 #include "LaunchAtLogin.h"
 
-#include "PrivateFile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -90,8 +89,12 @@ void LaunchAtLogin::set(bool enabled)
 {
     std::optional<QString> failure;
     if (enabled) {
-        if (const auto error = KVSupport::PrivateFile::write(entryText(m_executablePath), entryPath()))
-            failure = error->message;
+        // The autostart folder is the desktop's, shared with other programs:
+        // an ordinary atomic write, leaving its permissions as they are.
+        QDir().mkpath(QFileInfo(entryPath()).absolutePath());
+        QSaveFile file(entryPath());
+        if (!file.open(QIODevice::WriteOnly) || file.write(entryText(m_executablePath)) < 0 || !file.commit())
+            failure = file.errorString();
     } else if (::unlink(QFile::encodeName(entryPath()).constData()) != 0 && errno != ENOENT) {
         failure = QString::fromLocal8Bit(std::strerror(errno));
     }

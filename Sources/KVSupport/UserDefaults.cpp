@@ -5,35 +5,29 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace {
-
-const QString recorderApplicationId = QStringLiteral("com.veltrano.kestovarecorder");
-
-} // namespace
-
-UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+UserDefaults::UserDefaults(QString filePath)
+    : m_filePath(std::move(filePath))
 {
 }
 
-UserDefaults UserDefaults::standard()
+UserDefaults UserDefaults::forApplication(const QString &configHome, const QString &applicationId)
 {
-    return UserDefaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-                        recorderApplicationId + QStringLiteral("/defaults.ini"));
+    return UserDefaults(configHome + u'/' + applicationId + QStringLiteral("/defaults.ini"));
 }
 
-UserDefaults::~UserDefaults() = default;
-UserDefaults::UserDefaults(UserDefaults &&) noexcept = default;
-UserDefaults &UserDefaults::operator=(UserDefaults &&) noexcept = default;
-
-QString UserDefaults::filePath() const
+UserDefaults UserDefaults::standard(const QString &applicationId)
 {
-    return m_settings->fileName();
+    return forApplication(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), applicationId);
+}
+
+QStringList UserDefaults::keys() const
+{
+    return QSettings(m_filePath, QSettings::IniFormat).allKeys();
 }
 
 QJsonValue UserDefaults::value(const QString &key) const
 {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = QSettings(m_filePath, QSettings::IniFormat).value(key);
     if (!stored.isValid() || stored.typeId() != QMetaType::QString)
         return QJsonValue(QJsonValue::Undefined);
     // A scalar is not a JSON document by itself: read it as a list's element.
@@ -82,12 +76,14 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
     }
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     text = text.mid(1, text.size() - 2); // the element without the list's brackets
-    m_settings->setValue(key, QString::fromUtf8(text));
-    m_settings->sync();
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.setValue(key, QString::fromUtf8(text));
+    settings.sync();
 }
 
 void UserDefaults::remove(const QString &key)
 {
-    m_settings->remove(key);
-    m_settings->sync();
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.remove(key);
+    settings.sync();
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One program's user defaults: "<config folder>/<application id>/defaults.ini",
+// each value kept as its JSON text, so that a flag, a number, a text and a
+// list read back as what was written (a one-element list is not a text, the
+// text "true" is not the flag). Both programs keep their preferences this way,
+// and the content application reads and writes single keys of the recorder's.
+// Every call opens the file afresh: writes by another process in between are
+// seen, and a write changes its one key only.
+class UserDefaults
+{
+public:
+    explicit UserDefaults(QString filePath);
+    static UserDefaults forApplication(const QString &configHome, const QString &applicationId);
+    // The application's defaults in the user's config folder (XDG_CONFIG_HOME).
+    static UserDefaults standard(const QString &applicationId);
+
+    QString filePath() const { return m_filePath; }
+    QStringList keys() const;
+
+    // Undefined when the key is missing or its stored text is not JSON.
+    QJsonValue value(const QString &key) const;
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    // Absent unless the value is a list whose every element is a text.
+    std::optional<QStringList> stringListValue(const QString &key) const;
+    bool isTrue(const QString &key) const { return boolValue(key).value_or(false); }
+
+    // An undefined value removes the key.
+    void setValue(const QString &key, const QJsonValue &value);
+    void remove(const QString &key);
+
+private:
+    QString m_filePath;
+};

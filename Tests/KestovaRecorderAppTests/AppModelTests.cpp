@@ -1,0 +1,631 @@
+#include "AppModel.h"
+
+#include "CaptureEngine.h"
+#include "MicrophoneUsers.h"
+#include "Settings.h"
+#include "SidecarStore.h"
+#include "UserDefaults.h"
+#include "UserNotifications.h"
+
+#include "QtPrinters.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int generousWaitMs = 20000;
+
+class FakeClock final : public DateProvider
+{
+public:
+    QDateTime now() const override { return current; }
+    void advance(qint64 seconds) { current = current.addSecs(seconds); }
+
+    // A Tuesday afternoon in the machine's own zone.
+    QDateTime current{QDate(2024, 5, 14), QTime(14, 5, 0)};
+};
+
+class FakeMicrophoneUsers final : public MicrophoneUsers
+{
+public:
+    QList<MicUser> snapshot() override { return users; }
+    std::optional<QStringList> windowTitles(const QString &) override { return std::nullopt; }
+    void start() override {}
+    void stop() override {}
+
+    QList<MicUser> users;
+};
+
+class FakeNotifications final : public UserNotifications
+{
+public:
+    void requestAuthorization() override {}
+    void post(const QString &title, const QString &body) override { posts.append({title, body}); }
+    void postAsk(const QString &label, const QString &) override { asks.append(label); }
+    void withdrawAsk(const QString &label) override { withdrawn.append(label); }
+
+    QList<std::pair<QString, QString>> posts;
+    QStringList asks;
+    QStringList withdrawn;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Stands in for the remux: the .mp4 is a copy, and the .mov goes only when
+// the copy worked.
+std::optional<RecorderError> copyRemux(const QString &movPath, const QString &mp4Path)
+{
+    QFile::remove(mp4Path);
+    if (!QFile::copy(movPath, mp4Path))
+        return RecorderError::remuxFailed(QStringLiteral("copy failed"));
+    QFile::remove(movPath);
+    return std::nullopt;
+}
+
+// Writes a few bytes as the .mov of every start and converts it on a kept
+// stop; a camera listed in `refusing` does not open.
+class FakeEngine final : public CaptureEngine
+{
+public:
+    std::optional<RecorderError> start(const std::optional<CaptureDeviceInfo> &camera,
+                                       const std::optional<CaptureDeviceInfo> &microphone,
+                                       const QString &movPath) override
+    {
+        if (recording)
+            return RecorderError::alreadyRecording();
+        if (!camera && !microphone)
+            return RecorderError::noInputsAvailable();
+        if (camera && refusing.contains(camera->uniqueID))
+            return RecorderError::cannotAddVideoInput();
+        writeFile(movPath, QByteArrayLiteral("movie fragments"));
+        recording = true;
+        currentMov = movPath;
+        startedCameras.append(camera ? camera->localizedName : QStringLiteral("none"));
+        return std::nullopt;
+    }
+
+    void stopAndKeep(const QString &mp4Path, std::function<void(std::optional<RecorderError>)> done) override
+    {
+        const bool wasRecording = std::exchange(recording, false);
+        const QString mov = currentMov;
+        QTimer::singleShot(
+            0, [=] { done(wasRecording ? copyRemux(mov, mp4Path) : std::optional(RecorderError::notRecording())); });
+    }
+
+    void stopAndDiscard(std::function<void()> done) override
+    {
+        recording = false;
+        QFile::remove(currentMov);
+        QTimer::singleShot(0, done);
+    }
+
+    std::optional<PlatformError> lastRecordingFinishError() const override { return std::nullopt; }
+
+    // The capture breaks by itself.
+    void fail(const RecorderError &error)
+    {
+        recording = false;
+        onFailure(error);
+    }
+
+    bool recording = false;
+    QString currentMov;
+    QSet<QString> refusing;
+    QStringList startedCameras;
+};
+
+Sidecar readSidecar(const QString &path)
+{
+    const std::variant<Sidecar, SidecarError> read = SidecarStore::read(path);
+    if (!std::holds_alternative<Sidecar>(read)) {
+        ADD_FAILURE() << "unreadable sidecar " << path.toStdString();
+        return {};
+    }
+    return std::get<Sidecar>(read);
+}
+
+const MicUser zoomUser{.bundleID = QStringLiteral("us.zoom.xos"), .pid = 4242, .windowTitles = std::nullopt};
+
+class AppModelTest : public ::testing::Test
+{
+protected:
+    AppModelTest()
+    {
+        qputenv("KESTOVA_STANDIN_DEVICES", "1");
+        folder.root = home.path(QStringLiteral("Videos/Kestova"));
+    }
+    ~AppModelTest() override { qunsetenv("KESTOVA_STANDIN_DEVICES"); }
+
+    AppModel &model()
+    {
+        if (!m_model) {
+            auto engineOwned = std::make_unique<FakeEngine>();
+            auto micOwned = std::make_unique<FakeMicrophoneUsers>();
+            auto notesOwned = std::make_unique<FakeNotifications>();
+            engine = engineOwned.get();
+            mic = micOwned.get();
+            notes = notesOwned.get();
+            AppModel::Services services;
+            services.engine = std::move(engineOwned);
+            services.microphoneUsers = std::move(micOwned);
+            services.notifications = std::move(notesOwned);
+            services.permissionProbes = PermissionProbes{
+                .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+            services.remux = [this](const QString &mov, const QString &mp4) {
+                if (remuxFails)
+                    return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
+                return copyRemux(mov, mp4);
+            };
+            services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
+            m_model = std::make_unique<AppModel>(folder, &settings, clock, std::move(services));
+        }
+        return *m_model;
+    }
+
+    void waitForJobs()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().jobsIdle(); }, generousWaitMs));
+    }
+
+    // A Zoom user that has been on the microphone for 5 seconds: the
+    // recording has begun.
+    void startZoomCall()
+    {
+        mic->users = {zoomUser};
+        model().evaluateCalls(true);
+        clock->advance(5);
+        model().evaluateCalls(true);
+        waitForJobs();
+        ASSERT_TRUE(model().currentBaseName().has_value());
+    }
+
+    QString sidecarPath(const QString &baseName) const { return folder.sidecarURL(baseName); }
+
+    TempHome home;
+    RecordingsFolder folder;
+    Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::atomic_bool remuxFails = false;
+    FakeEngine *engine = nullptr;
+    FakeMicrophoneUsers *mic = nullptr;
+    FakeNotifications *notes = nullptr;
+
+private:
+    std::unique_ptr<AppModel> m_model;
+};
+
+TEST_F(AppModelTest, ScriptedCallIsRecordedAndKept)
+{
+    AppModel &m = model();
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Idle \u2014 watching for calls"));
+    EXPECT_EQ(m.folderSizeText(), QStringLiteral("Zero KB"));
+    EXPECT_TRUE(QDir(folder.root).exists()) << "the model creates the recordings folder";
+
+    mic->users = {zoomUser};
+    m.evaluateCalls(true);
+    clock->advance(4);
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.sessionState(), SessionState::idle()) << "a call application counts only after 5 seconds";
+
+    clock->advance(1);
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.sessionState(), SessionState::recording(QStringLiteral("zoom#1")));
+    waitForJobs();
+
+    const QString baseName = QStringLiteral("2024-05-14_1405");
+    ASSERT_EQ(m.currentBaseName(), baseName);
+    Sidecar recording = readSidecar(sidecarPath(baseName));
+    EXPECT_FALSE(recording.endedAt.has_value());
+    EXPECT_EQ(recording.callName, QStringLiteral("Zoom \u00b7 Tue 14:05"));
+    EXPECT_EQ(recording.roomCode, QString());
+    EXPECT_EQ(recording.videoDevice, QStringLiteral("Stand-in Camera"));
+    EXPECT_FALSE(recording.fallbackUsed);
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+    EXPECT_TRUE(notes->posts.isEmpty()) << "nothing to tell when the chosen devices opened";
+
+    clock->advance(65);
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.statusLine(),
+              QStringLiteral("Recording 01:05 \u2014 zoom.us \u2014 Stand-in Camera / Stand-in Microphone"));
+
+    // The user leaves; the recording ends 20 seconds after the last sight.
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(19);
+    m.evaluateCalls(true);
+    EXPECT_TRUE(m.sessionState().isRecording());
+    clock->advance(1);
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.sessionState(), SessionState::armed(QStringLiteral("zoom#1")));
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Not recording this call"));
+    waitForJobs();
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.sessionState(), SessionState::idle());
+
+    EXPECT_FALSE(m.currentBaseName().has_value());
+    EXPECT_TRUE(QFile::exists(folder.mp4URL(baseName)));
+    EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
+    recording = readSidecar(sidecarPath(baseName));
+    ASSERT_TRUE(recording.endedAt.has_value());
+    EXPECT_EQ(*recording.endedAt, clock->now());
+    EXPECT_TRUE(recording.notes.isEmpty());
+    EXPECT_EQ(m.folderSizeText(), AppModel::byteCountText(QFileInfo(folder.mp4URL(baseName)).size() +
+                                                          QFileInfo(sidecarPath(baseName)).size()));
+    EXPECT_NE(m.folderSizeText(), QStringLiteral("Zero KB"));
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Idle \u2014 watching for calls"));
+}
+
+TEST_F(AppModelTest, CaptureFailuresContinueBlockCameraGoSoundOnlyAndFinallyStop)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString first = *m.currentBaseName();
+
+    // 1: the camera delivered nothing. The call goes on in a new file with
+    // the next camera, and the two parts point at each other.
+    engine->fail(RecorderError::noFramesReceived());
+    waitForJobs();
+    ASSERT_TRUE(m.currentBaseName().has_value());
+    const QString second = *m.currentBaseName();
+    EXPECT_EQ(second, first + QStringLiteral("-2"));
+    const Sidecar broken = readSidecar(sidecarPath(first));
+    ASSERT_TRUE(broken.endedAt.has_value());
+    ASSERT_FALSE(broken.notes.isEmpty());
+    EXPECT_TRUE(broken.notes.constLast().startsWith(QStringLiteral("capture failed at ")));
+    EXPECT_TRUE(broken.notes.constLast().endsWith(QStringLiteral("; continued in ") + second + QStringLiteral(".mp4")));
+    EXPECT_TRUE(QFile::exists(folder.mp4URL(first))) << "the broken part is converted";
+    const Sidecar continued = readSidecar(sidecarPath(second));
+    ASSERT_FALSE(continued.notes.isEmpty());
+    EXPECT_EQ(continued.notes.constFirst(),
+              QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
+    EXPECT_FALSE(continued.endedAt.has_value());
+    EXPECT_EQ(continued.videoDevice, QStringLiteral("Stand-in Camera (freezes)")) << "the failing camera is blocked";
+    EXPECT_TRUE(continued.fallbackUsed);
+    EXPECT_TRUE(m.sessionState().isRecording());
+    ASSERT_TRUE(m.captureWarning().has_value());
+    EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Capture problem at ")));
+    EXPECT_TRUE(m.captureWarning()->endsWith(QStringLiteral(" Recording continues in ") + second + u'.'));
+    EXPECT_EQ(m.lastRecordingError(), m.captureWarning());
+    ASSERT_GE(notes->posts.size(), 2);
+    EXPECT_TRUE(notes->posts.at(notes->posts.size() - 2)
+                    .second.endsWith(QStringLiteral(" Restarting capture into a new file.")));
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Recording with Stand-in Camera (freezes) / Stand-in Microphone."));
+
+    // 2 and 3 restart with cameras; 4 goes on with sound only.
+    for (int failure = 2; failure <= 4; ++failure) {
+        engine->fail(RecorderError::stalled(10));
+        waitForJobs();
+    }
+    ASSERT_TRUE(m.currentBaseName().has_value());
+    const Sidecar soundOnly = readSidecar(sidecarPath(*m.currentBaseName()));
+    EXPECT_EQ(soundOnly.videoDevice, QStringLiteral("none"));
+    EXPECT_TRUE(soundOnly.fallbackUsed);
+    EXPECT_TRUE(soundOnly.notes.constLast().endsWith(QStringLiteral("recorded audio only.")))
+        << soundOnly.notes.join(u'|').toStdString();
+    EXPECT_EQ(engine->startedCameras.constLast(), QStringLiteral("none"));
+
+    // Up to the 20th failure the call goes on; the 21st ends it and mutes it.
+    for (int failure = 5; failure <= 20; ++failure) {
+        engine->fail(RecorderError::stalled(10));
+        waitForJobs();
+        ASSERT_TRUE(m.currentBaseName().has_value()) << "failure " << failure;
+    }
+    const QString last = *m.currentBaseName();
+    engine->fail(RecorderError::stalled(10));
+    waitForJobs();
+    EXPECT_FALSE(m.currentBaseName().has_value());
+    EXPECT_EQ(m.sessionState(), SessionState::armed(QStringLiteral("zoom#1")));
+    EXPECT_EQ(m.session().mutedRoomCode(), QStringLiteral("zoom#1"));
+    ASSERT_TRUE(m.captureWarning().has_value());
+    EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Recording stopped at ")));
+    const Sidecar ended = readSidecar(sidecarPath(last));
+    EXPECT_TRUE(ended.endedAt.has_value());
+    EXPECT_FALSE(ended.notes.constLast().contains(QStringLiteral("continued in")));
+
+    // The call is still on the microphone, but it is not recorded again.
+    m.evaluateCalls(true);
+    waitForJobs();
+    EXPECT_FALSE(m.sessionState().isRecording());
+}
+
+TEST_F(AppModelTest, FatalFailureNeverRestartsAndKeepsWhatWasWritten)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    remuxFails = true;
+    engine->fail(RecorderError::noInputsAvailable());
+    waitForJobs();
+    EXPECT_FALSE(m.currentBaseName().has_value());
+    EXPECT_FALSE(m.sessionState().isRecording());
+    const Sidecar broken = readSidecar(sidecarPath(baseName));
+    EXPECT_TRUE(broken.endedAt.has_value());
+    EXPECT_EQ(broken.notes.constLast(),
+              QStringLiteral("Converting the partial recording to .mp4 failed; the .mov was left in place."));
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+}
+
+// A stop that the engine reaches only after its capture broke still
+// converts the partial .mov instead of reporting a conversion never tried.
+TEST_F(AppModelTest, StopReachingAFailedEngineConvertsThePartialMovie)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    m.callDetector().manualStop(clock->now());
+    m.session().stopAndKeep();
+    engine->fail(RecorderError::stalled(10)); // queued behind the stop
+    waitForJobs();
+
+    EXPECT_TRUE(QFile::exists(folder.mp4URL(baseName)));
+    EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
+    const Sidecar kept = readSidecar(sidecarPath(baseName));
+    EXPECT_TRUE(kept.endedAt.has_value());
+    EXPECT_TRUE(kept.notes.isEmpty()) << kept.notes.join(u'|').toStdString();
+    EXPECT_NE(m.lastRecordingError().value_or(QString()).left(26), QStringLiteral("The MP4 conversion failed,"));
+}
+
+TEST_F(AppModelTest, CameraThatRefusesFallsBackToTheNextOne)
+{
+    AppModel &m = model();
+    mic->users = {zoomUser};
+    m.evaluateCalls(true);
+    engine->refusing.insert(QStringLiteral("standin:camera"));
+    clock->advance(5);
+    m.evaluateCalls(true);
+    waitForJobs();
+    ASSERT_TRUE(m.currentBaseName().has_value());
+    const Sidecar sidecar = readSidecar(sidecarPath(*m.currentBaseName()));
+    EXPECT_EQ(sidecar.videoDevice, QStringLiteral("Stand-in Camera (freezes)"));
+    EXPECT_TRUE(sidecar.fallbackUsed);
+    EXPECT_EQ(sidecar.notes, QStringList{QStringLiteral(
+                                 "Camera Stand-in Camera refused to open; recorded with Stand-in Camera (freezes).")});
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Recording with Stand-in Camera (freezes) / Stand-in Microphone."));
+    EXPECT_TRUE(m.statusLine().endsWith(QStringLiteral("Stand-in Camera (freezes) / Stand-in Microphone")));
+}
+
+TEST_F(AppModelTest, DiscardLeavesNothingBehind)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    m.callDetector().manualStop(clock->now());
+    m.session().stopAndDiscard();
+    waitForJobs();
+    EXPECT_FALSE(QFile::exists(sidecarPath(baseName)));
+    EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
+    EXPECT_FALSE(QFile::exists(folder.mp4URL(baseName)));
+}
+
+TEST_F(AppModelTest, AskBeforeRecordingWaitsForTheAnswer)
+{
+    settings.setAskBeforeRecording(true);
+    AppModel &m = model();
+    mic->users = {zoomUser};
+    m.evaluateCalls(true);
+    clock->advance(5);
+    m.evaluateCalls(true);
+    EXPECT_EQ(notes->asks, QStringList{QStringLiteral("zoom#1")});
+    EXPECT_EQ(m.pendingAskLabel(), QStringLiteral("zoom#1"));
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Call detected \u2014 record it? (see notification)"));
+    EXPECT_EQ(m.sessionState(), SessionState::idle());
+
+    notes->onAskAnswer(QStringLiteral("zoom#1"), true);
+    EXPECT_FALSE(m.pendingAskLabel().has_value());
+    EXPECT_EQ(m.sessionState(), SessionState::recording(QStringLiteral("zoom#1")));
+    waitForJobs();
+    EXPECT_TRUE(m.currentBaseName().has_value());
+}
+
+TEST_F(AppModelTest, UnansweredAskIsWithdrawnWhenTheCallEnds)
+{
+    settings.setAskBeforeRecording(true);
+    AppModel &m = model();
+    mic->users = {zoomUser};
+    m.evaluateCalls(true);
+    clock->advance(5);
+    m.evaluateCalls(true);
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    EXPECT_EQ(notes->withdrawn, QStringList{QStringLiteral("zoom#1")});
+    EXPECT_FALSE(m.pendingAskLabel().has_value());
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Idle \u2014 watching for calls"));
+}
+
+TEST_F(AppModelTest, RecordNowWithoutACallIsAManualRecording)
+{
+    AppModel &m = model();
+    m.recordNowFromMenu();
+    EXPECT_EQ(m.sessionState(), SessionState::recording(QStringLiteral("manual#1")));
+    waitForJobs();
+    EXPECT_EQ(m.currentCallName(), QStringLiteral("Manual recording"));
+    m.recordNowFromMenu();
+    EXPECT_EQ(m.sessionState(), SessionState::recording(QStringLiteral("manual#1"))) << "a second press does nothing";
+}
+
+TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
+{
+    QDir().mkpath(folder.root);
+    const auto interrupted = [&](const QString &baseName, const QDateTime &startedAt) {
+        const Sidecar sidecar{.roomCode = QString(),
+                              .startedAt = startedAt,
+                              .endedAt = std::nullopt,
+                              .videoDevice = QStringLiteral("Cam"),
+                              .audioDevice = QStringLiteral("Mic"),
+                              .fallbackUsed = false,
+                              .interrupted = false,
+                              .notes = {},
+                              .source = std::nullopt,
+                              .callName = QStringLiteral("Call")};
+        ASSERT_FALSE(SidecarStore::write(sidecar, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
+    };
+    const QDateTime morning(QDate(2024, 5, 13), QTime(9, 0));
+    interrupted(QStringLiteral("2024-05-13_0900"), morning);
+    ASSERT_TRUE(writeFile(folder.movURL(QStringLiteral("2024-05-13_0900")), QByteArrayLiteral("fragments")));
+    const QDateTime movWritten = QFileInfo(folder.movURL(QStringLiteral("2024-05-13_0900"))).lastModified();
+    interrupted(QStringLiteral("2024-05-13_1000"), morning.addSecs(3600));
+
+    AppModel &m = model();
+    startZoomCall(); // polling started before the repair: a live recording
+    const QString live = *m.currentBaseName();
+
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repaired; }, generousWaitMs));
+
+    const Sidecar withMovie = readSidecar(folder.sidecarURL(QStringLiteral("2024-05-13_0900")));
+    EXPECT_TRUE(withMovie.interrupted);
+    EXPECT_EQ(withMovie.endedAt, QDateTime::fromSecsSinceEpoch(movWritten.toSecsSinceEpoch()));
+    EXPECT_EQ(withMovie.notes,
+              QStringList{QStringLiteral("Recording was interrupted; the .mov was remuxed to .mp4 on next launch.")});
+    EXPECT_TRUE(QFile::exists(folder.mp4URL(QStringLiteral("2024-05-13_0900"))));
+
+    const Sidecar withoutMovie = readSidecar(folder.sidecarURL(QStringLiteral("2024-05-13_1000")));
+    EXPECT_TRUE(withoutMovie.interrupted);
+    EXPECT_EQ(withoutMovie.endedAt, withoutMovie.startedAt);
+    EXPECT_EQ(withoutMovie.notes, QStringList{QStringLiteral("Recording was interrupted and no .mov file was found.")});
+
+    const Sidecar liveSidecar = readSidecar(folder.sidecarURL(live));
+    EXPECT_FALSE(liveSidecar.endedAt.has_value());
+    EXPECT_FALSE(liveSidecar.interrupted);
+    EXPECT_TRUE(QFile::exists(folder.movURL(live))) << "the live capture file is left alone";
+
+    const QList<std::pair<QString, QString>> expected{
+        {QStringLiteral("Kestova Recorder"), QStringLiteral("Recovered 2 interrupted recording(s).")}};
+    EXPECT_EQ(notes->posts, expected);
+
+    // Nothing left to repair: no second notification.
+    repaired = false;
+    notes->posts.clear();
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repaired; }, generousWaitMs));
+    EXPECT_TRUE(notes->posts.isEmpty());
+}
+
+TEST_F(AppModelTest, PollingStartsOnceAndStopsCleanly)
+{
+    AppModel &m = model();
+    m.stopPolling();
+    EXPECT_FALSE(m.isPolling());
+    m.startPolling();
+    m.startPolling();
+    EXPECT_TRUE(m.isPolling());
+    m.stopPolling();
+    EXPECT_FALSE(m.isPolling());
+}
+
+TEST(AppModelTexts, ElapsedText)
+{
+    const std::pair<double, const char16_t *> cases[] = {
+        {0, u"00:00"},
+        {65.9, u"01:05"},
+        {3725, u"62:05"},
+        {-3, u"00:00"},
+        {59.99, u"00:59"},
+        {6000, u"100:00"},
+        {std::nan(""), u"00:00"},
+        {-std::numeric_limits<double>::infinity(), u"00:00"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(AppModel::elapsedText(seconds), QString::fromUtf16(text)) << seconds;
+    EXPECT_FALSE(AppModel::elapsedText(std::numeric_limits<double>::infinity()).isEmpty());
+}
+
+TEST(AppModelTexts, StatusLine)
+{
+    const QString cam = QStringLiteral("Cam");
+    const QString mic = QStringLiteral("Mic");
+    const QString room = QStringLiteral("zoom#1");
+    EXPECT_EQ(AppModel::statusLine(SessionState::armed(room), 3, cam, mic, QStringLiteral("Zoom"), true),
+              QStringLiteral("Not recording this call"));
+    EXPECT_EQ(AppModel::statusLine(SessionState::idle(), std::nullopt, cam, mic, std::nullopt, true),
+              QStringLiteral("Call detected \u2014 record it? (see notification)"));
+    EXPECT_EQ(AppModel::statusLine(SessionState::idle(), std::nullopt, cam, mic, std::nullopt, false),
+              QStringLiteral("Idle \u2014 watching for calls"));
+    EXPECT_EQ(AppModel::statusLine(SessionState::recording(room), 125, cam, mic, QStringLiteral("Zoom"), false),
+              QStringLiteral("Recording 02:05 \u2014 Zoom \u2014 Cam / Mic"));
+    EXPECT_EQ(AppModel::statusLine(SessionState::recording(room), std::nullopt, QStringLiteral("none"), mic,
+                                   std::nullopt, false),
+              QStringLiteral("Recording 00:00 \u2014 none / Mic"));
+}
+
+TEST(AppModelTexts, CallNameByKind)
+{
+    const CallSource meet{.app = QStringLiteral("Chrome"),
+                          .bundleID = QStringLiteral("google-chrome"),
+                          .kind = CallSource::Kind::browser,
+                          .site = QStringLiteral("meet.google.com"),
+                          .familyID = QStringLiteral("chrome")};
+    CallSource tab = meet;
+    tab.site.reset();
+    EXPECT_EQ(AppModel::callName(meet), QStringLiteral("Chrome (meet.google.com)"));
+    EXPECT_EQ(AppModel::callName(tab), QStringLiteral("Chrome"));
+    EXPECT_EQ(AppModel::callName(CallSource::manual()), QStringLiteral("Manual recording"));
+}
+
+TEST(AppModelTexts, ByteCountUsesDecimalFileStyleWithAFullStop)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    const std::pair<qint64, const char16_t *> cases[] = {
+        {0, u"Zero KB"},
+        {1, u"1 byte"},
+        {999, u"999 bytes"},
+        {1000, u"1 KB"},
+        {1499, u"1 KB"},
+        {999'499, u"999 KB"},
+        {999'999, u"1 MB"},
+        {12'345'678, u"12.3 MB"},
+        {12'000'000, u"12 MB"},
+        {1'234'567'890, u"1.23 GB"},
+        {2'000'000'000'000, u"2 TB"},
+    };
+    for (const auto &[bytes, text] : cases)
+        EXPECT_EQ(AppModel::byteCountText(bytes), QString::fromUtf16(text)) << bytes;
+    QLocale::setDefault(previous);
+}
+
+TEST(AppModelTexts, CameraFallbackNotes)
+{
+    const QString r = QStringLiteral("Front");
+    const QString u = QStringLiteral("USB");
+    EXPECT_EQ(AppModel::cameraFallbackNote(r, std::nullopt, false),
+              QStringLiteral("Camera Front refused to open; recorded audio only."));
+    EXPECT_EQ(AppModel::cameraFallbackNote(std::nullopt, u, false),
+              QStringLiteral("No camera was resolved; recorded with USB."));
+    EXPECT_EQ(AppModel::cameraFallbackNote(std::nullopt, std::nullopt, true),
+              QStringLiteral("Camera access is denied; recorded audio only."));
+    EXPECT_EQ(AppModel::cameraFallbackNote(std::nullopt, std::nullopt, false),
+              QStringLiteral("No camera was available; recorded audio only."));
+    EXPECT_EQ(AppModel::unavailableDeviceNote(QStringLiteral("camera"), false, u),
+              QStringLiteral("System default camera was unavailable; used USB instead."));
+}
+
+TEST(AppModelTexts, FailureKinds)
+{
+    EXPECT_EQ(AppModel::failureKind(RecorderError::stalled(10)), CaptureFailureKind::writingStopped);
+    EXPECT_EQ(AppModel::failureKind(RecorderError::noFramesReceived()), CaptureFailureKind::deviceDead);
+    EXPECT_EQ(AppModel::failureKind(RecorderError::remuxFailed(QString())), CaptureFailureKind::fatal);
+    EXPECT_EQ(AppModel::failureKind(RecorderError::noInputsAvailable()), CaptureFailureKind::fatal);
+}
+
+} // namespace

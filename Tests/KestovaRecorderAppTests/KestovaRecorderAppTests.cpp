@@ -1,0 +1,186 @@
+#include "KestovaRecorderApp.h"
+
+#include "AppDelegate.h"
+#include "LaunchAtLogin.h"
+#include "MenuBarLabel.h"
+#include "MenuBuilder.h"
+
+#include "QtPrinters.h"
+#include "ShellFixture.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int generousWaitMs = 30000;
+
+QMenu *submenu(QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *action(QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (!action->menu() && action->text() == title)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList texts(QMenu &menu)
+{
+    QStringList lines;
+    for (QAction *action : menu.actions())
+        lines.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return lines;
+}
+
+class TrayTest : public ::testing::Test, protected ShellFixture
+{
+protected:
+    TrayTest() : tray(makeDelegate()) {}
+
+    // Chooses an item the way a click does and lets the change arrive.
+    void choose(QAction *item)
+    {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+        item->trigger();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+
+    KestovaRecorderApp tray;
+};
+
+} // namespace
+
+TEST_F(TrayTest, theTrayMenuIsTheMenuContent)
+{
+    QMenu &menu = tray.menu();
+    QStringList expected;
+    for (const MenuItem &item : tray.content().items())
+        expected.append(item.kind == MenuItem::Kind::separator ? QStringLiteral("-") : item.title);
+    EXPECT_EQ(texts(menu), expected);
+    EXPECT_EQ(tray.trayIcon().contextMenu(), &menu);
+
+    // Text lines are grey, toggles carry their state.
+    QAction *size = action(menu, QStringLiteral("Recordings folder: ") + tray.delegate().model().folderSizeText());
+    ASSERT_NE(size, nullptr);
+    EXPECT_FALSE(size->isEnabled());
+    QAction *login = action(menu, QStringLiteral("Launch at Login"));
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->isCheckable());
+    EXPECT_FALSE(login->isChecked());
+    ASSERT_NE(submenu(menu, QStringLiteral("Permissions and Setup")), nullptr);
+    EXPECT_EQ(submenu(menu, QStringLiteral("Permissions and Setup"))->actions().last()->data().toString(),
+              QStringLiteral("windowTitles"));
+}
+
+TEST_F(TrayTest, recordNowThenEitherStopFromTheMenu)
+{
+    QMenu &menu = tray.menu();
+    choose(action(menu, QStringLiteral("Record now")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return action(menu, QStringLiteral("Stop recording")) != nullptr; }, generousWaitMs));
+    EXPECT_NE(action(menu, QStringLiteral("Stop and Discard")), nullptr);
+    EXPECT_EQ(action(menu, QStringLiteral("Record now")), nullptr);
+    EXPECT_EQ(tray.label().state(), MenuBarIconState::recording());
+
+    choose(action(menu, QStringLiteral("Stop and Discard")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return action(menu, QStringLiteral("Record now")) != nullptr; }, generousWaitMs));
+    EXPECT_EQ(action(menu, QStringLiteral("Stop recording")), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.delegate().model().jobsIdle(); }, generousWaitMs));
+    EXPECT_TRUE(recordings().filter(QStringLiteral(".mp4")).isEmpty()) << recordings().join(u' ').toStdString();
+
+    choose(action(menu, QStringLiteral("Record now")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return action(menu, QStringLiteral("Stop recording")) != nullptr; }, generousWaitMs));
+    choose(action(menu, QStringLiteral("Stop recording")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tray.delegate().model().jobsIdle() && !recordings().filter(QStringLiteral(".mp4")).isEmpty(); },
+        generousWaitMs))
+        << recordings().join(u' ').toStdString();
+    EXPECT_EQ(tray.label().state(), MenuBarIconState::idle());
+}
+
+TEST_F(TrayTest, choosingADeviceStoresItAndMovesTheCheckMark)
+{
+    QMenu *camera = submenu(tray.menu(), QStringLiteral("Camera"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(texts(*camera).first(), QStringLiteral("\u2713 System default (Stand-in Camera)"));
+
+    choose(action(*camera, QStringLiteral("Stand-in Camera (freezes)")));
+    EXPECT_EQ(settings->preferredVideoDeviceID(), QStringLiteral("standin:camera-frozen"));
+    // The same submenu, updated where it stands.
+    ASSERT_EQ(submenu(tray.menu(), QStringLiteral("Camera")), camera);
+    EXPECT_EQ(texts(*camera).first(), QStringLiteral("System default (Stand-in Camera)"));
+    EXPECT_NE(action(*camera, QStringLiteral("\u2713 Stand-in Camera (freezes)")), nullptr);
+    EXPECT_EQ(settings->preferredAudioDeviceID(), std::nullopt);
+
+    choose(action(*camera, QStringLiteral("System default (Stand-in Camera)")));
+    EXPECT_EQ(settings->preferredVideoDeviceID(), std::nullopt);
+    EXPECT_EQ(texts(*camera).first(), QStringLiteral("\u2713 System default (Stand-in Camera)"));
+}
+
+TEST_F(TrayTest, togglesChangeSettingsAndTheLoginItem)
+{
+    QMenu *settingsMenu = submenu(tray.menu(), QStringLiteral("Settings"));
+    ASSERT_NE(settingsMenu, nullptr);
+    QAction *other = action(*settingsMenu, QStringLiteral("Other apps using the microphone"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->isChecked());
+
+    choose(other);
+    EXPECT_FALSE(settings->disabledCallFamilies().contains(QStringLiteral("other")));
+    EXPECT_TRUE(other->isChecked());
+    choose(other);
+    EXPECT_TRUE(settings->disabledCallFamilies().contains(QStringLiteral("other")));
+
+    choose(action(*settingsMenu, QStringLiteral("Ask before recording")));
+    EXPECT_TRUE(settings->askBeforeRecording());
+
+    choose(action(tray.menu(), QStringLiteral("Launch at Login")));
+    EXPECT_TRUE(tray.delegate().model().launchAtLogin().isEnabled());
+    EXPECT_TRUE(QFile::exists(LaunchAtLogin::entryPath()));
+    EXPECT_TRUE(action(tray.menu(), QStringLiteral("Launch at Login"))->isChecked());
+}
+
+TEST(MenuBuilderTests, aNewLayoutIsBuiltAfreshAndAChosenItemReportsItsAction)
+{
+    const auto item = [](MenuItem::Kind kind, const QString &title) {
+        MenuItem made;
+        made.kind = kind;
+        made.title = title;
+        made.action.kind = MenuAction::Kind::setAskBeforeRecording;
+        return made;
+    };
+    MenuItem sub = item(MenuItem::Kind::submenu, QStringLiteral("Sub"));
+    sub.children = {item(MenuItem::Kind::toggle, QStringLiteral("Inner"))};
+
+    QMenu menu;
+    QList<std::pair<MenuAction, bool>> chosen;
+    const MenuBuilder::Handler handler = [&](const MenuAction &action, bool checked) {
+        chosen.append({action, checked});
+    };
+    MenuBuilder::fill(menu, {sub, item(MenuItem::Kind::text, QStringLiteral("Line"))}, handler);
+    QPointer<QMenu> oldSub = submenu(menu, QStringLiteral("Sub"));
+    ASSERT_TRUE(oldSub);
+    oldSub->actions().first()->trigger();
+    EXPECT_EQ(chosen, (QList<std::pair<MenuAction, bool>>{
+                          {{.kind = MenuAction::Kind::setAskBeforeRecording, .argument = std::nullopt}, true}}));
+
+    MenuBuilder::fill(menu, {item(MenuItem::Kind::separator, {}), item(MenuItem::Kind::button, QStringLiteral("B"))},
+                      handler);
+    EXPECT_EQ(texts(menu), (QStringList{QStringLiteral("-"), QStringLiteral("B")}));
+    EXPECT_TRUE(oldSub.isNull()); // no submenu is left behind
+    EXPECT_EQ(menu.findChildren<QMenu *>().size(), 0);
+}

@@ -1,0 +1,266 @@
+#include "Recorder.h"
+
+#include "DiagnosticLog.h"
+#include "MediaFiles.h"
+#include "QtPrinters.h"
+#include "Remuxer.h"
+#include "StandInDevices.h"
+#include "TempHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Keeps the main thread's events flowing until `done` or the time is up.
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void runEventsFor(int milliseconds)
+{
+    waitFor([] { return false; }, milliseconds);
+}
+
+CaptureDeviceInfo standIn(const QList<CaptureDeviceInfo> &devices, const char16_t *idSuffix)
+{
+    for (const CaptureDeviceInfo &device : devices)
+        if (device.uniqueID.endsWith(QString::fromUtf16(idSuffix)))
+            return device;
+    return {};
+}
+
+class RecorderCapture : public testing::Test
+{
+protected:
+    RecorderCapture()
+    {
+        qputenv("KESTOVA_STANDIN_DEVICES", "1");
+        recorder.setOnFailure([this](const RecorderError &error) { failures.append(error); });
+    }
+
+    QString diagnosticText()
+    {
+        DiagnosticLog::shared().flush();
+        QFile file(DiagnosticLog::shared().fileURL());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    void discard()
+    {
+        bool discarded = false;
+        recorder.stopAndDiscard([&discarded] { discarded = true; });
+        ASSERT_TRUE(waitFor([&] { return discarded; }, 30000));
+    }
+
+    TempHome home;
+    const QString mov = home.path(QStringLiteral("part.mov"));
+    const QString mp4 = home.path(QStringLiteral("part.mp4"));
+    const CaptureDeviceInfo camera = standIn(StandInDevices::cameras(), u":camera");
+    const CaptureDeviceInfo microphone = standIn(StandInDevices::microphones(), u":microphone");
+    Recorder recorder;
+    QList<RecorderError> failures;
+};
+
+TEST_F(RecorderCapture, KeepsEightSecondsAsAnMp4InTheCaptureFormat)
+{
+    ASSERT_EQ(recorder.start(camera, microphone, mov), std::nullopt);
+    EXPECT_EQ(recorder.status().kind, RecorderStatus::Kind::recording);
+    runEventsFor(8000);
+
+    bool done = false;
+    std::optional<RecorderError> result = RecorderError::notRecording();
+    recorder.stopAndKeep(mp4, [&](const std::optional<RecorderError> &error) {
+        done = true;
+        result = error;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }, 60000));
+
+    EXPECT_EQ(result, std::nullopt) << (result ? result->userMessage().toStdString() : std::string());
+    EXPECT_EQ(recorder.status(), RecorderStatus::idle());
+    EXPECT_TRUE(failures.isEmpty()) << failures.constFirst().userMessage().toStdString();
+    EXPECT_FALSE(QFile::exists(mov));
+    const auto info = readMedia(mp4);
+    ASSERT_TRUE(info);
+    EXPECT_NEAR(info->durationSeconds, 8.0, 1.5);
+    EXPECT_EQ(info->videoCodec, u"h264");
+    EXPECT_EQ(info->width, 1920);
+    EXPECT_EQ(info->height, 1080);
+    EXPECT_NEAR(info->framesPerSecond, 30.0, 1.0);
+    EXPECT_EQ(info->audioCodec, u"aac");
+    EXPECT_EQ(info->channels, 1);
+    EXPECT_EQ(info->sampleRate, 48000);
+    EXPECT_TRUE(
+        diagnosticText().contains(u" recorder start: part.mov video=Stand-in Camera audio=Stand-in Microphone\n"));
+}
+
+// Not a test of its own: the capture that the test below kills. It runs only
+// when that test starts this program with the movie's path in the environment.
+TEST(CaptureChild, RecordsUntilKilled)
+{
+    const QString mov = qEnvironmentVariable("KESTOVA_TEST_CAPTURE_CHILD");
+    if (mov.isEmpty())
+        GTEST_SKIP() << "runs only as the child of KilledCaptureLeavesAMovieThatConvertsToAnMp4";
+    Recorder recorder;
+    ASSERT_EQ(recorder.start(standIn(StandInDevices::cameras(), u":camera"),
+                             standIn(StandInDevices::microphones(), u":microphone"), mov),
+              std::nullopt);
+    std::printf("recording\n");
+    std::fflush(stdout);
+    runEventsFor(120000);
+}
+
+TEST_F(RecorderCapture, KilledCaptureLeavesAMovieThatConvertsToAnMp4)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTOVA_TEST_CAPTURE_CHILD"), mov);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CaptureChild.RecordsUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    ASSERT_TRUE(waitFor(
+        [&] { return child.readAllStandardOutput().contains("recording") || child.state() != QProcess::Running; },
+        60000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    runEventsFor(7000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    const std::optional<RecorderError> error = Remuxer::remuxToMP4(mov, mp4);
+    EXPECT_EQ(error, std::nullopt) << (error ? error->userMessage().toStdString() : std::string());
+    const auto info = readMedia(mp4);
+    ASSERT_TRUE(info);
+    EXPECT_GE(info->durationSeconds, 5.0);
+}
+
+TEST_F(RecorderCapture, FrozenCameraReportsOneStall)
+{
+    ASSERT_EQ(recorder.start(standIn(StandInDevices::cameras(), u":camera-frozen"), microphone, mov), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 40000));
+    runEventsFor(5000); // room for a second report, which must not come
+
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.constFirst(), RecorderError::stalled(10));
+    EXPECT_EQ(recorder.status(), RecorderStatus::failed(RecorderError::stalled(10)));
+    const QString log = diagnosticText();
+    EXPECT_EQ(log.count(u" stall: part.mov recorded="), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(u" no progress for 10s\n")) << log.toStdString();
+
+    // After a failure a discard deletes the broken part.
+    discard();
+    EXPECT_FALSE(QFile::exists(mov));
+    EXPECT_EQ(recorder.status(), RecorderStatus::idle());
+}
+
+TEST_F(RecorderCapture, CameraWithoutPictureFailsAboutSixSecondsIn)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(recorder.start(standIn(StandInDevices::cameras(), u":camera-no-picture"), microphone, mov), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 30000));
+    const qint64 elapsed = clock.elapsed();
+
+    EXPECT_GE(elapsed, 5000);
+    EXPECT_LE(elapsed, 12000);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.constFirst().userMessage(), u"The camera delivered no frames.");
+    EXPECT_EQ(recorder.status().kind, RecorderStatus::Kind::failed);
+    // The broken part is no longer recording: there is nothing to keep.
+    std::optional<RecorderError> kept;
+    recorder.stopAndKeep(mp4, [&](const std::optional<RecorderError> &error) { kept = error; });
+    EXPECT_EQ(kept, RecorderError::notRecording());
+    discard();
+    EXPECT_FALSE(QFile::exists(mov));
+    EXPECT_EQ(failures.size(), 1);
+}
+
+TEST_F(RecorderCapture, RefusesStartsAndStopsThatCannotBe)
+{
+    EXPECT_EQ(recorder.start(std::nullopt, std::nullopt, mov), RecorderError::noInputsAvailable());
+    const CaptureDeviceInfo missingCamera{.uniqueID = home.path(QStringLiteral("no-such-video")),
+                                          .localizedName = QStringLiteral("Gone"),
+                                          .isBuiltIn = false};
+    EXPECT_EQ(recorder.start(missingCamera, microphone, mov), RecorderError::cannotAddVideoInput());
+    const CaptureDeviceInfo missingMicrophone{
+        .uniqueID = QStringLiteral("no-such-source"), .localizedName = QStringLiteral("Gone"), .isBuiltIn = false};
+    EXPECT_EQ(recorder.start(std::nullopt, missingMicrophone, mov), RecorderError::cannotAddAudioInput());
+    EXPECT_EQ(recorder.start(std::nullopt, microphone, home.path(QStringLiteral("no/such/folder/part.mov"))),
+              RecorderError::cannotAddOutput());
+    EXPECT_EQ(recorder.status(), RecorderStatus::idle());
+
+    std::optional<RecorderError> notKept;
+    recorder.stopAndKeep(mp4, [&](const std::optional<RecorderError> &error) { notKept = error; });
+    EXPECT_EQ(notKept, RecorderError::notRecording());
+
+    // Sound only: no picture is expected, so the no-frames check never fires.
+    ASSERT_EQ(recorder.start(std::nullopt, microphone, mov), std::nullopt);
+    EXPECT_EQ(recorder.start(std::nullopt, microphone, mov), RecorderError::alreadyRecording());
+    runEventsFor(7000);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(QFile::exists(mov));
+
+    discard();
+    EXPECT_FALSE(QFile::exists(mov));
+    EXPECT_EQ(recorder.status(), RecorderStatus::idle());
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(RecorderCapture, StopGoesOnWhenTheFileNeverReportsItsEnd)
+{
+    // A pipe that nobody reads stands in for a disk that hangs: the writer
+    // blocks on its first fragment and never reports the end of the file.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mov).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(mov).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Recorder::Timing timing;
+    timing.finishWait = std::chrono::milliseconds(1000);
+    recorder.setTiming(timing);
+    ASSERT_EQ(recorder.start(camera, microphone, mov), std::nullopt);
+    runEventsFor(6500);
+
+    bool discarded = false;
+    recorder.stopAndDiscard([&discarded] { discarded = true; });
+    ASSERT_TRUE(waitFor([&] { return discarded; }, 30000));
+    EXPECT_EQ(recorder.status(), RecorderStatus::idle());
+    EXPECT_TRUE(recorder.lastRecordingFinishError().has_value());
+    EXPECT_TRUE(diagnosticText().contains(u" recording finish missing: part.mov")) << diagnosticText().toStdString();
+    EXPECT_TRUE(failures.isEmpty());
+    // A later recording is not held up.
+    ASSERT_EQ(recorder.start(std::nullopt, microphone, home.path(QStringLiteral("next.mov"))), std::nullopt);
+    discard();
+
+    // Let the stuck writer finish so that its thread can end.
+    char buffer[65536];
+    waitFor(
+        [&] {
+            const ssize_t got = ::read(reader, buffer, sizeof buffer);
+            return got == 0;
+        },
+        60000);
+    ::close(reader);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "CallDetector.h"
+#include "CallSource.h"
+#include "CaptureDeviceInfo.h"
+#include "CaptureRecoveryPolicy.h"
+#include "DateProvider.h"
+#include "FileSystemAccess.h"
+#include "PermissionProbes.h"
+#include "RecorderError.h"
+#include "RecordingsFolder.h"
+#include "SessionController.h"
+#include "Sidecar.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CaptureEngine;
+class DeviceCatalog;
+class LaunchAtLogin;
+class MicrophoneUsers;
+class PermissionsModel;
+class Settings;
+class UserNotifications;
+
+// The recorder's one model object. It owns the recorder's services, runs the
+// detection loop (a poll every 2 s, a tick every second, and every change
+// the microphone monitor reports), turns the session controller's start and
+// stop requests into recording jobs that run strictly one after another,
+// handles capture failures (a broken part is finished on disk and the call
+// may go on in a new file), repairs recordings an earlier run left
+// unfinished, and publishes the texts the menu and the tray icon show.
+//
+// Main thread only. A job may wait for work off the main thread (a remux)
+// or for the capture engine's stop; the main thread stays free meanwhile and
+// the next job starts only after the previous one has finished.
+class AppModel : public QObject, public SessionDelegate
+{
+    Q_OBJECT
+
+public:
+    // Blocks for the length of the copy; run off the main thread.
+    using Remux = std::function<std::optional<RecorderError>(const QString &movPath, const QString &mp4Path)>;
+
+    // The model's connections to the machine; tests hand in fakes.
+    struct Services
+    {
+        std::unique_ptr<CaptureEngine> engine;              // null: the FFmpeg engine
+        std::unique_ptr<MicrophoneUsers> microphoneUsers;   // null: the sound server's
+        std::unique_ptr<UserNotifications> notifications;   // null: the desktop's
+        std::optional<PermissionProbes> permissionProbes;   // none: this machine's
+        Remux remux;                                        // null: Remuxer::remuxToMP4
+        std::shared_ptr<const FileSystemAccess> fileSystem; // null: the local disk
+        QString launchAtLoginExecutable;                    // empty: this program
+    };
+
+    static constexpr int pollIntervalMs = 2000;
+    static constexpr int tickIntervalMs = 1000;
+
+    // `settings` null: the model makes its own over the recorder's user
+    // defaults. Creates the recordings folder when it is missing.
+    AppModel(RecordingsFolder folder, Settings *settings, std::shared_ptr<const DateProvider> dateProvider,
+             Services services, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // Published values.
+    const SessionState &sessionState() const { return m_sessionState; }
+    const QString &statusLine() const { return m_statusLine; }
+    const QString &folderSizeText() const { return m_folderSizeText; }
+    const std::optional<QString> &captureWarning() const { return m_captureWarning; }
+    const std::optional<QString> &lastRecordingError() const { return m_lastRecordingError; }
+
+    Settings &settings() const { return *m_settings; }
+    DeviceCatalog &devices() const { return *m_devices; }
+    PermissionsModel &permissions() const { return *m_permissions; }
+    LaunchAtLogin &launchAtLogin() const { return *m_launchAtLogin; }
+    UserNotifications &notifier() const { return *m_notifier; }
+    SessionController &session() { return m_session; }
+    CallDetector &callDetector() { return m_callDetector; }
+    const RecordingsFolder &folder() const { return m_folder; }
+    const std::optional<QString> &pendingAskLabel() const { return m_pendingAskLabel; }
+    // The base name of the recording in progress.
+    const std::optional<QString> &currentBaseName() const { return m_currentBaseName; }
+    // No job runs or waits.
+    bool jobsIdle() const { return !m_jobRunning && m_jobs.empty(); }
+
+    // The detection loop; a second start changes nothing.
+    void startPolling();
+    void stopPolling();
+    bool isPolling() const { return m_pollTimer.isActive(); }
+
+    // One detection pass; `readMic` first takes a fresh list of microphone
+    // users, otherwise the last one is used again.
+    void evaluateCalls(bool readMic);
+
+    void refreshStatusLine();
+    // Measures the recordings folder; only recording work calls it.
+    void refreshFolderSize();
+
+    // Menu actions.
+    void recordNowFromMenu();
+    void setAutoRecord(const QString &familyID, bool enabled);
+    void openRecordingsFolder();
+
+    std::optional<QString> currentCallName() const;
+    QString selectedCameraName() const;
+    QString selectedMicrophoneName() const;
+
+    // Once per launch: finishes every recording an earlier run left without
+    // an end time (remuxing its .mov when there is one) and tells the user
+    // how many were recovered. Runs beside the job chain and leaves alone
+    // every recording the chain is working on. `done` is called on the main
+    // thread when the last one is handled.
+    void repairInterruptedRecordings(std::function<void()> done = {});
+
+    // SessionDelegate: each queues one job and returns at once.
+    void startRecording(const QString &roomCode) override;
+    void stopRecording(RecordingEnd end) override;
+
+    // Pure texts.
+    static QString callName(const CallSource &source);
+    // "mm:ss", minutes not limited to two digits; negative and non-finite
+    // values count as 0.
+    static QString elapsedText(double seconds);
+    static QString statusLine(const SessionState &state, std::optional<double> elapsedSeconds, const QString &camera,
+                              const QString &microphone, const std::optional<QString> &callName, bool waitingForAnswer);
+    // A file size as a file browser shows it, decimal units and a full
+    // stop whatever the locale: "Zero KB", "512 bytes", "2 KB", "12.3 MB",
+    // "1.23 GB".
+    static QString byteCountText(qint64 bytes);
+    static QString unavailableDeviceNote(const QString &kind, bool wasExplicit, const QString &used);
+    static QString cameraFallbackNote(const std::optional<QString> &resolved, const std::optional<QString> &used,
+                                      bool accessDenied);
+    static QString captureFailureNote(const QDateTime &at, const QString &message,
+                                      const std::optional<QString> &continuedIn, const QTimeZone &timeZone);
+    static CaptureFailureKind failureKind(const RecorderError &error);
+
+Q_SIGNALS:
+    void sessionStateChanged();
+    void statusLineChanged();
+    void folderSizeTextChanged();
+    void captureWarningChanged();
+    void lastRecordingErrorChanged();
+
+private:
+    // A job calls its argument once when it has finished completely.
+    using JobDone = std::function<void()>;
+    using Job = std::function<void(JobDone done)>;
+
+    // A recording that goes on in a new file after a capture failure.
+    struct RecordingContinuation
+    {
+        QString previousBaseName;
+        QString baseName;
+    };
+
+    // Detection loop (AppModel.cpp).
+    void poll();
+    void handleDetectorEvents(const QList<CallDetectorEvent> &events);
+    void answerAsk(const QString &label, bool record);
+    void tellSession();
+    void sessionStateDidChange(const SessionState &state);
+    void setCaptureWarning(const std::optional<QString> &warning);
+    void setLastRecordingError(const std::optional<QString> &error);
+    void post(const QString &body);
+    QTimeZone timeZone() const;
+    // Runs the remux off the main thread; `done` on the main thread.
+    void remuxInBackground(const QString &movPath, const QString &mp4Path,
+                           std::function<void(std::optional<RecorderError>)> done);
+    void writeSidecar(const Sidecar &sidecar, const QString &baseName);
+
+    // Job chain, begin and end (RecordingJobs.cpp).
+    void enqueue(Job job);
+    void runNextJob();
+    void beginRecording(const QString &roomCode, const std::optional<RecordingContinuation> &continuation,
+                        bool audioOnly);
+    void endRecording(RecordingEnd end, JobDone done);
+    void finishKeep(const QString &baseName, Sidecar sidecar, const std::optional<RecorderError> &error);
+    void keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const RecorderError &error);
+    void finishEnd(const QString &baseName);
+
+    // Capture failures (CaptureFailureHandling.cpp).
+    void handleCaptureFailure(const RecorderError &error);
+    void processCaptureFailure(const RecorderError &error, JobDone done);
+    void finaliseAfterCaptureFailure(const QString &baseName, const Sidecar &sidecar, const RecorderError &error,
+                                     const std::optional<QString> &continuedIn, std::function<void()> done);
+
+    // Repair at launch (InterruptedRepair.cpp).
+    struct RepairRun;
+    void repairNext(std::shared_ptr<RepairRun> run);
+
+    // Published values.
+    SessionState m_sessionState = SessionState::idle();
+    QString m_statusLine = QStringLiteral("Idle");
+    QString m_folderSizeText = QStringLiteral("0 bytes");
+    std::optional<QString> m_captureWarning;
+    std::optional<QString> m_lastRecordingError;
+
+    RecordingsFolder m_folder;
+    std::shared_ptr<const DateProvider> m_dateProvider;
+    std::shared_ptr<const FileSystemAccess> m_fileSystem;
+    Remux m_remux;
+    Settings *m_settings;
+    DeviceCatalog *m_devices;
+    PermissionsModel *m_permissions;
+    LaunchAtLogin *m_launchAtLogin;
+    std::unique_ptr<CaptureEngine> m_engine;
+    std::unique_ptr<UserNotifications> m_notifier;
+    std::unique_ptr<MicrophoneUsers> m_mic;
+    SessionController m_session;
+    CallDetector m_callDetector;
+
+    QHash<QString, CallSource> m_labelSources;
+    QList<MicUser> m_lastMicSnapshot;
+    std::optional<QString> m_pendingAskLabel;
+    QTimer m_pollTimer;
+    QTimer m_tickTimer;
+
+    // The job chain: the jobs waiting, and whether one runs.
+    std::deque<Job> m_jobs;
+    bool m_jobRunning = false;
+
+    std::optional<QString> m_currentBaseName;
+    std::optional<Sidecar> m_currentSidecar;
+    // Recordings the chain is still finishing on disk (a stop or a broken
+    // part being remuxed); the repair at launch leaves them alone.
+    QSet<QString> m_finishingBaseNames;
+    QHash<QString, qint64> m_failureCountByRoom;
+    QSet<QString> m_blockedCameraIDs;
+};

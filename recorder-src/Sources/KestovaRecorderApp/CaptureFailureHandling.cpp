@@ -1,0 +1,148 @@
+// AppModel's handling of a capture that broke by itself: the broken part is
+// finished on disk and the call may go on in a new file.
+
+#include "AppModel.h"
+
+#include "DeviceCatalog.h"
+#include "DiagnosticLog.h"
+#include "RecordingNaming.h"
+#include "SidecarUpdate.h"
+
+#include <QLocale>
+#include <QPointer>
+
+CaptureFailureKind AppModel::failureKind(const RecorderError &error)
+{
+    switch (error.kind()) {
+    case RecorderError::Kind::sessionRuntimeFailure:
+    case RecorderError::Kind::recordingStoppedUnexpectedly:
+    case RecorderError::Kind::stalled:
+        return CaptureFailureKind::writingStopped;
+    case RecorderError::Kind::cannotAddVideoInput:
+    case RecorderError::Kind::noFramesReceived:
+        return CaptureFailureKind::deviceDead;
+    case RecorderError::Kind::remuxFailed:
+    case RecorderError::Kind::alreadyRecording:
+    case RecorderError::Kind::notRecording:
+    case RecorderError::Kind::noInputsAvailable:
+    case RecorderError::Kind::cannotAddAudioInput:
+    case RecorderError::Kind::cannotAddOutput:
+        break;
+    }
+    return CaptureFailureKind::fatal;
+}
+
+void AppModel::handleCaptureFailure(const RecorderError &error)
+{
+    const QPointer<AppModel> self(this);
+    enqueue([self, error](JobDone done) {
+        if (self)
+            self->processCaptureFailure(error, std::move(done));
+        else
+            done();
+    });
+}
+
+void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
+{
+    const std::optional<QString> room = m_sessionState.roomCode();
+    const QString key = room.value_or(QString());
+    const qint64 count = m_failureCountByRoom.value(key, 0) + 1;
+    m_failureCountByRoom.insert(key, count);
+
+    const CaptureFailureKind kind = failureKind(error);
+    const bool stillInCall = kind != CaptureFailureKind::fatal && m_sessionState.isRecording() && room.has_value();
+    const RecoveryDecision decision =
+        CaptureRecoveryPolicy::decide(kind, int(std::min<qint64>(count, std::numeric_limits<int>::max())), stillInCall);
+    DiagnosticLog::shared().log(
+        QStringLiteral("capture failure #") + QString::number(count) + QStringLiteral(" in room ") +
+        room.value_or(QStringLiteral("-")) + QStringLiteral(": ") + error.userMessage() + QStringLiteral(" file=") +
+        m_currentBaseName.value_or(QStringLiteral("-")) + QStringLiteral(" decision=") + decision.description());
+
+    if (!m_currentBaseName || !m_currentSidecar) {
+        post(error.userMessage());
+        m_session.recordingDidFail(AfterFailure::muteRoom);
+        done();
+        return;
+    }
+
+    const QString brokenBaseName = *std::exchange(m_currentBaseName, std::nullopt);
+    const Sidecar sidecar = *std::exchange(m_currentSidecar, std::nullopt);
+
+    std::optional<QString> newBaseName;
+    if (decision.restart) {
+        if (decision.blockCurrentCamera)
+            for (const CaptureDeviceInfo &camera : m_devices->cameras())
+                if (camera.localizedName == sidecar.videoDevice) {
+                    m_blockedCameraIDs.insert(camera.uniqueID);
+                    break;
+                }
+        // The broken part's files still exist, so a failure in the minute
+        // the part started gets that minute's next counted name.
+        newBaseName = RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem);
+    }
+
+    const QPointer<AppModel> self(this);
+    finaliseAfterCaptureFailure(
+        brokenBaseName, sidecar, error, newBaseName,
+        [self, brokenBaseName, newBaseName, room, decision, error, done = std::move(done)] {
+            if (!self)
+                return;
+            const QString time =
+                QLocale::system().toString(self->m_dateProvider->now().toLocalTime().time(), QLocale::ShortFormat);
+            if (newBaseName) {
+                self->setCaptureWarning(QStringLiteral("Capture problem at ") + time + QStringLiteral(": ") +
+                                        error.userMessage() + QStringLiteral(" Recording continues in ") +
+                                        *newBaseName + u'.');
+                self->post(error.userMessage() + QStringLiteral(" Restarting capture into a new file."));
+            } else {
+                self->setCaptureWarning(QStringLiteral("Recording stopped at ") + time + QStringLiteral(": ") +
+                                        error.userMessage());
+                self->post(error.userMessage());
+            }
+            if (newBaseName && room) {
+                // Within this job: no start or stop can come in between, and
+                // the session stays in its recording state.
+                self->beginRecording(
+                    *room, RecordingContinuation{.previousBaseName = brokenBaseName, .baseName = *newBaseName},
+                    decision.audioOnly);
+            } else {
+                self->m_session.recordingDidFail(AfterFailure::muteRoom);
+                self->refreshStatusLine();
+            }
+            done();
+        });
+}
+
+void AppModel::finaliseAfterCaptureFailure(const QString &baseName, const Sidecar &sidecar, const RecorderError &error,
+                                           const std::optional<QString> &continuedIn, std::function<void()> done)
+{
+    const QDateTime endedAt = m_dateProvider->now();
+    Sidecar noted =
+        SidecarUpdate::noting(sidecar, captureFailureNote(endedAt, error.userMessage(), continuedIn, timeZone()));
+    const QString movPath = m_folder.movURL(baseName);
+    if (!m_fileSystem->exists(movPath)) {
+        noted = SidecarUpdate::noting(noted, QStringLiteral("No partial recording file was found."));
+        writeSidecar(SidecarUpdate::finished(noted, endedAt), baseName);
+        refreshFolderSize();
+        done();
+        return;
+    }
+    m_finishingBaseNames.insert(baseName);
+    const QPointer<AppModel> self(this);
+    remuxInBackground(
+        movPath, m_folder.mp4URL(baseName),
+        [self, baseName, noted, endedAt, done = std::move(done)](std::optional<RecorderError> remuxError) {
+            if (!self)
+                return;
+            Sidecar finished = noted;
+            if (remuxError)
+                finished = SidecarUpdate::noting(finished,
+                                                 QStringLiteral("Converting the partial recording to .mp4 failed; the "
+                                                                ".mov was left in place."));
+            self->writeSidecar(SidecarUpdate::finished(finished, endedAt), baseName);
+            self->m_finishingBaseNames.remove(baseName);
+            self->refreshFolderSize();
+            done();
+        });
+}

@@ -1,0 +1,161 @@
+#include "CaptureInput.h"
+
+#include "DiagnosticLog.h"
+#include "StandInDevices.h"
+#include "V4l2Cameras.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <QtCore/QFile>
+
+#include <mutex>
+
+namespace {
+
+constexpr auto retryInterval = std::chrono::milliseconds(5);
+
+void registerDevices()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { avdevice_register_all(); });
+}
+
+} // namespace
+
+std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind kind, const StopSignal &stop)
+{
+    registerDevices();
+    std::unique_ptr<CaptureInput> input(new CaptureInput(stop));
+    Av::Options options;
+    const char *formatName = nullptr;
+    QByteArray url;
+    if (const auto standIn = StandInDevices::source(uniqueID)) {
+        formatName = "lavfi";
+        url = standIn->lavfiGraph;
+        input->m_paced = true;
+        input->m_freezesAfter = standIn->freezesAfterSeconds;
+    } else if (kind == Kind::video) {
+        formatName = "v4l2";
+        url = QFile::encodeName(uniqueID);
+        if (const auto mode = V4l2Cameras::bestMode(uniqueID)) {
+            options.set("input_format", mode->inputFormat.toLatin1().constData());
+            options.set(
+                "video_size",
+                QStringLiteral("%1x%2").arg(mode->size.width()).arg(mode->size.height()).toLatin1().constData());
+            if (mode->offers30fps)
+                options.set("framerate", "30");
+        }
+    } else {
+        formatName = "pulse";
+        url = uniqueID.toUtf8();
+        options.set("sample_rate", "48000");
+        options.set("channels", "1");
+        options.set("name", "Kestova Recorder");
+        options.set("fragment_size", "3840"); // 40 ms of 48 kHz mono s16
+    }
+
+    const AVInputFormat *format = av_find_input_format(formatName);
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!format || !raw)
+        return {};
+    // Devices answer "nothing yet" instead of blocking, so a stop is never
+    // stuck behind a camera that has gone silent.
+    raw->flags |= AVFMT_FLAG_NONBLOCK;
+    const auto fail = [&uniqueID](int averror) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(averror, text, sizeof text);
+        DiagnosticLog::shared().log(QStringLiteral("capture input failed: ") + uniqueID + u' ' +
+                                    QString::fromUtf8(text));
+        return std::unique_ptr<CaptureInput>();
+    };
+    int result = avformat_open_input(&raw, url.constData(), format, options.get());
+    if (result < 0)
+        return fail(result);
+    input->m_format.reset(raw);
+    if ((result = avformat_find_stream_info(raw, nullptr)) < 0)
+        return fail(result);
+    if (raw->nb_streams < 1)
+        return fail(AVERROR_STREAM_NOT_FOUND);
+
+    const AVCodecParameters *parameters = raw->streams[0]->codecpar;
+    const AVMediaType wanted = kind == Kind::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
+    if (parameters->codec_type != wanted || !codec)
+        return fail(AVERROR_DECODER_NOT_FOUND);
+    input->m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!input->m_decoder)
+        return fail(AVERROR(ENOMEM));
+    if ((result = avcodec_parameters_to_context(input->m_decoder.get(), parameters)) < 0)
+        return fail(result);
+    input->m_decoder->pkt_timebase = raw->streams[0]->time_base;
+    if ((result = avcodec_open2(input->m_decoder.get(), codec, nullptr)) < 0)
+        return fail(result);
+    return input;
+}
+
+AVRational CaptureInput::timeBase() const
+{
+    return m_format->streams[0]->time_base;
+}
+
+CaptureInput::Result CaptureInput::read(AVFrame *frame)
+{
+    while (!m_stop.requested()) {
+        const int received = avcodec_receive_frame(m_decoder.get(), frame);
+        if (received == 0) {
+            frame->pts = frame->best_effort_timestamp;
+            return m_paced ? paced(frame) : Result::frame;
+        }
+        if (received == AVERROR_EOF)
+            return Result::ended;
+        if (received != AVERROR(EAGAIN)) {
+            m_error = PlatformError::fromLibav(received);
+            return Result::failed;
+        }
+        if (m_draining)
+            return Result::ended;
+
+        const int read = av_read_frame(m_format.get(), m_packet.get());
+        if (read == AVERROR(EAGAIN)) {
+            m_stop.waitFor(retryInterval);
+            continue;
+        }
+        if (read == AVERROR_EOF) {
+            m_draining = true;
+            avcodec_send_packet(m_decoder.get(), nullptr);
+            continue;
+        }
+        if (read < 0) {
+            m_error = PlatformError::fromLibav(read);
+            return Result::failed;
+        }
+        const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
+        av_packet_unref(m_packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+            m_error = PlatformError::fromLibav(sent);
+            return Result::failed;
+        }
+    }
+    return Result::stopped;
+}
+
+CaptureInput::Result CaptureInput::paced(AVFrame *frame)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_firstPts) {
+        m_firstPts = frame->pts;
+        m_firstAt = now;
+    }
+    const double mediaSeconds = double(frame->pts - *m_firstPts) * av_q2d(timeBase());
+    if (m_freezesAfter && mediaSeconds >= *m_freezesAfter) {
+        // A hung device: open, silent, until the capture is stopped.
+        while (!m_stop.waitFor(std::chrono::seconds(1))) {
+        }
+        return Result::stopped;
+    }
+    const auto due = m_firstAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(mediaSeconds));
+    return m_stop.waitUntil(due) ? Result::stopped : Result::frame;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AvHandles.h"
+#include "PlatformError.h"
+#include "StopSignal.h"
+
+#include <QtCore/QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// One opened camera or microphone with its decoder, read on a capture thread:
+// a V4L2 node, a sound-server source, or a stand-in (read at real-time pace).
+// Reads never block past a stop request.
+class CaptureInput
+{
+public:
+    enum class Kind { video, audio };
+    enum class Result { frame, stopped, ended, failed };
+
+    // Opens the device of `uniqueID` on the calling thread; null when it
+    // cannot be opened (the reason goes to the diagnostic log).
+    static std::unique_ptr<CaptureInput> open(const QString &uniqueID, Kind kind, const StopSignal &stop);
+
+    CaptureInput(const CaptureInput &) = delete;
+    CaptureInput &operator=(const CaptureInput &) = delete;
+
+    // The next decoded frame into `frame` (pts in `timeBase()`). `ended`:
+    // the device has nothing more; `failed`: see `error()`.
+    Result read(AVFrame *frame);
+
+    const PlatformError &error() const { return m_error; }
+    AVRational timeBase() const;
+    const AVCodecContext *decoder() const { return m_decoder.get(); }
+
+private:
+    CaptureInput(const StopSignal &stop) : m_stop(stop) {}
+    Result paced(AVFrame *frame);
+
+    const StopSignal &m_stop;
+    Av::Input m_format;
+    Av::CodecContext m_decoder;
+    Av::Packet m_packet = Av::makePacket();
+    PlatformError m_error;
+    bool m_draining = false;
+
+    // Stand-ins only: deliver at the pace of a live device, and go quiet
+    // after `m_freezesAfter` seconds of media.
+    bool m_paced = false;
+    std::optional<double> m_freezesAfter;
+    std::optional<int64_t> m_firstPts;
+    std::chrono::steady_clock::time_point m_firstAt;
+};

@@ -1,0 +1,239 @@
+#include "CapturePipeline.h"
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+}
+
+#include <QtCore/QFile>
+
+#include <cmath>
+
+namespace {
+
+constexpr int audioFrameSamples = 1024;
+
+} // namespace
+
+std::variant<std::unique_ptr<CapturePipeline>, CapturePipeline::OpenFailure>
+CapturePipeline::open(const std::optional<QString> &cameraId, const std::optional<QString> &microphoneId,
+                      const QString &movPath)
+{
+    std::unique_ptr<CapturePipeline> pipeline(new CapturePipeline);
+    if (cameraId) {
+        pipeline->m_camera = CaptureInput::open(*cameraId, CaptureInput::Kind::video, pipeline->m_stop);
+        if (!pipeline->m_camera)
+            return OpenFailure::videoInput;
+    }
+    if (microphoneId) {
+        pipeline->m_microphone = CaptureInput::open(*microphoneId, CaptureInput::Kind::audio, pipeline->m_stop);
+        if (!pipeline->m_microphone)
+            return OpenFailure::audioInput;
+    }
+    if (pipeline->m_camera && !(pipeline->m_videoEncoder = Encoders::openVideo()))
+        return OpenFailure::output;
+    if (pipeline->m_microphone && !(pipeline->m_audioEncoder = Encoders::openAudio()))
+        return OpenFailure::output;
+    PlatformError error;
+    pipeline->m_writer =
+        MovieWriter::create(movPath, pipeline->m_videoEncoder ? pipeline->m_videoEncoder->context.get() : nullptr,
+                            pipeline->m_audioEncoder.get(), error);
+    if (!pipeline->m_writer) {
+        QFile::remove(movPath); // whatever part of a header made it out
+        return OpenFailure::output;
+    }
+    return pipeline;
+}
+
+CapturePipeline::~CapturePipeline()
+{
+    m_stop.request();
+    for (std::thread &thread : m_threads)
+        thread.join();
+    m_writer.reset(); // joins the writer after the encoders have ended their streams
+}
+
+void CapturePipeline::start(Events events)
+{
+    m_events = std::move(events);
+    m_startedAt = std::chrono::steady_clock::now();
+    m_writer->start(m_events.finished);
+    if (m_camera) {
+        m_threads.emplace_back([this] { captureVideo(); });
+        m_threads.emplace_back([this] {
+            encode(m_videoEncoder->context.get(), m_videoFrames, m_writer->videoStream(),
+                   m_videoEncoder->hardwareFrames.get());
+        });
+    }
+    if (m_microphone) {
+        m_threads.emplace_back([this] { captureAudio(); });
+        m_threads.emplace_back(
+            [this] { encode(m_audioEncoder.get(), m_audioFrames, m_writer->audioStream(), nullptr); });
+    }
+}
+
+double CapturePipeline::sinceStart() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startedAt).count();
+}
+
+void CapturePipeline::reportDeviceFailure(const PlatformError &error)
+{
+    if (m_events.deviceFailed)
+        m_events.deviceFailed(error);
+}
+
+void CapturePipeline::captureVideo()
+{
+    const AVPixelFormat targetFormat = m_videoEncoder->softwareFormat;
+    const AVRational inputBase = m_camera->timeBase();
+    Av::Scaler scaler;
+    const Av::Frame frame = Av::makeFrame();
+    std::optional<int64_t> firstPts;
+    double firstAt = 0;
+    int64_t lastPts = -1;
+    for (;;) {
+        const CaptureInput::Result result = m_camera->read(frame.get());
+        if (result == CaptureInput::Result::failed)
+            reportDeviceFailure(m_camera->error());
+        if (result != CaptureInput::Result::frame)
+            break;
+        // The file's clock: when the first frame came, then the device's own spacing.
+        if (!firstPts) {
+            firstPts = frame->pts;
+            firstAt = sinceStart();
+        }
+        const double seconds = firstAt + double(frame->pts - *firstPts) * av_q2d(inputBase);
+        const int64_t pts = std::llround(seconds * av_q2d(Encoders::frameRate));
+        if (pts <= lastPts) {
+            ++m_droppedFrames;
+            av_frame_unref(frame.get());
+            continue;
+        }
+        Av::Frame converted = Av::makeFrame();
+        if (frame->format == targetFormat && frame->width == Encoders::width && frame->height == Encoders::height) {
+            av_frame_move_ref(converted.get(), frame.get());
+        } else {
+            scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                              AVPixelFormat(frame->format), Encoders::width, Encoders::height,
+                                              targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            converted->format = targetFormat;
+            converted->width = Encoders::width;
+            converted->height = Encoders::height;
+            if (!scaler || av_frame_get_buffer(converted.get(), 0) < 0) {
+                av_frame_unref(frame.get());
+                ++m_droppedFrames;
+                continue;
+            }
+            sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, converted->data,
+                      converted->linesize);
+            av_frame_unref(frame.get());
+        }
+        // The encoder picks the frame types; a decoded raw frame says "key".
+        converted->pict_type = AV_PICTURE_TYPE_NONE;
+        converted->key_frame = 0;
+        converted->pts = pts;
+        lastPts = pts;
+        if (!m_videoFrames.push(std::move(converted)))
+            ++m_droppedFrames;
+    }
+    m_videoFrames.close();
+}
+
+void CapturePipeline::captureAudio()
+{
+    const AVCodecContext *encoder = m_audioEncoder.get();
+    const Av::Frame frame = Av::makeFrame();
+    Av::Resampler resampler;
+    const Av::AudioFifo fifo(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, 4096));
+    std::optional<int64_t> nextPts;
+    for (;;) {
+        const CaptureInput::Result result = m_microphone->read(frame.get());
+        if (result == CaptureInput::Result::failed)
+            reportDeviceFailure(m_microphone->error());
+        if (result != CaptureInput::Result::frame || !fifo)
+            break;
+        if (!resampler) {
+            SwrContext *raw = nullptr;
+            AVChannelLayout outLayout = encoder->ch_layout; // a plain layout: no allocation to free
+            const int allocated =
+                swr_alloc_set_opts2(&raw, &outLayout, encoder->sample_fmt, encoder->sample_rate, &frame->ch_layout,
+                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+            Av::Resampler candidate(raw);
+            if (allocated < 0 || swr_init(candidate.get()) < 0) {
+                reportDeviceFailure(PlatformError::fromLibav(AVERROR(EINVAL)));
+                break;
+            }
+            resampler = std::move(candidate);
+            nextPts = std::llround(sinceStart() * encoder->sample_rate);
+        }
+        const Av::Frame converted = Av::makeFrame();
+        converted->format = encoder->sample_fmt;
+        converted->sample_rate = encoder->sample_rate;
+        converted->nb_samples = swr_get_out_samples(resampler.get(), frame->nb_samples);
+        av_channel_layout_copy(&converted->ch_layout, &encoder->ch_layout);
+        if (converted->nb_samples > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
+            const int samples = swr_convert(resampler.get(), converted->extended_data, converted->nb_samples,
+                                            const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+            if (samples > 0)
+                av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(converted->extended_data), samples);
+        }
+        av_frame_unref(frame.get());
+
+        while (av_audio_fifo_size(fifo.get()) >= audioFrameSamples) {
+            Av::Frame chunk = Av::makeFrame();
+            chunk->nb_samples = audioFrameSamples;
+            chunk->format = encoder->sample_fmt;
+            chunk->sample_rate = encoder->sample_rate;
+            av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
+            if (av_frame_get_buffer(chunk.get(), 0) < 0)
+                break;
+            av_audio_fifo_read(fifo.get(), reinterpret_cast<void **>(chunk->data), audioFrameSamples);
+            chunk->pts = *nextPts;
+            *nextPts += audioFrameSamples;
+            m_audioFrames.push(std::move(chunk));
+        }
+    }
+    m_audioFrames.close();
+}
+
+void CapturePipeline::encode(AVCodecContext *encoder, WorkQueue<Av::Frame> &frames, int stream,
+                             const AVBufferRef *hardwareFrames)
+{
+    const auto drain = [&] {
+        for (;;) {
+            Av::Packet packet = Av::makePacket();
+            if (avcodec_receive_packet(encoder, packet.get()) < 0)
+                return;
+            if (packet->duration <= 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+                packet->duration = 1; // one frame of the encoder's 1/30 s clock
+            m_writer->write(std::move(packet), stream, encoder->time_base);
+        }
+    };
+    bool failed = false;
+    while (std::optional<Av::Frame> frame = frames.pop()) {
+        if (failed)
+            continue; // keep taking frames so the capture thread never backs up
+        Av::Frame input = std::move(*frame);
+        if (hardwareFrames) {
+            Av::Frame uploaded = Av::makeFrame();
+            if (av_hwframe_get_buffer(const_cast<AVBufferRef *>(hardwareFrames), uploaded.get(), 0) < 0 ||
+                av_hwframe_transfer_data(uploaded.get(), input.get(), 0) < 0) {
+                ++m_droppedFrames;
+                continue;
+            }
+            uploaded->pts = input->pts;
+            input = std::move(uploaded);
+        }
+        if (const int sent = avcodec_send_frame(encoder, input.get()); sent < 0) {
+            reportDeviceFailure(PlatformError::fromLibav(sent));
+            failed = true;
+            continue;
+        }
+        drain();
+    }
+    if (!failed) {
+        avcodec_send_frame(encoder, nullptr);
+        drain();
+    }
+    m_writer->endStream(stream);
+}

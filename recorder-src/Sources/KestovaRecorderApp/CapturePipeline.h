@@ -1,0 +1,80 @@
+#pragma once
+
+#include "AvHandles.h"
+#include "CaptureInput.h"
+#include "Encoders.h"
+#include "MovieWriter.h"
+#include "PlatformError.h"
+#include "StopSignal.h"
+#include "WorkQueue.h"
+
+#include <QtCore/QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <variant>
+
+// The worker side of one capture: for each device a capture thread (read,
+// decode, convert to the encoder's format and clock) and an encoder thread,
+// and the movie writer's thread. It knows nothing of the recorder's state;
+// it reports through the two events, on its own threads.
+class CapturePipeline
+{
+public:
+    struct Events
+    {
+        // A device failed while capturing (at most once per device).
+        std::function<void(const PlatformError &error)> deviceFailed;
+        // The movie file has ended (see MovieWriter::FinishHandler).
+        MovieWriter::FinishHandler finished;
+    };
+
+    enum class OpenFailure { videoInput, audioInput, output };
+
+    // Opens the devices, the encoders and the file on the calling thread.
+    // At least one device id must be given.
+    static std::variant<std::unique_ptr<CapturePipeline>, OpenFailure>
+    open(const std::optional<QString> &cameraId, const std::optional<QString> &microphoneId, const QString &movPath);
+
+    // Stops and joins every thread: may block for the length of a final
+    // flush, so it is not run on the main thread.
+    ~CapturePipeline();
+    CapturePipeline(const CapturePipeline &) = delete;
+    CapturePipeline &operator=(const CapturePipeline &) = delete;
+
+    void start(Events events);
+    // Ends the devices' reads; what was captured is encoded and the file
+    // closed, and then `finished` comes. Never blocks.
+    void requestStop() { m_stop.request(); }
+
+    double recordedSeconds() const { return m_writer->recordedSeconds(); }
+    // Frames given up before encoding: an encoder that fell behind, or a
+    // camera delivering faster than the file's 30 frames per second.
+    int droppedFrames() const { return m_droppedFrames.load(); }
+
+private:
+    CapturePipeline() = default;
+    void captureVideo();
+    void captureAudio();
+    void encode(AVCodecContext *encoder, WorkQueue<Av::Frame> &frames, int stream, const AVBufferRef *hardwareFrames);
+    void reportDeviceFailure(const PlatformError &error);
+    // Seconds since the capture started, for a device's first frame.
+    double sinceStart() const;
+
+    StopSignal m_stop;
+    std::unique_ptr<CaptureInput> m_camera;
+    std::unique_ptr<CaptureInput> m_microphone;
+    std::optional<Encoders::Video> m_videoEncoder;
+    Av::CodecContext m_audioEncoder;
+    std::unique_ptr<MovieWriter> m_writer;
+    WorkQueue<Av::Frame> m_videoFrames{60};
+    WorkQueue<Av::Frame> m_audioFrames{200};
+    Events m_events;
+    std::chrono::steady_clock::time_point m_startedAt;
+    std::atomic<int> m_droppedFrames{0};
+    std::vector<std::thread> m_threads;
+};

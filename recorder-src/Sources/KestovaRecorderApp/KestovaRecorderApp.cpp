@@ -1,0 +1,55 @@
+#include "KestovaRecorderApp.h"
+
+#include "AppDelegate.h"
+#include "MenuBarLabel.h"
+#include "MenuBuilder.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QStandardPaths>
+
+KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, QObject *parent)
+    : QObject(parent), m_delegate(std::move(delegate))
+{
+    AppModel &model = m_delegate->model();
+    m_content = std::make_unique<MenuContent>(model, model.settings(), model.devices(), model.permissions(),
+                                              model.launchAtLogin(), m_delegate->clock());
+    m_label = new MenuBarLabel(&m_tray, nullptr, this);
+    m_tray.setContextMenu(&m_menu);
+
+    // Rebuilding inside an action's own signal would pull the action out
+    // from under it, so changes are shown on the next turn of the loop.
+    m_refreshSoon.setSingleShot(true);
+    m_refreshSoon.setInterval(0);
+    connect(&m_refreshSoon, &QTimer::timeout, this, &KestovaRecorderApp::refresh);
+    connect(m_content.get(), &MenuContent::changed, &m_refreshSoon, qOverload<>(&QTimer::start));
+    connect(&m_menu, &QMenu::aboutToShow, this, &KestovaRecorderApp::refresh);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate->applicationWillTerminate(); });
+
+    refresh();
+    m_tray.show();
+}
+
+KestovaRecorderApp::~KestovaRecorderApp() = default;
+
+void KestovaRecorderApp::refresh()
+{
+    m_refreshSoon.stop();
+    const MenuInputs inputs = m_content->inputs();
+    m_label->setState(inputs.iconState());
+    MenuBuilder::fill(m_menu, MenuContent::items(inputs),
+                      [this](const MenuAction &action, bool checked) { m_content->perform(action, checked); });
+}
+
+int KestovaRecorderApp::run(QApplication &application)
+{
+    SingleInstance instance(QDBusConnection::sessionBus(),
+                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (AppDelegate::anotherInstanceRuns(instance))
+        return 0;
+
+    KestovaRecorderApp recorder(std::make_unique<AppDelegate>());
+    recorder.delegate().applicationDidFinishLaunching();
+    return application.exec();
+}

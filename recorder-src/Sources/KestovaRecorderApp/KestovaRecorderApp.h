@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MenuContent.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <memory>
+
+class AppDelegate;
+class MenuBarLabel;
+class QApplication;
+
+// The recorder's one scene: a tray item whose icon is the menu-bar label
+// and whose context menu is the menu content, both following the model, its
+// settings, devices, permissions and login item. A burst of changes is
+// shown once, on the next turn of the event loop, and the menu is brought
+// up to date again each time it opens.
+class KestovaRecorderApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, QObject *parent = nullptr);
+    ~KestovaRecorderApp() override;
+
+    AppDelegate &delegate() const { return *m_delegate; }
+    MenuContent &content() const { return *m_content; }
+    QMenu &menu() { return m_menu; }
+    QSystemTrayIcon &trayIcon() { return m_tray; }
+    MenuBarLabel &label() const { return *m_label; }
+
+    // The whole program inside `application`: ends at once with status 0
+    // when another recorder runs; otherwise builds the delegate and the
+    // scene, runs the launch and then the event loop until Quit. Returns
+    // the exit status.
+    static int run(QApplication &application);
+
+private:
+    // Shows the five objects as they are now.
+    void refresh();
+
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<MenuContent> m_content;
+    QMenu m_menu;
+    QSystemTrayIcon m_tray;
+    MenuBarLabel *m_label;
+    QTimer m_refreshSoon;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "MicUser.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MicActivityMonitor;
+
+// The processes that record from the microphone, as the recorder's model
+// sees them: a snapshot on request, a call on every change, and the window
+// titles of a browser family. Main thread only.
+class MicrophoneUsers
+{
+public:
+    virtual ~MicrophoneUsers() = default;
+
+    // Called after the set of microphone users may have changed.
+    std::function<void()> onChange;
+    // Whether the recorder itself is capturing right now.
+    std::function<bool()> isOwnCaptureRunning;
+
+    virtual QList<MicUser> snapshot() = 0;
+    // Titles of the windows of the family of `bundleID`; absent when they
+    // cannot be read.
+    virtual std::optional<QStringList> windowTitles(const QString &bundleID) = 0;
+    // Follows changes until stop(); a second start does nothing.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+// The sound server's record streams through MicActivityMonitor.
+class LiveMicrophoneUsers final : public MicrophoneUsers
+{
+public:
+    LiveMicrophoneUsers();
+    ~LiveMicrophoneUsers() override;
+
+    QList<MicUser> snapshot() override;
+    std::optional<QStringList> windowTitles(const QString &bundleID) override;
+    void start() override;
+    void stop() override;
+
+private:
+    std::unique_ptr<MicActivityMonitor> m_monitor;
+};

@@ -1,0 +1,323 @@
+#include "Recorder.h"
+
+#include "CapturePipeline.h"
+#include "DiagnosticLog.h"
+#include "Diagnostics.h"
+#include "DoubleText.h"
+#include "Log.h"
+#include "Remuxer.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+
+#include <cmath>
+
+namespace {
+
+// Runs `work` on the main thread, unless the recorder is gone by then. The
+// guard is copied here and only read on the main thread.
+template <typename Work> void onMainThread(const QPointer<Recorder> &guard, Work work)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, work = std::move(work)]() mutable {
+            if (guard)
+                work(guard.data());
+        },
+        Qt::QueuedConnection);
+}
+
+QString nameOr(const std::optional<CaptureDeviceInfo> &device)
+{
+    return device ? device->localizedName : QStringLiteral("none");
+}
+
+QString userInfoText(const PlatformError &error)
+{
+    if (!error.underlying)
+        return QStringLiteral("{}");
+    return QStringLiteral("{underlying=%1 %2}").arg(error.underlying->domain).arg(error.underlying->code);
+}
+
+// Logs the end of a file; on the writer's thread, like the report itself.
+void logFinish(const QString &movPath, const std::optional<PlatformError> &error)
+{
+    const QString name = QFileInfo(movPath).fileName();
+    const QString state = Diagnostics::fileState(movPath);
+    if (!error) {
+        qCInfo(Log::capture, "recording finished: %s %s, no error", qUtf8Printable(name), qUtf8Printable(state));
+        DiagnosticLog::shared().log(QStringLiteral("recording finished: %1 %2 error=none").arg(name, state));
+        return;
+    }
+    qCCritical(Log::capture, "recording finished with error: %s %s", qUtf8Printable(name), qUtf8Printable(state));
+    qCCritical(Log::capture,
+               "recording finish error: domain=%s code=%lld underlying=%s %lld successfullyFinished=unset "
+               "description=%s",
+               qUtf8Printable(error->domain), static_cast<long long>(error->code),
+               error->underlying ? qUtf8Printable(error->underlying->domain) : "none",
+               static_cast<long long>(error->underlying ? error->underlying->code : 0),
+               qUtf8Printable(error->description));
+    qCCritical(Log::capture, "recording finish userInfo: %s", qUtf8Printable(userInfoText(*error)));
+    DiagnosticLog::shared().log(QStringLiteral("recording finished: %1 %2 error=%3 userInfo=%4")
+                                    .arg(name, state, Diagnostics::describe(*error), userInfoText(*error)));
+}
+
+} // namespace
+
+Recorder::Recorder(QObject *parent) : QObject(parent)
+{
+    m_watchdog.setSingleShot(false);
+    connect(&m_watchdog, &QTimer::timeout, this, &Recorder::watchdogTick);
+    m_finishTimer.setSingleShot(true);
+    connect(&m_finishTimer, &QTimer::timeout, this, [this] {
+        if (!m_stopContinuation)
+            return;
+        // The file never reported its end. Go on as after a failed stop, so
+        // one lost report does not hold up every later recording.
+        DiagnosticLog::shared().log(
+            QStringLiteral("recording finish missing: %1 no end report after %2 s; stopping anyway")
+                .arg(currentFileName())
+                .arg(m_timing.finishWait.count() / 1000.0));
+        m_lastRecordingFinishError =
+            PlatformError{.domain = QStringLiteral("kestova.capture"),
+                          .code = -1,
+                          .description = QStringLiteral("The recording did not report its end."),
+                          .underlying = std::nullopt};
+        std::exchange(m_stopContinuation, {})();
+    });
+}
+
+Recorder::~Recorder()
+{
+    releaseCapture(true);
+}
+
+int Recorder::droppedFrames() const
+{
+    return m_pipeline ? m_pipeline->droppedFrames() : m_lastDroppedFrames;
+}
+
+void Recorder::setStatus(const RecorderStatus &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+QString Recorder::currentFileName() const
+{
+    return m_currentMovPath ? QFileInfo(*m_currentMovPath).fileName() : QStringLiteral("?");
+}
+
+std::optional<RecorderError> Recorder::start(const std::optional<CaptureDeviceInfo> &camera,
+                                             const std::optional<CaptureDeviceInfo> &microphone, const QString &movPath)
+{
+    if (m_status.kind == RecorderStatus::Kind::recording)
+        return RecorderError::alreadyRecording();
+    if (!camera && !microphone)
+        return RecorderError::noInputsAvailable();
+
+    auto opened = CapturePipeline::open(camera ? std::optional(camera->uniqueID) : std::nullopt,
+                                        microphone ? std::optional(microphone->uniqueID) : std::nullopt, movPath);
+    if (const auto *failure = std::get_if<CapturePipeline::OpenFailure>(&opened)) {
+        switch (*failure) {
+        case CapturePipeline::OpenFailure::videoInput:
+            return RecorderError::cannotAddVideoInput();
+        case CapturePipeline::OpenFailure::audioInput:
+            return RecorderError::cannotAddAudioInput();
+        case CapturePipeline::OpenFailure::output:
+            return RecorderError::cannotAddOutput();
+        }
+    }
+
+    m_pipeline = std::move(std::get<std::unique_ptr<CapturePipeline>>(opened));
+    m_currentMovPath = movPath;
+    m_recordingDidFinish = false;
+    m_isStopping = false;
+    m_lastRecordingFinishError.reset();
+    const qint64 generation = ++m_startGeneration;
+    setStatus(RecorderStatus::recording(QDateTime::currentDateTime()));
+    DiagnosticLog::shared().log(QStringLiteral("recorder start: %1 video=%2 audio=%3")
+                                    .arg(QFileInfo(movPath).fileName(), nameOr(camera), nameOr(microphone)));
+
+    const QPointer<Recorder> guard(this);
+    m_pipeline->start(CapturePipeline::Events{
+        .deviceFailed =
+            [guard, generation](const PlatformError &error) {
+                onMainThread(guard, [generation, error](Recorder *self) { self->deviceFailed(generation, error); });
+            },
+        .finished =
+            [guard, generation, movPath](const std::optional<PlatformError> &error) {
+                logFinish(movPath, error);
+                onMainThread(guard,
+                             [generation, error](Recorder *self) { self->recordingFinished(generation, error); });
+            },
+    });
+    const bool expectsVideo = camera.has_value();
+    onMainThread(guard, [expectsVideo, generation](Recorder *self) { self->startWatchdog(expectsVideo, generation); });
+    return std::nullopt;
+}
+
+void Recorder::startWatchdog(bool expectsVideo, qint64 generation)
+{
+    if (generation != m_startGeneration || !m_pipeline || m_isStopping ||
+        m_status.kind != RecorderStatus::Kind::recording)
+        return;
+    m_watchGeneration = generation;
+    m_watchClock.start();
+    m_stallDetector.emplace(QDateTime::currentDateTime(), m_timing.stallAfterSeconds);
+    m_framesSeen = !expectsVideo;
+    m_watchdog.start(m_timing.watchdogInterval);
+}
+
+void Recorder::watchdogTick()
+{
+    if (m_watchGeneration != m_startGeneration || !m_pipeline || m_isStopping ||
+        m_status.kind != RecorderStatus::Kind::recording) {
+        m_watchdog.stop();
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const double recorded = m_pipeline->recordedSeconds();
+    if (!m_framesSeen) {
+        if (m_watchClock.elapsed() >= qint64(m_timing.noFramesAfterSeconds * 1000)) {
+            if (!(recorded > 0)) {
+                fail(RecorderError::noFramesReceived());
+                return;
+            }
+            m_framesSeen = true;
+        }
+    }
+    const std::optional<qint64> size =
+        m_currentMovPath ? Diagnostics::fileSize(*m_currentMovPath) : std::optional<qint64>();
+    if (m_stallDetector->observe(recorded, size, now)) {
+        const int limit = int(m_timing.stallAfterSeconds);
+        DiagnosticLog::shared().log(QStringLiteral("stall: %1 recorded=%2s size=%3 no progress for %4s")
+                                        .arg(currentFileName(), KVSupport::DoubleText::describe(recorded))
+                                        .arg(size.value_or(-1))
+                                        .arg(limit));
+        fail(RecorderError::stalled(limit));
+    }
+}
+
+void Recorder::fail(const RecorderError &error)
+{
+    if (m_status.kind != RecorderStatus::Kind::recording || m_isStopping)
+        return;
+    DiagnosticLog::shared().log(QStringLiteral("recorder failed: %1 %2").arg(currentFileName(), error.userMessage()));
+    releaseCapture(true);
+    setStatus(RecorderStatus::failed(error));
+    if (m_onFailure)
+        m_onFailure(error);
+}
+
+void Recorder::releaseCapture(bool stoppingOutput)
+{
+    m_watchdog.stop();
+    m_stallDetector.reset();
+    if (!m_pipeline)
+        return;
+    std::shared_ptr<CapturePipeline> pipeline = std::exchange(m_pipeline, {});
+    m_lastDroppedFrames = pipeline->droppedFrames();
+    if (stoppingOutput)
+        pipeline->requestStop();
+    // Joining the capture threads may wait for a final flush: not here.
+    QThreadPool::globalInstance()->start([pipeline]() mutable { pipeline.reset(); });
+}
+
+void Recorder::deviceFailed(qint64 generation, const PlatformError &error)
+{
+    if (generation != m_startGeneration || !m_pipeline)
+        return;
+    fail(RecorderError::sessionRuntimeFailure(error.description.isEmpty() ? QStringLiteral("unknown error")
+                                                                          : error.description));
+}
+
+void Recorder::recordingFinished(qint64 generation, const std::optional<PlatformError> &error)
+{
+    if (generation != m_startGeneration || !m_pipeline)
+        return;
+    m_recordingDidFinish = true;
+    m_lastRecordingFinishError = error;
+    // The waiting stop runs at once and clears the stopping flag itself.
+    const bool stopping = m_isStopping;
+    if (m_stopContinuation) {
+        m_finishTimer.stop();
+        std::exchange(m_stopContinuation, {})();
+    }
+    if (stopping)
+        return;
+    // The file ended with nobody asking.
+    fail(error ? RecorderError::sessionRuntimeFailure(error->description)
+               : RecorderError::recordingStoppedUnexpectedly(QStringLiteral("no error reported")));
+}
+
+void Recorder::stopCapture(std::function<void()> then)
+{
+    m_watchdog.stop();
+    auto finish = [this, then = std::move(then)] {
+        releaseCapture(false);
+        m_currentMovPath.reset();
+        m_isStopping = false;
+        then();
+    };
+    if (m_recordingDidFinish) {
+        finish();
+        return;
+    }
+    m_stopContinuation = std::move(finish);
+    m_finishTimer.start(m_timing.finishWait);
+    m_pipeline->requestStop();
+}
+
+void Recorder::stopAndKeep(const QString &finalMp4, KeepHandler done)
+{
+    if (!m_currentMovPath || !m_pipeline || m_isStopping) {
+        done(RecorderError::notRecording());
+        return;
+    }
+    m_isStopping = true;
+    const QString movPath = *m_currentMovPath;
+    const QPointer<Recorder> guard(this);
+    stopCapture([guard, movPath, finalMp4, done = std::move(done)] {
+        QThreadPool::globalInstance()->start([guard, movPath, finalMp4, done] {
+            const std::optional<RecorderError> error = Remuxer::remuxToMP4(movPath, finalMp4);
+            onMainThread(guard, [error, done](Recorder *self) {
+                self->setStatus(RecorderStatus::idle());
+                done(error);
+            });
+        });
+    });
+}
+
+void Recorder::stopAndDiscard(std::function<void()> done)
+{
+    const auto finished = [done] {
+        if (done)
+            done();
+    };
+    if (m_isStopping) {
+        finished();
+        return;
+    }
+    const std::optional<QString> movPath = m_currentMovPath;
+    const auto discard = [this, movPath, finished] {
+        if (movPath)
+            QFile::remove(*movPath);
+        setStatus(RecorderStatus::idle());
+        finished();
+    };
+    if (m_pipeline) {
+        m_isStopping = true;
+        stopCapture(discard);
+        return;
+    }
+    releaseCapture(false);
+    m_currentMovPath.reset();
+    m_isStopping = false;
+    discard();
+}

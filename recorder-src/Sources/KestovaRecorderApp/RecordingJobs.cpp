@@ -1,0 +1,357 @@
+// The recording jobs of AppModel: the serial chain, the begin and the end of
+// a recording.
+
+#include "AppModel.h"
+
+#include "CallNaming.h"
+#include "CaptureEngine.h"
+#include "DeviceCatalog.h"
+#include "DeviceSelection.h"
+#include "DiagnosticLog.h"
+#include "Diagnostics.h"
+#include "DiskSpacePolicy.h"
+#include "Log.h"
+#include "PermissionsModel.h"
+#include "RecordingNaming.h"
+#include "Settings.h"
+#include "SetupChecklist.h"
+#include "SidecarUpdate.h"
+
+#include <QFile>
+#include <QPointer>
+
+namespace {
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::optional<QString> fixOf(const QList<SetupItem> &items, const QString &id)
+{
+    for (const SetupItem &item : items)
+        if (item.id == id)
+            return item.fix;
+    return std::nullopt;
+}
+
+std::optional<QString> nameOf(const std::optional<CaptureDeviceInfo> &device)
+{
+    if (!device)
+        return std::nullopt;
+    return device->localizedName;
+}
+
+} // namespace
+
+// MARK: chain
+
+void AppModel::startRecording(const QString &roomCode)
+{
+    const QPointer<AppModel> self(this);
+    enqueue([self, roomCode](JobDone done) {
+        if (self)
+            self->beginRecording(roomCode, std::nullopt, false);
+        done();
+    });
+}
+
+void AppModel::stopRecording(RecordingEnd end)
+{
+    const QPointer<AppModel> self(this);
+    enqueue([self, end](JobDone done) {
+        if (self)
+            self->endRecording(end, std::move(done));
+        else
+            done();
+    });
+}
+
+void AppModel::enqueue(Job job)
+{
+    m_jobs.push_back(std::move(job));
+    // Never inside the caller: the session asks from within a detection
+    // pass, and a job must not run in the middle of it.
+    QMetaObject::invokeMethod(this, &AppModel::runNextJob, Qt::QueuedConnection);
+}
+
+void AppModel::runNextJob()
+{
+    if (m_jobRunning || m_jobs.empty())
+        return;
+    m_jobRunning = true;
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    const QPointer<AppModel> self(this);
+    auto finished = std::make_shared<bool>(false);
+    job([self, finished] {
+        if (!self || *finished)
+            return;
+        *finished = true;
+        self->m_jobRunning = false;
+        QMetaObject::invokeMethod(self.data(), &AppModel::runNextJob, Qt::QueuedConnection);
+    });
+}
+
+// MARK: begin
+
+void AppModel::beginRecording(const QString &roomCode, const std::optional<RecordingContinuation> &continuation,
+                              bool audioOnly)
+{
+    DiagnosticLog &log = DiagnosticLog::shared();
+    log.log(QStringLiteral("begin recording: room=") + roomCode + QStringLiteral(" continuing=") +
+            (continuation ? continuation->previousBaseName : QStringLiteral("-")) + QStringLiteral(" audioOnly=") +
+            flagText(audioOnly));
+
+    m_folder.createIfNeeded(*m_fileSystem);
+
+    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
+    if (!verdict.allowsRecording()) {
+        post(verdict.message().value_or(QStringLiteral("Not enough free disk space.")));
+        m_session.recordingDidFail(AfterFailure::muteRoom);
+        return;
+    }
+    if (const std::optional<QString> warning = verdict.message())
+        post(*warning);
+
+    // This platform has no consent prompt to wait for: access is what the
+    // devices answer now.
+    m_permissions->refresh();
+    const QList<SetupItem> checklist =
+        SetupChecklist::items({.cameraAuthorized = m_permissions->cameraAuthorized(),
+                               .microphoneAuthorized = m_permissions->microphoneAuthorized(),
+                               .windowTitlesAllowed = m_permissions->windowTitlesAllowed()});
+    const std::optional<QString> cameraFix = fixOf(checklist, QStringLiteral("camera"));
+    const std::optional<QString> microphoneFix = fixOf(checklist, QStringLiteral("microphone"));
+    const bool cameraDenied = !m_permissions->cameraAuthorized();
+    if (!m_permissions->microphoneAuthorized()) {
+        QString message = QStringLiteral("Microphone access is denied, so nothing could be recorded.");
+        if (microphoneFix)
+            message += u' ' + *microphoneFix;
+        post(message);
+        m_session.recordingDidFail(AfterFailure::muteRoom);
+        return;
+    }
+
+    m_devices->refresh();
+    QList<CaptureDeviceInfo> cameras;
+    if (!cameraDenied)
+        for (const CaptureDeviceInfo &camera : m_devices->cameras())
+            if (!m_blockedCameraIDs.contains(camera.uniqueID))
+                cameras.append(camera);
+    const std::optional<QString> defaultCameraId =
+        m_devices->systemDefaultCamera() ? std::optional(m_devices->systemDefaultCamera()->uniqueID) : std::nullopt;
+    const std::optional<QString> defaultMicrophoneId =
+        m_devices->systemDefaultMicrophone() ? std::optional(m_devices->systemDefaultMicrophone()->uniqueID)
+                                             : std::nullopt;
+    const DeviceResolution camera =
+        DeviceSelection::resolve(m_settings->preferredVideoDeviceID(), defaultCameraId, cameras);
+    const DeviceResolution microphone =
+        DeviceSelection::resolve(m_settings->preferredAudioDeviceID(), defaultMicrophoneId, m_devices->microphones());
+
+    const QDateTime startedAt = m_dateProvider->now();
+    const QString baseName = continuation
+                                 ? continuation->baseName
+                                 : RecordingNaming::uniqueBaseName(startedAt, m_folder.root, timeZone(), *m_fileSystem);
+
+    std::optional<CallSource> source;
+    if (const auto found = m_labelSources.constFind(roomCode); found != m_labelSources.cend())
+        source = *found;
+
+    Sidecar sidecar{
+        .roomCode = QString(),
+        .startedAt = startedAt,
+        .endedAt = std::nullopt,
+        .videoDevice = nameOf(camera.device).value_or(QStringLiteral("none")),
+        .audioDevice = nameOf(microphone.device).value_or(QStringLiteral("none")),
+        .fallbackUsed = camera.fallbackUsed || microphone.fallbackUsed,
+        .interrupted = false,
+        .notes = {},
+        .source = source,
+        .callName = CallNaming::name(source, startedAt, timeZone()),
+    };
+    if (continuation)
+        sidecar = SidecarUpdate::noting(sidecar, QStringLiteral("continues ") + continuation->previousBaseName +
+                                                     QStringLiteral(".mp4 after capture failure"));
+    if (camera.fallbackUsed && camera.device)
+        sidecar = SidecarUpdate::noting(sidecar, unavailableDeviceNote(QStringLiteral("camera"),
+                                                                       m_settings->preferredVideoDeviceID().has_value(),
+                                                                       camera.device->localizedName));
+    if (!microphone.device) {
+        sidecar =
+            SidecarUpdate::noting(sidecar, QStringLiteral("No microphone was available; recorded without audio."));
+        sidecar.fallbackUsed = true;
+    } else if (microphone.fallbackUsed) {
+        sidecar = SidecarUpdate::noting(sidecar, unavailableDeviceNote(QStringLiteral("microphone"),
+                                                                       m_settings->preferredAudioDeviceID().has_value(),
+                                                                       microphone.device->localizedName));
+    }
+
+    m_currentBaseName = baseName;
+    m_currentSidecar = sidecar;
+    writeSidecar(sidecar, baseName);
+
+    // The resolved camera, the other cameras in list order, and last no
+    // camera at all.
+    QList<std::optional<CaptureDeviceInfo>> candidates;
+    if (!audioOnly) {
+        if (camera.device)
+            candidates.append(camera.device);
+        for (const CaptureDeviceInfo &other : std::as_const(cameras))
+            if (!camera.device || other.uniqueID != camera.device->uniqueID)
+                candidates.append(other);
+    }
+    candidates.append(std::nullopt);
+
+    const QString movPath = m_folder.movURL(baseName);
+    std::optional<std::optional<CaptureDeviceInfo>> started;
+    for (const std::optional<CaptureDeviceInfo> &candidate : std::as_const(candidates)) {
+        if (!m_engine->start(candidate, microphone.device, movPath)) {
+            started = candidate;
+            break;
+        }
+    }
+
+    if (!started) {
+        log.log(QStringLiteral("nothing could be opened for ") + baseName);
+        if (continuation)
+            setCaptureWarning(QStringLiteral("Recording stopped: no camera or microphone could be reopened."));
+        const QString message = QStringLiteral("Could not open any camera or microphone. Nothing was recorded.");
+        setLastRecordingError(message);
+        post(message);
+        sidecar = SidecarUpdate::noting(
+            sidecar, QStringLiteral("No camera or microphone could be opened; nothing was recorded."));
+        sidecar = SidecarUpdate::finished(sidecar, m_dateProvider->now());
+        writeSidecar(sidecar, baseName);
+        m_currentBaseName.reset();
+        m_currentSidecar.reset();
+        m_session.recordingDidFail(AfterFailure::muteRoom);
+        refreshStatusLine();
+        return;
+    }
+
+    const std::optional<CaptureDeviceInfo> &used = *started;
+    if (!used || !camera.device || used->uniqueID != camera.device->uniqueID) {
+        sidecar = SidecarUpdate::noting(sidecar, cameraFallbackNote(nameOf(camera.device), nameOf(used), cameraDenied));
+        sidecar.videoDevice = nameOf(used).value_or(QStringLiteral("none"));
+        sidecar.fallbackUsed = true;
+        writeSidecar(sidecar, baseName);
+    }
+    m_currentSidecar = sidecar;
+    log.log(QStringLiteral("recording: ") + baseName + QStringLiteral(" video=") + sidecar.videoDevice +
+            QStringLiteral(" audio=") + sidecar.audioDevice + QStringLiteral(" fallback=") +
+            flagText(sidecar.fallbackUsed));
+    if (sidecar.fallbackUsed) {
+        if (!used) {
+            QString message = QStringLiteral("Recording audio only, with no camera: ") + sidecar.audioDevice + u'.';
+            if (cameraDenied && cameraFix)
+                message += u' ' + *cameraFix;
+            post(message);
+        } else {
+            post(QStringLiteral("Recording with ") + sidecar.videoDevice + QStringLiteral(" / ") + sidecar.audioDevice +
+                 u'.');
+        }
+    }
+    refreshStatusLine();
+}
+
+// MARK: end
+
+void AppModel::endRecording(RecordingEnd end, JobDone done)
+{
+    if (!m_currentBaseName || !m_currentSidecar) {
+        done();
+        return;
+    }
+    const QString baseName = *std::exchange(m_currentBaseName, std::nullopt);
+    const Sidecar sidecar = *std::exchange(m_currentSidecar, std::nullopt);
+    // Until it is finished, the repair at launch must not take it for an
+    // interrupted recording.
+    m_finishingBaseNames.insert(baseName);
+    DiagnosticLog::shared().log(QStringLiteral("end recording: ") + baseName + QStringLiteral(" keep=") +
+                                flagText(end == RecordingEnd::keep));
+
+    const QPointer<AppModel> self(this);
+    if (end == RecordingEnd::discard) {
+        m_engine->stopAndDiscard([self, baseName, done = std::move(done)] {
+            if (!self)
+                return;
+            QFile::remove(self->m_folder.sidecarURL(baseName));
+            QFile::remove(self->m_folder.mp4URL(baseName));
+            self->finishEnd(baseName);
+            done();
+        });
+        return;
+    }
+
+    qCInfo(Log::capture, "stop and keep: %s", qUtf8Printable(baseName));
+    const QString movPath = m_folder.movURL(baseName);
+    const QString mp4Path = m_folder.mp4URL(baseName);
+    m_engine->stopAndKeep(mp4Path, [self, baseName, sidecar, movPath, mp4Path,
+                                    done = std::move(done)](std::optional<RecorderError> error) {
+        if (!self)
+            return;
+        // An engine that failed before this stop reached it has nothing to
+        // stop, but its partial .mov is still there: convert it rather than
+        // report a conversion that was never tried.
+        if (error && error->kind() == RecorderError::Kind::notRecording && self->m_fileSystem->exists(movPath)) {
+            self->remuxInBackground(movPath, mp4Path,
+                                    [self, baseName, sidecar, done](std::optional<RecorderError> remuxError) {
+                                        if (!self)
+                                            return;
+                                        self->finishKeep(baseName, sidecar, remuxError);
+                                        done();
+                                    });
+            return;
+        }
+        self->finishKeep(baseName, sidecar, error);
+        done();
+    });
+}
+
+void AppModel::finishKeep(const QString &baseName, Sidecar sidecar, const std::optional<RecorderError> &error)
+{
+    if (error) {
+        keepWhateverWasRecorded(baseName, sidecar, *error);
+    } else {
+        qCInfo(Log::capture, "kept: %s.mp4 %s", qUtf8Printable(baseName),
+               qUtf8Printable(Diagnostics::fileState(m_folder.mp4URL(baseName))));
+        // Read after the stop, so the end includes the remux.
+        writeSidecar(SidecarUpdate::finished(sidecar, m_dateProvider->now()), baseName);
+    }
+    finishEnd(baseName);
+}
+
+void AppModel::finishEnd(const QString &baseName)
+{
+    m_finishingBaseNames.remove(baseName);
+    refreshFolderSize();
+    refreshStatusLine();
+}
+
+void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const RecorderError &error)
+{
+    const QString movPath = m_folder.movURL(baseName);
+    const std::optional<qint64> movSize = Diagnostics::fileSize(movPath);
+    const QString reason = error.kind() == RecorderError::Kind::remuxFailed ? error.text() : error.userMessage();
+    const std::optional<PlatformError> finishError = m_engine->lastRecordingFinishError();
+    const QString finish = finishError ? Diagnostics::describe(*finishError) : QStringLiteral("no error reported");
+    qCCritical(Log::capture, "stop and keep failed: %s error=%s; .mov %s; .mp4 %s; capture finished with: %s",
+               qUtf8Printable(baseName), qUtf8Printable(reason), qUtf8Printable(Diagnostics::fileState(movPath)),
+               qUtf8Printable(Diagnostics::fileState(m_folder.mp4URL(baseName))), qUtf8Printable(finish));
+
+    QString note;
+    QString message;
+    if (movSize && *movSize > 0) {
+        note = QStringLiteral("MP4 conversion failed (") + reason +
+               QStringLiteral("); kept the original recording as ") + baseName + QStringLiteral(".mov");
+        message = QStringLiteral("The MP4 conversion failed, so the recording was kept as ") + baseName +
+                  QStringLiteral(".mov.");
+    } else {
+        note = QStringLiteral("No video file was written; capture finished with: ") + finish;
+        message = QStringLiteral("The recording ") + baseName + QStringLiteral(" was lost: no video file was written.");
+    }
+    writeSidecar(SidecarUpdate::finished(SidecarUpdate::noting(sidecar, note), m_dateProvider->now()), baseName);
+    setLastRecordingError(message);
+    post(message);
+}

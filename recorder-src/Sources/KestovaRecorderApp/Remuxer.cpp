@@ -1,0 +1,282 @@
+#include "Remuxer.h"
+
+#include "AvHandles.h"
+#include "DiagnosticLog.h"
+#include "Diagnostics.h"
+#include "DoubleText.h"
+#include "Log.h"
+#include "RemuxVerification.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+
+namespace Remuxer {
+
+namespace {
+
+// What became of the copy, as the status number of the log lines:
+// 3 completed, 4 failed.
+constexpr int statusCompleted = 3;
+constexpr int statusFailed = 4;
+
+struct CopyOutcome
+{
+    int status = statusFailed;
+    std::optional<PlatformError> error;
+    // The end of the last packet read from the source, in seconds.
+    std::optional<double> packetSeconds;
+};
+
+void diagnostic(const QString &message)
+{
+    DiagnosticLog::shared().log(message, QDateTime::currentDateTime());
+}
+
+// `withStreamInfo` reads into the media to complete what the header leaves
+// out of the streams; a duration alone needs only the header.
+Av::Input openMedia(const QString &path, bool withStreamInfo)
+{
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return {};
+    Av::Input input(raw);
+    if (withStreamInfo && avformat_find_stream_info(input.get(), nullptr) < 0)
+        return {};
+    return input;
+}
+
+bool isMediaStream(const AVStream *stream)
+{
+    const AVMediaType type = stream->codecpar->codec_type;
+    return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+}
+
+// The container names that can take every audio and video stream of `input`.
+QStringList formatsTaking(const AVFormatContext *input)
+{
+    QStringList names;
+    for (const char *name : {"mp4", "mov", "matroska"}) {
+        const AVOutputFormat *format = av_guess_format(name, nullptr, nullptr);
+        bool takesAll = format != nullptr;
+        for (unsigned i = 0; takesAll && i < input->nb_streams; ++i)
+            if (isMediaStream(input->streams[i]))
+                takesAll =
+                    avformat_query_codec(format, input->streams[i]->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
+        if (takesAll)
+            names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
+bool hasMediaStream(const AVFormatContext *input)
+{
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (isMediaStream(input->streams[i]))
+            return true;
+    return false;
+}
+
+// Copies every audio and video packet of `input` into a new MPEG-4 file.
+// A read error ends the copy like the end of the file: a capture cut off by
+// a crash ends in a partial fragment, and what precedes it is still worth
+// keeping; whether the copy is whole is decided from the durations.
+CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
+{
+    CopyOutcome outcome;
+    const auto fail = [&outcome](int averror) {
+        outcome.error = PlatformError::fromLibav(averror);
+        return outcome;
+    };
+
+    AVFormatContext *rawOutput = nullptr;
+    // The file name stays with the context: moving the index to the front
+    // opens the file again by it.
+    const QByteArray fileName = QFile::encodeName(mp4Path);
+    int result = avformat_alloc_output_context2(&rawOutput, nullptr, "mp4", fileName.constData());
+    if (result < 0)
+        return fail(result);
+    Av::Output output(rawOutput);
+
+    std::vector<int> streamMap(input->nb_streams, -1);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *source = input->streams[i];
+        if (!isMediaStream(source))
+            continue;
+        AVStream *target = avformat_new_stream(output.get(), nullptr);
+        if (!target)
+            return fail(AVERROR(ENOMEM));
+        if ((result = avcodec_parameters_copy(target->codecpar, source->codecpar)) < 0)
+            return fail(result);
+        target->codecpar->codec_tag = 0;
+        target->time_base = source->time_base;
+        streamMap[i] = target->index;
+    }
+
+    if ((result = avio_open(&output->pb, fileName.constData(), AVIO_FLAG_WRITE)) < 0)
+        return fail(result);
+    Av::Options options;
+    options.set("movflags", "+faststart");
+    if ((result = avformat_write_header(output.get(), options.get())) < 0)
+        return fail(result);
+
+    // Packet times start from the earliest time in the source, as the copy's do.
+    const int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
+    std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
+    bool copiedAny = false;
+    const Av::Packet packet = Av::makePacket();
+    while (av_read_frame(input, packet.get()) >= 0) {
+        const int index = packet->stream_index;
+        const AVStream *source = input->streams[index];
+        if (streamMap[index] < 0 || packet->dts == AV_NOPTS_VALUE ||
+            (lastDts[index] != AV_NOPTS_VALUE && packet->dts <= lastDts[index])) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        lastDts[index] = packet->dts;
+        const int64_t endPts = (packet->pts == AV_NOPTS_VALUE ? packet->dts : packet->pts) + packet->duration;
+        const double end = double(av_rescale_q(endPts, source->time_base, AV_TIME_BASE_Q) - start) / AV_TIME_BASE;
+        outcome.packetSeconds = std::max(outcome.packetSeconds.value_or(0.0), end);
+
+        AVStream *target = output->streams[streamMap[index]];
+        av_packet_rescale_ts(packet.get(), source->time_base, target->time_base);
+        packet->stream_index = target->index;
+        packet->pos = -1;
+        if ((result = av_interleaved_write_frame(output.get(), packet.get())) < 0)
+            return fail(result);
+        copiedAny = true;
+    }
+    if (!copiedAny)
+        return outcome; // failed, and no error to tell: the source held nothing to copy
+    if ((result = av_write_trailer(output.get())) < 0)
+        return fail(result);
+    if ((result = avio_closep(&output->pb)) < 0)
+        return fail(result);
+    outcome.status = statusCompleted;
+    return outcome;
+}
+
+// The copy's data reaches the disk before the .mov that it replaces goes.
+void syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::optional<double> durationOf(const AVFormatContext *media)
+{
+    if (media->duration == AV_NOPTS_VALUE || media->duration <= 0)
+        return std::nullopt;
+    return double(media->duration) / AV_TIME_BASE;
+}
+
+QString describeOrNone(const std::optional<PlatformError> &error)
+{
+    return error ? Diagnostics::describe(*error) : QStringLiteral("no error");
+}
+
+RecorderError reportFailedCopy(const CopyOutcome &outcome, const QString &name, const QString &movPath,
+                               const QString &mp4Path)
+{
+    const QString sourceState = Diagnostics::fileState(movPath);
+    const QString outputState = Diagnostics::fileState(mp4Path);
+    if (!outcome.error) {
+        qCCritical(Log::remux, "remux failed: %s status=%d with no error; source %s; output %s", qUtf8Printable(name),
+                   outcome.status, qUtf8Printable(sourceState), qUtf8Printable(outputState));
+        return RecorderError::remuxFailed(QStringLiteral("Unknown export failure (status %1).").arg(outcome.status));
+    }
+    const PlatformError &error = *outcome.error;
+    qCCritical(Log::remux, "remux failed: %s status=%d; source %s; output %s", qUtf8Printable(name), outcome.status,
+               qUtf8Printable(sourceState), qUtf8Printable(outputState));
+    qCCritical(Log::remux, "remux error: domain=%s code=%lld underlying=%s %lld failedDependencies=none description=%s",
+               qUtf8Printable(error.domain), static_cast<long long>(error.code),
+               error.underlying ? qUtf8Printable(error.underlying->domain) : "none",
+               static_cast<long long>(error.underlying ? error.underlying->code : 0),
+               qUtf8Printable(error.description));
+    qCCritical(Log::remux, "remux error userInfo: %s", qUtf8Printable(Diagnostics::describe(error)));
+    return RecorderError::remuxFailed(Diagnostics::describe(error));
+}
+
+QString secondsText(std::optional<double> seconds)
+{
+    return KVSupport::DoubleText::describe(seconds.value_or(-1.0));
+}
+
+} // namespace
+
+QString shorterText(std::optional<double> sourceSeconds, std::optional<double> outputSeconds)
+{
+    const auto whole = [](std::optional<double> seconds) -> qint64 {
+        if (!seconds || !std::isfinite(*seconds))
+            return 0;
+        return static_cast<qint64>(std::trunc(*seconds));
+    };
+    return QStringLiteral("MP4 is shorter than the source (%1 s of %2 s)")
+        .arg(whole(outputSeconds))
+        .arg(whole(sourceSeconds));
+}
+
+std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &mp4Path)
+{
+    const QString name = QFileInfo(movPath).fileName();
+    const QString outputName = QFileInfo(mp4Path).fileName();
+    qCInfo(Log::remux, "remux start: %s %s -> %s", qUtf8Printable(name),
+           qUtf8Printable(Diagnostics::fileState(movPath)), qUtf8Printable(outputName));
+
+    const Av::Input source = openMedia(movPath, true);
+    diagnostic(QStringLiteral("remux start: ") + name + u' ' + Diagnostics::fileState(movPath));
+    if (!source) {
+        qCCritical(Log::remux, "remux failed: %s could not create a passthrough export session", qUtf8Printable(name));
+        return RecorderError::remuxFailed(QStringLiteral("Could not create a passthrough export session."));
+    }
+    const QStringList supported = formatsTaking(source.get());
+    if (!hasMediaStream(source.get()) || !supported.contains(QStringLiteral("mp4"))) {
+        qCCritical(Log::remux, "remux failed: %s passthrough export cannot write MP4; supported=%s",
+                   qUtf8Printable(name), qUtf8Printable(supported.join(u',')));
+        return RecorderError::remuxFailed(QStringLiteral("Passthrough export cannot write MP4 for this asset."));
+    }
+
+    // A file left by an earlier attempt must never pass for this copy.
+    QFile::remove(mp4Path);
+    const CopyOutcome outcome = copyStreams(source.get(), mp4Path);
+    if (outcome.status != statusCompleted) {
+        diagnostic(QStringLiteral("remux failed: %1 status=%2 %3")
+                       .arg(name)
+                       .arg(outcome.status)
+                       .arg(describeOrNone(outcome.error)));
+        return reportFailedCopy(outcome, name, movPath, mp4Path);
+    }
+
+    // A fragmented capture cut off by a crash may carry no overall duration;
+    // its packets then tell how long it is.
+    const std::optional<double> sourceSeconds =
+        durationOf(source.get()) ? durationOf(source.get()) : outcome.packetSeconds;
+    std::optional<double> outputSeconds;
+    if (const Av::Input output = openMedia(mp4Path, false))
+        outputSeconds = durationOf(output.get());
+
+    diagnostic(QStringLiteral("remux done: ") + name + u' ' + secondsText(sourceSeconds) + QStringLiteral("s -> ") +
+               outputName + u' ' + secondsText(outputSeconds) + QStringLiteral("s ") + Diagnostics::fileState(mp4Path));
+
+    if (!RemuxVerification::outputIsComplete(sourceSeconds, outputSeconds, 1.0)) {
+        qCCritical(Log::remux, "remux incomplete: %s source=%fs output=%fs; keeping .mov", qUtf8Printable(name),
+                   sourceSeconds.value_or(-1.0), outputSeconds.value_or(-1.0));
+        return RecorderError::remuxFailed(shorterText(sourceSeconds, outputSeconds));
+    }
+    syncToDisk(mp4Path);
+    qCInfo(Log::remux, "remux completed: %s %s; deleting %s", qUtf8Printable(outputName),
+           qUtf8Printable(Diagnostics::fileState(mp4Path)), qUtf8Printable(name));
+    QFile::remove(movPath);
+    return std::nullopt;
+}
+
+} // namespace Remuxer

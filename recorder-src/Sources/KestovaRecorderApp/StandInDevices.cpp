@@ -1,0 +1,59 @@
+#include "StandInDevices.h"
+
+namespace StandInDevices {
+
+namespace {
+
+const QString cameraId = QStringLiteral("standin:camera");
+const QString frozenCameraId = QStringLiteral("standin:camera-frozen");
+const QString blankCameraId = QStringLiteral("standin:camera-no-picture");
+const QString microphoneId = QStringLiteral("standin:microphone");
+const QString silentMicrophoneId = QStringLiteral("standin:microphone-silent");
+
+const QByteArray pictureGraph = "testsrc2=size=1920x1080:rate=30,format=yuv420p";
+
+} // namespace
+
+bool enabled()
+{
+    return qEnvironmentVariable("KESTOVA_STANDIN_DEVICES") == u"1";
+}
+
+QList<CaptureDeviceInfo> cameras()
+{
+    return {
+        {.uniqueID = cameraId, .localizedName = QStringLiteral("Stand-in Camera"), .isBuiltIn = true},
+        {.uniqueID = frozenCameraId, .localizedName = QStringLiteral("Stand-in Camera (freezes)"), .isBuiltIn = false},
+        {.uniqueID = blankCameraId,
+         .localizedName = QStringLiteral("Stand-in Camera (no picture)"),
+         .isBuiltIn = false},
+    };
+}
+
+QList<CaptureDeviceInfo> microphones()
+{
+    return {
+        {.uniqueID = microphoneId, .localizedName = QStringLiteral("Stand-in Microphone"), .isBuiltIn = true},
+        {.uniqueID = silentMicrophoneId,
+         .localizedName = QStringLiteral("Stand-in Microphone (silent)"),
+         .isBuiltIn = false},
+    };
+}
+
+std::optional<Source> source(const QString &uniqueID)
+{
+    if (uniqueID == cameraId)
+        return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = std::nullopt};
+    if (uniqueID == frozenCameraId)
+        return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = 2.0};
+    if (uniqueID == blankCameraId)
+        return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = 0.0};
+    if (uniqueID == microphoneId)
+        return Source{.lavfiGraph = "sine=frequency=440:sample_rate=48000", .freezesAfterSeconds = std::nullopt};
+    if (uniqueID == silentMicrophoneId)
+        return Source{.lavfiGraph = "anullsrc=channel_layout=mono:sample_rate=48000",
+                      .freezesAfterSeconds = std::nullopt};
+    return std::nullopt;
+}
+
+} // namespace StandInDevices

@@ -1,0 +1,16 @@
+#include "AppInfo.h"
+#include "KestovaRecorderApp.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestova-recorder"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestova Recorder"));
+    QApplication::setDesktopFileName(QString::fromUtf16(AppInfo::recorderId));
+    // The recorder lives in the tray: closing the first-run window must not
+    // end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return KestovaRecorderApp::run(application);
+}
