@@ -51,7 +51,9 @@ for ((i = 0; i < reps; i++)); do
     drops+=("$(sed -n 's/.*dropped=\([0-9]*\).*/\1/p' "$work/out.txt")")
     read -r _ cpu < <(measure ffmpeg_capture "$work/theirs.mov")
     ffmpeg_cpu+=("$cpu")
-    ffmpeg_drops=$(tr '\r' '\n' <"$work/err.txt" | sed -n 's/.*drop=\([0-9]*\).*/\1/p' | tail -1)
+    # ffmpeg names dropped frames in its last stats line only when there are some.
+    ffmpeg_drops=$(tr '\r' '\n' <"$work/err.txt" | grep 'frame=' | tail -1 | sed -n 's/.*drop=\([0-9]*\).*/\1/p' || true)
+    ffmpeg_drops=${ffmpeg_drops:-0}
 
     cp "$work/ours.mov" "$work/a.mov"
     read -r wall _ < <(measure "$tool" remux "$work/a.mov" "$work/a.mp4")
