@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "RecorderInstall.h"
 #include "RecorderTestEnvironment.h"
+#include "WaitFor.h"
 #include "RecorderUnit.h"
 
 #include <QCoreApplication>
@@ -272,7 +273,7 @@ TEST_F(RecorderTest, RefusedBootstrap)
     QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
     recorder->fix();
     ASSERT_TRUE(ensured.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder->error().isEmpty(), 10000);
+    ASSERT_TRUE(waitFor([&] { return !recorder->error().isEmpty(); }, 10000));
     EXPECT_THAT(recorder->error().toStdString(), ::testing::HasSubstr("systemctl --user unmask " + unit.toStdString()));
 }
 
@@ -321,14 +322,14 @@ TEST_F(RecorderTest, FixRestartsALoadedRecorderThatDoesNotRun)
     ensure(*recorder);
     systemctl.clearCalls();
     recorder->fix();
-    QTRY_VERIFY_WITH_TIMEOUT(systemctl.count(restartCall) == 1, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder->busy(), 30000);
+    ASSERT_TRUE(waitFor([&] { return systemctl.count(restartCall) == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !recorder->busy(); }, 30000));
     EXPECT_TRUE(recorder->error().isEmpty());
 
     // A restart that fails and leaves no recorder running is reported.
     systemctl.answer(QStringLiteral("restart"), 1, QStringLiteral("Job failed"));
     recorder->fix();
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder->error().isEmpty(), 30000);
+    ASSERT_TRUE(waitFor([&] { return !recorder->error().isEmpty(); }, 30000));
     EXPECT_EQ(recorder->error(),
               QStringLiteral("Couldn't start the recorder. Try quitting and reopening Kestova Content System."));
 
@@ -351,7 +352,7 @@ TEST_F(RecorderTest, MonitoringAndEnsuringNeverBlockTheMainThread)
     systemctl.clearCalls();
     recorder->startMonitoring();
     // The worker is now inside a slow systemctl call.
-    QTRY_VERIFY_WITH_TIMEOUT(!systemctl.calls().isEmpty(), 30000);
+    ASSERT_TRUE(waitFor([&] { return !systemctl.calls().isEmpty(); }, 30000));
 
     QElapsedTimer clock;
     clock.start();

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "RecorderTestEnvironment.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -178,7 +179,7 @@ protected:
         daemon.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
         ASSERT_TRUE(daemon.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
+        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }, 10000));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         const QString connectionName = QUuid::createUuid().toString();
         bus = QDBusConnection::connectToBus(address, connectionName);
@@ -204,7 +205,7 @@ protected:
         legacy.setProcessEnvironment(variables);
         legacy.start(QCoreApplication::applicationFilePath(), {});
         ASSERT_TRUE(legacy.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(bus->interface()->isServiceRegistered(RecorderEnvironment::legacyRecorderId), 20000);
+        ASSERT_TRUE(waitFor([&] { return bus->interface()->isServiceRegistered(RecorderEnvironment::legacyRecorderId); }, 20000));
     }
 
     QProcess daemon;

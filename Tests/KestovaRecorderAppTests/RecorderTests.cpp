@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,20 +26,6 @@
 #include <functional>
 
 namespace {
-
-// Keeps the main thread's events flowing until `done` or the time is up.
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 void runEventsFor(int milliseconds)
 {
