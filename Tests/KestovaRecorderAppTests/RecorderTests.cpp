@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -133,7 +134,12 @@ TEST_F(RecorderCapture, KilledCaptureLeavesAMovieThatConvertsToAnMp4)
         [&] { return child.readAllStandardOutput().contains("recording") || child.state() != QProcess::Running; },
         60000));
     ASSERT_EQ(child.state(), QProcess::Running);
-    runEventsFor(7000);
+    // Killed once its first 5-second fragment is on the disk (the header
+    // alone is about a kilobyte), with a moment for that one write to
+    // end: a loaded machine only makes this later.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(mov).size() > 100'000 || child.state() != QProcess::Running; }, 60000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    runEventsFor(1000);
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
 

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/hwcontext.h>
+#include <libavutil/imgutils.h>
 }
 
 #include <QtCore/QFile>
@@ -11,6 +12,53 @@ extern "C" {
 namespace {
 
 constexpr int audioFrameSamples = 1024;
+// Row alignment of converted pictures, wide enough for every SIMD path of
+// the scaler and the encoders.
+constexpr int pictureAlign = 64;
+
+// Buffers for converted pictures. A buffer goes back to the pool when the
+// encoder lets go of its frame and serves a later frame, so a camera whose
+// pictures need converting costs no fresh memory per frame. Buffers that
+// queued frames still hold outlive this owner.
+class PictureBuffers
+{
+public:
+    PictureBuffers(AVPixelFormat format, int width, int height)
+        : m_format(format), m_width(width), m_height(height),
+          m_pool(av_buffer_pool_init(size_t(av_image_get_buffer_size(format, width, height, pictureAlign)) +
+                                         AV_INPUT_BUFFER_PADDING_SIZE,
+                                     nullptr))
+    {
+    }
+    ~PictureBuffers() { av_buffer_pool_uninit(&m_pool); }
+    PictureBuffers(const PictureBuffers &) = delete;
+    PictureBuffers &operator=(const PictureBuffers &) = delete;
+
+    // Gives the empty `frame` a picture of the pool's format and size; false
+    // when no buffer could be had.
+    bool fill(AVFrame *frame)
+    {
+        AVBufferRef *buffer = m_pool ? av_buffer_pool_get(m_pool) : nullptr;
+        if (!buffer)
+            return false;
+        frame->buf[0] = buffer;
+        frame->format = m_format;
+        frame->width = m_width;
+        frame->height = m_height;
+        if (av_image_fill_arrays(frame->data, frame->linesize, buffer->data, m_format, m_width, m_height,
+                                 pictureAlign) < 0) {
+            av_frame_unref(frame);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    AVPixelFormat m_format;
+    int m_width;
+    int m_height;
+    AVBufferPool *m_pool;
+};
 
 } // namespace
 
@@ -87,6 +135,7 @@ void CapturePipeline::captureVideo()
     const AVPixelFormat targetFormat = m_videoEncoder->softwareFormat;
     const AVRational inputBase = m_camera->timeBase();
     Av::Scaler scaler;
+    PictureBuffers pictures(targetFormat, Encoders::width, Encoders::height);
     const Av::Frame frame = Av::makeFrame();
     std::optional<int64_t> firstPts;
     double firstAt = 0;
@@ -116,10 +165,7 @@ void CapturePipeline::captureVideo()
             scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
                                               AVPixelFormat(frame->format), Encoders::width, Encoders::height,
                                               targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr));
-            converted->format = targetFormat;
-            converted->width = Encoders::width;
-            converted->height = Encoders::height;
-            if (!scaler || av_frame_get_buffer(converted.get(), 0) < 0) {
+            if (!scaler || !pictures.fill(converted.get())) {
                 av_frame_unref(frame.get());
                 ++m_droppedFrames;
                 continue;
@@ -145,6 +191,9 @@ void CapturePipeline::captureAudio()
     const Av::Frame frame = Av::makeFrame();
     Av::Resampler resampler;
     const Av::AudioFifo fifo(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, 4096));
+    // The resampler's output, kept from one read to the next and grown only
+    // when a read brings more samples than it holds.
+    const Av::Frame converted = Av::makeFrame();
     std::optional<int64_t> nextPts;
     for (;;) {
         const CaptureInput::Result result = m_microphone->read(frame.get());
@@ -166,12 +215,17 @@ void CapturePipeline::captureAudio()
             resampler = std::move(candidate);
             nextPts = std::llround(sinceStart() * encoder->sample_rate);
         }
-        const Av::Frame converted = Av::makeFrame();
-        converted->format = encoder->sample_fmt;
-        converted->sample_rate = encoder->sample_rate;
-        converted->nb_samples = swr_get_out_samples(resampler.get(), frame->nb_samples);
-        av_channel_layout_copy(&converted->ch_layout, &encoder->ch_layout);
-        if (converted->nb_samples > 0 && av_frame_get_buffer(converted.get(), 0) >= 0) {
+        const int expected = swr_get_out_samples(resampler.get(), frame->nb_samples);
+        if (expected > converted->nb_samples) {
+            av_frame_unref(converted.get());
+            converted->format = encoder->sample_fmt;
+            converted->sample_rate = encoder->sample_rate;
+            converted->nb_samples = expected;
+            av_channel_layout_copy(&converted->ch_layout, &encoder->ch_layout);
+            if (av_frame_get_buffer(converted.get(), 0) < 0)
+                av_frame_unref(converted.get()); // nothing held: this read's sound is lost
+        }
+        if (expected > 0 && converted->buf[0]) {
             const int samples = swr_convert(resampler.get(), converted->extended_data, converted->nb_samples,
                                             const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
             if (samples > 0)
@@ -199,32 +253,42 @@ void CapturePipeline::captureAudio()
 void CapturePipeline::encode(AVCodecContext *encoder, WorkQueue<Av::Frame> &frames, int stream,
                              const AVBufferRef *hardwareFrames)
 {
+    // A packet goes to the writer only when the encoder filled it; the one
+    // that an empty "not yet" leaves is used for the next try.
+    Av::Packet packet;
     const auto drain = [&] {
         for (;;) {
-            Av::Packet packet = Av::makePacket();
-            if (avcodec_receive_packet(encoder, packet.get()) < 0)
+            if (!packet)
+                packet = Av::makePacket();
+            if (!packet || avcodec_receive_packet(encoder, packet.get()) < 0)
                 return;
             if (packet->duration <= 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
                 packet->duration = 1; // one frame of the encoder's 1/30 s clock
             m_writer->write(std::move(packet), stream, encoder->time_base);
         }
     };
+    // The encoder takes its own reference of what it is sent, so one frame
+    // carries every upload to the graphics card.
+    const Av::Frame uploaded = hardwareFrames ? Av::makeFrame() : Av::Frame();
     bool failed = false;
     while (std::optional<Av::Frame> frame = frames.pop()) {
         if (failed)
             continue; // keep taking frames so the capture thread never backs up
-        Av::Frame input = std::move(*frame);
+        AVFrame *input = frame->get();
         if (hardwareFrames) {
-            Av::Frame uploaded = Av::makeFrame();
-            if (av_hwframe_get_buffer(const_cast<AVBufferRef *>(hardwareFrames), uploaded.get(), 0) < 0 ||
-                av_hwframe_transfer_data(uploaded.get(), input.get(), 0) < 0) {
+            if (!uploaded || av_hwframe_get_buffer(const_cast<AVBufferRef *>(hardwareFrames), uploaded.get(), 0) < 0 ||
+                av_hwframe_transfer_data(uploaded.get(), input, 0) < 0) {
+                av_frame_unref(uploaded.get());
                 ++m_droppedFrames;
                 continue;
             }
             uploaded->pts = input->pts;
-            input = std::move(uploaded);
+            input = uploaded.get();
         }
-        if (const int sent = avcodec_send_frame(encoder, input.get()); sent < 0) {
+        const int sent = avcodec_send_frame(encoder, input);
+        if (hardwareFrames)
+            av_frame_unref(uploaded.get()); // the surface goes back to its pool with the encoder's release
+        if (sent < 0) {
             reportDeviceFailure(PlatformError::fromLibav(sent));
             failed = true;
             continue;

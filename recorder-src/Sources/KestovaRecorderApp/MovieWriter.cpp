@@ -124,6 +124,12 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, const AVCo
     // Each packet handed over is pushed to the file at once; the muxer holds
     // a fragment back until it is whole, so this writes whole fragments.
     raw->flush_packets = 1;
+    // Strict interleaving: a stream that has gone quiet (a hung camera) holds
+    // the others back instead of letting them write sound-only fragments
+    // after libav's default 10 s. Otherwise the file keeps growing and the
+    // watchdog never sees the stall. The backlog stays small: the watchdog
+    // ends a capture that makes no progress for 10 s.
+    raw->max_interleave_delta = 0;
 
     for (const AVCodecContext *encoder : {video, audio}) {
         if (!encoder)
