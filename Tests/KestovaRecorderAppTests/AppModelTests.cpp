@@ -1,6 +1,7 @@
 #include "AppModel.h"
 
 #include "CaptureEngine.h"
+#include "MediaFiles.h"
 #include "MicrophoneUsers.h"
 #include "Settings.h"
 #include "SidecarStore.h"
@@ -9,6 +10,7 @@
 
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -626,6 +628,55 @@ TEST(AppModelTexts, FailureKinds)
     EXPECT_EQ(AppModel::failureKind(RecorderError::noFramesReceived()), CaptureFailureKind::deviceDead);
     EXPECT_EQ(AppModel::failureKind(RecorderError::remuxFailed(QString())), CaptureFailureKind::fatal);
     EXPECT_EQ(AppModel::failureKind(RecorderError::noInputsAvailable()), CaptureFailureKind::fatal);
+}
+
+// A whole call with the real FFmpeg engine and remux on the stand-in devices.
+TEST(AppModelLiveCapture, ZoomCallIsRecordedFromTheStandInDevicesAndKeptAsMp4)
+{
+    TempHome home;
+    qputenv("KESTOVA_STANDIN_DEVICES", "1");
+    RecordingsFolder folder;
+    folder.root = home.videos() + QStringLiteral("/Kestova");
+    Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
+    auto clock = std::make_shared<FakeClock>();
+    auto micOwned = std::make_unique<FakeMicrophoneUsers>();
+    FakeMicrophoneUsers *mic = micOwned.get();
+    AppModel::Services services;
+    services.microphoneUsers = std::move(micOwned);
+    services.notifications = std::make_unique<FakeNotifications>();
+    services.permissionProbes = PermissionProbes{
+        .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+    services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
+    AppModel model(folder, &settings, clock, std::move(services));
+
+    mic->users = {MicUser{.bundleID = QStringLiteral("us.zoom.Zoom"), .pid = 4242, .windowTitles = std::nullopt}};
+    model.evaluateCalls(true);
+    clock->advance(5);
+    model.evaluateCalls(true);
+    ASSERT_TRUE(model.sessionState().isRecording());
+    ASSERT_TRUE(waitFor([&] { return model.jobsIdle() && model.currentBaseName().has_value(); }, 30000));
+    const QString baseName = *model.currentBaseName();
+    EXPECT_EQ(baseName, QStringLiteral("2024-05-14_1405"));
+
+    // Let the devices deliver a few real seconds.
+    QTest::qWait(4000);
+    mic->users.clear();
+    model.evaluateCalls(true);
+    clock->advance(20);
+    model.evaluateCalls(true);
+    ASSERT_TRUE(waitFor([&] { return model.jobsIdle() && !model.currentBaseName().has_value(); }, 60000));
+
+    EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
+    const auto media = readMedia(folder.mp4URL(baseName));
+    ASSERT_TRUE(media);
+    EXPECT_GE(media->durationSeconds, 2.0);
+    EXPECT_FALSE(media->videoCodec.isEmpty());
+    const auto sidecar = SidecarStore::read(folder.sidecarURL(baseName));
+    ASSERT_TRUE(std::holds_alternative<Sidecar>(sidecar));
+    EXPECT_EQ(std::get<Sidecar>(sidecar).endedAt, clock->now());
+    EXPECT_EQ(std::get<Sidecar>(sidecar).callName, QStringLiteral("Zoom \u00b7 Tue 14:05"));
+    EXPECT_EQ(std::get<Sidecar>(sidecar).videoDevice, QStringLiteral("Stand-in Camera"));
+    qunsetenv("KESTOVA_STANDIN_DEVICES");
 }
 
 } // namespace
