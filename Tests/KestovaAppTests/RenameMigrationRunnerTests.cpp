@@ -1,5 +1,6 @@
 #include "RenameMigrationRunner.h"
 
+#include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RecorderTestEnvironment.h"
 #include "WaitFor.h"
@@ -8,9 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
-#include <QUuid>
 
 #include <gmock/gmock.h>
 
@@ -174,15 +173,8 @@ class LegacyRecorderOnBusTest : public RenameMigrationRunnerTest
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")});
-        ASSERT_TRUE(daemon.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }, 10000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        const QString connectionName = QUuid::createUuid().toString();
-        bus = QDBusConnection::connectToBus(address, connectionName);
+        ASSERT_FALSE(session.address().isEmpty());
+        bus = session.connect();
         ASSERT_TRUE(bus->isConnected());
         environment.apps = std::make_shared<SystemRunningApplications>(*bus, QHash<QString, QStringList>{});
     }
@@ -192,25 +184,20 @@ protected:
             legacy.kill();
             legacy.waitForFinished(10000);
         }
-        if (bus)
-            QDBusConnection::disconnectFromBus(bus->name());
-        daemon.kill();
-        daemon.waitForFinished(10000);
     }
     void startLegacyRecorder(const QByteArray &role)
     {
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QStringLiteral("KESTOVA_TEST_ROLE"), QString::fromLatin1(role));
-        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        variables.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
         legacy.setProcessEnvironment(variables);
         legacy.start(QCoreApplication::applicationFilePath(), {});
         ASSERT_TRUE(legacy.waitForStarted(10000));
         ASSERT_TRUE(waitFor([&] { return bus->interface()->isServiceRegistered(RecorderEnvironment::legacyRecorderId); }, 20000));
     }
 
-    QProcess daemon;
+    PrivateSessionBus session;
     QProcess legacy;
-    QString address;
     std::optional<QDBusConnection> bus;
 };
 

@@ -5,6 +5,7 @@
 #include "SidecarStore.h"
 
 #include "ChildProcess.h"
+#include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "ShellFixture.h"
 
@@ -81,25 +82,16 @@ class SecondInstanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(
-            m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                           QStringLiteral("--print-address=1")}));
-        m_address = QString::fromUtf8(m_daemon.firstLine());
-        ASSERT_FALSE(m_address.isEmpty());
-        m_connectionName = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, m_connectionName));
+        ASSERT_FALSE(m_session.address().isEmpty());
+        m_bus = std::make_unique<QDBusConnection>(m_session.connect());
         ASSERT_TRUE(m_bus->isConnected());
     }
-    void TearDown() override
-    {
-        m_bus.reset();
-        QDBusConnection::disconnectFromBus(m_connectionName);
-    }
+    void TearDown() override { m_bus.reset(); }
 
     bool startRecorder(ChildProcess &recorder)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_session.address());
         environment.insert(QStringLiteral("KESTOVA_STANDIN_DEVICES"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return recorder.start(QStringLiteral(KESTOVA_RECORDER_EXECUTABLE), {}, environment);
@@ -107,9 +99,7 @@ protected:
     QString ownerOf(const QString &name) const { return m_bus->interface()->serviceOwner(name).value(); }
 
     TempHome m_home;
-    ChildProcess m_daemon;
-    QString m_address;
-    QString m_connectionName;
+    PrivateSessionBus m_session;
     std::unique_ptr<QDBusConnection> m_bus;
 };
 

@@ -1,6 +1,6 @@
 #include "ContentAppLauncher.h"
 
-#include "ChildProcess.h"
+#include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 
 #include <QDBusConnection>
@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -33,25 +32,9 @@ public Q_SLOTS:
 class ContentAppLauncherTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(
-            m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                           QStringLiteral("--print-address=1")}));
-        m_address = QString::fromUtf8(m_daemon.firstLine());
-        ASSERT_FALSE(m_address.isEmpty());
-    }
-    void TearDown() override
-    {
-        for (const QString &name : std::as_const(m_connections))
-            QDBusConnection::disconnectFromBus(name);
-    }
+    void SetUp() override { ASSERT_FALSE(m_bus.address().isEmpty()); }
 
-    QDBusConnection connect()
-    {
-        m_connections.append(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        return QDBusConnection::connectToBus(m_address, m_connections.last());
-    }
+    QDBusConnection connect() { return m_bus.connect(); }
 
     // A stand-in executable in `folder` that leaves a marker when it runs.
     QString installStandIn(const QString &folder)
@@ -69,9 +52,7 @@ protected:
     QString folder(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    ChildProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
+    PrivateSessionBus m_bus;
 };
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "Notifier.h"
 
-#include "ChildProcess.h"
+#include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTest>
-#include <QUuid>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -65,18 +64,10 @@ class NotifierTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!daemon.start(QStringLiteral("dbus-daemon"),
-                          {QStringLiteral("--session"), QStringLiteral("--print-address"), QStringLiteral("--nofork")}))
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        const QString address = QString::fromUtf8(daemon.firstLine());
-        ASSERT_FALSE(address.isEmpty());
-        const QString tag = QUuid::createUuid().toString(QUuid::Id128);
-        serverBus =
-            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("server-") + tag));
-        recorderBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("recorder-") + tag));
-        strayBus =
-            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("stray-") + tag));
+        ASSERT_FALSE(bus.address().isEmpty());
+        serverBus = std::make_unique<QDBusConnection>(bus.connect());
+        recorderBus = std::make_unique<QDBusConnection>(bus.connect());
+        strayBus = std::make_unique<QDBusConnection>(bus.connect());
         ASSERT_TRUE(serverBus->isConnected() && recorderBus->isConnected() && strayBus->isConnected());
         ASSERT_TRUE(serverBus->registerObject(path, &server, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serverBus->registerService(service));
@@ -88,12 +79,6 @@ protected:
     void TearDown() override
     {
         notifier.reset();
-        if (serverBus)
-            QDBusConnection::disconnectFromBus(serverBus->name());
-        if (recorderBus)
-            QDBusConnection::disconnectFromBus(recorderBus->name());
-        if (strayBus)
-            QDBusConnection::disconnectFromBus(strayBus->name());
     }
 
     // Posts an ask and waits until the server has shown it; returns its id.
@@ -120,7 +105,7 @@ protected:
             20000);
     }
 
-    ChildProcess daemon;
+    PrivateSessionBus bus;
     FakeNotificationServer server;
     std::unique_ptr<QDBusConnection> serverBus;
     std::unique_ptr<QDBusConnection> recorderBus;

@@ -1,14 +1,14 @@
 #include "MenuBarIconAnimator.h"
 #include "ReduceMotion.h"
 
+#include "PrivateSessionBus.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QUuid>
 
 #include <atomic>
 
@@ -43,20 +43,16 @@ class PortalBus
 public:
     PortalBus()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
+        if (m_bus.address().isEmpty())
             return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        const QString address = QString::fromUtf8(m_daemon.readLine().trimmed());
         m_portalThread.start();
         settings->moveToThread(&m_portalThread);
-        QDBusConnection portal = QDBusConnection::connectToBus(address, m_portalName);
+        QDBusConnection portal = m_bus.connect();
+        m_portalName = portal.name();
         portal.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), settings,
                               QDBusConnection::ExportAllSlots);
         portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        QDBusConnection::connectToBus(address, m_clientName);
+        m_clientName = m_bus.connect().name();
     }
     ~PortalBus()
     {
@@ -65,8 +61,6 @@ public:
         m_portalThread.quit();
         m_portalThread.wait();
         delete settings; // its thread has ended
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
     }
 
     QDBusConnection client() const { return QDBusConnection(m_clientName); }
@@ -84,10 +78,10 @@ public:
     FakePortalSettings *settings = new FakePortalSettings;
 
 private:
-    QProcess m_daemon;
+    PrivateSessionBus m_bus;
     QThread m_portalThread;
-    QString m_portalName = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString m_clientName = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString m_portalName;
+    QString m_clientName;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "SingleInstance.h"
 
 #include "QtPrinters.h"
+#include "PrivateSessionBus.h"
 #include "TempHome.h"
 
 #include <QDBusConnectionInterface>
@@ -15,44 +16,6 @@ namespace {
 
 const QString recorder = QString::fromUtf16(AppInfo::recorderId);
 const QString legacy = QString::fromUtf16(AppInfo::legacyRecorderId);
-
-// A session bus of the test's own: a dbus-daemon that prints its address.
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : m_connections)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
-    }
-
-    QString address() const { return m_address; }
-
-    // A new client connection: to the bus it is another process.
-    QDBusConnection connect()
-    {
-        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_connections.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
-};
 
 SingleInstance::Claim claimRecorder(SingleInstance &instance)
 {
@@ -78,7 +41,7 @@ TEST(AppInfoTests, sameAppIdentifiersAddOnlyAThirdId)
 
 TEST(SingleInstanceTests, secondInstanceOnTheBusIsTurnedAwayAndTheFirstKeepsItsName)
 {
-    PrivateBus bus;
+    PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     QDBusConnection observer = bus.connect();
     ASSERT_TRUE(observer.isConnected());
@@ -102,7 +65,7 @@ TEST(SingleInstanceTests, secondInstanceOnTheBusIsTurnedAwayAndTheFirstKeepsItsN
 
 TEST(SingleInstanceTests, aLiveLegacyRecorderTurnsTheRecorderAwayAndAGoneOneDoesNot)
 {
-    PrivateBus bus;
+    PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     QDBusConnection observer = bus.connect();
     QString legacyConnection;
