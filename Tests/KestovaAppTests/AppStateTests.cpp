@@ -3,6 +3,7 @@
 #include "AppSupport.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,26 +17,12 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 int mode(const QString &path)
 {
     struct stat info
     {
     };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "RecorderEnvironment.h"
 #include "SystemctlStandIn.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,20 +34,3 @@ inline RecorderEnvironment recorderTestEnvironment(const TempHome &home, const S
     return environment;
 }
 
-inline void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
-    file.flush(); // before the time is set, or closing would move it again
-    if (modified.isValid())
-        file.setFileTime(modified, QFileDevice::FileModificationTime);
-    file.close();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}

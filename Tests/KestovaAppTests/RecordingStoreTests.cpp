@@ -4,6 +4,7 @@
 #include "OffloadStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -16,14 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes = "media")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray sidecar(const char *startedAt, const char *endedAt = "null")
 {

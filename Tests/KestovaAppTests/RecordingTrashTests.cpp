@@ -3,6 +3,7 @@
 #include "OffloadStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -17,14 +18,6 @@
 namespace {
 
 const QString kStem = QStringLiteral("2025-03-01_1015");
-
-void writeFile(const QString &path, const QByteArray &bytes = "bytes")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 class RecordingTrashTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 
 #include "MediaFixtures.h"
 #include "QtPrinters.h"
+#include "TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,20 +25,6 @@ void setModified(const QString &path, const QDateTime &time)
 QDateTime modified(const QString &path)
 {
     return QFileInfo(path).lastModified();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int brightness(const QImage &image, int x, int y)
@@ -97,7 +84,7 @@ TEST_F(VideoMetadataTest, AudioOnlyAndMissingFilesGiveNoProbeAndNoStill)
     EXPECT_FALSE(VideoMetadata::probe(path(QStringLiteral("gone.mp4"))));
 
     // A kept still does not stand in for a video that is gone.
-    writeBytes(path(QStringLiteral("thumbs/gone.jpg")), "kept");
+    writeFile(path(QStringLiteral("thumbs/gone.jpg")), "kept");
     EXPECT_FALSE(VideoMetadata::thumbnail(path(QStringLiteral("gone.mp4")), QStringLiteral("gone"), cache, 640));
 }
 
@@ -113,7 +100,7 @@ TEST_F(VideoMetadataTest, StillsFitTheirBoxAndAreCachedInMissingFolders)
     ASSERT_TRUE(thumb);
     const QImage thumbImage = QImage::fromData(*thumb, "JPEG");
     EXPECT_EQ(thumbImage.size(), QSize(640, 360));
-    EXPECT_EQ(readBytes(thumbs + QStringLiteral("/call.jpg")), *thumb);
+    EXPECT_EQ(readFile(thumbs + QStringLiteral("/call.jpg")), *thumb);
 
     const QString posters = path(QStringLiteral("state/thumbs/reels/2025-03-01_1015"));
     const std::optional<QByteArray> poster = VideoMetadata::reelPoster(reel, QStringLiteral("A1_hook"), posters);
@@ -160,7 +147,7 @@ TEST_F(VideoMetadataTest, CacheIsUsedWhileNotOlderThanTheVideo)
     setModified(video, videoTime);
 
     // Same time as the video: served byte for byte without opening the video.
-    writeBytes(cacheFile, "cached still");
+    writeFile(cacheFile, "cached still");
     setModified(cacheFile, videoTime);
     EXPECT_EQ(VideoMetadata::thumbnail(video, QStringLiteral("call"), thumbs, 640), QByteArray("cached still"));
 
@@ -169,7 +156,7 @@ TEST_F(VideoMetadataTest, CacheIsUsedWhileNotOlderThanTheVideo)
     const std::optional<QByteArray> fresh = VideoMetadata::thumbnail(video, QStringLiteral("call"), thumbs, 640);
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(QImage::fromData(*fresh, "JPEG").isNull());
-    EXPECT_EQ(readBytes(cacheFile), *fresh);
+    EXPECT_EQ(readFile(cacheFile), *fresh);
 
     // Unchanged video: the same bytes again, the file left as it is.
     const QDateTime written = modified(cacheFile);
@@ -177,13 +164,13 @@ TEST_F(VideoMetadataTest, CacheIsUsedWhileNotOlderThanTheVideo)
     EXPECT_EQ(modified(cacheFile), written);
 
     // Touched video: made again.
-    writeBytes(cacheFile, "stale");
+    writeFile(cacheFile, "stale");
     setModified(cacheFile, written);
     setModified(video, written.addSecs(5));
     const std::optional<QByteArray> again = VideoMetadata::thumbnail(video, QStringLiteral("call"), thumbs, 640);
     ASSERT_TRUE(again);
     EXPECT_NE(*again, QByteArray("stale"));
-    EXPECT_EQ(readBytes(cacheFile), *again);
+    EXPECT_EQ(readFile(cacheFile), *again);
 }
 
 TEST_F(VideoMetadataTest, KeyThatIsNotOneFileNameIsRefused)

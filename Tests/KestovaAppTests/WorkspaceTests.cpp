@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,20 +15,6 @@
 namespace {
 
 const QString shell = QStringLiteral("/bin/sh");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

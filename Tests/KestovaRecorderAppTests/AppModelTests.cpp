@@ -10,6 +10,7 @@
 
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -61,12 +62,6 @@ public:
     QStringList asks;
     QStringList withdrawn;
 };
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Stands in for the remux: the .mp4 is a copy, and the .mov goes only when
 // the copy worked.
@@ -482,7 +477,7 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     };
     const QDateTime morning(QDate(2024, 5, 13), QTime(9, 0));
     interrupted(QStringLiteral("2024-05-13_0900"), morning);
-    ASSERT_TRUE(writeFile(folder.movURL(QStringLiteral("2024-05-13_0900")), QByteArrayLiteral("fragments")));
+    writeFile(folder.movURL(QStringLiteral("2024-05-13_0900")), QByteArrayLiteral("fragments"));
     const QDateTime movWritten = QFileInfo(folder.movURL(QStringLiteral("2024-05-13_0900"))).lastModified();
     interrupted(QStringLiteral("2024-05-13_1000"), morning.addSecs(3600));
 

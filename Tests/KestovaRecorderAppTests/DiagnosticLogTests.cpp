@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(data), data.size());
 }
 
 const QDateTime instant(QDate(2024, 5, 14), QTime(7, 30, 0, 123), Qt::UTC);

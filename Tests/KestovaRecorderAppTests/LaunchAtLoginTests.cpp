@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(LaunchAtLogin, TogglesTheAutostartEntry)
 {
@@ -30,7 +25,7 @@ TEST(LaunchAtLogin, TogglesTheAutostartEntry)
     EXPECT_TRUE(login.isEnabled());
     EXPECT_FALSE(login.requiresApproval());
     EXPECT_EQ(login.lastError(), std::nullopt);
-    const QByteArray text = readAll(entry);
+    const QByteArray text = readFile(entry);
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(text.contains("\nType=Application\n"));
     EXPECT_TRUE(text.contains("\nExec=/opt/kestova/bin/kestova-recorder\n"));
