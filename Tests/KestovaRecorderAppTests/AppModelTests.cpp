@@ -179,14 +179,20 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return model().jobsIdle(); }, generousWaitMs));
     }
 
-    // A Zoom user that has been on the microphone for 5 seconds: the
-    // recording has begun.
-    void startZoomCall()
+    // A Zoom user that has been on the microphone for 5 seconds: long
+    // enough for the detector to act on the call.
+    void seeZoomUserForFiveSeconds()
     {
         mic->users = {zoomUser};
         model().evaluateCalls(true);
         clock->advance(5);
         model().evaluateCalls(true);
+    }
+
+    // The same, and the recording has begun.
+    void startZoomCall()
+    {
+        seeZoomUserForFiveSeconds();
         waitForJobs();
         ASSERT_TRUE(model().currentBaseName().has_value());
     }
@@ -415,10 +421,7 @@ TEST_F(AppModelTest, AskBeforeRecordingWaitsForTheAnswer)
 {
     settings.setAskBeforeRecording(true);
     AppModel &m = model();
-    mic->users = {zoomUser};
-    m.evaluateCalls(true);
-    clock->advance(5);
-    m.evaluateCalls(true);
+    seeZoomUserForFiveSeconds();
     EXPECT_EQ(notes->asks, QStringList{QStringLiteral("zoom#1")});
     EXPECT_EQ(m.pendingAskLabel(), QStringLiteral("zoom#1"));
     EXPECT_EQ(m.statusLine(), QStringLiteral("Call detected \u2014 record it? (see notification)"));
@@ -435,10 +438,7 @@ TEST_F(AppModelTest, UnansweredAskIsWithdrawnWhenTheCallEnds)
 {
     settings.setAskBeforeRecording(true);
     AppModel &m = model();
-    mic->users = {zoomUser};
-    m.evaluateCalls(true);
-    clock->advance(5);
-    m.evaluateCalls(true);
+    seeZoomUserForFiveSeconds();
     mic->users.clear();
     m.evaluateCalls(true);
     clock->advance(20);
