@@ -4,9 +4,9 @@
 //   CaptureBench capture <seconds> <movie.mov>   stand-in camera and microphone
 //   CaptureBench remux <movie.mov> <movie.mp4>   stream copy with verification
 
-#include "CapturePipeline.h"
-#include "Remuxer.h"
-#include "StandInDevices.h"
+#include "Capture/CapturePipeline.h"
+#include "Capture/Remuxer.h"
+#include "Capture/StandInDevices.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>

@@ -1,7 +1,7 @@
 // One scan of a recordings folder of 1,000 finished recordings, each a media
 // file with its sidecar, without probes. Goal: under 100 ms.
 
-#include "RecordingStore.h"
+#include "Library/RecordingStore.h"
 
 #include <QDateTime>
 #include <QDir>

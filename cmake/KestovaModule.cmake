@@ -25,11 +25,13 @@ function(kestova_target_defaults target)
         <functional>)
 endfunction()
 
-# A library module: every .cpp and .h in the folder (one file per feature, so
-# adding a feature never edits the build), an alias Kestova::<name>.
+# A library module: every .cpp and .h in the folder and its subsystem folders
+# (one file per feature, so adding a feature never edits the build), an alias
+# Kestova::<name>. Includes are written from the module's root
+# ("Library/RecordingStore.h").
 function(kestova_add_module name)
     cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
     if(NOT sources MATCHES "\\.cpp")
@@ -42,11 +44,11 @@ function(kestova_add_module name)
     kestova_target_defaults(${name})
 endfunction()
 
-# A test suite: every .cpp in the folder in one GoogleTest executable,
-# registered with CTest test by test.
+# A test suite: every .cpp in the folder and its subfolders (which mirror the
+# module's) in one GoogleTest executable, registered with CTest test by test.
 function(kestova_add_tests name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;PROPERTIES" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     if(NOT sources MATCHES "\\.cpp")
         return()
@@ -57,6 +59,7 @@ function(kestova_add_tests name)
         endif()
     endforeach()
     add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Kestova::TestSupport GTest::gmock GTest::gtest)
     kestova_target_defaults(${name})
     if(NOT ARG_TIMEOUT)

@@ -4,14 +4,14 @@
 // program's shell (delegate, tray scene): no camera, sound server or
 // notification server is touched; devices are the stand-ins.
 
-#include "AppDelegate.h"
-#include "AppModel.h"
-#include "CaptureEngine.h"
+#include "Capture/CaptureEngine.h"
 #include "DateProvider.h"
-#include "MicrophoneUsers.h"
-#include "Settings.h"
+#include "Model/AppModel.h"
+#include "Model/Settings.h"
+#include "Platform/MicrophoneUsers.h"
+#include "Platform/UserNotifications.h"
+#include "Tray/AppDelegate.h"
 #include "UserDefaults.h"
-#include "UserNotifications.h"
 
 #include "TempHome.h"
 

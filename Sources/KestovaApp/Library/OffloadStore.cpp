@@ -1,4 +1,4 @@
-#include "OffloadStore.h"
+#include "Library/OffloadStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppState.h"
 #include "OffloadRecord.h"
+#include "State/AppState.h"
 
 #include <QString>
 

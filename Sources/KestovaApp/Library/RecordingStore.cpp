@@ -1,7 +1,7 @@
-#include "RecordingStore.h"
+#include "Library/RecordingStore.h"
 
-#include "OffloadStore.h"
-#include "VideoMetadata.h"
+#include "Library/OffloadStore.h"
+#include "Library/VideoMetadata.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Library/RecordingTrash.h"
 #include "Recording.h"
-#include "RecordingTrash.h"
 
 #include <QDateTime>
 #include <QHash>

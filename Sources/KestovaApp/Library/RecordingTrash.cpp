@@ -1,6 +1,6 @@
-#include "RecordingTrash.h"
+#include "Library/RecordingTrash.h"
 
-#include "OffloadStore.h"
+#include "Library/OffloadStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "VideoMetadata.h"
+#include "Library/VideoMetadata.h"
 
-#include "LibavHandles.h"
+#include "Library/LibavHandles.h"
 #include "PrivateFile.h"
 #include "Recording.h"
 

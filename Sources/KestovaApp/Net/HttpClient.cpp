@@ -1,6 +1,6 @@
-#include "HttpClient.h"
+#include "Net/HttpClient.h"
 
-#include "QtHttpClient.h"
+#include "Net/QtHttpClient.h"
 
 HttpClient &HttpClient::shared()
 {

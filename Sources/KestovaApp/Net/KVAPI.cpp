@@ -1,6 +1,6 @@
-#include "KVAPI.h"
+#include "Net/KVAPI.h"
 
-#include "URLSessionPublisherTransport.h"
+#include "Publishing/URLSessionPublisherTransport.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppConfig.h"
-#include "HttpClient.h"
+#include "Net/HttpClient.h"
+#include "State/AppConfig.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "Keychain.h"
+#include "Net/Keychain.h"
 
 #include "JsonWriter.h"
-#include "LibsecretBackend.h"
+#include "Net/LibsecretBackend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecretBackend.h"
+#include "Net/SecretBackend.h"
 
 #include <QHash>
 #include <QMutex>

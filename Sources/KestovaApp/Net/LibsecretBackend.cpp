@@ -1,4 +1,4 @@
-#include "LibsecretBackend.h"
+#include "Net/LibsecretBackend.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecretBackend.h"
+#include "Net/SecretBackend.h"
 
 // SecretBackend over libsecret (the Secret Service). Items carry the
 // attributes "service" and "account"; new items go to the default

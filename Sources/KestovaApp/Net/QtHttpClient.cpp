@@ -1,4 +1,4 @@
-#include "QtHttpClient.h"
+#include "Net/QtHttpClient.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

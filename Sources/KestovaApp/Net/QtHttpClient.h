@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpClient.h"
+#include "Net/HttpClient.h"
 
 #include <QSslConfiguration>
 #include <QThread>

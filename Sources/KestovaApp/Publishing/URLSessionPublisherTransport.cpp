@@ -1,4 +1,4 @@
-#include "URLSessionPublisherTransport.h"
+#include "Publishing/URLSessionPublisherTransport.h"
 
 #include <QRegularExpression>
 

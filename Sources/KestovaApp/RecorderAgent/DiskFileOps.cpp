@@ -1,4 +1,4 @@
-#include "DiskFileOps.h"
+#include "RecorderAgent/DiskFileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "OlderRegistration.h"
+#include "RecorderAgent/OlderRegistration.h"
 
-#include "UserSystemctl.h"
+#include "RecorderAgent/UserSystemctl.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Recorder.h"
+#include "RecorderAgent/Recorder.h"
 
-#include "DiskFileOps.h"
-#include "RecorderInstall.h"
-#include "RecorderUnit.h"
+#include "RecorderAgent/DiskFileOps.h"
+#include "RecorderAgent/RecorderInstall.h"
+#include "RecorderAgent/RecorderUnit.h"
 #include "RenameMigration.h"
 
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CommandRunner.h"
-#include "OlderRegistration.h"
-#include "RecorderEnvironment.h"
-#include "RenameMigrationRunner.h"
-#include "UserSystemctl.h"
+#include "RecorderAgent/OlderRegistration.h"
+#include "RecorderAgent/RecorderEnvironment.h"
+#include "RecorderAgent/RenameMigrationRunner.h"
+#include "RecorderAgent/UserSystemctl.h"
+#include "State/CommandRunner.h"
 
 #include <QObject>
 #include <QString>

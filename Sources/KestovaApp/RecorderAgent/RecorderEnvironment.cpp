@@ -1,10 +1,10 @@
-#include "RecorderEnvironment.h"
+#include "RecorderAgent/RecorderEnvironment.h"
 
-#include "AppState.h"
-#include "AppSupport.h"
-#include "RecorderInstall.h"
+#include "RecorderAgent/RecorderInstall.h"
 #include "RecordingsFolder.h"
-#include "Workspace.h"
+#include "State/AppState.h"
+#include "State/AppSupport.h"
+#include "State/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>

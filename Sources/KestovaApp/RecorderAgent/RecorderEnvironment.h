@@ -1,7 +1,7 @@
 #pragma once
 
+#include "RecorderAgent/RunningApplications.h"
 #include "UserDefaults.h"
-#include "RunningApplications.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "RecorderInstall.h"
+#include "RecorderAgent/RecorderInstall.h"
 
-#include "RecorderEnvironment.h"
+#include "RecorderAgent/RecorderEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "RecorderUnit.h"
+#include "RecorderAgent/RecorderUnit.h"
 
-#include "RecorderEnvironment.h"
+#include "RecorderAgent/RecorderEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "RenameMigrationRunner.h"
+#include "RecorderAgent/RenameMigrationRunner.h"
 
-#include "AppState.h"
-#include "DiskFileOps.h"
 #include "InternetDate.h"
+#include "RecorderAgent/DiskFileOps.h"
+#include "RecorderAgent/UserSystemctl.h"
 #include "RenameMigration.h"
-#include "UserSystemctl.h"
+#include "State/AppState.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OlderRegistration.h"
-#include "RecorderEnvironment.h"
-#include "RunningApplications.h"
+#include "RecorderAgent/OlderRegistration.h"
+#include "RecorderAgent/RecorderEnvironment.h"
+#include "RecorderAgent/RunningApplications.h"
 
 #include <QDateTime>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "RunningApplications.h"
+#include "RecorderAgent/RunningApplications.h"
 
 #include <QDBusMessage>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "UserSystemctl.h"
+#include "RecorderAgent/UserSystemctl.h"
 
 CommandRunner::Result UserSystemctl::call(const QStringList &arguments, CommandRunner::ErrorOutput errorOutput) const
 {

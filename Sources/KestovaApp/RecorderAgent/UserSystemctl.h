@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandRunner.h"
+#include "State/CommandRunner.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "AppConfig.h"
+#include "State/AppConfig.h"
 
-#include "Workspace.h"
+#include "State/Workspace.h"
 
 #include <QFile>
 #include <QJsonDocument>

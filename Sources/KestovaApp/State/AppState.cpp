@@ -1,7 +1,7 @@
-#include "AppState.h"
+#include "State/AppState.h"
 
-#include "AppSupport.h"
 #include "JsonWriter.h"
+#include "State/AppSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PublishJob.h"
+#include "Publishing/PublishJob.h"
 
 #include "PrivateFile.h"
 

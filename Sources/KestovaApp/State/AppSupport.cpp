@@ -1,4 +1,4 @@
-#include "AppSupport.h"
+#include "State/AppSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

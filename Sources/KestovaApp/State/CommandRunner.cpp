@@ -1,6 +1,6 @@
-#include "CommandRunner.h"
+#include "State/CommandRunner.h"
 
-#include "ProcessRunner.h"
+#include "State/ProcessRunner.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
-#include "Workspace.h"
+#include "State/Workspace.h"
 
-#include "AppSupport.h"
 #include "Graphemes.h"
 #include "JsonWriter.h"
-#include "ProcessRunner.h"
 #include "RecordingsFolder.h"
+#include "State/AppSupport.h"
+#include "State/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "RecordingStore.h"
+#include "Library/RecordingStore.h"
 
-#include "MediaFixtures.h"
-#include "OffloadStore.h"
+#include "Library/MediaFixtures.h"
+#include "Library/OffloadStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"

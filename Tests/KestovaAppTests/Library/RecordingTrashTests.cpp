@@ -1,6 +1,6 @@
-#include "RecordingStore.h"
+#include "Library/RecordingStore.h"
 
-#include "OffloadStore.h"
+#include "Library/OffloadStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"

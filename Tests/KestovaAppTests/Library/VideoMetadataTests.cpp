@@ -1,6 +1,6 @@
-#include "VideoMetadata.h"
+#include "Library/VideoMetadata.h"
 
-#include "MediaFixtures.h"
+#include "Library/MediaFixtures.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 

@@ -1,7 +1,7 @@
-#include "KVAPI.h"
+#include "Net/KVAPI.h"
 
 #include "HttpsTestServer.h"
-#include "QtHttpClient.h"
+#include "Net/QtHttpClient.h"
 #include "QtPrinters.h"
 
 #include <QJsonDocument>

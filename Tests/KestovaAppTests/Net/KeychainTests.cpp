@@ -1,7 +1,7 @@
-#include "Keychain.h"
+#include "Net/Keychain.h"
 
-#include "LibsecretBackend.h"
 #include "MemorySecretBackend.h"
+#include "Net/LibsecretBackend.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 

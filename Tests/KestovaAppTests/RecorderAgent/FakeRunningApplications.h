@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunningApplications.h"
+#include "RecorderAgent/RunningApplications.h"
 
 #include <QHash>
 #include <QMutex>

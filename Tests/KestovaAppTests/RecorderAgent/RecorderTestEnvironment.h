@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FakeRunningApplications.h"
-#include "RecorderEnvironment.h"
-#include "SystemctlStandIn.h"
+#include "RecorderAgent/FakeRunningApplications.h"
+#include "RecorderAgent/RecorderEnvironment.h"
+#include "RecorderAgent/SystemctlStandIn.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 
@@ -33,4 +33,3 @@ inline RecorderEnvironment recorderTestEnvironment(const TempHome &home, const S
     environment.timings.kickstartSettle = std::chrono::milliseconds(10);
     return environment;
 }
-

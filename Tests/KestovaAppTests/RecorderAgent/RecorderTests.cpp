@@ -1,11 +1,11 @@
-#include "Recorder.h"
+#include "RecorderAgent/Recorder.h"
 
-#include "UserDefaults.h"
 #include "QtPrinters.h"
-#include "RecorderInstall.h"
-#include "RecorderTestEnvironment.h"
+#include "RecorderAgent/RecorderInstall.h"
+#include "RecorderAgent/RecorderTestEnvironment.h"
+#include "RecorderAgent/RecorderUnit.h"
+#include "UserDefaults.h"
 #include "WaitFor.h"
-#include "RecorderUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "RenameMigrationRunner.h"
+#include "RecorderAgent/RenameMigrationRunner.h"
 
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
-#include "RecorderTestEnvironment.h"
+#include "RecorderAgent/RecorderTestEnvironment.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -193,7 +193,8 @@ protected:
         legacy.setProcessEnvironment(variables);
         legacy.start(QCoreApplication::applicationFilePath(), {});
         ASSERT_TRUE(legacy.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return bus->interface()->isServiceRegistered(RecorderEnvironment::legacyRecorderId); }, 20000));
+        ASSERT_TRUE(waitFor(
+            [&] { return bus->interface()->isServiceRegistered(RecorderEnvironment::legacyRecorderId); }, 20000));
     }
 
     PrivateSessionBus session;

@@ -1,8 +1,8 @@
-#include "AppConfig.h"
+#include "State/AppConfig.h"
 
+#include "Publishing/URLSessionPublisherTransport.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
-#include "URLSessionPublisherTransport.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ TEST(AppConfig, MissingBundleOrFileGivesDefaults)
 TEST(AppConfig, ShippedFileHoldsTheReleaseManifestAddress)
 {
     const QString sourceBundle = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                                 QStringLiteral("/../../Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle");
+                                 QStringLiteral("/../../../Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle");
     ASSERT_TRUE(QFileInfo::exists(sourceBundle + QStringLiteral("/config.json")));
     const AppConfig config = AppConfig::load(sourceBundle);
     EXPECT_EQ(config.updateURL, QStringLiteral("https://updates.kestova.app/version.json"));

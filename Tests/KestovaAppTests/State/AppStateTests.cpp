@@ -1,7 +1,7 @@
-#include "AppState.h"
+#include "State/AppState.h"
 
-#include "AppSupport.h"
 #include "QtPrinters.h"
+#include "State/AppSupport.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 

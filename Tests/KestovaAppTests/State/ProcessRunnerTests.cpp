@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "State/ProcessRunner.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

@@ -1,4 +1,4 @@
-#include "Workspace.h"
+#include "State/Workspace.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

@@ -1,10 +1,10 @@
-#include "DeviceCatalog.h"
+#include "Capture/DeviceCatalog.h"
 
+#include "Capture/Recorder.h"
+#include "Capture/StandInDevices.h"
 #include "ChildProcess.h"
 #include "MediaFiles.h"
 #include "QtPrinters.h"
-#include "Recorder.h"
-#include "StandInDevices.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Diagnostics.h"
+#include "Capture/Diagnostics.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

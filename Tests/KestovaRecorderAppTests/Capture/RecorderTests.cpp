@@ -1,10 +1,10 @@
-#include "Recorder.h"
+#include "Capture/Recorder.h"
 
-#include "DiagnosticLog.h"
+#include "Capture/Remuxer.h"
+#include "Capture/StandInDevices.h"
 #include "MediaFiles.h"
+#include "Platform/DiagnosticLog.h"
 #include "QtPrinters.h"
-#include "Remuxer.h"
-#include "StandInDevices.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>

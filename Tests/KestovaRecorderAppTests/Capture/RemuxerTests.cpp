@@ -1,7 +1,7 @@
-#include "Remuxer.h"
+#include "Capture/Remuxer.h"
 
-#include "DiagnosticLog.h"
 #include "MediaFiles.h"
+#include "Platform/DiagnosticLog.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 

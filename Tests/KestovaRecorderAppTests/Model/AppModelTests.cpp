@@ -1,12 +1,12 @@
-#include "AppModel.h"
+#include "Model/AppModel.h"
 
-#include "CaptureEngine.h"
+#include "Capture/CaptureEngine.h"
 #include "MediaFiles.h"
-#include "MicrophoneUsers.h"
-#include "Settings.h"
+#include "Model/Settings.h"
+#include "Platform/MicrophoneUsers.h"
+#include "Platform/UserNotifications.h"
 #include "SidecarStore.h"
 #include "UserDefaults.h"
-#include "UserNotifications.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "Model/Settings.h"
 #include "UserDefaults.h"
 
 #include "QtPrinters.h"

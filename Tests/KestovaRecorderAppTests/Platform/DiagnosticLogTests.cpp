@@ -1,4 +1,4 @@
-#include "DiagnosticLog.h"
+#include "Platform/DiagnosticLog.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

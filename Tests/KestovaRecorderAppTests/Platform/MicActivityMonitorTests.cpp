@@ -1,5 +1,5 @@
-#include "MicActivityMonitor.h"
-#include "PermissionProbes.h"
+#include "Platform/MicActivityMonitor.h"
+#include "Platform/PermissionProbes.h"
 
 #include "ChildProcess.h"
 #include "QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "Notifier.h"
+#include "Platform/Notifier.h"
 
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
@@ -76,10 +76,7 @@ protected:
         notifier->onAskAnswer = [this](const QString &label, bool record) { answers.append({label, record}); };
         notifier->requestAuthorization();
     }
-    void TearDown() override
-    {
-        notifier.reset();
-    }
+    void TearDown() override { notifier.reset(); }
 
     // Posts an ask and waits until the server has shown it; returns its id.
     uint ask(const QString &label)

@@ -1,5 +1,5 @@
-#include "MenuBarIconAnimator.h"
-#include "ReduceMotion.h"
+#include "Platform/ReduceMotion.h"
+#include "Tray/MenuBarIconAnimator.h"
 
 #include "PrivateSessionBus.h"
 

@@ -1,8 +1,8 @@
-#include "AppInfo.h"
-#include "SingleInstance.h"
+#include "Platform/AppInfo.h"
+#include "Platform/SingleInstance.h"
 
-#include "QtPrinters.h"
 #include "PrivateSessionBus.h"
+#include "QtPrinters.h"
 #include "TempHome.h"
 
 #include <QDBusConnectionInterface>

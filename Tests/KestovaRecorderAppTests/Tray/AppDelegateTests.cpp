@@ -1,7 +1,7 @@
-#include "AppDelegate.h"
+#include "Tray/AppDelegate.h"
 
-#include "AppInfo.h"
-#include "PermissionsModel.h"
+#include "Model/PermissionsModel.h"
+#include "Platform/AppInfo.h"
 #include "SidecarStore.h"
 
 #include "ChildProcess.h"

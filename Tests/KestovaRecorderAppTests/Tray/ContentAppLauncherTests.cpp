@@ -1,4 +1,4 @@
-#include "ContentAppLauncher.h"
+#include "Tray/ContentAppLauncher.h"
 
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"

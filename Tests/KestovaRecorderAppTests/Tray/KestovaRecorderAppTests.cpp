@@ -1,9 +1,9 @@
-#include "KestovaRecorderApp.h"
+#include "Tray/KestovaRecorderApp.h"
 
-#include "AppDelegate.h"
-#include "LaunchAtLogin.h"
-#include "MenuBarLabel.h"
-#include "MenuBuilder.h"
+#include "Platform/LaunchAtLogin.h"
+#include "Tray/AppDelegate.h"
+#include "Tray/MenuBarLabel.h"
+#include "Tray/MenuBuilder.h"
 
 #include "QtPrinters.h"
 #include "ShellFixture.h"

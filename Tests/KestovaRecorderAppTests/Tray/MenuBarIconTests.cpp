@@ -1,6 +1,6 @@
-#include "MenuBarIconAnimator.h"
-#include "MenuBarIconRenderer.h"
-#include "MenuBarLabel.h"
+#include "Tray/MenuBarIconAnimator.h"
+#include "Tray/MenuBarIconRenderer.h"
+#include "Tray/MenuBarLabel.h"
 
 #include "QtPrinters.h"
 

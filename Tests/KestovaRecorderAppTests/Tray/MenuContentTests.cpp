@@ -1,4 +1,4 @@
-#include "MenuContent.h"
+#include "Tray/MenuContent.h"
 
 #include "CallCatalog.h"
 #include "SetupChecklist.h"

@@ -1,6 +1,6 @@
-#include "CaptureEngine.h"
+#include "Capture/CaptureEngine.h"
 
-#include "Recorder.h"
+#include "Capture/Recorder.h"
 
 LiveCaptureEngine::LiveCaptureEngine() : m_recorder(std::make_unique<Recorder>())
 {

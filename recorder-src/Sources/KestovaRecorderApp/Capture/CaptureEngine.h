@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Capture/PlatformError.h"
 #include "CaptureDeviceInfo.h"
-#include "PlatformError.h"
 #include "RecorderError.h"
 
 #include <QString>

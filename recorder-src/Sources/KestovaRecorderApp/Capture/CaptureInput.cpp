@@ -1,8 +1,8 @@
-#include "CaptureInput.h"
+#include "Capture/CaptureInput.h"
 
-#include "DiagnosticLog.h"
-#include "StandInDevices.h"
-#include "V4l2Cameras.h"
+#include "Capture/StandInDevices.h"
+#include "Platform/DiagnosticLog.h"
+#include "Platform/V4l2Cameras.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>

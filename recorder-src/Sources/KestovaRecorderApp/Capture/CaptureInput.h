@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AvHandles.h"
-#include "PlatformError.h"
-#include "StopSignal.h"
+#include "Capture/AvHandles.h"
+#include "Capture/PlatformError.h"
+#include "Capture/StopSignal.h"
 
 #include <QtCore/QString>
 

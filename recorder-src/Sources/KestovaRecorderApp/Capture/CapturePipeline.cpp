@@ -1,4 +1,4 @@
-#include "CapturePipeline.h"
+#include "Capture/CapturePipeline.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AvHandles.h"
-#include "CaptureInput.h"
-#include "Encoders.h"
-#include "MovieWriter.h"
-#include "PlatformError.h"
-#include "StopSignal.h"
-#include "WorkQueue.h"
+#include "Capture/AvHandles.h"
+#include "Capture/CaptureInput.h"
+#include "Capture/Encoders.h"
+#include "Capture/MovieWriter.h"
+#include "Capture/PlatformError.h"
+#include "Capture/StopSignal.h"
+#include "Capture/WorkQueue.h"
 
 #include <QtCore/QString>
 

@@ -1,9 +1,9 @@
-#include "DeviceCatalog.h"
+#include "Capture/DeviceCatalog.h"
 
+#include "Capture/StandInDevices.h"
 #include "DeviceSelection.h"
-#include "PulseSources.h"
-#include "StandInDevices.h"
-#include "V4l2Cameras.h"
+#include "Platform/PulseSources.h"
+#include "Platform/V4l2Cameras.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CaptureDeviceInfo.h"
-#include "PulseMainLoop.h"
+#include "Platform/PulseMainLoop.h"
 
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformError.h"
+#include "Capture/PlatformError.h"
 
 #include <QtCore/QString>
 

@@ -1,6 +1,6 @@
-#include "Encoders.h"
+#include "Capture/Encoders.h"
 
-#include "DiagnosticLog.h"
+#include "Platform/DiagnosticLog.h"
 
 extern "C" {
 #include <libavutil/hwcontext.h>

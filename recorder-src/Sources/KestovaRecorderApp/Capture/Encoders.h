@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AvHandles.h"
+#include "Capture/AvHandles.h"
 
 #include <optional>
 

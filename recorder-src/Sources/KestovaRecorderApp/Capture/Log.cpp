@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "Capture/Log.h"
 
 namespace Log {
 

@@ -1,4 +1,4 @@
-#include "MovieWriter.h"
+#include "Capture/MovieWriter.h"
 
 #include <QtCore/QFile>
 

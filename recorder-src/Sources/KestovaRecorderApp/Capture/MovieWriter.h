@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AvHandles.h"
-#include "PlatformError.h"
-#include "WorkQueue.h"
+#include "Capture/AvHandles.h"
+#include "Capture/PlatformError.h"
+#include "Capture/WorkQueue.h"
 
 #include <QtCore/QString>
 

@@ -1,4 +1,4 @@
-#include "PlatformError.h"
+#include "Capture/PlatformError.h"
 
 extern "C" {
 #include <libavutil/error.h>

@@ -1,11 +1,11 @@
-#include "Recorder.h"
+#include "Capture/Recorder.h"
 
-#include "CapturePipeline.h"
-#include "DiagnosticLog.h"
-#include "Diagnostics.h"
+#include "Capture/CapturePipeline.h"
+#include "Capture/Diagnostics.h"
+#include "Capture/Log.h"
+#include "Capture/Remuxer.h"
 #include "DoubleText.h"
-#include "Log.h"
-#include "Remuxer.h"
+#include "Platform/DiagnosticLog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -1,10 +1,10 @@
-#include "Remuxer.h"
+#include "Capture/Remuxer.h"
 
-#include "AvHandles.h"
-#include "DiagnosticLog.h"
-#include "Diagnostics.h"
+#include "Capture/AvHandles.h"
+#include "Capture/Diagnostics.h"
+#include "Capture/Log.h"
 #include "DoubleText.h"
-#include "Log.h"
+#include "Platform/DiagnosticLog.h"
 #include "RemuxVerification.h"
 
 #include <QtCore/QDateTime>

@@ -1,4 +1,4 @@
-#include "StandInDevices.h"
+#include "Capture/StandInDevices.h"
 
 namespace StandInDevices {
 

@@ -1,19 +1,19 @@
-#include "AppModel.h"
+#include "Model/AppModel.h"
 
-#include "AppInfo.h"
 #include "CallCatalog.h"
-#include "CaptureEngine.h"
-#include "DeviceCatalog.h"
+#include "Capture/CaptureEngine.h"
+#include "Capture/DeviceCatalog.h"
+#include "Capture/Remuxer.h"
 #include "DeviceSelection.h"
-#include "DiagnosticLog.h"
-#include "LaunchAtLogin.h"
-#include "MicrophoneUsers.h"
-#include "PermissionsModel.h"
-#include "Remuxer.h"
-#include "Settings.h"
+#include "Model/PermissionsModel.h"
+#include "Model/Settings.h"
+#include "Platform/AppInfo.h"
+#include "Platform/DiagnosticLog.h"
+#include "Platform/LaunchAtLogin.h"
+#include "Platform/MicrophoneUsers.h"
+#include "Platform/UserNotifications.h"
 #include "SidecarStore.h"
 #include "UserDefaults.h"
-#include "UserNotifications.h"
 
 #include <KVSupport/ByteCount.h>
 #include <KVSupport/InternetDate.h>
@@ -44,7 +44,8 @@ AppModel::AppModel(RecordingsFolder folder, Settings *settings, std::shared_ptr<
     : QObject(parent), m_folder(std::move(folder)), m_dateProvider(std::move(dateProvider)),
       m_fileSystem(services.fileSystem ? std::move(services.fileSystem) : std::make_shared<const FileSystemAccess>()),
       m_remux(services.remux ? std::move(services.remux) : Remux(&Remuxer::remuxToMP4)),
-      m_settings(settings ? settings : new Settings(UserDefaults::standard(QString::fromUtf16(AppInfo::recorderId)), this)),
+      m_settings(settings ? settings
+                          : new Settings(UserDefaults::standard(QString::fromUtf16(AppInfo::recorderId)), this)),
       m_devices(new DeviceCatalog(this)),
       m_permissions(new PermissionsModel(services.permissionProbes.value_or(PermissionProbes::system()), this)),
       m_launchAtLogin(new LaunchAtLogin(services.launchAtLoginExecutable, this)),

@@ -6,7 +6,7 @@
 #include "CaptureRecoveryPolicy.h"
 #include "DateProvider.h"
 #include "FileSystemAccess.h"
-#include "PermissionProbes.h"
+#include "Platform/PermissionProbes.h"
 #include "RecorderError.h"
 #include "RecordingsFolder.h"
 #include "SessionController.h"

@@ -1,10 +1,10 @@
 // AppModel's handling of a capture that broke by itself: the broken part is
 // finished on disk and the call may go on in a new file.
 
-#include "AppModel.h"
+#include "Model/AppModel.h"
 
-#include "DeviceCatalog.h"
-#include "DiagnosticLog.h"
+#include "Capture/DeviceCatalog.h"
+#include "Platform/DiagnosticLog.h"
 #include "RecordingNaming.h"
 #include "SidecarUpdate.h"
 

@@ -1,7 +1,7 @@
 // AppModel's repair at launch of recordings an earlier run left without an
 // end time (a crash, a forced quit, a power cut).
 
-#include "AppModel.h"
+#include "Model/AppModel.h"
 
 #include "InterruptedScan.h"
 #include "SidecarStore.h"

@@ -1,4 +1,4 @@
-#include "PermissionsModel.h"
+#include "Model/PermissionsModel.h"
 
 #include "SetupChecklist.h"
 

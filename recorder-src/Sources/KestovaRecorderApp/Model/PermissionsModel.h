@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PermissionProbes.h"
+#include "Platform/PermissionProbes.h"
 
 #include <QObject>
 

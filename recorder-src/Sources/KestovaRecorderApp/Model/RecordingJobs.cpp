@@ -1,19 +1,19 @@
 // The recording jobs of AppModel: the serial chain, the begin and the end of
 // a recording.
 
-#include "AppModel.h"
+#include "Model/AppModel.h"
 
 #include "CallNaming.h"
-#include "CaptureEngine.h"
-#include "DeviceCatalog.h"
+#include "Capture/CaptureEngine.h"
+#include "Capture/DeviceCatalog.h"
+#include "Capture/Diagnostics.h"
+#include "Capture/Log.h"
 #include "DeviceSelection.h"
-#include "DiagnosticLog.h"
-#include "Diagnostics.h"
 #include "DiskSpacePolicy.h"
-#include "Log.h"
-#include "PermissionsModel.h"
+#include "Model/PermissionsModel.h"
+#include "Model/Settings.h"
+#include "Platform/DiagnosticLog.h"
 #include "RecordingNaming.h"
-#include "Settings.h"
 #include "SetupChecklist.h"
 #include "SidecarUpdate.h"
 

@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "Model/Settings.h"
 
 #include "CallCatalog.h"
 

@@ -1,4 +1,4 @@
-#include "AppInfo.h"
+#include "Platform/AppInfo.h"
 
 namespace AppInfo {
 

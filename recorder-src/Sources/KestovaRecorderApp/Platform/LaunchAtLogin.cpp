@@ -1,4 +1,4 @@
-#include "LaunchAtLogin.h"
+#include "Platform/LaunchAtLogin.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "MicActivityMonitor.h"
+#include "Platform/MicActivityMonitor.h"
 
 #include "CallCatalog.h"
 

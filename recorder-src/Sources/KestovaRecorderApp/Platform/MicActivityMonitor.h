@@ -1,9 +1,9 @@
 #pragma once
 
 #include "MicUser.h"
-#include "ProcessAppResolver.h"
-#include "PulseMainLoop.h"
-#include "X11WindowList.h"
+#include "Platform/ProcessAppResolver.h"
+#include "Platform/PulseMainLoop.h"
+#include "Platform/X11WindowList.h"
 
 #include <QList>
 #include <QObject>

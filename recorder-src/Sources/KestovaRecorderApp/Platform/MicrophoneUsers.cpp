@@ -1,6 +1,6 @@
-#include "MicrophoneUsers.h"
+#include "Platform/MicrophoneUsers.h"
 
-#include "MicActivityMonitor.h"
+#include "Platform/MicActivityMonitor.h"
 
 LiveMicrophoneUsers::LiveMicrophoneUsers() : m_monitor(std::make_unique<MicActivityMonitor>())
 {

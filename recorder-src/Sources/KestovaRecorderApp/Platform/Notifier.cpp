@@ -1,4 +1,4 @@
-#include "Notifier.h"
+#include "Platform/Notifier.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

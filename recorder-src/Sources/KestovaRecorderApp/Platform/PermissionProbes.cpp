@@ -1,9 +1,9 @@
-#include "PermissionProbes.h"
+#include "Platform/PermissionProbes.h"
 
-#include "PulseMainLoop.h"
-#include "PulseSources.h"
-#include "V4l2Cameras.h"
-#include "X11WindowList.h"
+#include "Platform/PulseMainLoop.h"
+#include "Platform/PulseSources.h"
+#include "Platform/V4l2Cameras.h"
+#include "Platform/X11WindowList.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "ProcessAppResolver.h"
+#include "Platform/ProcessAppResolver.h"
 
 #include "CallCatalog.h"
 

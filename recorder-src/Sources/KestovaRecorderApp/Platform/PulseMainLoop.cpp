@@ -1,4 +1,4 @@
-#include "PulseMainLoop.h"
+#include "Platform/PulseMainLoop.h"
 
 #include <utility>
 

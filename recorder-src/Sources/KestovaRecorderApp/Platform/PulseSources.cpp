@@ -1,6 +1,6 @@
-#include "PulseSources.h"
+#include "Platform/PulseSources.h"
 
-#include "PulseMainLoop.h"
+#include "Platform/PulseMainLoop.h"
 
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>

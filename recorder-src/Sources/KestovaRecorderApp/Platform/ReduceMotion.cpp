@@ -1,4 +1,4 @@
-#include "ReduceMotion.h"
+#include "Platform/ReduceMotion.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>

@@ -1,6 +1,6 @@
-#include "UserNotifications.h"
+#include "Platform/UserNotifications.h"
 
-#include "Notifier.h"
+#include "Platform/Notifier.h"
 
 DesktopNotifications::DesktopNotifications() : m_notifier(std::make_unique<Notifier>())
 {

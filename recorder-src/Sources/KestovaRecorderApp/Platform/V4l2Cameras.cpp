@@ -1,4 +1,4 @@
-#include "V4l2Cameras.h"
+#include "Platform/V4l2Cameras.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

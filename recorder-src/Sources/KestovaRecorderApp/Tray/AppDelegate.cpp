@@ -1,14 +1,14 @@
-#include "AppDelegate.h"
+#include "Tray/AppDelegate.h"
 
-#include "AppInfo.h"
-#include "CaptureEngine.h"
+#include "Capture/CaptureEngine.h"
 #include "DateProvider.h"
-#include "MicrophoneUsers.h"
-#include "PermissionsModel.h"
+#include "Model/PermissionsModel.h"
+#include "Model/Settings.h"
+#include "Platform/AppInfo.h"
+#include "Platform/MicrophoneUsers.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/UserNotifications.h"
 #include "RecordingsFolder.h"
-#include "Settings.h"
-#include "SingleInstance.h"
-#include "UserNotifications.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppModel.h"
-#include "FirstRunWindow.h"
+#include "Model/AppModel.h"
+#include "Tray/FirstRunWindow.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "ContentAppLauncher.h"
+#include "Tray/ContentAppLauncher.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
-#include "FirstRunWindow.h"
+#include "Tray/FirstRunWindow.h"
 
-#include "PermissionsModel.h"
-#include "Settings.h"
+#include "Model/PermissionsModel.h"
+#include "Model/Settings.h"
 #include "SetupChecklist.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "KestovaRecorderApp.h"
+#include "Tray/KestovaRecorderApp.h"
 
-#include "AppDelegate.h"
-#include "MenuBarLabel.h"
-#include "MenuBuilder.h"
-#include "SingleInstance.h"
+#include "Platform/SingleInstance.h"
+#include "Tray/AppDelegate.h"
+#include "Tray/MenuBarLabel.h"
+#include "Tray/MenuBuilder.h"
 
 #include <QApplication>
 #include <QDBusConnection>

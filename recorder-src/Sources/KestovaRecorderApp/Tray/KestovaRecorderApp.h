@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MenuContent.h"
+#include "Tray/MenuContent.h"
 
 #include <QMenu>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "MenuBarIconAnimator.h"
+#include "Tray/MenuBarIconAnimator.h"
 
-#include "ReduceMotion.h"
+#include "Platform/ReduceMotion.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "MenuBarIconRenderer.h"
+#include "Tray/MenuBarIconRenderer.h"
 
 #include <QPainter>
 #include <QPalette>

@@ -1,7 +1,7 @@
-#include "MenuBarLabel.h"
+#include "Tray/MenuBarLabel.h"
 
-#include "MenuBarIconAnimator.h"
-#include "MenuBarIconRenderer.h"
+#include "Tray/MenuBarIconAnimator.h"
+#include "Tray/MenuBarIconRenderer.h"
 
 #include <QEvent>
 #include <QGuiApplication>

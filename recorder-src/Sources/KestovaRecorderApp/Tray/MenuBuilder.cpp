@@ -1,4 +1,4 @@
-#include "MenuBuilder.h"
+#include "Tray/MenuBuilder.h"
 
 #include <QMenu>
 

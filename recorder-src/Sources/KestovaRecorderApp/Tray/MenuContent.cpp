@@ -1,14 +1,14 @@
-#include "MenuContent.h"
+#include "Tray/MenuContent.h"
 
-#include "AppModel.h"
 #include "CallCatalog.h"
-#include "ContentAppLauncher.h"
+#include "Capture/DeviceCatalog.h"
 #include "DateProvider.h"
-#include "DeviceCatalog.h"
-#include "LaunchAtLogin.h"
-#include "PermissionsModel.h"
-#include "Settings.h"
+#include "Model/AppModel.h"
+#include "Model/PermissionsModel.h"
+#include "Model/Settings.h"
+#include "Platform/LaunchAtLogin.h"
 #include "SetupChecklist.h"
+#include "Tray/ContentAppLauncher.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
-#include "AppInfo.h"
-#include "KestovaRecorderApp.h"
+#include "Platform/AppInfo.h"
+#include "Tray/KestovaRecorderApp.h"
 
 #include <QApplication>
 
