@@ -56,10 +56,12 @@ RunResult run(const QString &executable, const QStringList &arguments, const QHa
 
 // Locked read-modify-write of root()/settings.json and root()/editing.json
 // (one process-wide lock for both; a change must not call either again).
-// A missing, empty or damaged file, or one whose top level is not an object,
-// is handed to the change as an empty object. A file that exists but cannot
-// be read fails the edit and is left alone. Written pretty-printed with
-// sorted keys and escaped slashes, replaced atomically.
+// A missing or empty file is handed to the change as an empty object; so is
+// one that is damaged or whose top level is not an object, after it was
+// moved aside to "<name>.damaged-<UTC time>" (a failed move fails the edit).
+// A file that exists but cannot be read fails the edit and is left alone.
+// Written pretty-printed with sorted keys and escaped slashes, replaced
+// atomically.
 using Change = std::function<void(QJsonObject &)>;
 std::optional<KVSupport::PrivateFile::Error> updateSettings(const Change &change);
 std::optional<KVSupport::PrivateFile::Error> updateEditing(const Change &change);
