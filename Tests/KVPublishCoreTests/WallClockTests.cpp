@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClockChange{"LordHoweHalfHourRepeat", "Australia/Lord_Howe", {2026, 4, 5}, {1, 45}, u"2026-04-04T14:45:00Z"_s},
         ClockChange{"SantiagoMidnightSkipped", "America/Santiago", {2026, 9, 6}, {0, 0}, u"2026-09-06T04:00:00Z"_s},
         ClockChange{"SantiagoRepeat", "America/Santiago", {2026, 4, 4}, {23, 30}, u"2026-04-05T02:30:00Z"_s},
+        ClockChange{"UtcWithoutTransitions", "Etc/UTC", {2026, 3, 29}, {2, 30}, u"2026-03-29T02:30:00Z"_s},
         ClockChange{"Johannesburg", "Africa/Johannesburg", {2026, 3, 2}, {0, 30}, u"2026-03-01T22:30:00Z"_s}),
     [](const testing::TestParamInfo<ClockChange> &info) { return std::string(info.param.name); });
 
