@@ -96,6 +96,20 @@ def test_without_uv_makes_a_real_venv_that_keeps_its_files(venv):
     assert (venv / "keep.txt").read_text() == "mine"
 
 
+def test_venv_failure_reason_reaches_standard_error(tmp_path, home):
+    # Debian's venv says on standard output that python3-venv is missing;
+    # set-up shows only standard error.
+    write_script(tmp_path / "bin" / "python3",
+                 "#!/bin/sh\necho 'ensurepip is not available: install python3-venv'\nexit 1\n")
+
+    result = run_uv(["venv", "--python", "3.12", "--allow-existing", tmp_path / "venv"],
+                    path=f"{tmp_path / 'bin'}:{SYSTEM_PATH}")
+
+    assert result.returncode == 1
+    assert result.stdout == ""
+    assert "install python3-venv" in result.stderr
+
+
 def test_pip_installs_a_wheel_built_here_offline(venv, tmp_path, home):
     wheels = tmp_path / "wheels"
     make_wheel(wheels, "kestova_probe", "1.0", {"kestova_probe/__init__.py": "VALUE = 42\n"})
