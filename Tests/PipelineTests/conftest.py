@@ -59,8 +59,8 @@ def home(tmp_path, monkeypatch) -> Path:
 @pytest.fixture
 def workspace(home) -> Path:
     """A ready workspace made from the template, as set-up leaves it: the
-    template's files, job and output folders, and a venv whose python and
-    ffmpeg are the system's."""
+    template's files, job and output folders, the recordings folder, and a
+    venv whose python and ffmpeg are the system's."""
     root = home / ".local/share/Kestova Content System/workspace"
     root.parent.mkdir(parents=True, exist_ok=True)
     source = template_dir()
@@ -70,6 +70,7 @@ def workspace(home) -> Path:
         root.mkdir()
     for sub in ("pipeline", "jobs", "output", "templates", "publish-queue/done", ".models"):
         (root / sub).mkdir(parents=True, exist_ok=True)
+    (home / "Videos" / "Kestova").mkdir(parents=True, exist_ok=True)
     venv_bin = root / "pipeline" / "venv" / "bin"
     venv_bin.mkdir(parents=True, exist_ok=True)
     (venv_bin / "python").symlink_to("/usr/bin/python3")
