@@ -264,6 +264,24 @@ TEST_F(TemplateLibraryTest, DeleteRepairsThePool)
     EXPECT_TRUE(library.error().isEmpty());
 }
 
+TEST_F(TemplateLibraryTest, AFailedDeleteChangesNothing)
+{
+    writeCustom(QStringLiteral("custom-1"), {{QStringLiteral("name"), QStringLiteral("Mine")}});
+    writeFile(editingPath(), R"({"pool":["custom-1"]})");
+    TemplateLibrary library(sourceBundle());
+    // A folder with content where the file was cannot be removed as a file.
+    ASSERT_TRUE(QFile::remove(customPath(QStringLiteral("custom-1"))));
+    writeFile(customPath(QStringLiteral("custom-1")) + QStringLiteral("/inside"));
+    QSignalSpy reloaded(&library, &TemplateLibrary::templatesChanged);
+
+    library.remove(QStringLiteral("custom-1"));
+    EXPECT_TRUE(library.error().startsWith(QStringLiteral("Couldn't delete the template: ")))
+        << library.error().toStdString();
+    EXPECT_EQ(reloaded.count(), 0);
+    EXPECT_EQ(library.pool(), list({"custom-1"}));
+    EXPECT_EQ(storedPool(), list({"custom-1"}));
+}
+
 TEST_F(TemplateLibraryTest, DeleteKeepsTheRestOfThePool)
 {
     writeCustom(QStringLiteral("custom-1"), {{QStringLiteral("name"), QStringLiteral("Mine")}});
