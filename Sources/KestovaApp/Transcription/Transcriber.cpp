@@ -76,14 +76,13 @@ std::optional<QString> prepareJobFolder(const WorkOrder &order)
     return std::nullopt;
 }
 
-// Runs `change` on the main thread through `queue` and waits for it; does
-// nothing once the queue is gone.
-void onMainThread(const QPointer<QObject> &queue, const std::function<void()> &change)
+// Runs `change` on the main thread and waits for it. The change itself
+// looks up the queue there, so a queue destroyed meanwhile is never touched
+// from this thread.
+void onMainThread(const std::function<void()> &change)
 {
-    QObject *object = queue.data();
-    if (!object)
-        return;
-    QMetaObject::invokeMethod(object, change, Qt::BlockingQueuedConnection);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, change, Qt::BlockingQueuedConnection);
 }
 
 } // namespace
@@ -190,7 +189,7 @@ void Transcriber::run(const Job &job, const QString &stem)
     };
 
     // The worker owns nothing of the queue: when the queue goes away first,
-    // its state changes are dropped.
+    // its state changes are dropped on the main thread.
     const QPointer<QObject> queue(this);
     std::thread([queue, order = std::move(order)] {
         const auto step = [&]() -> std::optional<QString> {
@@ -198,7 +197,7 @@ void Transcriber::run(const Job &job, const QString &stem)
                 return removedText;
             if (std::optional<QString> failure = prepareJobFolder(order))
                 return failure;
-            onMainThread(queue, [queue, stem = order.stem] {
+            onMainThread([queue, stem = order.stem] {
                 if (auto *self = qobject_cast<Transcriber *>(queue.data()))
                     self->setState(stem, State::running(extractingText));
             });
@@ -209,14 +208,14 @@ void Transcriber::run(const Job &job, const QString &stem)
             };
             if (std::optional<QString> failure = runTool(order.ffmpeg, ffmpegArguments, {}, order.toolRoot))
                 return failure;
-            onMainThread(queue, [queue, stem = order.stem] {
+            onMainThread([queue, stem = order.stem] {
                 if (auto *self = qobject_cast<Transcriber *>(queue.data()))
                     self->setState(stem, State::running(transcribingText));
             });
             return runTool(order.python, {order.script, order.jobFolder}, order.environment, order.toolRoot);
         };
         const std::optional<QString> failure = step();
-        onMainThread(queue, [queue, stem = order.stem, failure] {
+        onMainThread([queue, stem = order.stem, failure] {
             if (auto *self = qobject_cast<Transcriber *>(queue.data()))
                 self->finish(stem, failure);
         });
