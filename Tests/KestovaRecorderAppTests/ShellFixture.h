@@ -72,6 +72,10 @@ public:
         QFile::remove(std::exchange(m_mov, QString()));
         QTimer::singleShot(0, done);
     }
+    void whenFileEnded(std::function<void(bool)> done) override
+    {
+        QTimer::singleShot(0, [done] { done(true); });
+    }
     std::optional<PlatformError> lastRecordingFinishError() const override { return std::nullopt; }
 
 private:

@@ -75,10 +75,15 @@ std::optional<RecorderError> copyRemux(const QString &movPath, const QString &mp
 }
 
 // Writes a few bytes as the .mov of every start and converts it on a kept
-// stop; a camera listed in `refusing` does not open.
+// stop; a camera listed in `refusing` does not open. Like the real writer,
+// a capture that breaks by itself is reported at once but its file is
+// whole only a moment later, when the writer has flushed the rest.
 class FakeEngine final : public CaptureEngine
 {
 public:
+    static inline const QByteArray fragments = QByteArrayLiteral("movie fragments");
+    static inline const QByteArray wholeMovie = fragments + QByteArrayLiteral(", last fragment and end of file");
+
     std::optional<RecorderError> start(const std::optional<CaptureDeviceInfo> &camera,
                                        const std::optional<CaptureDeviceInfo> &microphone,
                                        const QString &movPath) override
@@ -89,19 +94,24 @@ public:
             return RecorderError::noInputsAvailable();
         if (camera && refusing.contains(camera->uniqueID))
             return RecorderError::cannotAddVideoInput();
-        writeFile(movPath, QByteArrayLiteral("movie fragments"));
+        writeFile(movPath, fragments);
         recording = true;
+        fileEnded = false;
         currentMov = movPath;
         startedCameras.append(camera ? camera->localizedName : QStringLiteral("none"));
+        startedMicrophones.append(microphone ? microphone->localizedName : QStringLiteral("none"));
         return std::nullopt;
     }
 
     void stopAndKeep(const QString &mp4Path, std::function<void(std::optional<RecorderError>)> done) override
     {
-        const bool wasRecording = std::exchange(recording, false);
+        if (!std::exchange(recording, false)) {
+            QTimer::singleShot(0, [done] { done(RecorderError::notRecording()); });
+            return;
+        }
+        endFile();
         const QString mov = currentMov;
-        QTimer::singleShot(
-            0, [=] { done(wasRecording ? copyRemux(mov, mp4Path) : std::optional(RecorderError::notRecording())); });
+        QTimer::singleShot(0, [=] { done(copyRemux(mov, mp4Path)); });
     }
 
     void stopAndDiscard(std::function<void()> done) override
@@ -111,19 +121,48 @@ public:
         QTimer::singleShot(0, done);
     }
 
+    void whenFileEnded(std::function<void(bool ended)> done) override
+    {
+        if (fileEnded || writerHangs)
+            QTimer::singleShot(0, [done, ended = fileEnded] { done(ended); });
+        else
+            waiters.push_back(std::move(done));
+    }
+
     std::optional<PlatformError> lastRecordingFinishError() const override { return std::nullopt; }
 
-    // The capture breaks by itself.
+    // The capture breaks by itself; its writer finishes the file later.
     void fail(const RecorderError &error)
     {
         recording = false;
         onFailure(error);
+        if (!writerHangs)
+            QTimer::singleShot(flushMs, &m_timers, [this] { endFile(); });
     }
 
     bool recording = false;
+    bool fileEnded = true;
+    bool writerHangs = false;
+    int flushMs = 300;
     QString currentMov;
     QSet<QString> refusing;
     QStringList startedCameras;
+    QStringList startedMicrophones;
+
+private:
+    void endFile()
+    {
+        if (fileEnded)
+            return;
+        if (QFile::exists(currentMov)) // a discarded file is written to nowhere
+            writeFile(currentMov, wholeMovie);
+        fileEnded = true;
+        for (const auto &waiter : std::exchange(waiters, {}))
+            waiter(true);
+    }
+
+    std::vector<std::function<void(bool)>> waiters;
+    QObject m_timers; // ends the pending flush with the engine
 };
 
 Sidecar readSidecar(const QString &path)
