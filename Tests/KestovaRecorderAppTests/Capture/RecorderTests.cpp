@@ -150,12 +150,27 @@ TEST_F(RecorderCapture, KilledCaptureLeavesAMovieThatConvertsToAnMp4)
     EXPECT_GE(info->durationSeconds, 5.0);
 }
 
-TEST_F(RecorderCapture, FrozenCameraReportsOneStall)
+TEST_F(RecorderCapture, FrozenCameraReportsOneStallAndItsFileEndsWhole)
 {
     ASSERT_EQ(recorder.start(standIn(StandInDevices::cameras(), u":camera-frozen"), microphone, mov), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 40000));
-    runEventsFor(5000); // room for a second report, which must not come
 
+    // The failure comes first; the writer then puts the sound it held back
+    // and the end of the file on the disk, and only then is the file whole.
+    std::optional<bool> ended;
+    recorder.whenFileEnded([&ended](bool value) { ended = value; });
+    ASSERT_TRUE(waitFor([&] { return ended.has_value(); }, 30000));
+    EXPECT_TRUE(*ended);
+    EXPECT_TRUE(diagnosticText().contains(u" recording finished: part.mov exists, "));
+    const auto movie = readMedia(mov);
+    ASSERT_TRUE(movie);
+    EXPECT_GE(movie->durationSeconds, 9.0);
+    EXPECT_EQ(Remuxer::remuxToMP4(mov, mp4), std::nullopt);
+    const auto converted = readMedia(mp4);
+    ASSERT_TRUE(converted);
+    EXPECT_NEAR(converted->durationSeconds, movie->durationSeconds, 1.0 / 30);
+
+    runEventsFor(3000); // room for a second report, which must not come
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.constFirst(), RecorderError::stalled(10));
     EXPECT_EQ(recorder.status(), RecorderStatus::failed(RecorderError::stalled(10)));
@@ -163,9 +178,8 @@ TEST_F(RecorderCapture, FrozenCameraReportsOneStall)
     EXPECT_EQ(log.count(u" stall: part.mov recorded="), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(u" no progress for 10s\n")) << log.toStdString();
 
-    // After a failure a discard deletes the broken part.
+    // After a failure a discard ends the broken part.
     discard();
-    EXPECT_FALSE(QFile::exists(mov));
     EXPECT_EQ(recorder.status(), RecorderStatus::idle());
 }
 
@@ -189,6 +203,18 @@ TEST_F(RecorderCapture, CameraWithoutPictureFailsAboutSixSecondsIn)
     discard();
     EXPECT_FALSE(QFile::exists(mov));
     EXPECT_EQ(failures.size(), 1);
+}
+
+// Each device is judged by what it delivered: a microphone without sound
+// is not a camera without pictures.
+TEST_F(RecorderCapture, MicrophoneWithoutSoundIsBlamedItself)
+{
+    ASSERT_EQ(recorder.start(camera, standIn(StandInDevices::microphones(), u":microphone-no-sound"), mov),
+              std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 30000));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.constFirst(), RecorderError::noSoundReceived());
+    discard();
 }
 
 TEST_F(RecorderCapture, RefusesStartsAndStopsThatCannotBe)
