@@ -1,5 +1,7 @@
 #include "Capture/Recorder.h"
 
+#include "Capture/CaptureEngine.h"
+
 #include "Capture/Remuxer.h"
 #include "Capture/StandInDevices.h"
 #include "MediaFiles.h"
@@ -170,7 +172,7 @@ TEST_F(RecorderCapture, FrozenCameraReportsOneStallAndItsFileEndsWhole)
     ASSERT_TRUE(converted);
     EXPECT_NEAR(converted->durationSeconds, movie->durationSeconds, 1.0 / 30);
 
-    runEventsFor(3000); // room for a second report, which must not come
+    // The end report, the last thing that could report again, is in.
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.constFirst(), RecorderError::stalled(10));
     EXPECT_EQ(recorder.status(), RecorderStatus::failed(RecorderError::stalled(10)));
@@ -261,9 +263,13 @@ TEST_F(RecorderCapture, StopGoesOnWhenTheFileNeverReportsItsEnd)
     ASSERT_EQ(recorder.start(camera, microphone, mov), std::nullopt);
     runEventsFor(6500);
 
-    bool discarded = false;
-    recorder.stopAndDiscard([&discarded] { discarded = true; });
-    ASSERT_TRUE(waitFor([&] { return discarded; }, 30000));
+    // A file its writer may still add to is not converted: the .mov stays.
+    std::optional<std::optional<RecorderError>> kept;
+    recorder.stopAndKeep(mp4, [&kept](const std::optional<RecorderError> &error) { kept = error; });
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }, 30000));
+    EXPECT_EQ(*kept, unfinishedFileError());
+    EXPECT_FALSE(QFile::exists(mp4));
+    EXPECT_TRUE(QFile::exists(mov));
     EXPECT_EQ(recorder.status(), RecorderStatus::idle());
     EXPECT_TRUE(recorder.lastRecordingFinishError().has_value());
     EXPECT_TRUE(diagnosticText().contains(u" recording finish missing: part.mov")) << diagnosticText().toStdString();

@@ -476,7 +476,8 @@ TEST_F(AppModelTest, DeadMicrophoneIsReplacedAndTheCameraKept)
     const Sidecar continued = readSidecar(sidecarPath(*m.currentBaseName()));
     EXPECT_EQ(continued.videoDevice, QStringLiteral("Stand-in Camera"));
     EXPECT_EQ(continued.audioDevice, QStringLiteral("Stand-in Microphone (silent)"));
-    EXPECT_EQ(engine->startedCameras, (QStringList{QStringLiteral("Stand-in Camera"), QStringLiteral("Stand-in Camera")}));
+    EXPECT_EQ(engine->startedCameras,
+              (QStringList{QStringLiteral("Stand-in Camera"), QStringLiteral("Stand-in Camera")}));
     EXPECT_TRUE(readSidecar(sidecarPath(first)).notes.constLast().contains(u"The microphone delivered no sound."));
 }
 
@@ -503,8 +504,9 @@ TEST_F(AppModelTest, QuitStopsAndKeepsTheRecordingInProgress)
         EXPECT_FALSE(QFile::exists(folder.movURL(part))) << part.toStdString();
     }
     DiagnosticLog::shared().flush();
-    EXPECT_TRUE(readFile(DiagnosticLog::shared().fileURL())
-                    .contains(" quit during recording: " + continuation.toUtf8() + " SIGTERM; stopping and keeping it\n"));
+    EXPECT_TRUE(
+        readFile(DiagnosticLog::shared().fileURL())
+            .contains(" quit during recording: " + continuation.toUtf8() + " SIGTERM; stopping and keeping it\n"));
 
     // Nothing in progress: the quit only waits for the chain.
     finished = false;
@@ -520,8 +522,9 @@ TEST_F(AppModelTest, RefusedStartSaysWhyInTheLog)
     waitForJobs();
     EXPECT_FALSE(m.currentBaseName().has_value());
     DiagnosticLog::shared().flush();
-    EXPECT_TRUE(readFile(DiagnosticLog::shared().fileURL())
-                    .contains(" begin refused: room=zoom#1 Microphone access is denied, so nothing could be recorded."));
+    EXPECT_TRUE(
+        readFile(DiagnosticLog::shared().fileURL())
+            .contains(" begin refused: room=zoom#1 Microphone access is denied, so nothing could be recorded."));
 }
 
 TEST_F(AppModelTest, CameraThatRefusesFallsBackToTheNextOne)
@@ -640,6 +643,10 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     EXPECT_TRUE(withoutMovie.interrupted);
     EXPECT_EQ(withoutMovie.endedAt, withoutMovie.startedAt);
     EXPECT_EQ(withoutMovie.notes, QStringList{QStringLiteral("Recording was interrupted and no .mov file was found.")});
+    DiagnosticLog::shared().flush();
+    const QByteArray log = readFile(DiagnosticLog::shared().fileURL());
+    EXPECT_TRUE(log.contains(" repair: 2024-05-13_0900 remuxed to .mp4\n")) << log.constData();
+    EXPECT_TRUE(log.contains(" repair: 2024-05-13_1000 had no .mov\n")) << log.constData();
 
     const Sidecar liveSidecar = readSidecar(folder.sidecarURL(live));
     EXPECT_FALSE(liveSidecar.endedAt.has_value());
@@ -869,8 +876,8 @@ TEST_F(AppModelLiveCapture, PartBrokenByAStallIsConvertedWhole)
     // What the remux read from the finished .mov is what the .mp4 holds.
     DiagnosticLog::shared().flush();
     const QString log = QString::fromUtf8(readFile(DiagnosticLog::shared().fileURL()));
-    const QRegularExpression done(QStringLiteral(" remux done: ") + first +
-                                  QStringLiteral("\\.mov ([0-9.]+)s -> ") + first + QStringLiteral("\\.mp4 ([0-9.]+)s "));
+    const QRegularExpression done(QStringLiteral(" remux done: ") + first + QStringLiteral("\\.mov ([0-9.]+)s -> ") +
+                                  first + QStringLiteral("\\.mp4 ([0-9.]+)s "));
     const QRegularExpressionMatch match = done.match(log);
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
     EXPECT_NEAR(match.captured(1).toDouble(), match.captured(2).toDouble(), 1.0 / 30);
