@@ -60,7 +60,9 @@ TEST_F(QuitFromTheTray, StopsAndKeepsTheRecordingThenEnds)
     ASSERT_TRUE(model.currentBaseName().has_value());
 
     // The menu's Quit, inside a running event loop as in the program.
-    QTimer::singleShot(0, &tray, [&] { tray.content().perform(MenuAction{.kind = MenuAction::Kind::quit, .argument = std::nullopt}); });
+    QTimer::singleShot(0, &tray, [&] {
+        tray.content().perform(MenuAction{.kind = MenuAction::Kind::quit, .argument = std::nullopt});
+    });
     QTimer::singleShot(60000, &tray, [] { QCoreApplication::exit(99); });
     const int status = QApplication::exec();
 
@@ -138,5 +140,5 @@ TEST_F(TerminatedProgram, KeepsTheRecordingBeforeItEnds)
     for (const char16_t *line : {u" recorder launched: version ", u" quit requested: SIGTERM\n",
                                  u" quit during recording: ", u" recorder quit\n"})
         EXPECT_TRUE(log.contains(QString::fromUtf16(line))) << QString::fromUtf16(line).toStdString() << "\n"
-                                                           << log.toStdString();
+                                                            << log.toStdString();
 }

@@ -276,11 +276,10 @@ void Recorder::fileEndMissing()
     DiagnosticLog::shared().log(QStringLiteral("recording finish missing: %1 no end report after %2 s; going on")
                                     .arg(currentFileName())
                                     .arg(m_timing.finishWait.count() / 1000.0));
-    m_lastRecordingFinishError =
-        PlatformError{.domain = QStringLiteral("kestova.capture"),
-                      .code = -1,
-                      .description = QStringLiteral("The recording did not report its end."),
-                      .underlying = std::nullopt};
+    m_lastRecordingFinishError = PlatformError{.domain = QStringLiteral("kestova.capture"),
+                                               .code = -1,
+                                               .description = QStringLiteral("The recording did not report its end."),
+                                               .underlying = std::nullopt};
     for (const auto &waiter : std::exchange(m_fileEndWaiters, {}))
         waiter(false);
 }

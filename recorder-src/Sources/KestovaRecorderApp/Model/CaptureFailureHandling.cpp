@@ -163,14 +163,13 @@ void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &n
         return;
     }
     const QPointer<AppModel> self(this);
-    remuxInBackground(movPath, m_folder.mp4URL(baseName),
-                      [self, noted, finish](std::optional<RecorderError> remuxError) {
-                          if (!self)
-                              return;
-                          finish(remuxError ? SidecarUpdate::noting(noted, QStringLiteral(
-                                                                               "Converting the partial recording to "
-                                                                               ".mp4 failed; the .mov was left in "
-                                                                               "place."))
-                                            : noted);
-                      });
+    remuxInBackground(
+        movPath, m_folder.mp4URL(baseName), [self, noted, finish](std::optional<RecorderError> remuxError) {
+            if (!self)
+                return;
+            finish(remuxError ? SidecarUpdate::noting(noted, QStringLiteral("Converting the partial recording to "
+                                                                            ".mp4 failed; the .mov was left in "
+                                                                            "place."))
+                              : noted);
+        });
 }

@@ -170,7 +170,8 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
     const DeviceResolution camera =
         DeviceSelection::resolve(m_settings->preferredVideoDeviceID(), defaultCameraId, cameras);
     QList<CaptureDeviceInfo> microphones = m_devices->microphones();
-    microphones.removeIf([this](const CaptureDeviceInfo &device) { return m_blockedMicrophoneIDs.contains(device.uniqueID); });
+    microphones.removeIf(
+        [this](const CaptureDeviceInfo &device) { return m_blockedMicrophoneIDs.contains(device.uniqueID); });
     const DeviceResolution microphone =
         DeviceSelection::resolve(m_settings->preferredAudioDeviceID(), defaultMicrophoneId, microphones);
 
@@ -325,8 +326,7 @@ void AppModel::endRecording(RecordingEnd end, JobDone done)
                 if (!self)
                     return;
                 if (!ended) {
-                    self->finishKeep(baseName, sidecar,
-                                     unfinishedFileError());
+                    self->finishKeep(baseName, sidecar, unfinishedFileError());
                     done();
                     return;
                 }

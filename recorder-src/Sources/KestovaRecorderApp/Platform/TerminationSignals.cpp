@@ -1,10 +1,10 @@
 #include "Platform/TerminationSignals.h"
 
 #include <cerrno>
-#include <cstddef>
-#include <iterator>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 

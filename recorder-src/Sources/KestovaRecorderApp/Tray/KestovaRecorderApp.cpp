@@ -71,17 +71,18 @@ int KestovaRecorderApp::run(QApplication &application)
 
     KestovaRecorderApp recorder(std::make_unique<AppDelegate>());
     AppDelegate &delegate = recorder.delegate();
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &recorder, [&delegate, &log](int signalNumber) {
-        const QString name = TerminationSignals::name(signalNumber);
-        if (!delegate.isQuitting()) {
-            delegate.requestQuit(name);
-            return;
-        }
-        // Asked twice: the user wants out now. The recording is repaired at
-        // the next start.
-        log.log(QStringLiteral("quit forced: ") + name + QStringLiteral(" while finishing"));
-        QCoreApplication::exit(128 + signalNumber);
-    });
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &recorder,
+                     [&delegate, &log](int signalNumber) {
+                         const QString name = TerminationSignals::name(signalNumber);
+                         if (!delegate.isQuitting()) {
+                             delegate.requestQuit(name);
+                             return;
+                         }
+                         // Asked twice: the user wants out now. The recording is repaired at
+                         // the next start.
+                         log.log(QStringLiteral("quit forced: ") + name + QStringLiteral(" while finishing"));
+                         QCoreApplication::exit(128 + signalNumber);
+                     });
     delegate.applicationDidFinishLaunching();
     return application.exec();
 }
