@@ -59,8 +59,10 @@ int KestovaRecorderApp::run(QApplication &application)
 {
     SingleInstance instance(QDBusConnection::sessionBus(),
                             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    if (AppDelegate::anotherInstanceRuns(instance))
+    if (AppDelegate::anotherInstanceRuns(instance)) {
+        DiagnosticLog::shared().log(QStringLiteral("recorder not started: another recorder is running"));
         return 0;
+    }
     // From here a signal waits in the pipe until the loop runs.
     TerminationSignals terminationSignals;
 
