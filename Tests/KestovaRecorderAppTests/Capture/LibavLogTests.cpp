@@ -11,6 +11,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(LibavLog, WarningsAndWorseGoToTheDiagnosticLogOneLineEach)
 {
     TempHome home;
@@ -22,12 +24,20 @@ TEST(LibavLog, WarningsAndWorseGoToTheDiagnosticLogOneLineEach)
         av_log(nullptr, AV_LOG_ERROR, "could not write ");
         av_log(nullptr, AV_LOG_ERROR, "header: %s\n", "No space left on device");
         av_log(nullptr, AV_LOG_DEBUG, "probing\n");
+        for (int i = 0; i < 3; ++i)
+            av_log(nullptr, AV_LOG_WARNING, "non-monotonic timestamps\n");
+        av_log(nullptr, AV_LOG_FATAL, "%s\n", std::string(3000, 'x').c_str());
         // Back to the process's own log before this one goes away.
         LibavLog::install(DiagnosticLog::shared());
     }
     const QString text = QString::fromUtf8(readFile(home.path(QStringLiteral("logs/recorder.log"))));
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << text.toStdString();
+    ASSERT_EQ(lines.size(), 5) << text.toStdString();
     EXPECT_TRUE(lines.at(0).endsWith(u" libav: queue input is backward in time")) << text.toStdString();
     EXPECT_TRUE(lines.at(1).endsWith(u" libav: could not write header: No space left on device")) << text.toStdString();
+    // Repeats are counted, and an overlong message is cut, not run on.
+    EXPECT_TRUE(lines.at(2).endsWith(u" libav: non-monotonic timestamps")) << text.toStdString();
+    EXPECT_TRUE(lines.at(3).endsWith(u" libav: last message repeated 2 times")) << text.toStdString();
+    EXPECT_TRUE(lines.at(4).contains(u" libav: xxxx")) << text.toStdString();
+    EXPECT_LT(lines.at(4).size(), 1100);
 }
