@@ -99,8 +99,9 @@ struct ShellFixture
             services.engine = std::make_unique<ShellEngine>();
         services.microphoneUsers = std::make_unique<ShellMicrophoneUsers>();
         services.notifications = std::move(notifications);
-        services.permissionProbes = PermissionProbes{
-            .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+        services.permissionProbes = PermissionProbes{.camera = [this] { return cameraAllowed; },
+                                                     .microphone = [] { return true; },
+                                                     .windowTitles = [] { return false; }};
         if (!liveCapture)
             services.remux = [](const QString &mov, const QString &mp4) -> std::optional<RecorderError> {
                 return QFile::rename(mov, mp4) ? std::nullopt
@@ -118,6 +119,7 @@ struct ShellFixture
     QStringList recordings() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
 
     TempHome home;
+    bool cameraAllowed = true;
     std::unique_ptr<Settings> settings;
     ShellNotifications *notifier = nullptr;
 };

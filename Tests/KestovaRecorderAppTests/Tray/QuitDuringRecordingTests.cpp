@@ -52,6 +52,7 @@ class QuitFromTheTray : public ::testing::Test, protected ShellFixture
 
 TEST_F(QuitFromTheTray, StopsAndKeepsTheRecordingThenEnds)
 {
+    cameraAllowed = false; // sound only: light work on a loaded machine
     KestovaRecorderApp tray(makeDelegate(true));
     AppModel &model = tray.delegate().model();
     tray.content().perform(MenuAction{.kind = MenuAction::Kind::recordNow, .argument = std::nullopt});
