@@ -4,22 +4,17 @@
 
 #include <cmath>
 
-JsonFieldReader::JsonFieldReader(const QJsonObject &object, const QString &where, QString &error)
-    : m_object(object), m_where(where), m_error(error)
-{
-}
-
-JsonFieldReader::JsonFieldReader(const QJsonValue &value, const QString &where, QString &error)
-    : m_object(value.toObject()), m_where(where), m_error(error)
+JsonFieldReader::JsonFieldReader(const QJsonValue &value, Where where, QString &error)
+    : m_object(value.toObject()), m_where(std::move(where)), m_error(error)
 {
     if (!value.isObject() && m_error.isEmpty())
-        m_error = where + QStringLiteral(" is not an object");
+        m_error = m_where() + QStringLiteral(" is not an object");
 }
 
 void JsonFieldReader::fail(QStringView key, const QString &reason)
 {
     if (m_error.isEmpty())
-        m_error = m_where + QStringLiteral(": \"") + key.toString() + QStringLiteral("\" ") + reason;
+        m_error = m_where() + QStringLiteral(": \"") + key.toString() + QStringLiteral("\" ") + reason;
 }
 
 QJsonValue JsonFieldReader::member(QStringView key, bool required)

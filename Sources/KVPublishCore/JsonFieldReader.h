@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Reads the members of one JSON object for a strict decoder. The first
@@ -16,13 +17,13 @@
 class JsonFieldReader
 {
 public:
-    JsonFieldReader(const QJsonObject &object, const QString &where, QString &error);
-    // For a member that must itself be an object (`where` extended by `key`).
-    JsonFieldReader(const QJsonValue &value, const QString &where, QString &error);
+    // The path to the object for the reason, made only on failure.
+    using Where = std::function<QString()>;
+
+    // `value` must be an object.
+    JsonFieldReader(const QJsonValue &value, Where where, QString &error);
 
     bool failed() const { return !m_error.isEmpty(); }
-    const QJsonObject &object() const { return m_object; }
-    const QString &where() const { return m_where; }
 
     QString text(QStringView key);
     qint64 integer(QStringView key);
@@ -51,6 +52,6 @@ private:
     QJsonValue member(QStringView key, bool required);
 
     QJsonObject m_object;
-    QString m_where;
+    Where m_where;
     QString &m_error;
 };

@@ -17,7 +17,7 @@ QString quoted(const QString &key)
     return u'"' + key + u'"';
 }
 
-std::optional<ChannelPost> decodePost(const QJsonValue &value, const QString &where, QString &error)
+std::optional<ChannelPost> decodePost(const QJsonValue &value, const JsonFieldReader::Where &where, QString &error)
 {
     JsonFieldReader read(value, where, error);
     ChannelPost post;
@@ -40,7 +40,7 @@ std::optional<ChannelPost> decodePost(const QJsonValue &value, const QString &wh
     return post;
 }
 
-std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const QString &where, QString &error)
+std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const JsonFieldReader::Where &where, QString &error)
 {
     JsonFieldReader read(value, where, error);
     ReelEntry entry;
@@ -60,8 +60,8 @@ std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const QString &whe
     entry.channels = read.optionalTexts(u"channels");
     const QJsonObject posts = read.object(u"posts");
     for (auto it = posts.begin(); it != posts.end() && !read.failed(); ++it) {
-        std::optional<ChannelPost> post =
-            decodePost(it.value(), where + QStringLiteral(" › posts › ") + quoted(it.key()), error);
+        std::optional<ChannelPost> post = decodePost(
+            it.value(), [&where, &it] { return where() + QStringLiteral(" › posts › ") + quoted(it.key()); }, error);
         if (post)
             entry.posts.insert(it.key(), *post);
     }
@@ -90,7 +90,8 @@ ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
     QString error;
     const QJsonObject entries = reels.toObject();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-        std::optional<ReelEntry> entry = decodeEntry(it.value(), QStringLiteral("reels › ") + quoted(it.key()), error);
+        std::optional<ReelEntry> entry = decodeEntry(
+            it.value(), [&it] { return QStringLiteral("reels › ") + quoted(it.key()); }, error);
         if (!entry)
             return {.ledger = {}, .error = error};
         ledger.reels.insert(it.key(), *entry);

@@ -24,8 +24,9 @@ AutoScheduleSettings::Decoded AutoScheduleSettings::decode(const QByteArray &byt
     if (parseError.error != QJsonParseError::NoError)
         return {.settings = std::nullopt, .error = QStringLiteral("not JSON: ") + parseError.errorString()};
     QString error;
-    JsonFieldReader read(document.isObject() ? QJsonValue(document.object()) : QJsonValue(),
-                         QStringLiteral("autoschedule.json"), error);
+    JsonFieldReader read(
+        document.isObject() ? QJsonValue(document.object()) : QJsonValue(),
+        [] { return QStringLiteral("autoschedule.json"); }, error);
     AutoScheduleSettings settings{
         .enabled = read.boolean(u"enabled"),
         .queueLimit = read.integer(u"queueLimit"),

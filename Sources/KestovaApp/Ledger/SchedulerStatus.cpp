@@ -34,7 +34,8 @@ SchedulerStatus::Decoded SchedulerStatus::decode(const QByteArray &bytes)
         return {.status = std::nullopt, .error = QStringLiteral("not JSON: ") + parseError.errorString()};
     QString error;
     const QString where = QStringLiteral("scheduler-status.json");
-    JsonFieldReader read(document.isObject() ? QJsonValue(document.object()) : QJsonValue(), where, error);
+    JsonFieldReader read(
+        document.isObject() ? QJsonValue(document.object()) : QJsonValue(), [&where] { return where; }, error);
     SchedulerStatus status{
         .lastRun = read.date(u"lastRun"),
         .source = read.text(u"source"),
@@ -53,7 +54,8 @@ SchedulerStatus::Decoded SchedulerStatus::decode(const QByteArray &bytes)
 
     const QJsonArray channels = read.array(u"channels");
     for (qsizetype i = 0; i < channels.size() && !read.failed(); ++i) {
-        JsonFieldReader channel(channels[i], item(where, u"channels", i), error);
+        JsonFieldReader channel(
+            channels[i], [&] { return item(where, u"channels", i); }, error);
         status.channels.append(Channel{
             .id = channel.text(u"id"),
             .name = channel.text(u"name"),
@@ -67,7 +69,8 @@ SchedulerStatus::Decoded SchedulerStatus::decode(const QByteArray &bytes)
     }
     const QJsonArray upcoming = read.array(u"upcoming");
     for (qsizetype i = 0; i < upcoming.size() && !read.failed(); ++i) {
-        JsonFieldReader post(upcoming[i], item(where, u"upcoming", i), error);
+        JsonFieldReader post(
+            upcoming[i], [&] { return item(where, u"upcoming", i); }, error);
         status.upcoming.append(Upcoming{
             .reelKey = post.optionalText(u"reelKey"),
             .channelID = post.text(u"channelID"),
