@@ -62,7 +62,7 @@ std::optional<PostsPage> parsePostsPage(const QByteArray &bytes)
     }
     const QJsonObject pageInfo = posts.toObject().value(u"pageInfo").toObject();
     const QJsonValue cursor = pageInfo.value(u"endCursor");
-    if (pageInfo.value(u"hasNextPage").toBool(false) && pageInfo.value(u"hasNextPage").isBool() && cursor.isString())
+    if (pageInfo.value(u"hasNextPage") == QJsonValue(true) && cursor.isString())
         page.next = cursor.toString();
     return page;
 }

@@ -64,6 +64,11 @@ struct PageRow
     std::optional<QString> next;
 };
 
+void PrintTo(const PageRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class PostsPageRows : public testing::TestWithParam<PageRow>
 {
 };
@@ -154,6 +159,11 @@ struct ReconcileRow
     std::optional<ChannelPost> after; // none: removed
     ReconcileReport report;
 };
+
+void PrintTo(const ReconcileRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class ReconcileRows : public testing::TestWithParam<ReconcileRow>
 {

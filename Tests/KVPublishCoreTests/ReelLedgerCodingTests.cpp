@@ -113,6 +113,11 @@ struct Malformed
     const char *named; // what the reason must name
 };
 
+void PrintTo(const Malformed &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 const char *const goodEntry =
     R"({"failures": 0, "posts": {"c": {"dueAt": "2025-03-14T10:00:00Z", "status": "draft", "verified": true}}, "review": "approved"})";
 
@@ -200,6 +205,11 @@ struct Readable
     const char *entry;
     const char *written;
 };
+
+void PrintTo(const Readable &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class ReelLedgerReadable : public testing::TestWithParam<Readable>
 {

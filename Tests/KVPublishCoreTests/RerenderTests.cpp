@@ -23,6 +23,11 @@ struct LinkRow
     Links links;
 };
 
+void PrintTo(const LinkRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class ShortlistLinkRows : public testing::TestWithParam<LinkRow>
 {
 };

@@ -24,6 +24,11 @@ struct Transition
     std::optional<ReelEntry> after; // none: still no entry
 };
 
+void PrintTo(const Transition &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class ReviewTransitions : public testing::TestWithParam<Transition>
 {
 };
@@ -156,6 +161,11 @@ struct LifecycleRow
     Lifecycle expected;
     bool completed;
 };
+
+void PrintTo(const LifecycleRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class LifecycleRows : public testing::TestWithParam<LifecycleRow>
 {
@@ -295,6 +305,11 @@ struct HandledRow
     QStringList channels;
     bool handled;
 };
+
+void PrintTo(const HandledRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class HandledRows : public testing::TestWithParam<HandledRow>
 {

@@ -46,6 +46,11 @@ struct SettingsRow
     std::optional<AutoScheduleSettings> settings; // none: the file does not decode
 };
 
+void PrintTo(const SettingsRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class SettingsRows : public testing::TestWithParam<SettingsRow>
 {
 };

@@ -48,6 +48,11 @@ struct TrimRow
     QByteArray kept; // what precedes the new line
 };
 
+void PrintTo(const TrimRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class SchedulerLogTrim : public testing::TestWithParam<TrimRow>
 {
 };
