@@ -5,19 +5,26 @@
 
 #include <optional>
 
-// One post as Buffer reports it. The status tests compare exactly: the
-// posts-page parser has already lower-cased Buffer's word.
+namespace Reconciler {
+
+// One post as Buffer reports it.
 struct RemotePost
 {
     QString id{};
     QString channelID{};
-    QString status{};
+    QString status{}; // lower-cased by the reader; empty when Buffer gave none
     std::optional<QDateTime> dueAt{};
 
     bool operator==(const RemotePost &) const = default;
 
-    bool isDraft() const;
-    bool isSent() const;   // "sent", "published"
-    bool isError() const;  // "error", "failed"
-    bool isQueued() const; // "scheduled", "sending", "needs_approval", "pending"
+    // Exact comparisons: the reader has already lower-cased the status.
+    bool isDraft() const { return status == u"draft"; }
+    bool isSent() const { return status == u"sent" || status == u"published"; }
+    bool isError() const { return status == u"error" || status == u"failed"; }
+    bool isQueued() const
+    {
+        return status == u"scheduled" || status == u"sending" || status == u"needs_approval" || status == u"pending";
+    }
 };
+
+} // namespace Reconciler

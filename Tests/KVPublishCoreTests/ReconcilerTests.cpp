@@ -8,6 +8,7 @@
 namespace {
 
 using Status = ChannelPost::Status;
+using Reconciler::RemotePost;
 
 const QDateTime now = at("2025-03-20T12:00:00Z");
 const QString key = QStringLiteral("2025-03-14_0930/A1_intro.mp4");

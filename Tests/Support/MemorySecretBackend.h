@@ -7,8 +7,9 @@
 #include <QMutexLocker>
 
 // An in-memory secret store for tests of the vault. It can be told to fail
-// every read (as a locked keyring or a missing Secret Service would) or every
-// write, and counts the writes it took.
+// every read (as a missing Secret Service would) or every write, or to be
+// locked with its unlock refused: items can still be listed, but reading one
+// that exists is an error and writes fail. It counts the writes it took.
 class MemorySecretBackend final : public SecretBackend
 {
 public:
@@ -23,6 +24,11 @@ public:
     {
         QMutexLocker locker(&m_mutex);
         m_failWrites = fail;
+    }
+    void setLocked(bool locked)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_locked = locked;
     }
     QMap<QString, QByteArray> items() const
     {
@@ -43,6 +49,8 @@ public:
         const auto it = m_items.constFind(account);
         if (it == m_items.cend())
             return ReadResult{.status = ReadStatus::NotFound, .data = {}};
+        if (m_locked)
+            return ReadResult{.status = ReadStatus::Error, .data = {}};
         return ReadResult{.status = ReadStatus::Found, .data = it.value()};
     }
 
@@ -63,7 +71,7 @@ public:
     bool write(const QString &account, const QByteArray &data) override
     {
         QMutexLocker locker(&m_mutex);
-        if (m_failWrites)
+        if (m_failWrites || m_locked)
             return false;
         m_items.insert(account, data);
         ++m_writes;
@@ -73,7 +81,7 @@ public:
     bool remove(const QString &account) override
     {
         QMutexLocker locker(&m_mutex);
-        if (m_failWrites)
+        if (m_failWrites || m_locked)
             return false;
         m_items.remove(account);
         return true;
@@ -84,5 +92,6 @@ private:
     QMap<QString, QByteArray> m_items;
     bool m_failReads = false;
     bool m_failWrites = false;
+    bool m_locked = false;
     int m_writes = 0;
 };

@@ -51,6 +51,8 @@ public:
     QString recordingsDir() const { return m_recordingsDir; }
     QString workspace() const { return m_workspace; }
     QString thumbsDir() const { return m_thumbsDir; }
+    // A probe of the stem's media is under way: its facts are still coming.
+    bool isProbing(const QString &stem) const { return m_probing.contains(stem); }
 
     // Creates the folder, watches it, starts the 5-second rescan and one
     // refresh. Only the first call does anything.

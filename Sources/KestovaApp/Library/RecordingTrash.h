@@ -32,7 +32,9 @@ struct Folders
 // Moves the recording's files to the Trash one after another, stopping at
 // the first move that fails (the platform's sentence; earlier moves stay).
 // A recording whose status (as scanned) is still recording is refused and
-// nothing is touched. Targets that do not exist are skipped.
+// nothing is touched. Targets that do not exist are skipped; a symbolic link
+// is moved as a link, also one that points nowhere. A missing data home is
+// made first, so that the home Trash is where the file manager looks.
 std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const Folders &folders);
 
 } // namespace RecordingTrash

@@ -90,8 +90,22 @@ SecretBackend::ReadResult LibsecretBackend::read(const QString &account)
         &schema, nullptr, error.out(), "service", m_service.constData(), "account", accountName.constData(), nullptr));
     if (error.failed("lookup"))
         return ReadResult{.status = ReadStatus::Error, .data = {}};
-    if (!value)
+    if (!value) {
+        // A locked collection whose unlock prompt failed or was dismissed
+        // also answers with nothing and no error. Only an item that is not
+        // there at all (locked or not) is "not found"; anything else would
+        // let the next write replace a vault we could not read.
+        ErrorSlot searchError;
+        std::unique_ptr<GList, RetrievableListFree> items(
+            secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, searchError.out(), "service",
+                                        m_service.constData(), "account", accountName.constData(), nullptr));
+        if (searchError.failed("search") || items) {
+            if (items)
+                qCWarning(lcSecrets, "lookup: the item is there but locked");
+            return ReadResult{.status = ReadStatus::Error, .data = {}};
+        }
         return ReadResult{.status = ReadStatus::NotFound, .data = {}};
+    }
     gsize length = 0;
     const gchar *bytes = secret_value_get(value.get(), &length);
     return ReadResult{.status = ReadStatus::Found, .data = QByteArray(bytes, static_cast<qsizetype>(length))};

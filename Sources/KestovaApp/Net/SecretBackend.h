@@ -21,6 +21,8 @@ public:
 
     virtual ~SecretBackend() = default;
 
+    // An item that is there but cannot be read (a locked keyring whose
+    // unlock was refused) is Error, never NotFound.
     virtual ReadResult read(const QString &account) = 0;
     virtual bool exists(const QString &account) = 0;
     // The accounts of every item of the service; nothing on failure.

@@ -162,8 +162,12 @@ void Recorder::bootout() const
 {
     const UserSystemctl tool = systemctl();
     tool.call({QStringLiteral("disable"), QStringLiteral("--now"), jobTarget()});
-    for (int poll = 0; poll < 30 && tool.isLoaded(jobTarget()); ++poll)
+    for (int poll = 0; poll < 30; ++poll) {
+        const std::optional<UserSystemctl::UnitState> state = tool.state(jobTarget());
+        if (!state || (!state->loaded && !state->running))
+            break;
         sleepFor(m_environment.timings.stopPollPause);
+    }
 }
 
 void Recorder::removeFormerAgent() const
@@ -202,7 +206,8 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
     const bool needs = RecorderInstall::needsCopy(embedded, m_environment.stableCopy());
     const bool removed = m_environment.contentDefaults().isTrue(formerAgentRemovedKey);
     const UserSystemctl tool = systemctl();
-    bool restarted = false;
+    // The recorder was stopped here to be replaced, and is to run again.
+    bool stopped = false;
     if (needs || !removed) {
         if (callBeingRecorded()) {
             qCInfo(lcRecorderControl) << "Recorder: a call is being recorded; recorder install/update deferred";
@@ -212,12 +217,21 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
         if (!removed)
             removeFormerAgent();
         if (needs) {
-            if (tool.isLoaded(jobTarget())) {
-                restarted = true;
+            if (tool.isRunning(jobTarget())) {
+                stopped = true;
                 bootout();
             }
-            for (const RunningApplication &application : m_environment.apps->live(RecorderEnvironment::recorderId))
+            // A recorder started otherwise (its own autostart entry) runs the
+            // old build too.
+            const QList<RunningApplication> live = m_environment.apps->live(RecorderEnvironment::recorderId);
+            for (const RunningApplication &application : live)
                 m_environment.apps->terminate(application);
+            if (!live.isEmpty()) {
+                stopped = true;
+                const QDeadlineTimer deadline(m_environment.timings.quitWait);
+                while (!m_environment.apps->live(RecorderEnvironment::recorderId).isEmpty() && !deadline.hasExpired())
+                    sleepFor(m_environment.timings.stopPollPause);
+            }
             if (const auto failure = RecorderInstall::installCopy(embedded, m_environment.stableCopy())) {
                 outcome.error = QStringLiteral("Couldn't install the recorder: ") + failure->description;
                 qCWarning(lcRecorderControl).noquote()
@@ -231,9 +245,9 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
 
     const bool written = RecorderUnit::writeIfNeeded(m_environment.userUnitFolder() + u'/' + jobTarget(),
                                                      m_environment.stableExecutable());
-    if (restarted) {
+    if (stopped) {
         outcome.restartOwed = false;
-    } else if ((written || outcome.restartOwed) && tool.isLoaded(jobTarget())) {
+    } else if ((written || outcome.restartOwed) && tool.isRunning(jobTarget())) {
         // The running recorder still runs the old unit. Never restart it in
         // the middle of a call: owe the restart until the call has ended.
         if (callBeingRecorded()) {
@@ -242,16 +256,26 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
             outcome.restartOwed = true;
         } else {
             bootout();
+            stopped = true;
             outcome.restartOwed = false;
         }
+    } else if (written || outcome.restartOwed) {
+        // Not running (the user quit it): the new unit applies at its next
+        // start, which stays the user's or the session's to make.
+        tool.call({QStringLiteral("daemon-reload")});
+        outcome.restartOwed = false;
     }
 
+    // Registered means left alone: a recorder the user quit is not started
+    // again. Only one stopped here is.
     if (!tool.isLoaded(jobTarget())) {
         const BootstrapOutcome started = bootstrap();
         outcome.blockedByUser = started.blockedByUser;
         if (started.error)
             outcome.error = started.error;
         outcome.restartOwed = false;
+    } else if (stopped) {
+        tool.call({QStringLiteral("start"), jobTarget()});
     }
     return outcome;
 }

@@ -6,7 +6,7 @@
 
 // The systemd user unit that keeps the recorder running in the user's
 // graphical session: started with the session, restarted 10 seconds after a
-// failure, stopped with the session.
+// failure, stopped with the session (with time to keep a recording).
 namespace RecorderUnit {
 
 // "com.veltrano.kestovarecorder.service".

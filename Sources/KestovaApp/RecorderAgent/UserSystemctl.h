@@ -18,19 +18,25 @@ public:
     CommandRunner::Result call(const QStringList &arguments,
                                CommandRunner::ErrorOutput errorOutput = CommandRunner::ErrorOutput::Discarded) const;
 
-    // The unit is active or on its way there: what counts as "loaded" for
-    // the recorder control (enabled units that run, or restart after a crash).
+    // What `systemctl show` tells of a unit. "Loaded" is registered to run
+    // with the session (the unit file is there and enabled), whether or not
+    // its process runs now: a recorder the user quit stays loaded, and is
+    // not started again behind the user's back. "Running" is its process
+    // being up or on its way up or down.
+    struct UnitState
+    {
+        bool loaded = false;
+        bool running = false;
+        qint64 mainPid = 0; // 0 when none
+    };
+    // Nothing when systemctl could not be asked.
+    std::optional<UnitState> state(const QString &unit) const;
+
     bool isLoaded(const QString &unit) const;
+    bool isRunning(const QString &unit) const;
     // The process id of the unit's main process, when it has one.
     std::optional<qint64> mainPid(const QString &unit) const;
 
 private:
-    struct Shown
-    {
-        QString activeState;
-        qint64 mainPid = 0;
-    };
-    std::optional<Shown> show(const QString &unit) const;
-
     QString m_path;
 };

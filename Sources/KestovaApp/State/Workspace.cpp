@@ -1,5 +1,6 @@
 #include "State/Workspace.h"
 
+#include "DamagedFile.h"
 #include "Graphemes.h"
 #include "JsonWriter.h"
 #include "RecordingsFolder.h"
@@ -7,6 +8,7 @@
 #include "State/ProcessRunner.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +49,18 @@ std::optional<KVSupport::PrivateFile::Error> lockedEdit(const QString &path, con
         if (file.error() != QFileDevice::NoError)
             return fileError(file);
         file.close();
-        object = QJsonDocument::fromJson(bytes).object();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (document.isObject()) {
+            object = document.object();
+        } else if (!bytes.trimmed().isEmpty()) {
+            // Text that is not an object may still be the user's settings,
+            // damaged by hand or by another program: keep it beside the file
+            // before the change replaces it.
+            const KVSupport::DamagedFile::SetAside aside =
+                KVSupport::DamagedFile::setAside(path, QDateTime::currentDateTimeUtc());
+            if (aside.error)
+                return aside.error;
+        }
     }
 
     change(object);

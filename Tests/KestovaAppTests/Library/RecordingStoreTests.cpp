@@ -41,6 +41,27 @@ const Recording *find(const QList<Recording> &recordings, const QString &stem)
     return nullptr;
 }
 
+// Counts the calls queued to the application object, the way the store
+// hands results from its worker threads to the main thread, as each is
+// delivered.
+class QueuedCallCounter : public QObject
+{
+public:
+    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 class RecordingStoreTest : public ::testing::Test
 {
 protected:
@@ -198,10 +219,10 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     refreshAndWait(store);
     ASSERT_EQ(store.recordings().size(), 2);
     EXPECT_EQ(store.recordings().at(0).status.kind, Recording::Status::Kind::Recording);
+    // Probes are started as the scan is applied: none for this one.
+    EXPECT_FALSE(store.isProbing(QStringLiteral("2025-03-01_1015")));
     EXPECT_EQ(store.thumbnails().value(QStringLiteral("2025-02-01_0900")).size(), QSize(32, 18));
-    // Its thumbnail is made; a probe started alongside would be done by then.
     ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(QStringLiteral("2025-03-01_1015")); }));
-    QTest::qWait(100);
     EXPECT_FALSE(store.recordings().at(0).probe);
 }
 
@@ -232,9 +253,11 @@ TEST_F(RecordingStoreTest, OnlyTheNewestScanIsApplied)
     ASSERT_TRUE(waitFor([&] { return secondDone == 1; }));
     EXPECT_EQ(firstDone, 1); // its caller is answered by the newer result
 
+    // Its result is handed to the main thread right after it returns: wait
+    // until that hand-over has been delivered.
+    QueuedCallCounter handedOver;
     releaseFirst.release();
-    ASSERT_TRUE(waitFor([&] { return firstReturned.load(); }));
-    QTest::qWait(200); // its result is queued to the main thread right after
+    ASSERT_TRUE(waitFor([&] { return firstReturned.load() && handedOver.count() > 0; }));
     EXPECT_TRUE(store.recordings().isEmpty());
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(firstDone, 1);

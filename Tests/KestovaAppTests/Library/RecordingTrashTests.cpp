@@ -127,4 +127,69 @@ TEST_F(RecordingTrashTest, RecordingThatIsStillBeingRecordedIsRefused)
     EXPECT_EQ(OffloadStore::load(state()).size(), 2);
 }
 
+TEST_F(RecordingTrashTest, DamagedOffloadRecordsAreLeftByteForByte)
+{
+    // The recording still goes, but the records of the other calls are in a
+    // file that does not decode: nothing built on an empty map replaces it.
+    const QByteArray cases[] = {
+        "{ not json",
+        "[]",
+        R"({"2025-03-01_1015": {"offloadedAt": "2025-03-14T09:26:53Z", "sizeBefore": 10},
+            "other": {"offloadedAt": "2025-03-14T09:26:53Z", "sizeBefore": 10, "videoName": "o.mp4"}})",
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        SetUp();
+        writeFile(OffloadStore::filePath(state()), bytes);
+        RecordingStore store(recordings(), workspace(), thumbs(), state());
+        const Recording recording = scanned(store);
+        ASSERT_EQ(recording.stem, kStem);
+
+        EXPECT_FALSE(store.trash(recording, RecordingTrash::Scope::WithDerived));
+        EXPECT_FALSE(QFileInfo::exists(media()));
+        EXPECT_FALSE(QFileInfo::exists(jobs()));
+        EXPECT_EQ(readFile(OffloadStore::filePath(state())), bytes);
+    }
+}
+
+TEST_F(RecordingTrashTest, DanglingSidecarLinkIsTrashedAsALink)
+{
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    const Recording recording = scanned(store);
+    QFile::remove(sidecar());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/kestova/sidecar.json"), sidecar()));
+
+    EXPECT_FALSE(store.trash(recording, RecordingTrash::Scope::MediaAndSidecar));
+    EXPECT_FALSE(QFileInfo(sidecar()).isSymLink());
+    EXPECT_EQ(trashedPaths(), (QSet<QString>{media(), sidecar()}));
+    const QFileInfo trashed(m_home.dataHome() + QStringLiteral("/Trash/files/") + kStem + QStringLiteral(".json"));
+    EXPECT_TRUE(trashed.isSymLink());
+    EXPECT_EQ(trashed.symLinkTarget(), QStringLiteral("/nonexistent/kestova/sidecar.json"));
+
+    // A second link of the same name gets a name of its own in the Trash.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/again.json"), sidecar()));
+    EXPECT_FALSE(store.trash(recording, RecordingTrash::Scope::MediaAndSidecar));
+    EXPECT_FALSE(QFileInfo(sidecar()).isSymLink());
+    EXPECT_TRUE(trashed.isSymLink());
+    EXPECT_EQ(QDir(m_home.dataHome() + QStringLiteral("/Trash/info")).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(RecordingTrashTest, MissingDataHomeIsMadeRatherThanTrashingIntoTheWorkingFolder)
+{
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    const Recording recording = scanned(store);
+    ASSERT_TRUE(QDir(m_home.dataHome()).removeRecursively());
+    const QString working = m_home.path(QStringLiteral("working"));
+    QDir().mkpath(working);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+
+    const std::optional<RecordingStore::TrashError> error =
+        store.trash(recording, RecordingTrash::Scope::MediaAndSidecar);
+    QDir::setCurrent(before);
+    EXPECT_FALSE(error) << error->message.toStdString();
+    EXPECT_EQ(trashedPaths(), (QSet<QString>{media(), sidecar()}));
+    EXPECT_TRUE(QDir(working).isEmpty()) << QDir(working).entryList().join(u' ').toStdString();
+}
+
 } // namespace

@@ -6,14 +6,21 @@
 #include "TempHome.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -96,19 +103,32 @@ TEST(Keychain, RefusedWriteKeepsThePreviousValue)
 
 TEST(Keychain, StoreErrorLosesNothing)
 {
-    MemorySecretBackend backend({{vaultAccount, R"({"buffer.apiKey":"key","other":"x"})"}});
-    backend.setFailReads(true);
-    Keychain keychain(backend);
-    EXPECT_EQ(keychain.get(apiKey), std::nullopt);
-    EXPECT_FALSE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
-    EXPECT_FALSE(keychain.remove(QStringLiteral("other")));
-    EXPECT_EQ(backend.writes(), 0);
+    // A store that does not answer, and a locked keyring whose unlock was
+    // refused: it lists the items but reads none of them.
+    const std::pair<const char *, std::function<void(MemorySecretBackend &, bool)>> failures[] = {
+        {"fail reads", [](MemorySecretBackend &backend, bool on) { backend.setFailReads(on); }},
+        {"locked", [](MemorySecretBackend &backend, bool on) { backend.setLocked(on); }},
+    };
+    for (const auto &[name, fail] : failures) {
+        SCOPED_TRACE(name);
+        MemorySecretBackend backend(
+            {{vaultAccount, R"({"buffer.apiKey":"key","other":"x"})"}, {QStringLiteral("old.item"), "o"}});
+        fail(backend, true);
+        Keychain keychain(backend);
+        EXPECT_EQ(keychain.get(apiKey), std::nullopt);
+        EXPECT_FALSE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
+        EXPECT_FALSE(keychain.remove(QStringLiteral("other")));
+        EXPECT_EQ(backend.writes(), 0);
 
-    // The failure was not remembered: once the store answers, all is there.
-    backend.setFailReads(false);
-    EXPECT_EQ(keychain.get(apiKey), QStringLiteral("key"));
-    ASSERT_TRUE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
-    EXPECT_EQ(vaultOf(backend).size(), 3);
+        // The failure was not remembered: once the store answers, all is there.
+        fail(backend, false);
+        EXPECT_EQ(keychain.get(apiKey), QStringLiteral("key"));
+        ASSERT_TRUE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
+        EXPECT_EQ(vaultOf(backend), (QJsonObject{{apiKey, QStringLiteral("key")},
+                                                 {QStringLiteral("other"), QStringLiteral("x")},
+                                                 {QStringLiteral("old.item"), QStringLiteral("o")},
+                                                 {QStringLiteral("third"), QStringLiteral("new")}}));
+    }
 }
 
 TEST(Keychain, ConcurrentSetsKeepBothKeys)
@@ -137,6 +157,73 @@ TEST(Keychain, ConcurrentSetsKeepBothKeys)
 namespace {
 
 constexpr char childFlag[] = "KESTOVA_SECRET_SERVICE_CHILD";
+const QByteArray keyringPassword = QByteArrayLiteral("kestova-test");
+
+const QString secretsService = QStringLiteral("org.freedesktop.secrets");
+const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
+
+// The keyring daemon's default collection.
+QDBusObjectPath defaultCollection()
+{
+    QDBusInterface service(secretsService, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusReply<QDBusObjectPath> alias = service.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+    return alias.isValid() ? alias.value() : QDBusObjectPath();
+}
+
+bool lockCollection(const QDBusObjectPath &collection)
+{
+    QDBusInterface service(secretsService, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage reply =
+        service.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{collection}));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// Unlocks without a prompt (none can be shown here), through the daemon's
+// own interface for its login tools, with the password sent in the clear
+// over a "plain" session of this connection.
+bool unlockCollection(const QDBusObjectPath &collection, const QByteArray &password)
+{
+    QDBusInterface service(secretsService, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage opened = service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                                             QVariant::fromValue(QDBusVariant(QString())));
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
+        return false;
+    const QDBusObjectPath session = opened.arguments().at(1).value<QDBusObjectPath>();
+    QDBusArgument secret;
+    secret.beginStructure();
+    secret << session << QByteArray() << password << QStringLiteral("text/plain");
+    secret.endStructure();
+    QDBusInterface internal(secretsService, secretsPath,
+                            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+    const QDBusMessage reply = internal.call(QStringLiteral("UnlockWithMasterPassword"),
+                                             QVariant::fromValue(collection), QVariant::fromValue(secret));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// A locked keyring whose unlock prompt cannot be answered: reading the vault
+// is an error, not an empty vault, and a write after the unlock keeps every
+// earlier secret.
+void lockedKeyringLosesNothing(LibsecretBackend &backend)
+{
+    ASSERT_TRUE(backend.write(QStringLiteral("kestova.vault"), R"({"buffer.apiKey":"key","other":"x"})"));
+    const QDBusObjectPath collection = defaultCollection();
+    ASSERT_FALSE(collection.path().isEmpty());
+    ASSERT_TRUE(lockCollection(collection));
+
+    EXPECT_EQ(backend.read(QStringLiteral("kestova.vault")).status, SecretBackend::ReadStatus::Error);
+    EXPECT_EQ(backend.read(QStringLiteral("never.there")).status, SecretBackend::ReadStatus::NotFound);
+    Keychain keychain(backend);
+    EXPECT_EQ(keychain.get(QStringLiteral("buffer.apiKey")), std::nullopt);
+
+    ASSERT_TRUE(unlockCollection(collection, keyringPassword));
+    ASSERT_TRUE(keychain.set(QStringLiteral("new"), QStringLiteral("third")));
+    const SecretBackend::ReadResult vault = backend.read(QStringLiteral("kestova.vault"));
+    ASSERT_EQ(vault.status, SecretBackend::ReadStatus::Found);
+    EXPECT_EQ(QJsonDocument::fromJson(vault.data).object(),
+              (QJsonObject{{QStringLiteral("buffer.apiKey"), QStringLiteral("key")},
+                           {QStringLiteral("other"), QStringLiteral("x")},
+                           {QStringLiteral("third"), QStringLiteral("new")}}));
+}
 
 void startKeyringAndRoundTrip()
 {
@@ -147,7 +234,7 @@ void startKeyringAndRoundTrip()
     ASSERT_TRUE(daemon.waitForStarted(30000));
     // A throw-away password for the private keyring: with an empty one the
     // daemon makes no login keyring and asks a prompter that cannot run here.
-    daemon.write("kestova-test");
+    daemon.write(keyringPassword);
     daemon.closeWriteChannel();
     ASSERT_TRUE(daemon.waitForFinished(60000));
 
@@ -180,6 +267,9 @@ void startKeyringAndRoundTrip()
     Keychain keychain(backend);
     EXPECT_EQ(keychain.get(QStringLiteral("buffer.apiKey")), QStringLiteral("legacy"));
     EXPECT_FALSE(backend.exists(QStringLiteral("buffer.apiKey")));
+
+    LibsecretBackend lockedBackend(QStringLiteral("com.veltrano.kestovacontent.locked"));
+    lockedKeyringLosesNothing(lockedBackend);
 }
 
 } // namespace
@@ -198,6 +288,9 @@ TEST(LibsecretBackend, RoundTripsOnARealSecretService)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(childFlag), QStringLiteral("1"));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // No unlock prompt can show: the prompter finds no display.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -79,6 +79,9 @@ TEST_F(RecorderTest, FirstEnsureInstallsTheStableCopyWritesTheUnitAndEnablesIt)
     EXPECT_THAT(unitText.toStdString(),
                 ::testing::HasSubstr("ExecStart=\"" + environment.stableExecutable().toStdString() + "\"\n"));
     EXPECT_THAT(unitText.toStdString(), ::testing::HasSubstr("Restart=on-failure\nRestartSec=10\n"));
+    // Room for a recorder that is stopped mid-call to keep the recording.
+    EXPECT_EQ(RecorderUnit::parse(unitText).value(QStringLiteral("Service.TimeoutStopSec")),
+              QStringList{QStringLiteral("90")});
 
     const QStringList calls = systemctl.calls();
     const qsizetype reload = calls.indexOf(QStringLiteral("daemon-reload"));
@@ -108,6 +111,54 @@ TEST_F(RecorderTest, SecondEnsureWithNothingChangedNeitherRewritesNorRestarts)
         EXPECT_TRUE(call.startsWith(QStringLiteral("show "))) << call.toStdString();
     EXPECT_EQ(QFileInfo(unitPath()).lastModified(), unitWritten);
     EXPECT_EQ(QFileInfo(environment.stableExecutable()).lastModified(), copyWritten);
+}
+
+TEST_F(RecorderTest, RecorderTheUserQuitIsNotStartedAgain)
+{
+    // The recorder's own login item: it starts the recorder on desktops that
+    // never reach graphical-session.target. The control leaves it alone.
+    const QString autostart = home.configHome() + QStringLiteral("/autostart/com.veltrano.kestovarecorder.desktop");
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nExec=kestova-recorder\n";
+    writeFile(autostart, entry);
+
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    ASSERT_EQ(systemctl.count(enableCall), 1);
+    systemctl.setActive(unit, false); // the user chose Quit: it exited cleanly
+    systemctl.clearCalls();
+
+    ensure(*recorder);
+    EXPECT_EQ(recorder->loginState(), Recorder::LoginState::enabled);
+    EXPECT_EQ(recorder->status(), Recorder::Status::off);
+
+    // An update of the recorder that is not running installs it and still
+    // leaves it off.
+    writeFile(embedded, "#!/bin/sh\nexit 0\n# build 2\n");
+    ensure(*recorder);
+    EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
+    for (const QString &call : systemctl.calls()) {
+        EXPECT_FALSE(call.startsWith(QStringLiteral("enable")) || call.startsWith(QStringLiteral("start")) ||
+                     call.startsWith(QStringLiteral("restart")) || call.startsWith(QStringLiteral("disable")))
+            << call.toStdString();
+    }
+    EXPECT_EQ(readFile(autostart), entry);
+}
+
+TEST_F(RecorderTest, RecorderStartedFromItsLoginItemRunsTheNewBuildAfterAnUpdate)
+{
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    systemctl.setActive(unit, false);
+    apps->set(RecorderEnvironment::recorderId,
+              {{.pid = 992, .executable = environment.stableExecutable(), .terminated = false}});
+    writeFile(embedded, "#!/bin/sh\nexit 0\n# build 2\n");
+    systemctl.clearCalls();
+
+    ensure(*recorder);
+    EXPECT_THAT(apps->terminated(), ::testing::ElementsAre(992));
+    EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
+    EXPECT_THAT(systemctl.calls(), Contains(QStringLiteral("start ") + unit));
+    EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
 }
 
 TEST_F(RecorderTest, UnitComparedBySettingsNotBytes)
@@ -283,6 +334,7 @@ TEST_F(RecorderTest, RefreshReadsStatus)
     EXPECT_EQ(recorder->loginState(), Recorder::LoginState::notRegistered);
     EXPECT_EQ(recorder->status(), Recorder::Status::off);
 
+    systemctl.setEnabled(unit, true);
     systemctl.setActive(unit, true);
     apps->set(RecorderEnvironment::recorderId,
               {{.pid = 5, .executable = QStringLiteral("/gone"), .terminated = true},
@@ -340,7 +392,12 @@ TEST_F(RecorderTest, FixRestartsALoadedRecorderThatDoesNotRun)
     QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
     recorder->fix();
     ASSERT_TRUE(ensured.wait(30000));
-    QTest::qWait(100);
+    // A restart would have been queued on the serial worker by now; a
+    // refresh queued after it has run once it is applied.
+    EXPECT_FALSE(recorder->busy());
+    QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+    recorder->refresh();
+    ASSERT_TRUE(refreshed.wait(30000));
     EXPECT_EQ(systemctl.count(restartCall), 0);
     EXPECT_TRUE(recorder->error().isEmpty());
 }
@@ -366,8 +423,11 @@ TEST_F(RecorderTest, MonitoringAndEnsuringNeverBlockTheMainThread)
     systemctl.clearDelay();
     QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
     ASSERT_TRUE(ensured.wait(60000));
-    QTest::qWait(200);
-    EXPECT_EQ(ensured.count(), 1);
+    // A pass asked for now ends after any that the second call could have
+    // started: two in all means that call started none.
+    recorder->ensureAgent();
+    ASSERT_TRUE(waitFor([&] { return ensured.count() >= 2; }, 60000));
+    EXPECT_EQ(ensured.count(), 2);
     EXPECT_EQ(systemctl.count(enableCall), 1);
 }
 

@@ -9,8 +9,9 @@
 
 // A `systemctl` stand-in for tests: a bash script that records every call
 // (its arguments joined by tabs, one line per call) and plays a small user
-// manager: "enable" makes a unit active, "disable" inactive, "show" reports
-// ActiveState and MainPID. A scripted answer for a subcommand (exit status
+// manager: "enable" and "disable" switch a unit's file state (with "--now"
+// also its process), "start", "restart" and "stop" its process; "show"
+// reports LoadState, UnitFileState, ActiveState and MainPID. A scripted answer for a subcommand (exit status
 // and output) takes precedence; a delay makes every call slow.
 class SystemctlStandIn
 {
@@ -30,10 +31,14 @@ if [ -f "$dir/answer-$sub" ]; then
   exit "$code"
 fi
 case "$sub" in
-  show) if [ -f "$dir/active-$unit" ]; then printf 'ActiveState=active\nMainPID=4242\n'
-        else printf 'ActiveState=inactive\nMainPID=0\n'; fi ;;
-  enable|restart) touch "$dir/active-$unit" ;;
-  disable|stop) rm -f "$dir/active-$unit" ;;
+  show) file=disabled; active=inactive; pid=0
+        [ -f "$dir/enabled-$unit" ] && file=enabled
+        [ -f "$dir/active-$unit" ] && { active=active; pid=4242; }
+        printf 'LoadState=loaded\nUnitFileState=%s\nActiveState=%s\nMainPID=%s\n' "$file" "$active" "$pid" ;;
+  enable) touch "$dir/enabled-$unit"; if [ "$2" = --now ]; then touch "$dir/active-$unit"; fi ;;
+  disable) rm -f "$dir/enabled-$unit"; if [ "$2" = --now ]; then rm -f "$dir/active-$unit"; fi ;;
+  start|restart) touch "$dir/active-$unit" ;;
+  stop) rm -f "$dir/active-$unit" ;;
   daemon-reload) ;;
   *) echo "unknown command $sub" >&2; exit 1 ;;
 esac
@@ -81,6 +86,13 @@ esac
             write(QStringLiteral("active-") + unit, QString());
         else
             QFile::remove(m_dir.filePath(QStringLiteral("active-") + unit));
+    }
+    void setEnabled(const QString &unit, bool enabled) const
+    {
+        if (enabled)
+            write(QStringLiteral("enabled-") + unit, QString());
+        else
+            QFile::remove(m_dir.filePath(QStringLiteral("enabled-") + unit));
     }
     void setDelaySeconds(int seconds) const { write(QStringLiteral("delay"), QString::number(seconds)); }
     void clearDelay() const { QFile::remove(m_dir.filePath(QStringLiteral("delay"))); }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ struct SettingsStartCase
 {
     const char *name;
     std::optional<QByteArray> contents; // nothing: no file
+    bool setAside;                      // the old text is kept beside the file
 
     friend void PrintTo(const SettingsStartCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -122,13 +124,30 @@ TEST_P(SettingsStart, ChangeSeesAnEmptyObjectAndReplacesTheFile)
     ASSERT_FALSE(error) << error->message.toStdString();
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(readFile(path), QByteArray("{\n  \"url\" : \"https:\\/\\/a\\/b\"\n}"));
+
+    const QStringList asides =
+        QDir(Workspace::root()).entryList({QStringLiteral("settings.json.damaged-*")}, QDir::Files | QDir::Hidden);
+    if (GetParam().setAside) {
+        ASSERT_EQ(asides.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^settings\\.json\\.damaged-\\d{8}T\\d{6}Z$"))
+                        .match(asides.constFirst())
+                        .hasMatch())
+            << asides.constFirst().toStdString();
+        EXPECT_EQ(readFile(Workspace::root() + u'/' + asides.constFirst()), *GetParam().contents);
+    } else {
+        EXPECT_TRUE(asides.isEmpty());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsStart,
-    testing::Values(SettingsStartCase{"missing", std::nullopt}, SettingsStartCase{"empty", QByteArray()},
-                    SettingsStartCase{"damaged", QByteArray("{\"a\":")}, SettingsStartCase{"array", QByteArray("[1]")}),
-    [](const testing::TestParamInfo<SettingsStartCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsStart,
+                         testing::Values(SettingsStartCase{"missing", std::nullopt, false},
+                                         SettingsStartCase{"empty", QByteArray(), false},
+                                         SettingsStartCase{"blank", QByteArray(" \n"), false},
+                                         SettingsStartCase{"damaged", QByteArray("{\"a\":"), true},
+                                         SettingsStartCase{"array", QByteArray("[1]"), true}),
+                         [](const testing::TestParamInfo<SettingsStartCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(WorkspaceEdit, KeepsOtherKeysAndRewritesSorted)
 {
