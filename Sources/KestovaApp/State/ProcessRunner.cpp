@@ -11,7 +11,8 @@ Result run(const Request &request)
     process.setArguments(request.arguments);
     process.setProcessEnvironment(request.environment);
     process.setWorkingDirectory(request.workingDirectory);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setProcessChannelMode(request.channels == Channels::Merged ? QProcess::MergedChannels
+                                                                       : QProcess::SeparateChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
     Result result;

@@ -12,12 +12,17 @@
 // calling thread; call it off the main thread.
 namespace ProcessRunner {
 
+// Separate: standardOutput and standardError apart. Merged: both outputs
+// in one channel, in the order the child wrote them, all in standardOutput.
+enum class Channels { Separate, Merged };
+
 struct Request
 {
     QString program;
     QStringList arguments;
     QProcessEnvironment environment;
     QString workingDirectory;
+    Channels channels = Channels::Separate;
 };
 
 struct Result
