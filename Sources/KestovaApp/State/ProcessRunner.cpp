@@ -28,7 +28,8 @@ Result run(const Request &request)
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitStatus = process.exitCode();
     result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
+    if (request.channels == Channels::Separate)
+        result.standardError = process.readAllStandardError();
     return result;
 }
 
