@@ -4,6 +4,7 @@
 #include "Clips/Shortlist.h"
 #include "DamagedFile.h"
 #include "State/AppState.h"
+#include "State/Workspace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,6 +28,13 @@ RenderQueueRunner::RenderQueueRunner(const QString &file, const QString &workspa
 RenderQueueRunner::~RenderQueueRunner()
 {
     m_worker.waitForDone();
+}
+
+RenderQueueRunner &RenderQueueRunner::shared()
+{
+    static RenderQueueRunner *const runner =
+        new RenderQueueRunner(AppState::shared().root + QStringLiteral("/renderqueue.json"), Workspace::root());
+    return *runner;
 }
 
 void RenderQueueRunner::load()

@@ -54,6 +54,10 @@ public:
                       QObject *parent = nullptr);
     ~RenderQueueRunner() override; // waits for a build in progress
 
+    // The application's queue: state/renderqueue.json and the workspace.
+    // Kept for the life of the process; the composition root sets its hooks.
+    static RenderQueueRunner &shared();
+
     const RenderQueueState &state() const { return m_state; }
     // Replaces the queue (for the views' dismiss); call save() afterwards.
     void setState(const RenderQueueState &state);
