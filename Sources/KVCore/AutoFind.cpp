@@ -16,13 +16,13 @@ namespace {
 
 const QDateTime &referenceDate()
 {
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::UTC);
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return date;
 }
 
 QDateTime distantPast()
 {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::UTC);
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
 std::optional<int> wholeNumber(const QJsonValue &value)

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QDateTime now(QDate(2026, 3, 4), QTime(12, 0), QTimeZone::UTC);
+const QDateTime now(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
 const QDateTime since = now.addDays(-10);
 
 // A finished, transcribed, long enough recording that ended after `since`.
@@ -190,7 +190,7 @@ TEST(AutoFind, NextRender)
 
 TEST(AutoFind, RecordsRoundTripWithReferenceDates)
 {
-    const QDateTime when = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40, 500), QTimeZone::UTC);
+    const QDateTime when = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40, 500), Qt::UTC);
     AutoFind::Records records{
         {QStringLiteral("s1"), {.attempts = 1, .lastAttempt = when, .outcome = AutoFind::Outcome::Found, .clips = 2,
                                 .renderQueue = QStringList{QStringLiteral("A")}, .renderTried = QStringList{}}},

@@ -1,6 +1,7 @@
 #include "Clips/Shortlist.h"
 
 #include "Markdown.h"
+#include "Rendering/TemplateLibrary.h"
 #include "Recording.h"
 
 #include <QFile>
@@ -100,18 +101,6 @@ std::optional<Shortlist::Clip> decodeClip(const QJsonValue &value)
     return r.ok() ? std::optional(clip) : std::nullopt;
 }
 
-// Older look names and the template each became.
-std::optional<QString> legacyTemplate(const QString &name)
-{
-    static const QHash<QString, QString> table{
-        {QStringLiteral("ink"), QStringLiteral("boxed")},      {QStringLiteral("classic"), QStringLiteral("boxed")},
-        {QStringLiteral("beige"), QStringLiteral("editorial")}, {QStringLiteral("dim"), QStringLiteral("cinematic")},
-        {QStringLiteral("teal"), QStringLiteral("lowerthird")},
-    };
-    const auto found = table.constFind(name);
-    return found == table.constEnd() ? std::nullopt : std::optional(*found);
-}
-
 std::optional<QString> secondsLabel(double seconds)
 {
     if (!std::isfinite(seconds))
@@ -142,7 +131,7 @@ std::optional<QString> Shortlist::Clip::proposedTemplate() const
         raw = spec->templateID ? spec->templateID : spec->look;
     if (!raw)
         return std::nullopt;
-    return legacyTemplate(*raw).value_or(*raw);
+    return TemplateLibrary::legacyTemplate(*raw).value_or(*raw);
 }
 
 std::optional<QString> Shortlist::Clip::lengthLabel() const
@@ -192,7 +181,16 @@ std::optional<Shortlist> Shortlist::load(const QString &stem, const QString &wor
     QFile file(path(stem, workspace));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decode(file.readAll());
+    const QByteArray bytes = file.readAll();
+    std::optional<Shortlist> shortlist = decode(bytes);
+    if (!shortlist)
+        return std::nullopt;
+    const QHash<QString, HookFields> hooks = HookFields::byID(bytes);
+    for (Clip &clip : shortlist->clips) {
+        const auto found = hooks.constFind(clip.id);
+        clip.hookInfo = found == hooks.constEnd() ? std::nullopt : std::optional(*found);
+    }
+    return shortlist;
 }
 
 QSet<QString> Shortlist::renderedIDs(const QString &stem, const QString &workspace)

@@ -1,3 +1,4 @@
+#include "Clips/ColdOpenStore.h"
 #include "Clips/Shortlist.h"
 #include "Clips/ShortlistWatcher.h"
 #include "Clips/TemplateOverrides.h"
@@ -6,6 +7,7 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
+#include "ColdOpenOverrides.h"
 #include "State/Workspace.h"
 
 #include <QFile>
@@ -101,6 +103,23 @@ TEST(Shortlist, LooksLikeShortlist)
         EXPECT_EQ(Shortlist::looksLikeShortlist(QString::fromLatin1(text)), expected) << text;
 }
 
+TEST(Shortlist, LoadAttachesHookFieldsOfTheClipsOwnId)
+{
+    TempHome home;
+    const QString workspace = home.path(QStringLiteral("ws"));
+    writeFile(Shortlist::path(stem, workspace), R"({"clips":[
+        {"id":"A","title":"One","hookInfo":"anything","hookType":"Belief","spec":{"hook":[12.5,14.0]}},
+        {"id":"B","title":"Two","hookInfo":{"line":"x"}}]})");
+    const auto shortlist = Shortlist::load(stem, workspace);
+    ASSERT_TRUE(shortlist);
+    ASSERT_TRUE(shortlist->clips[0].hookInfo);
+    EXPECT_TRUE(shortlist->clips[0].hookInfo->hasHook());
+    EXPECT_EQ(shortlist->clips[0].hookInfo->kind, HookFields::Kind::Belief);
+    EXPECT_EQ(shortlist->clips[1].hookInfo, HookFields{.id = QStringLiteral("B")});
+    EXPECT_EQ(Shortlist::load(QStringLiteral("../x"), workspace), std::nullopt);
+    EXPECT_EQ(Shortlist::load(QStringLiteral("other"), workspace), std::nullopt);
+}
+
 TEST(Shortlist, RenderedIDsFromReelFileNames)
 {
     TempHome home;
@@ -119,7 +138,7 @@ protected:
     QString file() const { return Shortlist::path(stem, workspace); }
     void writeShortlist(const QByteArray &bytes, int minute)
     {
-        writeFile(file(), bytes, QDateTime(QDate(2026, 1, 1), QTime(10, minute), QTimeZone::UTC));
+        writeFile(file(), bytes, QDateTime(QDate(2026, 1, 1), QTime(10, minute), Qt::UTC));
     }
     void addReel(const QString &name) { writeFile(workspace + QStringLiteral("/output/") + stem + QLatin1Char('/') + name); }
 
@@ -218,6 +237,25 @@ TEST_F(TemplateOverridesTest, KeepsOtherChoicesOfAFileItCannotFullyRead)
         TemplateOverrides::set(stem, QStringLiteral("E"), QStringLiteral("pop"));
         EXPECT_EQ(readFile(file()), damaged) << "left alone";
     }
+}
+
+TEST_F(TemplateOverridesTest, ColdOpenSwitchesKeepWhatTheyCannotRead)
+{
+    const QString coldopen = ColdOpenStore::url(stem);
+    ColdOpenStore::set(stem, QStringLiteral("A"), false);
+    EXPECT_FALSE(QFile::exists(coldopen));
+
+    QDir().mkpath(Workspace::root() + QStringLiteral("/jobs/") + stem);
+    writeFile(coldopen, R"({"A":true,"B":1,"C":"x"})");
+    ColdOpenStore::set(stem, QStringLiteral("D"), false);
+    EXPECT_EQ(ColdOpenOverrides::decode(readFile(coldopen)),
+              (ColdOpenOverrides::Map{{QStringLiteral("A"), true}, {QStringLiteral("D"), false}}));
+    ColdOpenStore::set(stem, QStringLiteral("A"), std::nullopt);
+    EXPECT_EQ(ColdOpenOverrides::decode(readFile(coldopen)), (ColdOpenOverrides::Map{{QStringLiteral("D"), false}}));
+
+    writeFile(coldopen, "true");
+    ColdOpenStore::set(stem, QStringLiteral("E"), true);
+    EXPECT_EQ(readFile(coldopen), QByteArray("true")) << "left alone";
 }
 
 } // namespace
