@@ -205,6 +205,11 @@ Record record(const std::optional<Record> &previous, Outcome outcome, int clips,
     return result;
 }
 
+bool countsAsAttempt(std::optional<AIError::Kind> kind)
+{
+    return kind != AIError::Kind::Offline && kind != AIError::Kind::Server;
+}
+
 QString failureReason(const QString &text)
 {
     const QString trimmed = text.trimmed();

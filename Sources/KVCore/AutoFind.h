@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AIError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -104,6 +106,11 @@ std::optional<QString> next(const QList<Candidate> &candidates, const Records &r
 // The record after one more search: render state cleared, one more attempt.
 Record record(const std::optional<Record> &previous, Outcome outcome, int clips, const std::optional<QString> &error,
               const QDateTime &now);
+
+// Whether a failed search counts toward `maxAttempts`: every failure but an
+// AI service that was unreachable or busy (those pause automatic runs).
+// None: the failure is no AI error.
+bool countsAsAttempt(std::optional<AIError::Kind> kind);
 
 // The reason shown to the user: trimmed, cut to 160 characters, or
 // "Something went wrong." for an empty text, a JSON body or a stack trace.

@@ -124,6 +124,15 @@ TEST(AutoFind, RecordingAnOutcomeClearsRenderStateAndCounts)
     EXPECT_EQ(first.reason, QStringLiteral("Timed out"));
 }
 
+TEST(AutoFind, OnlyUnreachableOrBusyServicesDoNotCount)
+{
+    EXPECT_TRUE(AutoFind::countsAsAttempt(std::nullopt));
+    EXPECT_TRUE(AutoFind::countsAsAttempt(AIError::Kind::TooLarge));
+    EXPECT_TRUE(AutoFind::countsAsAttempt(AIError::Kind::Other));
+    EXPECT_FALSE(AutoFind::countsAsAttempt(AIError::Kind::Offline));
+    EXPECT_FALSE(AutoFind::countsAsAttempt(AIError::Kind::Server));
+}
+
 TEST(AutoFind, FailureReasons)
 {
     const QString generic = QStringLiteral("Something went wrong.");
