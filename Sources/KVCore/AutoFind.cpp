@@ -252,12 +252,32 @@ std::optional<QString> nextRender(const std::optional<Record> &record)
     return std::nullopt;
 }
 
-QByteArray encodeRecords(const Records &records)
+QJsonObject recordsToJson(const Records &records)
 {
     QJsonObject object;
     for (auto it = records.constBegin(); it != records.constEnd(); ++it)
         object.insert(it.key(), encodeRecord(it.value()));
-    return KVSupport::JsonWriter::write(object, KVSupport::JsonWriter::compact());
+    return object;
+}
+
+std::optional<Records> recordsFromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    Records records;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const auto record = decodeRecord(it.value());
+        if (!record)
+            return std::nullopt;
+        records.insert(it.key(), *record);
+    }
+    return records;
+}
+
+QByteArray encodeRecords(const Records &records)
+{
+    return KVSupport::JsonWriter::write(recordsToJson(records), KVSupport::JsonWriter::compact());
 }
 
 std::optional<Records> decodeRecords(const QByteArray &bytes)
@@ -266,15 +286,7 @@ std::optional<Records> decodeRecords(const QByteArray &bytes)
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    Records records;
-    const QJsonObject object = document.object();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const auto record = decodeRecord(it.value());
-        if (!record)
-            return std::nullopt;
-        records.insert(it.key(), *record);
-    }
-    return records;
+    return recordsFromJson(document.object());
 }
 
 double referenceSeconds(const QDateTime &date)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -129,6 +130,8 @@ std::optional<QString> nextRender(const std::optional<Record> &record);
 // stem, "lastAttempt" as seconds since 2001-01-01T00:00:00Z. Decoding fails
 // as a whole on any record without "attempts" or "clips" or with a value of
 // the wrong type.
+QJsonObject recordsToJson(const Records &records);
+std::optional<Records> recordsFromJson(const QJsonValue &value);
 QByteArray encodeRecords(const Records &records);
 std::optional<Records> decodeRecords(const QByteArray &bytes);
 
