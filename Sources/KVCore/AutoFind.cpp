@@ -36,7 +36,7 @@ std::optional<int> wholeNumber(const QJsonValue &value)
 }
 
 // Absent or null reads as absent; another type fails.
-template<typename T, typename Read>
+template <typename T, typename Read>
 bool optionalField(const QJsonObject &object, const char *key, std::optional<T> &out, Read read)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -76,13 +76,13 @@ std::optional<Record> decodeRecord(const QJsonValue &value)
                           return v.isDouble() && std::isfinite(v.toDouble())
                                      ? std::optional(fromReferenceSeconds(v.toDouble()))
                                      : std::nullopt;
-                      })
-        && optionalField(object, "outcome", record.outcome,
-                         [](const QJsonValue &v) { return v.isString() ? outcomeFromRaw(v.toString()) : std::nullopt; })
-        && optionalField(object, "reason", record.reason, text)
-        && optionalField(object, "renderQueue", record.renderQueue, textList)
-        && optionalField(object, "renderTried", record.renderTried, textList)
-        && optionalField(object, "renderFailed", record.renderFailed, text);
+                      }) &&
+        optionalField(object, "outcome", record.outcome,
+                      [](const QJsonValue &v) { return v.isString() ? outcomeFromRaw(v.toString()) : std::nullopt; }) &&
+        optionalField(object, "reason", record.reason, text) &&
+        optionalField(object, "renderQueue", record.renderQueue, textList) &&
+        optionalField(object, "renderTried", record.renderTried, textList) &&
+        optionalField(object, "renderFailed", record.renderFailed, text);
     return ok ? std::optional(record) : std::nullopt;
 }
 
@@ -109,9 +109,12 @@ QJsonObject encodeRecord(const Record &record)
 QString rawValue(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Found: return QStringLiteral("found");
-    case Outcome::NoMoments: return QStringLiteral("noMoments");
-    case Outcome::Failed: return QStringLiteral("failed");
+    case Outcome::Found:
+        return QStringLiteral("found");
+    case Outcome::NoMoments:
+        return QStringLiteral("noMoments");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
@@ -163,8 +166,8 @@ std::optional<Skip> skipReason(const Candidate &candidate, const std::optional<R
             return Skip::Done;
         if (record->attempts >= maxAttempts)
             return Skip::GaveUp;
-        if (record->outcome == Outcome::Failed && record->lastAttempt
-            && double(record->lastAttempt->msecsTo(now)) / 1000.0 < retryDelay)
+        if (record->outcome == Outcome::Failed && record->lastAttempt &&
+            double(record->lastAttempt->msecsTo(now)) / 1000.0 < retryDelay)
             return Skip::WaitingRetry;
     }
     return std::nullopt;
@@ -177,8 +180,7 @@ std::optional<QString> next(const QList<Candidate> &candidates, const Records &r
     QDateTime chosenDate;
     for (const Candidate &candidate : candidates) {
         const auto found = records.constFind(candidate.stem);
-        const std::optional<Record> record =
-            found == records.constEnd() ? std::nullopt : std::optional<Record>(*found);
+        const std::optional<Record> record = found == records.constEnd() ? std::nullopt : std::optional<Record>(*found);
         if (skipReason(candidate, record, since, now))
             continue;
         const QDateTime date = candidate.startedAt.value_or(distantPast());
@@ -213,8 +215,8 @@ bool countsAsAttempt(std::optional<AIError::Kind> kind)
 QString failureReason(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('{')) || trimmed.contains(QStringLiteral("stop_reason"))
-        || trimmed.contains(QStringLiteral("\n    at ")))
+    if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('{')) || trimmed.contains(QStringLiteral("stop_reason")) ||
+        trimmed.contains(QStringLiteral("\n    at ")))
         return QStringLiteral("Something went wrong.");
     return KVSupport::Graphemes::left(trimmed, 160);
 }

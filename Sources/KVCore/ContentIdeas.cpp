@@ -7,9 +7,12 @@ namespace ContentIdeas {
 QString rawValue(Filter filter)
 {
     switch (filter) {
-    case Filter::All: return QStringLiteral("all");
-    case Filter::Reels: return QStringLiteral("reels");
-    case Filter::Posts: return QStringLiteral("posts");
+    case Filter::All:
+        return QStringLiteral("all");
+    case Filter::Reels:
+        return QStringLiteral("reels");
+    case Filter::Posts:
+        return QStringLiteral("posts");
     }
     return {};
 }
@@ -17,9 +20,12 @@ QString rawValue(Filter filter)
 QString label(Filter filter)
 {
     switch (filter) {
-    case Filter::All: return QStringLiteral("All");
-    case Filter::Reels: return QStringLiteral("Reels");
-    case Filter::Posts: return QStringLiteral("Posts");
+    case Filter::All:
+        return QStringLiteral("All");
+    case Filter::Reels:
+        return QStringLiteral("Reels");
+    case Filter::Posts:
+        return QStringLiteral("Posts");
     }
     return {};
 }
@@ -37,9 +43,12 @@ bool showsPosts(Filter filter)
 QString rawValue(Kind kind)
 {
     switch (kind) {
-    case Kind::Reel: return QStringLiteral("reel");
-    case Kind::TextPost: return QStringLiteral("textPost");
-    case Kind::ImagePost: return QStringLiteral("imagePost");
+    case Kind::Reel:
+        return QStringLiteral("reel");
+    case Kind::TextPost:
+        return QStringLiteral("textPost");
+    case Kind::ImagePost:
+        return QStringLiteral("imagePost");
     }
     return {};
 }
@@ -47,9 +56,12 @@ QString rawValue(Kind kind)
 QString label(Kind kind)
 {
     switch (kind) {
-    case Kind::Reel: return QStringLiteral("Reel");
-    case Kind::TextPost: return QStringLiteral("Text post");
-    case Kind::ImagePost: return QStringLiteral("Image post");
+    case Kind::Reel:
+        return QStringLiteral("Reel");
+    case Kind::TextPost:
+        return QStringLiteral("Text post");
+    case Kind::ImagePost:
+        return QStringLiteral("Image post");
     }
     return {};
 }

@@ -52,10 +52,21 @@ TEST(AutoFind, SkipReasons)
     const std::optional<QDateTime> noDate;
     const Case cases[] = {
         {"eligible", [](auto &) {}, std::nullopt, std::nullopt},
-        {"offloaded while recording", [](auto &c) { c.offloaded = true; c.finished = false; }, {}, S::Unavailable},
+        {"offloaded while recording",
+         [](auto &c) {
+             c.offloaded = true;
+             c.finished = false;
+         },
+         {},
+         S::Unavailable},
         {"video missing", [](auto &c) { c.videoMissing = true; }, {}, S::Unavailable},
         {"not finished", [](auto &c) { c.finished = false; }, {}, S::NotFinished},
-        {"shortlist but no transcript", [](auto &c) { c.transcribed = false; c.hasShortlist = true; }, {},
+        {"shortlist but no transcript",
+         [](auto &c) {
+             c.transcribed = false;
+             c.hasShortlist = true;
+         },
+         {},
          S::NotTranscribed},
         {"shortlisted", [](auto &c) { c.hasShortlist = true; }, {}, S::AlreadyShortlisted},
         {"has reels", [](auto &c) { c.hasReels = true; }, {}, S::AlreadyShortlisted},
@@ -64,10 +75,27 @@ TEST(AutoFind, SkipReasons)
         {"179.9 too short", [](auto &c) { c.duration = 179.9; }, {}, S::TooShort},
         {"ended at the start date", [](auto &c) { c.endedAt = since; }, {}, std::nullopt},
         {"ended a second earlier", [](auto &c) { c.endedAt = since.addSecs(-1); }, {}, S::TooOld},
-        {"old but adopted", [](auto &c) { c.endedAt = since.addSecs(-1); c.adopted = true; }, {}, std::nullopt},
-        {"falls back to the start", [](auto &c) { c.endedAt.reset(); c.startedAt = since.addSecs(-1); }, {},
+        {"old but adopted",
+         [](auto &c) {
+             c.endedAt = since.addSecs(-1);
+             c.adopted = true;
+         },
+         {},
+         std::nullopt},
+        {"falls back to the start",
+         [](auto &c) {
+             c.endedAt.reset();
+             c.startedAt = since.addSecs(-1);
+         },
+         {},
          S::TooOld},
-        {"no dates at all", [](auto &c) { c.endedAt.reset(); c.startedAt.reset(); }, {}, S::TooOld},
+        {"no dates at all",
+         [](auto &c) {
+             c.endedAt.reset();
+             c.startedAt.reset();
+         },
+         {},
+         S::TooOld},
         {"found, 5 attempts", [](auto &) {}, AutoFind::Record{.attempts = 5, .outcome = AutoFind::Outcome::Found},
          S::Done},
         {"no moments", [](auto &) {}, AutoFind::Record{.attempts = 1, .outcome = AutoFind::Outcome::NoMoments},
@@ -116,8 +144,8 @@ TEST(AutoFind, RecordingAnOutcomeClearsRenderStateAndCounts)
                                     .renderTried = QStringList{QStringLiteral("A")},
                                     .renderFailed = QStringLiteral("broke")};
     const AutoFind::Record found = AutoFind::record(previous, AutoFind::Outcome::Found, 3, std::nullopt, now);
-    EXPECT_EQ(found, (AutoFind::Record{.attempts = 2, .lastAttempt = now, .outcome = AutoFind::Outcome::Found,
-                                       .clips = 3}));
+    EXPECT_EQ(found,
+              (AutoFind::Record{.attempts = 2, .lastAttempt = now, .outcome = AutoFind::Outcome::Found, .clips = 3}));
     const AutoFind::Record first =
         AutoFind::record(std::nullopt, AutoFind::Outcome::Failed, 0, QStringLiteral("  Timed out \n"), now);
     EXPECT_EQ(first.attempts, 1);
@@ -201,8 +229,13 @@ TEST(AutoFind, RecordsRoundTripWithReferenceDates)
 {
     const QDateTime when = QDateTime(QDate(2001, 1, 1), QTime(0, 1, 40, 500), Qt::UTC);
     AutoFind::Records records{
-        {QStringLiteral("s1"), {.attempts = 1, .lastAttempt = when, .outcome = AutoFind::Outcome::Found, .clips = 2,
-                                .renderQueue = QStringList{QStringLiteral("A")}, .renderTried = QStringList{}}},
+        {QStringLiteral("s1"),
+         {.attempts = 1,
+          .lastAttempt = when,
+          .outcome = AutoFind::Outcome::Found,
+          .clips = 2,
+          .renderQueue = QStringList{QStringLiteral("A")},
+          .renderTried = QStringList{}}},
         {QStringLiteral("s2"), {.attempts = 2, .reason = QStringLiteral("x"), .renderFailed = QStringLiteral("y")}}};
     const QByteArray bytes = AutoFind::encodeRecords(records);
     EXPECT_TRUE(bytes.contains("\"lastAttempt\":100.5")) << bytes.toStdString();

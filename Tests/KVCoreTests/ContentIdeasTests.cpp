@@ -10,8 +10,10 @@ using namespace ContentIdeas;
 
 Post post(const char *id, std::optional<QString> source = std::nullopt, bool rejected = false)
 {
-    return {.id = QString::fromLatin1(id), .hook = QStringLiteral("hook ") + QString::fromLatin1(id),
-            .sourceClip = source, .rejected = rejected};
+    return {.id = QString::fromLatin1(id),
+            .hook = QStringLiteral("hook ") + QString::fromLatin1(id),
+            .sourceClip = source,
+            .rejected = rejected};
 }
 
 QStringList idsOf(const QList<Idea> &ideas)
@@ -25,7 +27,8 @@ QStringList idsOf(const QList<Idea> &ideas)
 
 TEST(ContentIdeas, GroupsPostsUnderTheirReels)
 {
-    const QList<Reel> reels{{QStringLiteral("A"), QStringLiteral("Alpha"), true}, {QStringLiteral("B"), QStringLiteral("Beta"), false}};
+    const QList<Reel> reels{{QStringLiteral("A"), QStringLiteral("Alpha"), true},
+                            {QStringLiteral("B"), QStringLiteral("Beta"), false}};
     const QList<Post> posts{post("p1", QStringLiteral("A"), true), post("p2", QStringLiteral("A")),
                             post("p3", QStringLiteral("Z")), post("p4", QStringLiteral("a")), post("p5")};
 

@@ -101,8 +101,8 @@ void AIHealth::copyDetails(const AIError &error)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(QStringLiteral("Kestova ") + Updates::currentVersion() + QStringLiteral(": ")
-                       + AIError::rawValue(error.kind) + QLatin1Char('\n') + error.details);
+    clipboard->setText(QStringLiteral("Kestova ") + Updates::currentVersion() + QStringLiteral(": ") +
+                       AIError::rawValue(error.kind) + QLatin1Char('\n') + error.details);
 }
 
 void AIHealth::applicationBecameActive()

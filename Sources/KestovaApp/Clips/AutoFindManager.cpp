@@ -182,8 +182,8 @@ void AutoFindManager::evaluate()
     const std::optional<QString> stem = AutoFind::next(candidates, m_records, since(), at);
     if (!stem)
         return;
-    const auto found = std::find_if(recordings.cbegin(), recordings.cend(),
-                                    [&](const Recording &r) { return r.stem == *stem; });
+    const auto found =
+        std::find_if(recordings.cbegin(), recordings.cend(), [&](const Recording &r) { return r.stem == *stem; });
     if (found == recordings.cend())
         return;
 
@@ -209,36 +209,37 @@ void AutoFindManager::searchDone(const Recording &recording, const DiscoveryHost
 
     if (const int *clips = std::get_if<int>(&outcome)) {
         const int n = *clips;
-        AutoFind::Record record = AutoFind::record(recordOf(stem), n < 1 ? AutoFind::Outcome::NoMoments
-                                                                         : AutoFind::Outcome::Found,
-                                                   n, std::nullopt, now());
+        AutoFind::Record record = AutoFind::record(
+            recordOf(stem), n < 1 ? AutoFind::Outcome::NoMoments : AutoFind::Outcome::Found, n, std::nullopt, now());
         const bool audioOnly = recording.isAudioOnly();
         if (!audioOnly && n > 0) {
             if (const auto shortlist = Shortlist::load(stem, workspace())) {
                 QList<AutoFind::Pick> picks;
                 for (const Shortlist::Clip &clip : shortlist->clips)
                     picks.append({clip.id, clip.recommended.value_or(false)});
-                record.renderQueue = AutoFind::renderPicks(picks, Shortlist::renderedIDs(stem, workspace()),
-                                                           AutoFind::renderCap);
+                record.renderQueue =
+                    AutoFind::renderPicks(picks, Shortlist::renderedIDs(stem, workspace()), AutoFind::renderCap);
                 record.renderTried = QStringList();
                 const int q = int(record.renderQueue->size());
                 if (q > 0) {
                     m_options.status->setLine(
-                        stem, {QStringLiteral("Discovered %1 reel%2%3. Rendering the %4 recommended reel%5, one at a time…")
-                                   .arg(n)
-                                   .arg(plural(n), postsPart(stem))
-                                   .arg(q)
-                                   .arg(plural(q)),
-                               false});
+                        stem,
+                        {QStringLiteral("Discovered %1 reel%2%3. Rendering the %4 recommended reel%5, one at a time…")
+                             .arg(n)
+                             .arg(plural(n), postsPart(stem))
+                             .arg(q)
+                             .arg(plural(q)),
+                         false});
                 }
             }
         }
         if (audioOnly) {
             const int posts = postCount(stem, false);
-            const QString text =
-                posts == 0 ? QStringLiteral("Audio only: no reels. No posts were found in this recording.")
-                           : QStringLiteral("Audio only: no reels. ") + ContentIdeas::readyLine(0, posts).value_or(QString())
-                                 + QStringLiteral(" in the Content tab.");
+            const QString text = posts == 0
+                                     ? QStringLiteral("Audio only: no reels. No posts were found in this recording.")
+                                     : QStringLiteral("Audio only: no reels. ") +
+                                           ContentIdeas::readyLine(0, posts).value_or(QString()) +
+                                           QStringLiteral(" in the Content tab.");
             m_options.status->setLine(stem, {text, false});
         }
         save(stem, record);
@@ -255,13 +256,12 @@ void AutoFindManager::searchDone(const Recording &recording, const DiscoveryHost
             const QString text = aiError ? aiError->title() : failure->message;
             const AutoFind::Record record = AutoFind::record(recordOf(stem), AutoFind::Outcome::Failed, 0, text, now());
             save(stem, record);
-            m_options.status->setLine(
-                stem, {QStringLiteral("Automatic content discovery failed: ")
-                           + sentence(record.reason.value_or(QStringLiteral("unknown error")))
-                           + (record.attempts >= AutoFind::maxAttempts
-                                  ? QStringLiteral(" Click Discover more content to try again.")
-                                  : QStringLiteral(" Will try once more later.")),
-                       true});
+            m_options.status->setLine(stem, {QStringLiteral("Automatic content discovery failed: ") +
+                                                 sentence(record.reason.value_or(QStringLiteral("unknown error"))) +
+                                                 (record.attempts >= AutoFind::maxAttempts
+                                                      ? QStringLiteral(" Click Discover more content to try again.")
+                                                      : QStringLiteral(" Will try once more later.")),
+                                             true});
         }
     }
     setActive(std::nullopt);
@@ -371,8 +371,8 @@ QString AutoFindManager::postsPart(const QString &stem) const
 std::optional<int> AutoFindManager::readyCount(const Recording &recording) const
 {
     const auto record = recordOf(recording.stem);
-    if (!record || record->outcome != AutoFind::Outcome::Found || record->clips < 1 || AutoFind::nextRender(record)
-        || recording.status.kind == Recording::Status::Kind::Rendered)
+    if (!record || record->outcome != AutoFind::Outcome::Found || record->clips < 1 || AutoFind::nextRender(record) ||
+        recording.status.kind == Recording::Status::Kind::Rendered)
         return std::nullopt;
     QFile file(workspace() + QStringLiteral("/jobs/") + recording.stem + QStringLiteral("/posts.json"));
     if (!file.open(QIODevice::ReadOnly) || !PostsFile::decode(file.readAll()))

@@ -40,9 +40,9 @@ public:
 
     struct Options
     {
-        FastFindStatus *status = nullptr; // required
-        AIHealth *health = nullptr;       // required
-        Transcriber *transcriber = nullptr; // Transcriber::shared() when null
+        FastFindStatus *status = nullptr;       // required
+        AIHealth *health = nullptr;             // required
+        Transcriber *transcriber = nullptr;     // Transcriber::shared() when null
         std::function<UserDefaults()> defaults; // the content application's when empty
         std::function<QDateTime()> now;         // the clock when empty
         // A call is being recorded (the recordings folders) when empty.

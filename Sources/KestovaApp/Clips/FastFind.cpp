@@ -27,8 +27,8 @@ class TemporaryFolder
 public:
     explicit TemporaryFolder(const QString &root)
     {
-        const QString path = QDir(root).filePath(QStringLiteral("kv-fastfind-")
-                                                 + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QString path =
+            QDir(root).filePath(QStringLiteral("kv-fastfind-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
         QDir().mkpath(root);
         // Exclusive and private: /tmp is shared, and the folder holds the
         // transcript.
@@ -63,7 +63,8 @@ void report(const StageCallback &onStage, Stage stage)
         onStage(stage);
         return;
     }
-    QMetaObject::invokeMethod(app, [&] { onStage(stage); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { onStage(stage); }, Qt::BlockingQueuedConnection);
 }
 
 QString lossyUtf8(const QByteArray &bytes)
@@ -76,10 +77,14 @@ QString lossyUtf8(const QByteArray &bytes)
 QString stageText(Stage stage)
 {
     switch (stage) {
-    case Stage::Preparing: return QStringLiteral("Preparing transcript…");
-    case Stage::Finding: return QStringLiteral("Finding moments…");
-    case Stage::Queued: return QStringLiteral("Queued for the low-cost search (usually a few minutes)…");
-    case Stage::Checking: return QStringLiteral("Checking clips…");
+    case Stage::Preparing:
+        return QStringLiteral("Preparing transcript…");
+    case Stage::Finding:
+        return QStringLiteral("Finding moments…");
+    case Stage::Queued:
+        return QStringLiteral("Queued for the low-cost search (usually a few minutes)…");
+    case Stage::Checking:
+        return QStringLiteral("Checking clips…");
     }
     return {};
 }
@@ -89,10 +94,11 @@ std::variant<Output, Failure> exec(const QString &executable, const QStringList 
     QHash<QString, QString> additions = Workspace::pipelineEnvironment();
     additions.insert(QStringLiteral("PATH"),
                      Workspace::root() + QStringLiteral("/pipeline/venv/bin:/usr/bin:/bin:/usr/sbin:/sbin"));
-    const ProcessRunner::Result result = ProcessRunner::run({.program = executable,
-                                                             .arguments = arguments,
-                                                             .environment = ProcessRunner::inheritedEnvironment(additions),
-                                                             .workingDirectory = cwd});
+    const ProcessRunner::Result result =
+        ProcessRunner::run({.program = executable,
+                            .arguments = arguments,
+                            .environment = ProcessRunner::inheritedEnvironment(additions),
+                            .workingDirectory = cwd});
     if (!result.started)
         return Failure{result.startError};
     Output output{lossyUtf8(result.standardOutput), lossyUtf8(result.standardError)};
@@ -100,8 +106,8 @@ std::variant<Output, Failure> exec(const QString &executable, const QStringList 
         return output;
 
     const QString text = (output.err.isEmpty() ? output.out : output.err).trimmed();
-    AIErrorLog::write({AIError::Kind::Other, executable + QLatin1Char(' ') + arguments.value(0) + QStringLiteral(": ")
-                                                 + KVSupport::Graphemes::right(text, 3000)});
+    AIErrorLog::write({AIError::Kind::Other, executable + QLatin1Char(' ') + arguments.value(0) + QStringLiteral(": ") +
+                                                 KVSupport::Graphemes::right(text, 3000)});
     const QString prefix = QStringLiteral("ERROR: ");
     if (text.startsWith(prefix) && !text.contains(QStringLiteral("Traceback")))
         return Failure{KVSupport::Graphemes::left(text.mid(prefix.size()), 400)};
@@ -113,7 +119,8 @@ bool handles(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed == QStringLiteral("REPROCESS"))
         return true;
-    return trimmed.startsWith(QStringLiteral("Recording ")) && trimmed.contains(QStringLiteral("Analyze for new reels."));
+    return trimmed.startsWith(QStringLiteral("Recording ")) &&
+           trimmed.contains(QStringLiteral("Analyze for new reels."));
 }
 
 QString defaultTemporaryRoot()
@@ -165,8 +172,8 @@ Result run(const QString &stem, const QStringList &exclude, const std::optional<
     const QString resultPath = temporary.file(QStringLiteral("result.json"));
     QFile resultFile(resultPath);
     const QByteArray &bytes = std::get<QByteArray>(found);
-    if (!resultFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || resultFile.write(bytes) != bytes.size()
-        || !resultFile.flush())
+    if (!resultFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || resultFile.write(bytes) != bytes.size() ||
+        !resultFile.flush())
         return Failure{QStringLiteral("Couldn't save the search's result: ") + resultFile.errorString()};
     resultFile.close();
 

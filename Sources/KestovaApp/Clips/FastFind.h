@@ -4,8 +4,8 @@
 #include "AIRequest.h"
 #include "Transcription/AIClient.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -76,8 +76,7 @@ struct Options
 // is the finish step's trimmed output. The private temporary folder (0700,
 // made exclusively) is gone when it returns.
 Result run(const QString &stem, const QStringList &exclude, const std::optional<QString> &instruction,
-           AIRequest::Mode mode, const StageCallback &onStage, const Options &options = {},
-           std::stop_token stop = {});
+           AIRequest::Mode mode, const StageCallback &onStage, const Options &options = {}, std::stop_token stop = {});
 
 // The temporary root `run` uses by default.
 QString defaultTemporaryRoot();

@@ -1,8 +1,8 @@
 #include "Clips/Shortlist.h"
 
 #include "Markdown.h"
-#include "Rendering/TemplateLibrary.h"
 #include "Recording.h"
+#include "Rendering/TemplateLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +23,18 @@ public:
 
     bool ok() const { return m_ok; }
 
-    std::optional<QString> text(const char *key) { return read<QString>(key, &QJsonValue::isString, [](auto v) { return v.toString(); }); }
-    std::optional<double> number(const char *key) { return read<double>(key, &QJsonValue::isDouble, [](auto v) { return v.toDouble(); }); }
-    std::optional<bool> flag(const char *key) { return read<bool>(key, &QJsonValue::isBool, [](auto v) { return v.toBool(); }); }
+    std::optional<QString> text(const char *key)
+    {
+        return read<QString>(key, &QJsonValue::isString, [](auto v) { return v.toString(); });
+    }
+    std::optional<double> number(const char *key)
+    {
+        return read<double>(key, &QJsonValue::isDouble, [](auto v) { return v.toDouble(); });
+    }
+    std::optional<bool> flag(const char *key)
+    {
+        return read<bool>(key, &QJsonValue::isBool, [](auto v) { return v.toBool(); });
+    }
     std::optional<QStringList> texts(const char *key)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
@@ -58,7 +67,7 @@ public:
     }
 
 private:
-    template<typename T, typename Convert>
+    template <typename T, typename Convert>
     std::optional<T> read(const char *key, bool (QJsonValue::*is)() const, Convert convert)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
@@ -216,8 +225,8 @@ bool Shortlist::looksLikeShortlist(const QString &text)
         if (!line.startsWith(QLatin1Char('|')))
             continue;
         const QStringList cells = Markdown::splitRow(line);
-        if (cells.size() >= 3 && cells.front().size() == 1 && cells.front().front().isLetter()
-            && cells.front().front().isUpper())
+        if (cells.size() >= 3 && cells.front().size() == 1 && cells.front().front().isLetter() &&
+            cells.front().front().isUpper())
             return true;
     }
     return false;

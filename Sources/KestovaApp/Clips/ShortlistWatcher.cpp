@@ -3,13 +3,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
-ShortlistWatcher::ShortlistWatcher(QString stem, QString workspace, ReplacementsHook applyReplacements,
-                                   QObject *parent, std::chrono::milliseconds interval)
-    : QObject(parent)
-    , m_stem(std::move(stem))
-    , m_workspace(std::move(workspace))
-    , m_applyReplacements(std::move(applyReplacements))
-    , m_interval(interval)
+ShortlistWatcher::ShortlistWatcher(QString stem, QString workspace, ReplacementsHook applyReplacements, QObject *parent,
+                                   std::chrono::milliseconds interval)
+    : QObject(parent), m_stem(std::move(stem)), m_workspace(std::move(workspace)),
+      m_applyReplacements(std::move(applyReplacements)), m_interval(interval)
 {
     reload(true);
 }

@@ -19,10 +19,14 @@ void AIProblemBannerModel::setError(const AIError &error)
 QString AIProblemBannerModel::symbolName(AIError::Kind kind)
 {
     switch (kind) {
-    case AIError::Kind::Offline: return QStringLiteral("wifi.slash");
-    case AIError::Kind::Server: return QStringLiteral("cloud.bolt");
-    case AIError::Kind::TooLarge: return QStringLiteral("doc.badge.ellipsis");
-    case AIError::Kind::Other: return QStringLiteral("exclamationmark.triangle.fill");
+    case AIError::Kind::Offline:
+        return QStringLiteral("wifi.slash");
+    case AIError::Kind::Server:
+        return QStringLiteral("cloud.bolt");
+    case AIError::Kind::TooLarge:
+        return QStringLiteral("doc.badge.ellipsis");
+    case AIError::Kind::Other:
+        return QStringLiteral("exclamationmark.triangle.fill");
     }
     return {};
 }

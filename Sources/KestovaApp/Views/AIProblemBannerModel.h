@@ -27,8 +27,7 @@ class AIProblemBannerModel : public QObject
     Q_PROPERTY(QString explanation READ explanation NOTIFY errorChanged)
 
 public:
-    AIProblemBannerModel(AIError error, AIHealth *health, std::function<void()> retry = {},
-                         QObject *parent = nullptr);
+    AIProblemBannerModel(AIError error, AIHealth *health, std::function<void()> retry = {}, QObject *parent = nullptr);
 
     void setError(const AIError &error);
     const AIError &error() const { return m_error; }

@@ -89,8 +89,10 @@ protected:
     void addCall(const QString &stem, double seconds, bool audioOnly = false)
     {
         const QDateTime started = Recording::stemParts(stem, QTimeZone::utc())->date;
-        writeFile(home.path(QStringLiteral("rec/") + stem + (audioOnly ? QStringLiteral(".m4a") : QStringLiteral(".mp4"))));
-        writeFile(home.path(QStringLiteral("rec/") + stem + QStringLiteral(".json")), sidecar(started, seconds, audioOnly));
+        writeFile(
+            home.path(QStringLiteral("rec/") + stem + (audioOnly ? QStringLiteral(".m4a") : QStringLiteral(".mp4"))));
+        writeFile(home.path(QStringLiteral("rec/") + stem + QStringLiteral(".json")),
+                  sidecar(started, seconds, audioOnly));
         writeFile(job(stem) + QStringLiteral("/words_all.json"), "{}");
     }
 
@@ -109,7 +111,10 @@ protected:
             .defaults = [this] { return defaults(); },
             .now = [this] { return clock; },
             .recordingInProgress = [this](const QDateTime &) { return recording; },
-            .enqueuePostImages = [this](const QString &stem, bool audioOnly) { postImages.append({stem, audioOnly}); },
+            .enqueuePostImages =
+                [this](const QString &stem, bool audioOnly) {
+                    postImages.append({stem, audioOnly});
+                },
             .interval = 1h,
         });
     }

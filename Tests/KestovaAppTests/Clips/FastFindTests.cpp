@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 const QString stem = QStringLiteral("2026-03-04_0930");
 
-template<typename Work> auto offMain(Work work)
+template <typename Work> auto offMain(Work work)
 {
     QFuture<decltype(work())> future = QtConcurrent::run(work);
     EXPECT_TRUE(waitFor([&] { return future.isFinished(); }, 120000));
@@ -47,14 +47,16 @@ TEST(FastFind, ExecFailureRule)
     const QString fixed = FastFind::fixedFailureMessage;
     const Case cases[] = {
         {"error output of a success", QStringLiteral("echo fine; echo noise >&2"), std::nullopt},
-        {"reason on standard output", QStringLiteral("echo 'ERROR: from stdout'; exit 1"), QStringLiteral("from stdout")},
+        {"reason on standard output", QStringLiteral("echo 'ERROR: from stdout'; exit 1"),
+         QStringLiteral("from stdout")},
         {"blank lines first", QStringLiteral("printf '\\n\\nERROR: no transcript\\n' >&2; exit 1"),
          QStringLiteral("no transcript")},
         {"lower case prefix", QStringLiteral("echo 'error: x' >&2; exit 1"), fixed},
         {"no blank after the colon", QStringLiteral("echo 'ERROR:x' >&2; exit 1"), fixed},
-        {"a traceback further down", QStringLiteral("printf 'ERROR: x\\nTraceback (most recent call last)\\n' >&2; exit 1"),
-         fixed},
-        {"long reason", QStringLiteral("printf 'ERROR: '; printf '%1000s' | tr ' ' r; exit 2"), QString(400, QLatin1Char('r'))},
+        {"a traceback further down",
+         QStringLiteral("printf 'ERROR: x\\nTraceback (most recent call last)\\n' >&2; exit 1"), fixed},
+        {"long reason", QStringLiteral("printf 'ERROR: '; printf '%1000s' | tr ' ' r; exit 2"),
+         QString(400, QLatin1Char('r'))},
         {"killed", QStringLiteral("kill -9 $$"), fixed},
     };
     for (const Case &c : cases) {
@@ -74,12 +76,15 @@ TEST(FastFind, ExecFailureRule)
 TEST(FastFind, ExecLogsTheTailAndNothingForAMissingProgram)
 {
     TempHome home;
-    const auto missing = FastFind::exec(home.path(QStringLiteral("no-such-python")), {QStringLiteral("x")}, home.home());
+    const auto missing =
+        FastFind::exec(home.path(QStringLiteral("no-such-python")), {QStringLiteral("x")}, home.home());
     ASSERT_TRUE(std::holds_alternative<FastFind::Failure>(missing));
     EXPECT_FALSE(std::get<FastFind::Failure>(missing).message.isEmpty());
     EXPECT_TRUE(aiLog().isEmpty());
 
-    FastFind::exec(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf 'h%.0s' $(seq 2000) >&2; printf 't%.0s' $(seq 3000) >&2; exit 1")},
+    FastFind::exec(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("printf 'h%.0s' $(seq 2000) >&2; printf 't%.0s' $(seq 3000) >&2; exit 1")},
                    home.home());
     const QByteArray log = aiLog();
     EXPECT_TRUE(log.contains("] other\n/bin/sh -c: " + QByteArray(3000, 't') + "\n\n")) << log.left(200).toStdString();
@@ -120,12 +125,13 @@ class FastFindSearchTest : public ::testing::Test
 protected:
     FastFindSearchTest()
     {
-        QJsonObject words{{QStringLiteral("version"), 1},
-                          {QStringLiteral("segments"),
-                           QJsonArray{QJsonObject{{QStringLiteral("start"), 75.9},
-                                                  {QStringLiteral("end"), 80.0},
-                                                  {QStringLiteral("text"), QStringLiteral("Pricing fails when nobody asks.")}}}},
-                          {QStringLiteral("words"), QJsonArray()}};
+        QJsonObject words{
+            {QStringLiteral("version"), 1},
+            {QStringLiteral("segments"),
+             QJsonArray{QJsonObject{{QStringLiteral("start"), 75.9},
+                                    {QStringLiteral("end"), 80.0},
+                                    {QStringLiteral("text"), QStringLiteral("Pricing fails when nobody asks.")}}}},
+            {QStringLiteral("words"), QJsonArray()}};
         writeFile(workspace.path(QStringLiteral("jobs/") + stem + QStringLiteral("/words_all.json")),
                   QJsonDocument(words).toJson());
         QDir().mkpath(temporaryRoot);
@@ -133,27 +139,35 @@ protected:
 
     FastFind::Options options()
     {
-        return {.client = AIClient(AIClient::Options{.http = &http,
-                                                     .apiURL = server.url(QStringLiteral("/api")).toString(),
-                                                     .auth = [] { return QJsonObject{{QStringLiteral("deviceId"), QStringLiteral("d")}}; },
-                                                     .writingStyle = [] { return std::nullopt; },
-                                                     .pollInterval = 50ms}),
+        return {.client = AIClient(
+                    AIClient::Options{.http = &http,
+                                      .apiURL = server.url(QStringLiteral("/api")).toString(),
+                                      .auth =
+                                          [] {
+                                              return QJsonObject{{QStringLiteral("deviceId"), QStringLiteral("d")}};
+                                          },
+                                      .writingStyle = [] { return std::nullopt; },
+                                      .pollInterval = 50ms}),
                 .temporaryRoot = temporaryRoot};
     }
 
     FastFind::Result search(AIRequest::Mode mode, QStringList exclude = {})
     {
         return offMain([&] {
-            return FastFind::run(stem, exclude, QStringLiteral("funny ones"), mode,
-                                 [this](FastFind::Stage stage) {
-                                     EXPECT_EQ(QThread::currentThread(), qApp->thread());
-                                     stages.append(stage);
-                                 },
-                                 options());
+            return FastFind::run(
+                stem, exclude, QStringLiteral("funny ones"), mode,
+                [this](FastFind::Stage stage) {
+                    EXPECT_EQ(QThread::currentThread(), qApp->thread());
+                    stages.append(stage);
+                },
+                options());
         });
     }
 
-    bool temporaryFoldersLeft() const { return !QDir(temporaryRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(); }
+    bool temporaryFoldersLeft() const
+    {
+        return !QDir(temporaryRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+    }
 
     TestWorkspace workspace;
     QString temporaryRoot = workspace.home().path(QStringLiteral("runtime-tmp"));
@@ -167,13 +181,15 @@ TEST_F(FastFindSearchTest, ARealSearchLeavesShortlistAndPosts)
     server.enqueue(reply(200, searchReply));
     const FastFind::Result result = search(AIRequest::Mode::Now, {QStringLiteral("Z: \"Old\" 0:00-0:10")});
 
-    ASSERT_TRUE(std::holds_alternative<QString>(result)) << (std::holds_alternative<FastFind::Failure>(result)
-                                                                 ? std::get<FastFind::Failure>(result).message.toStdString()
-                                                                 : std::string("AI error"));
+    ASSERT_TRUE(std::holds_alternative<QString>(result))
+        << (std::holds_alternative<FastFind::Failure>(result)
+                ? std::get<FastFind::Failure>(result).message.toStdString()
+                : std::string("AI error"));
     const QString summary = std::get<QString>(result);
     EXPECT_TRUE(summary.startsWith(QStringLiteral("Found 1 reel moment and 1 post idea."))) << summary.toStdString();
     EXPECT_TRUE(Shortlist::looksLikeShortlist(summary));
-    EXPECT_EQ(stages, (QList<FastFind::Stage>{FastFind::Stage::Preparing, FastFind::Stage::Finding, FastFind::Stage::Checking}));
+    EXPECT_EQ(stages, (QList<FastFind::Stage>{FastFind::Stage::Preparing, FastFind::Stage::Finding,
+                                              FastFind::Stage::Checking}));
 
     const auto shortlist = Shortlist::load(stem, workspace.root());
     ASSERT_TRUE(shortlist);
@@ -234,7 +250,9 @@ TEST_F(FastFindSearchTest, TheTemporaryFolderIsPrivate)
         EXPECT_EQ(folders.size(), 1);
         if (!folders.isEmpty()) {
             EXPECT_TRUE(folders[0].startsWith(QStringLiteral("kv-fastfind-")));
-            struct stat info{};
+            struct stat info
+            {
+            };
             EXPECT_EQ(::stat(QFile::encodeName(temporaryRoot + QLatin1Char('/') + folders[0]).constData(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0700u);
         }

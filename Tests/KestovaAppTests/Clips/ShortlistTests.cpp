@@ -3,12 +3,12 @@
 #include "Clips/ShortlistWatcher.h"
 #include "Clips/TemplateOverrides.h"
 
+#include "ColdOpenOverrides.h"
 #include "QtPrinters.h"
+#include "State/Workspace.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
-#include "ColdOpenOverrides.h"
-#include "State/Workspace.h"
 
 #include <QFile>
 
@@ -65,7 +65,8 @@ TEST(Shortlist, ProposedTemplateAndLengthLabel)
         {Clip{.templateID = QStringLiteral("mono"), .spec = Spec{.templateID = QStringLiteral("pop")}},
          QStringLiteral("mono")},
         {Clip{.spec = Spec{.look = QStringLiteral("dim")}}, QStringLiteral("cinematic")},
-        {Clip{.spec = Spec{.templateID = QStringLiteral("ink"), .look = QStringLiteral("dim")}}, QStringLiteral("boxed")},
+        {Clip{.spec = Spec{.templateID = QStringLiteral("ink"), .look = QStringLiteral("dim")}},
+         QStringLiteral("boxed")},
         {Clip{.spec = Spec{}}, std::nullopt},
         {Clip{}, std::nullopt},
     };
@@ -140,7 +141,10 @@ protected:
     {
         writeFile(file(), bytes, QDateTime(QDate(2026, 1, 1), QTime(10, minute), Qt::UTC));
     }
-    void addReel(const QString &name) { writeFile(workspace + QStringLiteral("/output/") + stem + QLatin1Char('/') + name); }
+    void addReel(const QString &name)
+    {
+        writeFile(workspace + QStringLiteral("/output/") + stem + QLatin1Char('/') + name);
+    }
 
     TempHome home;
     QString workspace = home.path(QStringLiteral("ws"));

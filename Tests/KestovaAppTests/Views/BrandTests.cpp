@@ -25,10 +25,9 @@ TEST(Brand, QuietButtonLoadsInBothForms)
 {
     for (bool compact : {false, true}) {
         QmlView view;
-        QQuickItem *button = view.load(QStringLiteral("Kestova"), QStringLiteral("QuietButton"),
-                                       {{QStringLiteral("text"), QStringLiteral("Try again")},
-                                        {QStringLiteral("compact"), compact}},
-                                       140);
+        QQuickItem *button = view.load(
+            QStringLiteral("Kestova"), QStringLiteral("QuietButton"),
+            {{QStringLiteral("text"), QStringLiteral("Try again")}, {QStringLiteral("compact"), compact}}, 140);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->property("font").value<QFont>().family(), BrandFonts().sansFamily());
         EXPECT_EQ(button->implicitHeight() < 30, compact);

@@ -1,5 +1,4 @@
 pragma Singleton
-
 import QtQuick
 
 // The design system's palette (sRGB, opaque).
