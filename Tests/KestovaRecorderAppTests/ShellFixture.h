@@ -5,6 +5,7 @@
 // notification server is touched; devices are the stand-ins.
 
 #include "Capture/CaptureEngine.h"
+#include "Capture/DeviceCatalog.h"
 #include "DateProvider.h"
 #include "Model/AppModel.h"
 #include "Model/Settings.h"
@@ -14,6 +15,7 @@
 #include "UserDefaults.h"
 
 #include "TempHome.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +95,9 @@ struct ShellFixture
         services.engine = std::make_unique<ShellEngine>();
         services.microphoneUsers = std::make_unique<ShellMicrophoneUsers>();
         services.notifications = std::move(notifications);
-        services.permissionProbes = PermissionProbes{
-            .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+        services.permissionProbes = PermissionProbes{.camera = [] { return DeviceAccess::granted; },
+                                                     .microphone = [] { return DeviceAccess::granted; },
+                                                     .windowTitles = [] { return false; }};
         services.remux = [](const QString &mov, const QString &mp4) -> std::optional<RecorderError> {
             return QFile::rename(mov, mp4) ? std::nullopt
                                            : std::optional(RecorderError::remuxFailed(QStringLiteral("rename")));
@@ -104,6 +107,9 @@ struct ShellFixture
         auto clock = std::make_shared<const ShellClock>();
         auto model =
             std::make_unique<AppModel>(RecordingsFolder{.root = folder()}, settings.get(), clock, std::move(services));
+        // The devices are looked at off the main thread: let the first look
+        // arrive, as it does long before a user opens the menu.
+        waitFor([&] { return !model->devices().isLooking(); }, 30000);
         return std::make_unique<AppDelegate>(std::move(model), clock);
     }
 

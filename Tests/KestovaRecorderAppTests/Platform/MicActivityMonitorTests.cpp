@@ -1,5 +1,4 @@
 #include "Platform/MicActivityMonitor.h"
-#include "Platform/PermissionProbes.h"
 
 #include "ChildProcess.h"
 #include "QtPrinters.h"
@@ -12,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -125,23 +125,25 @@ TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
     EXPECT_EQ(changes, before);
 }
 
-TEST_F(PulseServerTest, MicrophoneAccessMeansASourceOpensForRecording)
+// A server that stopped answering gives no answer, not an empty list.
+TEST_F(PulseServerTest, AStoppedServerGivesNoAnswerInBoundedTime)
 {
-    PermissionProbes probes = PermissionProbes::system();
-    EXPECT_TRUE(probes.microphone());
-    EXPECT_TRUE(probes.microphone()) << "asked again with the same source";
     MicActivityMonitor monitor;
-    EXPECT_TRUE(monitor.snapshot().isEmpty()) << "the corked check stream is no microphone user";
+    ASSERT_EQ(monitor.answeredSnapshot(), QList<MicUser>());
+    ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+    EXPECT_EQ(monitor.answeredSnapshot(), std::nullopt);
+    ::kill(pid_t(server.pid()), SIGCONT);
+    EXPECT_EQ(monitor.answeredSnapshot(), QList<MicUser>()) << "answers again once the server runs";
 }
 
-TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshotAndNoMicrophoneAccess)
+TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshot)
 {
     TempHome home;
     ScopedEnv nowhere("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(home.path(QStringLiteral("none"))));
     MicActivityMonitor monitor;
     monitor.start();
     EXPECT_TRUE(monitor.snapshot().isEmpty());
-    EXPECT_FALSE(PermissionProbes::system().microphone());
+    EXPECT_EQ(monitor.answeredSnapshot(), QList<MicUser>()) << "no server is an answer: nobody records";
 }
 
 // An X server of the test's own, without a window manager.
