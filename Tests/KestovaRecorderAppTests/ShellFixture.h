@@ -43,11 +43,12 @@ class ShellNotifications final : public UserNotifications
 {
 public:
     void requestAuthorization() override { onAuthorization(); }
-    void post(const QString &, const QString &) override {}
+    void post(const QString &, const QString &body) override { posts.append(body); }
     void postAsk(const QString &, const QString &) override {}
     void withdrawAsk(const QString &) override {}
 
     std::function<void()> onAuthorization = [] {};
+    QStringList posts;
 };
 
 // Writes a few bytes as the .mov; a kept stop renames it to the .mp4.

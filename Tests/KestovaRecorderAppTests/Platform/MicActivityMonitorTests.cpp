@@ -1,4 +1,5 @@
 #include "Platform/MicActivityMonitor.h"
+#include "Platform/MicrophoneUsers.h"
 
 #include "ChildProcess.h"
 #include "QtPrinters.h"
@@ -134,6 +135,37 @@ TEST_F(PulseServerTest, AStoppedServerGivesNoAnswerInBoundedTime)
     EXPECT_EQ(monitor.answeredSnapshot(), std::nullopt);
     ::kill(pid_t(server.pid()), SIGCONT);
     EXPECT_EQ(monitor.answeredSnapshot(), QList<MicUser>()) << "answers again once the server runs";
+}
+
+// The model's view: answers at once from the last look, and a look the
+// stopped server never answers changes nothing, so a call in progress does
+// not seem to end.
+TEST_F(PulseServerTest, LiveUsersKeepTheLastAnswerWhileTheServerHangs)
+{
+    LiveMicrophoneUsers users;
+    int changes = 0;
+    users.onChange = [&] { ++changes; };
+    users.isOwnCaptureRunning = [] { return false; };
+    users.start();
+    ChildProcess recorder;
+    ASSERT_TRUE(startRecording(recorder));
+    const qint32 pid = recorder.pid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userWithPid(users.snapshot(), pid) != nullptr; }, 30000));
+    EXPECT_GT(changes, 0);
+
+    ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+    const int before = changes;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !users.isLooking(); }, 30000));
+    // This call starts a look that cannot be answered and still returns the
+    // last list; once that look has given up, nothing was announced.
+    EXPECT_NE(userWithPid(users.snapshot(), pid), nullptr);
+    ASSERT_TRUE(users.isLooking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !users.isLooking(); }, 30000));
+    EXPECT_NE(userWithPid(users.snapshot(), pid), nullptr);
+    EXPECT_EQ(changes, before);
+    ::kill(pid_t(server.pid()), SIGCONT);
+    recorder.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return userWithPid(users.snapshot(), pid) == nullptr; }, 30000));
 }
 
 TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshot)

@@ -2,6 +2,7 @@
 
 #include "Capture/StandInDevices.h"
 #include "DeviceSelection.h"
+#include "Platform/DiagnosticLog.h"
 #include "Platform/PulseMainLoop.h"
 #include "Platform/V4l2Cameras.h"
 
@@ -28,6 +29,19 @@ template <typename T> bool assign(T &field, T value)
         return false;
     field = std::move(value);
     return true;
+}
+
+QString soundServerText(SoundServer server)
+{
+    switch (server) {
+    case SoundServer::running:
+        return QStringLiteral("running");
+    case SoundServer::notRunning:
+        return QStringLiteral("not running");
+    case SoundServer::notAnswering:
+        return QStringLiteral("not answering");
+    }
+    return QString();
 }
 
 // This machine's cameras and microphones. look() runs on the catalogue's
@@ -190,7 +204,10 @@ void DeviceCatalog::publish(const DeviceDiscovery &found)
     const bool defaultMicrophoneChanged = assign(m_systemDefaultMicrophone, std::move(defaultMicrophone));
     bool accessChanged = !std::exchange(m_published, true);
     accessChanged = assign(m_cameraNodesRefused, found.cameraNodesRefused) || accessChanged;
-    accessChanged = assign(m_soundServer, found.soundServer) || accessChanged;
+    if (assign(m_soundServer, found.soundServer)) {
+        accessChanged = true;
+        DiagnosticLog::shared().log(QStringLiteral("sound server: ") + soundServerText(m_soundServer));
+    }
     accessChanged = assign(m_refusedMicrophoneIDs, std::move(refused)) || accessChanged;
     if (camerasChanged)
         Q_EMIT this->camerasChanged();

@@ -54,6 +54,9 @@ public:
     void start() override;
     void stop() override;
 
+    // A look is under way.
+    bool isLooking() const { return m_looking; }
+
 private:
     void look();
     void lookFinished(const std::optional<QList<MicUser>> &users);

@@ -7,6 +7,8 @@
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 
+#include <QtCore/QFile>
+
 #include <cstring>
 #include <memory>
 
@@ -45,9 +47,45 @@ void onServer(pa_context *, const pa_server_info *info, void *userdata)
     request->loop->signal();
 }
 
+// The local socket libpulse connects to: the first "unix:" entry of
+// PULSE_SERVER, else the runtime folder's pulse/native.
+QByteArray serverSocketPath()
+{
+    const QList<QByteArray> servers = qgetenv("PULSE_SERVER").split(' ');
+    for (const QByteArray &server : servers)
+        if (server.startsWith("unix:"))
+            return server.mid(5);
+    if (!qgetenv("PULSE_SERVER").isEmpty())
+        return {};
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QByteArray() : runtime + "/pulse/native";
+}
+
+// Whether some process listens on the server's socket. A server that is
+// stopped still listens, but its full backlog refuses new connections just
+// as a missing server does.
+bool someoneListens(const QByteArray &socketPath)
+{
+    if (socketPath.isEmpty())
+        return false;
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    if (!sockets.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray listening = "00010000"; // __SO_ACCEPTCON
+    // A /proc file has no size: read it whole rather than line by line.
+    for (const QByteArray &line : sockets.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 8 && fields.at(3) == listening && fields.at(7) == socketPath)
+            return true;
+    }
+    return false;
+}
+
 SoundServer serverAfter(PulseMainLoop::Outcome outcome)
 {
-    return outcome == PulseMainLoop::Outcome::noServer ? SoundServer::notRunning : SoundServer::notAnswering;
+    if (outcome == PulseMainLoop::Outcome::noServer && !someoneListens(serverSocketPath()))
+        return SoundServer::notRunning;
+    return SoundServer::notAnswering;
 }
 
 struct StreamDeleter

@@ -87,11 +87,14 @@ FirstRunView::FirstRunView(PermissionsModel &permissions, std::function<void()> 
     title->setFont(titleFont);
     layout->addWidget(title);
 
+    const QString whereToControl = trayAvailable ? QStringLiteral("from its icon in the system tray")
+                                                 : QStringLiteral("from the Kestova Recorder window");
     layout->addWidget(textLabel(
         QStringLiteral("Kestova Recorder notices when a call app (Zoom, Teams, Slack, Discord, Signal, or Meet in "
                        "your browser and more) is using your microphone and records your camera and microphone "
                        "while the call lasts. It records you only \u2014 never other participants, never your "
-                       "screen. You can also start and stop it from its icon in the system tray."),
+                       "screen. You can also start and stop it ") +
+            whereToControl + u'.',
         this));
     if (!trayAvailable) {
         QLabel *noTray = textLabel(RecorderWindow::noTrayExplanation(), this);
