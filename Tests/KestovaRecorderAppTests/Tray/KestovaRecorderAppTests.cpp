@@ -197,9 +197,10 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
         generousWaitMs))
         << recordings().join(u' ').toStdString();
 
-    // Closing it only minimises it: it is the recorder's one face here.
-    window->close();
-    EXPECT_TRUE(window->isVisible());
+    // Quitting closes every window first and is called off by a window
+    // that refuses: the program's own close goes ahead.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(KestovaRecorderAppTests, aDisplayIsNeededUnlessAPlatformWithoutOneIsNamed)

@@ -58,12 +58,14 @@ public:
 
     DeviceDiscovery look()
     {
-        if (!m_subscribed)
+        const PulseSources::Snapshot sound = PulseSources::query(m_pulse);
+        // Follow the server once it answers (a hung one would hold every
+        // look up twice); one that went away and comes back needs the
+        // subscription again.
+        if (sound.server == SoundServer::running && !m_subscribed)
             m_subscribed = m_pulse.subscribe(
                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
                 [this](pa_subscription_event_type_t, uint32_t) { m_onChange(); });
-        const PulseSources::Snapshot sound = PulseSources::query(m_pulse);
-        // A server that went away and comes back needs the subscription again.
         if (sound.server == SoundServer::notRunning)
             m_subscribed = false;
 

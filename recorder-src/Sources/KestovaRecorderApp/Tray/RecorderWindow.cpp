@@ -88,7 +88,14 @@ void RecorderWindow::refresh(const MenuInputs &inputs)
 
 void RecorderWindow::closeEvent(QCloseEvent *event)
 {
-    // Without a tray this window is the only way back to the recorder.
-    event->ignore();
-    showMinimized();
+    // Without a tray this window is the only way back to the recorder: the
+    // user's close (from the window manager) only minimises it. A close
+    // the program asks for, as quitting does, goes ahead, or Qt would call
+    // the quit off.
+    if (event->spontaneous()) {
+        event->ignore();
+        showMinimized();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

@@ -11,7 +11,7 @@ class QPushButton;
 // The recorder's own small window on a desktop that shows no tray icons
 // (GNOME without its AppIndicator extension, a bare X server): it says so
 // and how to get them, shows the status line, starts and stops recordings,
-// opens the whole tray menu from "Menu" and quits. Closing it only
+// opens the whole tray menu from "Menu" and quits. The user's close only
 // minimises it, as it is the recorder's one face there. Main thread only.
 class RecorderWindow : public QWidget
 {
