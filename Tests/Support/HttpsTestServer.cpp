@@ -1,5 +1,6 @@
 #include "HttpsTestServer.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSslServer>
@@ -88,29 +89,54 @@ public:
     }
 
 private:
+    // One request per connection: the head is parsed once it is complete,
+    // then the body is kept or only hashed as it streams in.
+    struct Exchange {
+        QByteArray head;
+        bool headDone = false;
+        HttpsTestServer::Request request;
+        qint64 length = 0;
+        bool keep = true;
+        QCryptographicHash hash{QCryptographicHash::Sha256};
+    };
+
     void serve(QSslSocket *socket)
     {
-        auto buffer = std::make_shared<QByteArray>();
+        auto exchange = std::make_shared<Exchange>();
+        socket->setReadBufferSize(1024 * 1024);
         QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                return;
-            HttpsTestServer::Request request;
-            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.target = first.value(1);
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon > 0)
-                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, exchange] {
+            QByteArray data = socket->readAll();
+            if (!exchange->headDone) {
+                exchange->head.append(data);
+                const qsizetype headerEnd = exchange->head.indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    return;
+                HttpsTestServer::Request &request = exchange->request;
+                const QList<QByteArray> lines = exchange->head.left(headerEnd).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                request.method = first.value(0);
+                request.target = first.value(1);
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    const qsizetype colon = lines[i].indexOf(':');
+                    if (colon > 0)
+                        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                }
+                exchange->length = request.headers.value("content-length", "0").toLongLong();
+                exchange->keep = exchange->length <= m_owner->keptBodyBytes();
+                exchange->headDone = true;
+                data = exchange->head.mid(headerEnd + 4);
+                exchange->head.clear();
             }
-            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-            if (buffer->size() - headerEnd - 4 < length)
+            HttpsTestServer::Request &request = exchange->request;
+            data.truncate(exchange->length - request.bodySize);
+            exchange->hash.addData(data);
+            request.bodySize += data.size();
+            if (exchange->keep)
+                request.body.append(data);
+            if (request.bodySize < exchange->length)
                 return;
-            request.body = buffer->mid(headerEnd + 4, length);
+            request.bodySha256 = exchange->hash.result();
             QObject::disconnect(socket, &QIODevice::readyRead, socket, nullptr);
             const HttpsTestServer::Reply reply = m_owner->nextReply(request);
             if (reply.noAnswer)
@@ -174,6 +200,18 @@ void HttpsTestServer::setHandler(Handler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_handler = std::move(handler);
+}
+
+void HttpsTestServer::setKeptBodyBytes(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_keptBodyBytes = bytes;
+}
+
+qint64 HttpsTestServer::keptBodyBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keptBodyBytes;
 }
 
 HttpsTestServer::Reply HttpsTestServer::nextReply(const Request &request)

@@ -24,7 +24,9 @@ public:
         QByteArray method;
         QByteArray target; // path and query as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
+        QByteArray body; // empty when the body was longer than the kept size
+        qint64 bodySize = 0;
+        QByteArray bodySha256; // of the whole body, always
 
         QByteArray path() const;
     };
@@ -48,6 +50,9 @@ public:
     // handler answers (by default 404 with an empty body).
     void enqueue(const Reply &reply);
     void setHandler(Handler handler);
+    // Bodies longer than this are hashed as they arrive and not kept, so a
+    // test can send hundreds of megabytes without holding them.
+    void setKeptBodyBytes(qint64 bytes);
 
     QUrl url(const QString &path = QStringLiteral("/")) const;
     quint16 port() const;
@@ -62,11 +67,13 @@ public:
 private:
     friend class HttpsTestServerWorker;
     Reply nextReply(const Request &request);
+    qint64 keptBodyBytes() const;
 
     mutable QMutex m_mutex;
     QList<Reply> m_queue;
     Handler m_handler;
     QList<Request> m_requests;
+    qint64 m_keptBodyBytes = 64 * 1024 * 1024;
     QThread m_thread;
     quint16 m_port = 0;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 
 // The one HTTPS seam of the application: every outside service goes through
@@ -21,6 +22,10 @@ public:
         Headers headers;
         QByteArray body;
         double timeoutSeconds = 60;
+        // When set, the body is streamed from this file instead of `body`
+        // (never read whole into memory; Content-Length is its size). A file
+        // that can't be opened fails like a transport error.
+        QString bodyFile{};
     };
 
     // `status` is the HTTP status, 0 when no HTTP reply came back (transport

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <utility>
+#include <variant>
+
+// The answer of an operation that either gives a value or fails with an
+// error value: publishing reports every failure this way, never by throwing.
+template <typename T, typename E>
+class Outcome
+{
+public:
+    Outcome(T value) : m_value(std::in_place_index<0>, std::move(value)) {}
+    Outcome(E error) : m_value(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return m_value.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    // Only when ok().
+    const T &value() const { return std::get<0>(m_value); }
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
+
+    // Only when !ok().
+    const E &error() const { return std::get<1>(m_value); }
+
+private:
+    std::variant<T, E> m_value;
+};
