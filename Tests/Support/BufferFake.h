@@ -27,9 +27,9 @@ public:
 
     struct Channel
     {
-        QString id;
+        QString id{};
         QString service = QStringLiteral("instagram");
-        QString name;
+        QString name{};
         QString organizationId = QStringLiteral("org-1");
         bool isDisconnected = false;
         QString timezone = QStringLiteral("Europe/Berlin");
@@ -38,10 +38,10 @@ public:
 
     struct Post
     {
-        QString id;
-        QString channelId;
+        QString id{};
+        QString channelId{};
         QString status = QStringLiteral("draft");
-        QString dueAt; // as Buffer writes it; left out when empty
+        QString dueAt{}; // as Buffer writes it; null when empty
         QJsonObject input{}; // the last create or edit input that touched it
     };
 

@@ -93,9 +93,14 @@ HttpsTestServer::Reply UploadServiceFake::handle(const HttpsTestServer::Request 
             if (!transportHeaders.contains(it.key()))
                 sent.insert(it.key(), it.value());
         }
+        // A ticket whose headers are not all text has none that count.
         QMap<QByteArray, QByteArray> expected;
         for (auto it = m_ticketHeaders.begin(); it != m_ticketHeaders.end(); ++it) {
-            if (it.key().toLower() != u"content-length" && it.value().isString())
+            if (!it.value().isString()) {
+                expected.clear();
+                break;
+            }
+            if (it.key().toLower() != u"content-length")
                 expected.insert(it.key().toLower().toUtf8(), it.value().toString().toUtf8());
         }
         if (sent != expected) {
