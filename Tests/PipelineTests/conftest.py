@@ -59,8 +59,8 @@ def home(tmp_path, monkeypatch) -> Path:
 @pytest.fixture
 def workspace(home) -> Path:
     """A ready workspace made from the template, as set-up leaves it: the
-    template's files, job and output folders, and a venv whose python and
-    ffmpeg are the system's."""
+    template's files, job and output folders, the recordings folder, and a
+    venv whose python and ffmpeg are the system's."""
     root = home / ".local/share/Kestova Content System/workspace"
     root.parent.mkdir(parents=True, exist_ok=True)
     source = template_dir()
@@ -70,6 +70,7 @@ def workspace(home) -> Path:
         root.mkdir()
     for sub in ("pipeline", "jobs", "output", "templates", "publish-queue/done", ".models"):
         (root / sub).mkdir(parents=True, exist_ok=True)
+    (home / "Videos" / "Kestova").mkdir(parents=True, exist_ok=True)
     venv_bin = root / "pipeline" / "venv" / "bin"
     venv_bin.mkdir(parents=True, exist_ok=True)
     (venv_bin / "python").symlink_to("/usr/bin/python3")
@@ -155,45 +156,9 @@ def run_script(workspace) -> ScriptRunner:
     return ScriptRunner(workspace)
 
 
-FAKE_WHISPER = '''"""A scripted stand-in for faster_whisper: transcribes nothing, answers with
-the segments and words of the JSON file named by FAKE_WHISPER_SCRIPT and
-appends each call to FAKE_WHISPER_LOG."""
-import json, os, time
-from types import SimpleNamespace
-
-def _script():
-    with open(os.environ["FAKE_WHISPER_SCRIPT"], encoding="utf-8") as f:
-        return json.load(f)
-
-def _log(entry):
-    path = os.environ.get("FAKE_WHISPER_LOG")
-    if path:
-        with open(path, "a", encoding="utf-8") as f:
-            f.write(json.dumps(entry) + "\\n")
-
-class WhisperModel:
-    def __init__(self, model_size_or_path, device="auto", compute_type="default", **kwargs):
-        _log({"call": "model", "model": model_size_or_path, "device": device,
-              "compute_type": compute_type, "HF_HOME": os.environ.get("HF_HOME")})
-
-    def transcribe(self, audio, **kwargs):
-        script = _script()
-        _log({"call": "transcribe", "audio": str(audio),
-              **{k: v for k, v in kwargs.items() if isinstance(v, (str, int, float, bool))}})
-        def segments():
-            for i, seg in enumerate(script.get("segments", [])):
-                if script.get("block_after") is not None and i >= script["block_after"]:
-                    time.sleep(3600)
-                words = [SimpleNamespace(word=w["word"], start=w["start"], end=w["end"],
-                                         probability=w.get("probability", 0.9))
-                         for w in seg.get("words", [])]
-                yield SimpleNamespace(id=i, start=seg["start"], end=seg["end"], text=seg["text"],
-                                      words=words)
-        info = SimpleNamespace(language=script.get("language", "en"),
-                               language_probability=1.0,
-                               duration=script.get("duration", 0.0))
-        return segments(), info
-'''
+# The stand-in's module text; the C++ tests put the same package on PYTHONPATH.
+FAKE_WHISPER_PACKAGE = HERE / "fake_faster_whisper"
+FAKE_WHISPER = (FAKE_WHISPER_PACKAGE / "faster_whisper" / "__init__.py").read_text(encoding="utf-8")
 
 
 @dataclass

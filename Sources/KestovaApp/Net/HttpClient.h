@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 // The one HTTPS seam of the application: every outside service goes through
 // it, so tests can put a fake or a client that trusts only a test server in
@@ -28,13 +31,22 @@ public:
         QString bodyFile{};
     };
 
+    // Why no HTTP reply came back: the network layer's code and its words.
+    struct TransportError
+    {
+        QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
+        QString text;
+    };
+
     // `status` is the HTTP status, 0 when no HTTP reply came back (transport
-    // failure, time-out, refused redirect); then `body` is empty.
+    // failure, time-out, refused redirect); then `body` is empty and
+    // `transportError` says why.
     struct Response
     {
         int status = 0;
         Headers headers;
         QByteArray body;
+        std::optional<TransportError> transportError;
     };
 
     virtual ~HttpClient() = default;

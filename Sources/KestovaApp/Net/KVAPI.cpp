@@ -7,7 +7,7 @@
 namespace KVAPI {
 
 Result post(const QStringList &path, const QJsonObject &body, double timeoutSeconds, HttpClient &client,
-            const QString &apiURL)
+            const QString &apiURL, const HttpClient::Headers &extraHeaders)
 {
     std::optional<QUrl> url = URLSessionPublisherTransport::httpsURL(apiURL);
     if (!url)
@@ -21,16 +21,18 @@ Result post(const QStringList &path, const QJsonObject &body, double timeoutSeco
     }
     url->setPath(urlPath, QUrl::DecodedMode);
 
+    HttpClient::Headers headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    headers.append(extraHeaders);
     const HttpClient::Response response = client.send(HttpClient::Request{
         .method = "POST",
         .url = *url,
-        .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
+        .headers = headers,
         .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
         .timeoutSeconds = timeoutSeconds,
     });
     if (response.status == 0)
-        return {};
-    return Result{.status = response.status, .data = response.body};
+        return Result{.sent = true, .transportError = response.transportError};
+    return Result{.status = response.status, .data = response.body, .sent = true};
 }
 
 } // namespace KVAPI

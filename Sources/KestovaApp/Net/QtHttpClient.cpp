@@ -76,6 +76,8 @@ HttpClient::Response QtHttpClient::send(const Request &request)
                     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                     response.headers = reply->rawHeaderPairs();
                     response.body = reply->readAll();
+                } else {
+                    response.transportError = TransportError{reply->error(), reply->errorString()};
                 }
                 reply->deleteLater();
                 promise.set_value(std::move(response));

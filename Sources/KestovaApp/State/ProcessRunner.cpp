@@ -13,6 +13,8 @@ Result run(const Request &request)
     process.setWorkingDirectory(request.workingDirectory);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    if (request.discardOutput)
+        process.setStandardOutputFile(QProcess::nullDevice());
 
     Result result;
     process.start();

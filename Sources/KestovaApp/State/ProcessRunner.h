@@ -18,6 +18,8 @@ struct Request
     QStringList arguments;
     QProcessEnvironment environment;
     QString workingDirectory;
+    // Standard output goes to the null device instead of `standardOutput`.
+    bool discardOutput = false;
 };
 
 struct Result

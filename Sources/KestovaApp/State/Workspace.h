@@ -66,4 +66,22 @@ using Change = std::function<void(QJsonObject &)>;
 std::optional<KVSupport::PrivateFile::Error> updateSettings(const Change &change);
 std::optional<KVSupport::PrivateFile::Error> updateEditing(const Change &change);
 
+// Set-up (WorkspaceSetup.cpp). Receives each stage's text before the stage
+// starts, on the set-up's own thread.
+using SetupProgress = std::function<void(const QString &)>;
+
+// Makes the workspace usable. At every run: the folders, the template's
+// entries (the six user files only when missing, everything else replaced,
+// never __pycache__), .bin/uv. While the Python environment is not ready:
+// the environment, its requirements, the ffmpeg link, the speech model and
+// the ready marker. Blocks for minutes on a first run: the application
+// starts it only through WorkspaceSetupRunner, which runs one at a time.
+std::optional<SetupError> setUp(const SetupProgress &progress);
+// The same from the resource bundle `bundle` (none: the bundle is missing).
+std::optional<SetupError> setUp(const std::optional<QString> &bundle, const SetupProgress &progress);
+
+// pipeline/venv/.kestova-ready-2 exists, or the earlier
+// pipeline/venv/.plovena-ready-2.
+bool isReady();
+
 } // namespace Workspace

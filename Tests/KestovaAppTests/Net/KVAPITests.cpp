@@ -75,6 +75,7 @@ TEST_F(KVAPIPost, RefusesUnusableAddressesWithoutARequest)
     plain.replace(QStringLiteral("https://"), QStringLiteral("http://"));
     for (const QString &address : {plain, QString(), QStringLiteral("  "), QStringLiteral("\n")}) {
         const KVAPI::Result result = post(address, {QStringLiteral("upload")});
+        EXPECT_FALSE(result.sent);
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.data.isEmpty());
     }
@@ -99,6 +100,9 @@ TEST_F(KVAPIPost, TimeOutAndRefusedRedirectGiveStatusZero)
     const KVAPI::Result silent = post(base(), {QStringLiteral("upload")}, 0.5);
     EXPECT_EQ(silent.status, 0);
     EXPECT_TRUE(silent.data.isEmpty());
+    EXPECT_TRUE(silent.sent);
+    ASSERT_TRUE(silent.transportError);
+    EXPECT_FALSE(silent.transportError->text.isEmpty());
 
     // A plain-http listener that would see the request if the redirect were
     // followed.
@@ -123,4 +127,19 @@ TEST(QtHttpClient, UntrustedCertificateGivesStatusZero)
         }).result();
     EXPECT_EQ(response.status, 0);
     EXPECT_TRUE(response.body.isEmpty());
+}
+
+TEST_F(KVAPIPost, ExtraHeadersFollowTheJsonOnes)
+{
+    server.enqueue(reply(200, "{}"));
+    const KVAPI::Result result =
+        QtConcurrent::run([&] {
+            return KVAPI::post({QStringLiteral("v1")}, {}, 20, client, base(), {{"X-App-Version", "1.2.3"}});
+        }).result();
+    EXPECT_TRUE(result.sent);
+    EXPECT_FALSE(result.transportError);
+    ASSERT_EQ(server.requests().size(), 1);
+    const HttpsTestServer::Request request = server.requests().first();
+    EXPECT_EQ(request.headers.value("x-app-version"), QByteArray("1.2.3"));
+    EXPECT_EQ(request.headers.value("content-type"), QByteArray("application/json"));
 }

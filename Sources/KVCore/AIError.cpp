@@ -1,0 +1,116 @@
+#include "AIError.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr qsizetype maxBodyBytes = 2000;
+
+} // namespace
+
+QString AIError::rawValue(Kind kind)
+{
+    switch (kind) {
+    case Kind::Offline:
+        return QStringLiteral("offline");
+    case Kind::Server:
+        return QStringLiteral("server");
+    case Kind::TooLarge:
+        return QStringLiteral("tooLarge");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
+std::optional<AIError::Kind> AIError::kindFromRaw(const QString &raw)
+{
+    for (Kind kind : {Kind::Offline, Kind::Server, Kind::TooLarge, Kind::Other}) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString AIError::title() const
+{
+    switch (kind) {
+    case Kind::Offline:
+        return QStringLiteral("No internet connection");
+    case Kind::Server:
+        return QStringLiteral("Reel search is busy right now");
+    case Kind::TooLarge:
+        return QStringLiteral("This call is too long to search");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Reel search hit a problem");
+}
+
+QString AIError::explanation() const
+{
+    switch (kind) {
+    case Kind::Offline:
+        return QStringLiteral("Finding reels needs the internet. Check your Wi-Fi, then press Try again.");
+    case Kind::Server:
+        return QStringLiteral(
+            "Our server couldn't finish the search. Nothing is wrong on your computer. Try again in a minute.");
+    case Kind::TooLarge:
+        return QStringLiteral("The transcript is larger than one search can take. Trim the recording or split it, "
+                              "then try again.");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Something went wrong while searching. Press Try again. If it keeps happening, use Copy "
+                          "details and send it to support.");
+}
+
+QString AIError::errorDescription() const
+{
+    return title() + QStringLiteral(". ") + explanation();
+}
+
+bool AIError::pausesAI() const
+{
+    return kind == Kind::Offline || kind == Kind::Server;
+}
+
+std::optional<int> AIError::autoRetryDelay(const QDateTime &) const
+{
+    switch (kind) {
+    case Kind::Offline:
+        return 120;
+    case Kind::Server:
+        return 300;
+    case Kind::TooLarge:
+    case Kind::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<AIError> AIError::fromStatus(int status, const QByteArray &data)
+{
+    if (status >= 200 && status <= 299)
+        return std::nullopt;
+    // Invalid and cut-off sequences become U+FFFD.
+    const QString body = QString::fromUtf8(data.left(maxBodyBytes));
+    const QString details = QStringLiteral("HTTP ") + QString::number(status) + u' ' + body;
+    Kind kind = Kind::Other;
+    if (status == 413)
+        kind = Kind::TooLarge;
+    else if (status == 429 || (status >= 500 && status <= 599))
+        kind = Kind::Server;
+    else if (status == 0)
+        kind = Kind::Offline;
+    return AIError{kind, details};
+}
+
+AIError AIError::fromURLErrorCode(int code, const QString &details)
+{
+    static constexpr std::array offlineCodes = {-1009, -1005, -1003, -1004, -1006, -1020, -1018};
+    const bool offline = std::find(offlineCodes.begin(), offlineCodes.end(), code) != offlineCodes.end();
+    return AIError{offline ? Kind::Offline : Kind::Server,
+                   QStringLiteral("URLError ") + QString::number(code) + u' ' + details};
+}

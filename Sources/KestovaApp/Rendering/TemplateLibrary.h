@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Rendering/VideoTemplate.h"
+#include "State/Workspace.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The looks that exist and the active pool that reels mix between. The
+// built-ins come from the resource bundle, customised copies from
+// <workspace>/templates/custom-<n>.json, the pool from "pool" of editing.json.
+// Main thread; file work is synchronous. Each screen keeps its own instance.
+class TemplateLibrary : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<VideoTemplate> templates READ templates NOTIFY templatesChanged)
+    Q_PROPERTY(QStringList pool READ pool NOTIFY poolChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    enum class ToggleResult { Ok, LastActive };
+    Q_ENUM(ToggleResult)
+
+    static const QStringList &builtinOrder();
+    static const QStringList &defaultPool();
+    // An older look id's template, or none.
+    static std::optional<QString> legacyTemplate(const QString &id);
+    // Whether `id` names a file the library may write: "custom-" and digits.
+    static bool isCustomID(const QString &id);
+
+    // Loads at once. `bundle` is the resource bundle folder (none: no
+    // built-ins).
+    explicit TemplateLibrary(std::optional<QString> bundle = Workspace::resourceBundle(), QObject *parent = nullptr);
+
+    const QList<VideoTemplate> &templates() const { return m_templates; }
+    const QStringList &pool() const { return m_pool; }
+    const QStringList &effectivePool() const { return m_pool; }
+    // The last failed save, delete or pool write; empty when none.
+    const QString &error() const { return m_error; }
+
+    Q_INVOKABLE void load();
+    // Writes a custom template (clamped) and reloads; nothing for a built-in.
+    void save(const VideoTemplate &t);
+    // Deletes a custom template's file, repairs the pool and reloads.
+    Q_INVOKABLE void remove(const QString &id);
+    Q_INVOKABLE ToggleResult toggle(const QString &id);
+    // An unsaved copy named "<name> (mine)" under the first free custom-<n>.
+    std::optional<VideoTemplate> makeCustom(const QString &fromID) const;
+    Q_INVOKABLE void resetPool();
+
+Q_SIGNALS:
+    void templatesChanged();
+    void poolChanged();
+    void errorChanged();
+
+private:
+    QList<VideoTemplate> loadBuiltins() const;
+    static QList<VideoTemplate> loadCustom();
+    QStringList knownIDs() const;
+    void setPool(const QStringList &pool);
+    void setError(const QString &error);
+    void writePool();
+
+    std::optional<QString> m_bundle;
+    QList<VideoTemplate> m_templates;
+    QStringList m_pool;
+    QString m_error;
+};

@@ -1,0 +1,28 @@
+#include "State/WritingStyle.h"
+
+#include "State/Workspace.h"
+
+#include <QFile>
+
+namespace WritingStyle {
+
+std::optional<QString> load()
+{
+    return load(Workspace::root());
+}
+
+std::optional<QString> load(const QString &workspaceRoot)
+{
+    QFile file(workspaceRoot + QStringLiteral("/writing-style.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace WritingStyle

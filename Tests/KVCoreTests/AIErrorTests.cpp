@@ -1,0 +1,105 @@
+#include "AIError.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = AIError::Kind;
+
+TEST(AIError, StatusesMapToKinds)
+{
+    struct Case
+    {
+        int status;
+        std::optional<Kind> kind;
+    };
+    const Case cases[] = {
+        {200, std::nullopt}, {204, std::nullopt}, {299, std::nullopt}, {202, std::nullopt}, {199, Kind::Other},
+        {300, Kind::Other},  {404, Kind::Other},  {400, Kind::Other},  {600, Kind::Other},  {413, Kind::TooLarge},
+        {429, Kind::Server}, {500, Kind::Server}, {503, Kind::Server}, {599, Kind::Server}, {0, Kind::Offline},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::optional<AIError> error = AIError::fromStatus(c.status, "{\"error\":\"x\"}");
+        ASSERT_EQ(error.has_value(), c.kind.has_value());
+        if (error) {
+            EXPECT_EQ(error->kind, *c.kind);
+        }
+    }
+    // The body never changes the kind.
+    EXPECT_EQ(AIError::fromStatus(503, "not json")->kind, Kind::Server);
+    EXPECT_EQ(AIError::fromStatus(404, "[1,2]")->kind, Kind::Other);
+}
+
+TEST(AIError, DetailsCarryTheFirst2000BytesOfTheBody)
+{
+    EXPECT_EQ(AIError::fromStatus(503, {})->details, QStringLiteral("HTTP 503 "));
+
+    const QByteArray long5000(5000, 'a');
+    EXPECT_EQ(AIError::fromStatus(500, long5000)->details, QStringLiteral("HTTP 500 ") + QString(2000, u'a'));
+
+    // "é" is two bytes: the 2000th byte is the first half of one.
+    const QByteArray cut = QByteArray(1999, 'b') + "\xC3\xA9" + "tail";
+    const QString details = AIError::fromStatus(400, cut)->details;
+    EXPECT_EQ(details, QStringLiteral("HTTP 400 ") + QString(1999, u'b') + QChar(0xFFFD));
+
+    // Invalid bytes inside are replaced too.
+    EXPECT_EQ(AIError::fromStatus(429, "a\xFFz")->details, QStringLiteral("HTTP 429 a") + QChar(0xFFFD) + u'z');
+}
+
+TEST(AIError, URLCodes)
+{
+    for (int code : {-1009, -1005, -1003, -1004, -1006, -1020, -1018}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(AIError::fromURLErrorCode(code, QStringLiteral("x")).kind, Kind::Offline);
+    }
+    for (int code : {-1001, -999, -1200, 0}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(AIError::fromURLErrorCode(code, QStringLiteral("x")).kind, Kind::Server);
+    }
+    EXPECT_EQ(
+        AIError::fromURLErrorCode(-1009, QStringLiteral("The Internet connection appears to be offline.")),
+        (AIError{Kind::Offline, QStringLiteral("URLError -1009 The Internet connection appears to be offline.")}));
+}
+
+TEST(AIError, TextsPoliciesAndRawValues)
+{
+    const AIError offline{Kind::Offline, {}};
+    EXPECT_EQ(offline.errorDescription(),
+              QStringLiteral("No internet connection. Finding reels needs the internet. Check your Wi-Fi, then press "
+                             "Try again."));
+    EXPECT_EQ((AIError{Kind::Server, {}}).explanation(),
+              QStringLiteral("Our server couldn't finish the search. Nothing is wrong on your computer. Try again in a "
+                             "minute."));
+    EXPECT_EQ((AIError{Kind::TooLarge, {}}).title(), QStringLiteral("This call is too long to search"));
+    EXPECT_EQ((AIError{Kind::Other, {}}).title(), QStringLiteral("Reel search hit a problem"));
+
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    struct Case
+    {
+        Kind kind;
+        const char16_t *raw;
+        bool pauses;
+        std::optional<int> delay;
+    };
+    const Case cases[] = {
+        {Kind::Offline, u"offline", true, 120},
+        {Kind::Server, u"server", true, 300},
+        {Kind::TooLarge, u"tooLarge", false, std::nullopt},
+        {Kind::Other, u"other", false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const AIError error{c.kind, {}};
+        EXPECT_EQ(AIError::rawValue(c.kind), QString::fromUtf16(c.raw));
+        EXPECT_EQ(AIError::kindFromRaw(QString::fromUtf16(c.raw)), c.kind);
+        EXPECT_EQ(error.pausesAI(), c.pauses);
+        EXPECT_EQ(error.autoRetryDelay(now), c.delay);
+        EXPECT_EQ(error.autoRetryDelay(QDateTime()), c.delay);
+    }
+    EXPECT_EQ(AIError::kindFromRaw(QStringLiteral("toolarge")), std::nullopt);
+    EXPECT_EQ(AIError::kindFromRaw(QStringLiteral("Offline")), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "Transcription/AutoTranscribeManager.h"
+
+#include "Library/RecordingStore.h"
+#include "QtPrinters.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "Transcription/Transcriber.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Recordings in a real store over a workspace whose pipeline is not set up,
+// so that every transcription fails at once.
+class AutoTranscribeTest : public testing::Test
+{
+protected:
+    AutoTranscribeTest()
+    {
+        QObject::connect(&queue, &Transcriber::statesChanged, [this] {
+            for (const Recording &recording : store.recordings()) {
+                const Transcriber::State state = queue.state(recording.stem);
+                if (state == Transcriber::State::running(Transcriber::preparingText) &&
+                    running.value(recording.stem) != state) {
+                    handedOver.append(recording.stem);
+                }
+                running.insert(recording.stem, state);
+            }
+        });
+    }
+
+    // A recording of the folder: its media file and, unless told otherwise,
+    // a finished sidecar.
+    void add(const QString &stem, const char *startedAt, bool ended = true)
+    {
+        const QString folder = home.videos() + QStringLiteral("/Kestova/");
+        writeFile(folder + stem + QStringLiteral(".mp4"));
+        if (startedAt) {
+            writeFile(folder + stem + QStringLiteral(".json"),
+                      QByteArray("{\"startedAt\": \"") + startedAt + "\", \"endedAt\": " +
+                          (ended ? QByteArray("\"2026-03-04T23:00:00Z\"") : QByteArray("null")) + "}");
+        }
+    }
+
+    void refresh()
+    {
+        bool applied = false;
+        store.refresh([&] { applied = true; });
+        ASSERT_TRUE(waitFor([&] { return applied; }));
+    }
+
+    AutoTranscribeManager::Options options(std::chrono::milliseconds interval)
+    {
+        return AutoTranscribeManager::Options{
+            .transcriber = &queue,
+            .defaults = [this] { return defaults(); },
+            .isReady = [this] { return ready; },
+            .interval = interval,
+        };
+    }
+
+    UserDefaults defaults() const { return UserDefaults::forApplication(home.configHome(), QStringLiteral("app")); }
+    QString workspace() const { return home.path(QStringLiteral("workspace")); }
+
+    TempHome home;
+    RecordingStore store{home.videos() + QStringLiteral("/Kestova"), workspace(), home.path(QStringLiteral("thumbs")),
+                         home.path(QStringLiteral("state"))};
+    Transcriber queue;
+    bool ready = true;
+    QStringList handedOver;
+    QHash<QString, Transcriber::State> running;
+};
+
+TEST_F(AutoTranscribeTest, NewestFirstAtMostTwiceAndOnlyOnceSetUp)
+{
+    add(QStringLiteral("2026-03-04_1000"), "2026-03-04T10:00:00Z");
+    add(QStringLiteral("2026-03-04_1100"), "2026-03-04T11:00:00Z");
+    add(QStringLiteral("2026-03-04_1200"), "2026-03-04T12:00:00Z", false); // still open
+    add(QStringLiteral("2026-03-04_1300"), nullptr);                       // no sidecar
+    add(QStringLiteral("2026-03-04_1400"), "2026-03-04T14:00:00Z");
+    writeFile(workspace() + QStringLiteral("/jobs/2026-03-04_1400/words_all.json"), "{}");
+    refresh();
+    ASSERT_EQ(store.recordings().size(), 5);
+
+    ready = false;
+    AutoTranscribeManager manager(options(50ms));
+    manager.start(&store);
+    manager.evaluate(&store);
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1100")), 0);
+
+    ready = true;
+    ASSERT_TRUE(waitFor([&] {
+        return handedOver.size() == 4 && queue.states().size() == 2 &&
+               !queue.isActive(QStringLiteral("2026-03-04_1000")) && !queue.isActive(QStringLiteral("2026-03-04_1100"));
+    })) << handedOver.join(u',').toStdString();
+    EXPECT_EQ(handedOver.mid(0, 2),
+              (QStringList{QStringLiteral("2026-03-04_1100"), QStringLiteral("2026-03-04_1000")}));
+    EXPECT_EQ(handedOver.count(QStringLiteral("2026-03-04_1100")), 2);
+    EXPECT_EQ(handedOver.count(QStringLiteral("2026-03-04_1000")), 2);
+    EXPECT_EQ(queue.state(QStringLiteral("2026-03-04_1000")).kind, Transcriber::State::Kind::Failed);
+
+    // Further evaluations hand nothing over: both attempts are used up.
+    for (int i = 0; i < 3; ++i)
+        manager.evaluate(&store);
+    EXPECT_EQ(handedOver.size(), 4);
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1100")), 2);
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1200")), 0);
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1400")), 0);
+}
+
+TEST_F(AutoTranscribeTest, OffSwitchStoreChangesAndASecondStart)
+{
+    add(QStringLiteral("2026-03-04_1000"), "2026-03-04T10:00:00Z");
+    refresh();
+    UserDefaults settings = defaults();
+    settings.setValue(AutoTranscribeManager::enabledKey, false);
+
+    AutoTranscribeManager manager(options(1h));
+    manager.start(&store);
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1000")), 0);
+
+    // A second start neither evaluates nor subscribes again.
+    settings.setValue(AutoTranscribeManager::enabledKey, QStringLiteral("not a flag")); // counts as on
+    manager.start(&store);
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1000")), 0);
+
+    // A recording the user is transcribing already is skipped, uncounted.
+    Recording mine = store.recordings().first();
+    bool mineDone = false;
+    queue.transcribe(mine, workspace(), [&] { mineDone = true; });
+    manager.evaluate(&store);
+    EXPECT_EQ(manager.attempts(mine.stem), 0);
+    ASSERT_TRUE(waitFor([&] { return mineDone; }));
+
+    // A change of the store brings an evaluation.
+    add(QStringLiteral("2026-03-04_1100"), "2026-03-04T11:00:00Z");
+    refresh();
+    ASSERT_TRUE(waitFor([&] { return handedOver.size() == 3; }));
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1100")), 1);
+    EXPECT_EQ(manager.attempts(mine.stem), 1);
+    EXPECT_EQ(handedOver.mid(1, 2), (QStringList{QStringLiteral("2026-03-04_1100"), mine.stem}));
+
+    settings.remove(AutoTranscribeManager::enabledKey);
+    EXPECT_TRUE(AutoTranscribeManager::isEnabled(settings));
+    settings.setValue(AutoTranscribeManager::enabledKey, false);
+    EXPECT_FALSE(AutoTranscribeManager::isEnabled(settings));
+}
+
+} // namespace
