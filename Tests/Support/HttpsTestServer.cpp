@@ -134,6 +134,8 @@ private:
             request.bodySize += data.size();
             if (exchange->keep)
                 request.body.append(data);
+            else if (request.body.size() < m_owner->keptBodyBytes())
+                request.body.append(data.left(m_owner->keptBodyBytes() - request.body.size()));
             if (request.bodySize < exchange->length)
                 return;
             request.bodySha256 = exchange->hash.result();

@@ -24,7 +24,7 @@ public:
         QByteArray method;
         QByteArray target; // path and query as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body; // empty when the body was longer than the kept size
+        QByteArray body; // only its first keptBodyBytes when it was longer
         qint64 bodySize = 0;
         QByteArray bodySha256; // of the whole body, always
 
@@ -50,8 +50,9 @@ public:
     // handler answers (by default 404 with an empty body).
     void enqueue(const Reply &reply);
     void setHandler(Handler handler);
-    // Bodies longer than this are hashed as they arrive and not kept, so a
-    // test can send hundreds of megabytes without holding them.
+    // Of longer bodies only this many first bytes are kept (the rest is
+    // hashed as it arrives), so a test can send hundreds of megabytes
+    // without holding them.
     void setKeptBodyBytes(qint64 bytes);
 
     QUrl url(const QString &path = QStringLiteral("/")) const;

@@ -63,7 +63,9 @@ HttpClient::Response QtHttpClient::send(const Request &request)
             } else {
                 auto file = std::make_unique<QFile>(request.bodyFile);
                 if (!file->open(QIODevice::ReadOnly)) {
-                    promise.set_value(Response{});
+                    Response unsent;
+                    unsent.transportError = TransportError{QNetworkReply::UnknownContentError, file->errorString()};
+                    promise.set_value(std::move(unsent));
                     return;
                 }
                 networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, file->size());

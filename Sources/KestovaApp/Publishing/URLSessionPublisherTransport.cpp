@@ -1,5 +1,6 @@
 #include "Publishing/URLSessionPublisherTransport.h"
 
+#include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
 #include "Publishing/Litterbox.h"
 
@@ -24,8 +25,6 @@ const QString editDocument = QStringLiteral(
 const QString deleteDocument = QStringLiteral(
     "mutation($input: DeletePostInput!) { deletePost(input:$input) { ... on DeletePostSuccess { __typename } ... on "
     "VoidMutationError { message } } }");
-
-const QString accessTokenKey = QStringLiteral("account.accessToken");
 
 QMutex messageLock;
 std::optional<QString> lastMessage;
@@ -416,9 +415,11 @@ QString URLSessionPublisherTransport::publicTitle(const QString &title)
     return first.toUpper() + text.mid(first.size());
 }
 
+// The upload service takes the account token as one body member and
+// nothing else: no header, no device id.
 QJsonObject URLSessionPublisherTransport::credential()
 {
-    const std::optional<QString> token = m_vault->get(accessTokenKey);
+    const std::optional<QString> token = m_vault->get(AccountCredential::accessTokenKey);
     if (!token || token->isEmpty())
         return {};
     return QJsonObject{{QStringLiteral("accessToken"), *token}};
