@@ -141,11 +141,15 @@ std::optional<BufferFake::Post> BufferFake::post(const QString &id) const
     return std::nullopt;
 }
 
-void BufferFake::script(Operation operation, const HttpsTestServer::Reply &reply, int times)
+void BufferFake::script(Operation operation, const HttpsTestServer::Reply &reply, int times, int skip)
 {
     QMutexLocker lock(&m_mutex);
+    QList<std::optional<HttpsTestServer::Reply>> &scripts = m_scripts[operation];
+    // Skips count from the scripts already waiting.
+    for (int i = 0; i < skip; ++i)
+        scripts.append(std::nullopt);
     for (int i = 0; i < times; ++i)
-        m_scripts[operation].append(reply);
+        scripts.append(reply);
 }
 
 void BufferFake::refuse(Operation operation, const QString &message, int times)
@@ -303,8 +307,10 @@ HttpsTestServer::Reply BufferFake::handle(const HttpsTestServer::Request &reques
     m_variables[*operation].append(object.value(u"variables").toObject());
     if (authorization.mid(7) != m_key.toUtf8())
         return json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Unauthorized")}});
-    if (!m_scripts.value(*operation).isEmpty())
-        return m_scripts[*operation].takeFirst();
+    if (!m_scripts.value(*operation).isEmpty()) {
+        if (std::optional<HttpsTestServer::Reply> scripted = m_scripts[*operation].takeFirst())
+            return *scripted;
+    }
     return answer(*operation, object.value(u"variables").toObject());
 }
 

@@ -57,9 +57,9 @@ public:
     QList<Post> posts() const;
     std::optional<Post> post(const QString &id) const;
 
-    // The next `times` requests of `operation` (checked as usual) get `reply`
-    // in place of the fake's own answer.
-    void script(Operation operation, const HttpsTestServer::Reply &reply, int times = 1);
+    // After `skip` requests of `operation` answered as usual, the next `times`
+    // (checked as usual) get `reply` in place of the fake's own answer.
+    void script(Operation operation, const HttpsTestServer::Reply &reply, int times = 1, int skip = 0);
     // The next `times` mutations of `operation` are refused with Buffer's
     // mutation error carrying `message`.
     void refuse(Operation operation, const QString &message, int times = 1);
@@ -85,7 +85,7 @@ private:
     QList<Channel> m_channels;
     QList<Post> m_posts;
     int m_nextPost = 1;
-    QMap<Operation, QList<HttpsTestServer::Reply>> m_scripts;
+    QMap<Operation, QList<std::optional<HttpsTestServer::Reply>>> m_scripts; // none: answer as usual
     QMap<Operation, QList<QJsonObject>> m_variables;
     HttpsTestServer m_server;
 };

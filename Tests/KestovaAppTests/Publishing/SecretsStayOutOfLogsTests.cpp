@@ -1,4 +1,5 @@
 #include "Publishing/BufferAPI.h"
+#include "Publishing/BufferQueueAPI.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 
 #include "BufferFake.h"
@@ -102,6 +103,12 @@ TEST(PublishingSecrets, NeverReachALogLineOrAFile)
     EXPECT_FALSE(live.upload(video).ok());
     EXPECT_TRUE(live.releaseVideo(*hosted));
     EXPECT_TRUE(URLSessionPublisherTransport(client, vault, AppConfig(), endpoints).upload(video).ok());
+
+    BufferQueueAPI reads(client, vault, endpoints);
+    EXPECT_TRUE(reads.snapshot({QStringLiteral("c1")}, {{QStringLiteral("c1"), QDateTime::currentDateTimeUtc()}}).ok());
+    buffer.script(BufferFake::Operation::posts, serverError);
+    EXPECT_FALSE(reads.snapshot({QStringLiteral("c1")}, {}).ok());
+    reads.postingSchedules({QStringLiteral("c1")});
 
     const QStringList secrets{buffer.key(), QStringLiteral("account-token-91c2"), QStringLiteral("ticket-secret"),
                               QStringLiteral("/put/")};
