@@ -24,10 +24,14 @@ HttpsTestServer::Reply json(int status, const QJsonObject &body)
 QString resultField(Operation operation)
 {
     switch (operation) {
-    case Operation::create: return QStringLiteral("createPost");
-    case Operation::edit: return QStringLiteral("editPost");
-    case Operation::remove: return QStringLiteral("deletePost");
-    default: return {};
+    case Operation::create:
+        return QStringLiteral("createPost");
+    case Operation::edit:
+        return QStringLiteral("editPost");
+    case Operation::remove:
+        return QStringLiteral("deletePost");
+    default:
+        return {};
     }
 }
 
@@ -83,10 +87,12 @@ BufferFake::BufferFake(QString key) : m_key(std::move(key))
 QString BufferFake::document(Operation operation)
 {
     switch (operation) {
-    case Operation::account: return QStringLiteral("{ account { timezone organizations { id } } }");
+    case Operation::account:
+        return QStringLiteral("{ account { timezone organizations { id } } }");
     case Operation::channels:
         return QStringLiteral("query($i: ChannelsInput!){ channels(input:$i){ id service name isDisconnected } }");
-    case Operation::organizations: return QStringLiteral("{ account { organizations { id } } }");
+    case Operation::organizations:
+        return QStringLiteral("{ account { organizations { id } } }");
     case Operation::posts:
         return QStringLiteral("query($input: PostsInput!, $first: Int, $after: String) { posts(input: $input, first: "
                               "$first, after: $after) { pageInfo { hasNextPage endCursor } edges { node { id status "
@@ -154,11 +160,12 @@ void BufferFake::script(Operation operation, const HttpsTestServer::Reply &reply
 
 void BufferFake::refuse(Operation operation, const QString &message, int times)
 {
-    script(operation,
-           json(200, QJsonObject{{QStringLiteral("data"),
-                                  QJsonObject{{resultField(operation),
-                                               QJsonObject{{QStringLiteral("message"), message}}}}}}),
-           times);
+    script(
+        operation,
+        json(200,
+             QJsonObject{{QStringLiteral("data"),
+                          QJsonObject{{resultField(operation), QJsonObject{{QStringLiteral("message"), message}}}}}}),
+        times);
 }
 
 int BufferFake::count(Operation operation) const
@@ -251,8 +258,7 @@ QStringList BufferFake::checkVariables(Operation operation, const QJsonValue &va
                    QStringLiteral("customScheduled with a whole-second UTC dueAt"), faults);
         }
         expect(!input.contains(u"assets") || isAssets(input.value(u"assets")), QStringLiteral("assets form"), faults);
-        expect(!input.contains(u"metadata") || input.value(u"metadata").isObject(), QStringLiteral("metadata"),
-               faults);
+        expect(!input.contains(u"metadata") || input.value(u"metadata").isObject(), QStringLiteral("metadata"), faults);
         break;
     }
     case Operation::edit:
@@ -376,11 +382,11 @@ HttpsTestServer::Reply BufferFake::answer(Operation operation, const QJsonObject
         for (int i = offset; i < std::min(int(matching.size()), offset + first); ++i)
             edges.append(QJsonObject{{QStringLiteral("node"), postNode(matching[i])}});
         const bool more = offset + first < matching.size();
-        const QJsonObject pageInfo{{QStringLiteral("hasNextPage"), more},
-                                   {QStringLiteral("endCursor"),
-                                    more ? QJsonValue(QStringLiteral("c%1").arg(offset + first)) : QJsonValue()}};
-        return data(QJsonObject{
-            {QStringLiteral("posts"), QJsonObject{{QStringLiteral("pageInfo"), pageInfo}, {QStringLiteral("edges"), edges}}}});
+        const QJsonObject pageInfo{
+            {QStringLiteral("hasNextPage"), more},
+            {QStringLiteral("endCursor"), more ? QJsonValue(QStringLiteral("c%1").arg(offset + first)) : QJsonValue()}};
+        return data(QJsonObject{{QStringLiteral("posts"), QJsonObject{{QStringLiteral("pageInfo"), pageInfo},
+                                                                      {QStringLiteral("edges"), edges}}}});
     }
     case Operation::channel: {
         for (const Channel &channel : m_channels) {
@@ -417,9 +423,9 @@ HttpsTestServer::Reply BufferFake::answer(Operation operation, const QJsonObject
         for (qsizetype i = 0; i < m_posts.size(); ++i) {
             if (m_posts[i].id == input.value(u"id").toString()) {
                 m_posts.removeAt(i);
-                return data(QJsonObject{
-                    {QStringLiteral("deletePost"), QJsonObject{{QStringLiteral("__typename"),
-                                                                QStringLiteral("DeletePostSuccess")}}}});
+                return data(
+                    QJsonObject{{QStringLiteral("deletePost"),
+                                 QJsonObject{{QStringLiteral("__typename"), QStringLiteral("DeletePostSuccess")}}}});
             }
         }
         return mutationError(QStringLiteral("Post not found"));

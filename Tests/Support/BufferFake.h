@@ -41,7 +41,7 @@ public:
         QString id{};
         QString channelId{};
         QString status = QStringLiteral("draft");
-        QString dueAt{}; // as Buffer writes it; null when empty
+        QString dueAt{};     // as Buffer writes it; null when empty
         QJsonObject input{}; // the last create or edit input that touched it
     };
 

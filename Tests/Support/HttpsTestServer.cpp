@@ -12,7 +12,8 @@
 
 namespace {
 
-struct Identity {
+struct Identity
+{
     QSslCertificate certificate;
     QSslKey key;
 };
@@ -26,9 +27,10 @@ const Identity &identity()
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
-                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                        QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
             throw std::runtime_error("openssl could not make the test certificate");
@@ -36,7 +38,8 @@ const Identity &identity()
         QFile keyFile(keyPath);
         certFile.open(QIODevice::ReadOnly);
         keyFile.open(QIODevice::ReadOnly);
-        return Identity{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
+        return Identity{QSslCertificate(certFile.readAll(), QSsl::Pem),
+                        QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
     }();
     return made;
 }
@@ -44,19 +47,32 @@ const Identity &identity()
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -67,10 +83,7 @@ QByteArray reasonPhrase(int status)
 class HttpsTestServerWorker : public QObject
 {
 public:
-    explicit HttpsTestServerWorker(HttpsTestServer *owner)
-        : m_owner(owner)
-    {
-    }
+    explicit HttpsTestServerWorker(HttpsTestServer *owner) : m_owner(owner) {}
 
     quint16 listen()
     {
@@ -91,7 +104,8 @@ public:
 private:
     // One request per connection: the head is parsed once it is complete,
     // then the body is kept or only hashed as it streams in.
-    struct Exchange {
+    struct Exchange
+    {
         QByteArray head;
         bool headDone = false;
         HttpsTestServer::Request request;
@@ -120,7 +134,8 @@ private:
                 for (qsizetype i = 1; i < lines.size(); ++i) {
                     const qsizetype colon = lines[i].indexOf(':');
                     if (colon > 0)
-                        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                        request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                               lines[i].mid(colon + 1).trimmed());
                 }
                 exchange->length = request.headers.value("content-length", "0").toLongLong();
                 exchange->keep = exchange->length <= m_owner->keptBodyBytes();
@@ -144,7 +159,8 @@ private:
             if (reply.noAnswer)
                 return;
             QTimer::singleShot(reply.delayMs, socket, [socket, reply] {
-                QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+                QByteArray response =
+                    "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
                 bool hasType = false;
                 for (const auto &[name, value] : reply.headers) {
                     hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
@@ -152,7 +168,8 @@ private:
                 }
                 if (!hasType)
                     response += "Content-Type: application/json\r\n";
-                response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                response +=
+                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
                 response += reply.body;
                 socket->write(response);
                 socket->disconnectFromHost();
@@ -173,7 +190,9 @@ QByteArray HttpsTestServer::Request::path() const
 HttpsTestServer::HttpsTestServer()
 {
     (void)identity();
-    m_handler = [](const Request &) { return Reply{.status = 404, .body = {}, .headers = {}, .delayMs = 0, .noAnswer = false}; };
+    m_handler = [](const Request &) {
+        return Reply{.status = 404, .body = {}, .headers = {}, .delayMs = 0, .noAnswer = false};
+    };
     auto *worker = new HttpsTestServerWorker(this);
     worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);

@@ -20,18 +20,20 @@
 class HttpsTestServer
 {
 public:
-    struct Request {
+    struct Request
+    {
         QByteArray method;
-        QByteArray target; // path and query as sent
+        QByteArray target;                     // path and query as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body; // only its first keptBodyBytes when it was longer
+        QByteArray body;                       // only its first keptBodyBytes when it was longer
         qint64 bodySize = 0;
         QByteArray bodySha256; // of the whole body, always
 
         QByteArray path() const;
     };
 
-    struct Reply {
+    struct Reply
+    {
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;

@@ -9,8 +9,8 @@ namespace {
 
 // What the HTTP stack itself sends with every request; anything beyond
 // these came from the application.
-const QList<QByteArray> transportHeaders{"host", "content-length", "connection", "accept-encoding",
-                                         "accept-language", "user-agent"};
+const QList<QByteArray> transportHeaders{
+    "host", "content-length", "connection", "accept-encoding", "accept-language", "user-agent"};
 
 HttpsTestServer::Reply reply(int status, const QByteArray &body = {})
 {
@@ -125,17 +125,17 @@ HttpsTestServer::Reply UploadServiceFake::handle(const HttpsTestServer::Request 
     if (path == "/v1/upload") {
         const QStringList keys = body.keys();
         const bool image = body.value(u"contentType") == QStringLiteral("image/png");
-        if (body.value(u"size").toInteger() < 1 ||
-            keys.size() != (image ? 3 : 2)) {
+        if (body.value(u"size").toInteger() < 1 || keys.size() != (image ? 3 : 2)) {
             ADD_FAILURE() << "Upload fake: bad ticket request " << request.body.toStdString();
             return reply(400);
         }
         if (m_ticketReply)
             return *std::exchange(m_ticketReply, std::nullopt);
         const int n = ++m_tickets;
-        const QJsonObject ticket{{QStringLiteral("uploadURL"), m_server.url(QStringLiteral("/put/%1").arg(n)).toString()},
-                                 {QStringLiteral("url"), publicURL(n)},
-                                 {QStringLiteral("headers"), m_ticketHeaders}};
+        const QJsonObject ticket{
+            {QStringLiteral("uploadURL"), m_server.url(QStringLiteral("/put/%1").arg(n)).toString()},
+            {QStringLiteral("url"), publicURL(n)},
+            {QStringLiteral("headers"), m_ticketHeaders}};
         return reply(200, QJsonDocument(ticket).toJson(QJsonDocument::Compact));
     }
     if (path == "/v1/upload/done") {

@@ -81,7 +81,8 @@ Outcome<Reconciler::PostsPage, BufferQueueError> BufferQueueAPI::page(const QStr
         return body.error();
     if (std::optional<Reconciler::PostsPage> page = Reconciler::parsePostsPage(*body))
         return *page;
-    return BufferQueueError{QStringLiteral("Buffer posts query failed: ") + KVSupport::Graphemes::left(pageFailureDetail(*body), 200)};
+    return BufferQueueError{QStringLiteral("Buffer posts query failed: ") +
+                            KVSupport::Graphemes::left(pageFailureDetail(*body), 200)};
 }
 
 Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QStringList &channelIDs,
@@ -128,7 +129,8 @@ Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QString
     // would be taken for deleted in Buffer.
     const bool queueComplete = !cursor;
     if (!queueComplete)
-        qCWarning(lcPublishing) << "Buffer queue longer than" << queuePageLimit << "pages; no channel counts as complete";
+        qCWarning(lcPublishing) << "Buffer queue longer than" << queuePageLimit
+                                << "pages; no channel counts as complete";
 
     for (const QString &channel : channelIDs) {
         if (queueComplete && !cutoffs.contains(channel))
@@ -176,9 +178,9 @@ QMap<QString, PostingSchedule> BufferQueueAPI::postingSchedules(const QStringLis
     if (!apiKey)
         return schedules;
     for (const QString &channel : channelIDs) {
-        const Outcome<QByteArray, BufferQueueError> body = raw(
-            *apiKey, channelDocument,
-            QJsonObject{{QStringLiteral("input"), QJsonObject{{QStringLiteral("id"), channel}}}});
+        const Outcome<QByteArray, BufferQueueError> body =
+            raw(*apiKey, channelDocument,
+                QJsonObject{{QStringLiteral("input"), QJsonObject{{QStringLiteral("id"), channel}}}});
         if (!body)
             continue;
         const QJsonDocument document = QJsonDocument::fromJson(*body);

@@ -60,8 +60,8 @@ HttpClient::Request request(const QString &boundary, const PublishingEndpoints &
 
 std::optional<QString> writeBody(const QString &file, const QString &boundary, const QString &scratch)
 {
-    const int fd = ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return QStringLiteral("the scratch body could not be created: ") + systemError();
     QFile video(file);

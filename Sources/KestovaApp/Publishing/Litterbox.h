@@ -36,6 +36,7 @@ bool isHostedURL(const QString &text, const QString &domain = PublishingEndpoint
 // The host's reply: a hosted https address of at most 200 characters whose
 // path ends in ".mp4" in any letter case, with white space around it
 // trimmed; nothing otherwise.
-std::optional<QString> parse(const QByteArray &reply, const QString &domain = PublishingEndpoints{}.temporaryHostDomain);
+std::optional<QString> parse(const QByteArray &reply,
+                             const QString &domain = PublishingEndpoints{}.temporaryHostDomain);
 
 } // namespace Litterbox

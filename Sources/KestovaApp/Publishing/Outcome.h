@@ -5,8 +5,7 @@
 
 // The answer of an operation that either gives a value or fails with an
 // error value: publishing reports every failure this way, never by throwing.
-template <typename T, typename E>
-class Outcome
+template <typename T, typename E> class Outcome
 {
 public:
     Outcome(T value) : m_value(std::in_place_index<0>, std::move(value)) {}

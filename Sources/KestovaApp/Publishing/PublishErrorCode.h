@@ -26,5 +26,4 @@ QString rawValue(PublishErrorCode code);
 std::optional<PublishErrorCode> publishErrorCode(QStringView raw);
 
 // A publishing step's answer: its value or the code that stopped it.
-template <typename T>
-using Published = Outcome<T, PublishErrorCode>;
+template <typename T> using Published = Outcome<T, PublishErrorCode>;

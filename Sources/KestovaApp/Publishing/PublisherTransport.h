@@ -43,9 +43,8 @@ public:
     virtual Published<QString> createDraft(const QString &text, const QString &channelID,
                                            const std::optional<QString> &videoURL,
                                            const std::optional<QJsonObject> &metadata) = 0;
-    virtual Published<ScheduledPost> scheduleDraft(const QString &postID, const QString &text,
-                                                   const QString &channelID, const QDateTime &dueAt,
-                                                   const QString &videoURL,
+    virtual Published<ScheduledPost> scheduleDraft(const QString &postID, const QString &text, const QString &channelID,
+                                                   const QDateTime &dueAt, const QString &videoURL,
                                                    const std::optional<QJsonObject> &metadata) = 0;
     // True when the hosting side need not keep the video any longer.
     virtual bool releaseVideo(const QString &url) = 0;

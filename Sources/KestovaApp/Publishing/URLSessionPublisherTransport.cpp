@@ -205,7 +205,8 @@ Published<QJsonObject> URLSessionPublisherTransport::buffer(const QString &docum
     if (message)
         message = KVSupport::Graphemes::left(*message, 300);
     setLastBufferMessage(message);
-    qCInfo(lcPublishing) << "Buffer" << field << ": refused with HTTP" << response.status << message.value_or(QString());
+    qCInfo(lcPublishing) << "Buffer" << field << ": refused with HTTP" << response.status
+                         << message.value_or(QString());
     return PublishErrorCode::bufferRejected;
 }
 
@@ -274,9 +275,10 @@ Published<QString> URLSessionPublisherTransport::createPostDraft(const QString &
     return post->id;
 }
 
-Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::scheduleDraft(
-    const QString &postID, const QString &text, const QString &channelID, const QDateTime &dueAt,
-    const QString &videoURL, const std::optional<QJsonObject> &metadata)
+Published<PublisherTransport::ScheduledPost>
+URLSessionPublisherTransport::scheduleDraft(const QString &postID, const QString &text, const QString &channelID,
+                                            const QDateTime &dueAt, const QString &videoURL,
+                                            const std::optional<QJsonObject> &metadata)
 {
     if (!httpsURL(videoURL))
         return PublishErrorCode::bufferRejected;
@@ -289,9 +291,10 @@ Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::sched
     return schedule(postID, edit, create);
 }
 
-Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::schedulePostDraft(
-    const QString &postID, const QString &text, const QString &channelID, const QDateTime &dueAt,
-    const std::optional<QString> &imageURL, const std::optional<QJsonObject> &metadata)
+Published<PublisherTransport::ScheduledPost>
+URLSessionPublisherTransport::schedulePostDraft(const QString &postID, const QString &text, const QString &channelID,
+                                                const QDateTime &dueAt, const std::optional<QString> &imageURL,
+                                                const std::optional<QJsonObject> &metadata)
 {
     const Published<std::optional<QJsonArray>> assets = imageAssets(imageURL);
     if (!assets)
@@ -364,9 +367,14 @@ Published<QString> URLSessionPublisherTransport::createPost(const QString &text,
     if (response.status == 401 || response.status == 403)
         return PublishErrorCode::notConnected;
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
-    const QJsonValue id =
-        document.object().value(u"data").toObject().value(u"createPost").toObject().value(u"post").toObject().value(
-            u"id");
+    const QJsonValue id = document.object()
+                              .value(u"data")
+                              .toObject()
+                              .value(u"createPost")
+                              .toObject()
+                              .value(u"post")
+                              .toObject()
+                              .value(u"id");
     if (response.status != 200 || !document.isObject() || hasErrors(document.object()) || !id.isString()) {
         qCInfo(lcPublishing) << "Buffer createPost: refused with HTTP" << response.status;
         return PublishErrorCode::bufferRejected;
@@ -435,8 +443,8 @@ Published<QString> URLSessionPublisherTransport::hostOnService(const QString &fi
     body.insert(QStringLiteral("size"), info.size());
     if (media == Media::image)
         body.insert(QStringLiteral("contentType"), QStringLiteral("image/png"));
-    const KVAPI::Result ticketReply = KVAPI::post({QStringLiteral("v1"), QStringLiteral("upload")}, body, 20,
-                                                  *m_session, m_config.apiURL);
+    const KVAPI::Result ticketReply =
+        KVAPI::post({QStringLiteral("v1"), QStringLiteral("upload")}, body, 20, *m_session, m_config.apiURL);
     if (ticketReply.status == 0)
         return PublishErrorCode::network;
     if (ticketReply.status == 401)

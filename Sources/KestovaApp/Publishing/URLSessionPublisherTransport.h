@@ -21,8 +21,8 @@ class URLSessionPublisherTransport final : public PublisherTransport
 {
 public:
     explicit URLSessionPublisherTransport(HttpClient &session = HttpClient::shared(),
-                                          Keychain &vault = Keychain::shared(),
-                                          AppConfig config = AppConfig::shared(), PublishingEndpoints endpoints = {});
+                                          Keychain &vault = Keychain::shared(), AppConfig config = AppConfig::shared(),
+                                          PublishingEndpoints endpoints = {});
 
     std::optional<PublishErrorCode> preflight() override;
     Published<QString> upload(const QString &file) override;

@@ -121,20 +121,31 @@ TEST_F(BufferConnection, KeyAndTransportFailures)
 TEST_F(BufferConnection, ListsTheFirstOrganizationsChannelsInOrder)
 {
     buffer.setOrganizations({QStringLiteral("org-a"), QStringLiteral("org-b")});
-    buffer.addChannel({.id = QStringLiteral("c1"), .service = QStringLiteral("Instagram"), .name = QStringLiteral("Gram"),
+    buffer.addChannel({.id = QStringLiteral("c1"),
+                       .service = QStringLiteral("Instagram"),
+                       .name = QStringLiteral("Gram"),
                        .organizationId = QStringLiteral("org-a")});
-    buffer.addChannel({.id = QStringLiteral("c2"), .service = QStringLiteral("linkedin"), .name = QStringLiteral("In"),
+    buffer.addChannel({.id = QStringLiteral("c2"),
+                       .service = QStringLiteral("linkedin"),
+                       .name = QStringLiteral("In"),
                        .organizationId = QStringLiteral("org-b")});
-    buffer.addChannel({.id = QStringLiteral("c3"), .service = QStringLiteral("youtube"), .name = QStringLiteral("Tube"),
-                       .organizationId = QStringLiteral("org-a"), .isDisconnected = true});
+    buffer.addChannel({.id = QStringLiteral("c3"),
+                       .service = QStringLiteral("youtube"),
+                       .name = QStringLiteral("Tube"),
+                       .organizationId = QStringLiteral("org-a"),
+                       .isDisconnected = true});
 
     const auto listed = channels(buffer.key());
     ASSERT_TRUE(listed.ok()) << listed.error().message.toStdString();
     EXPECT_EQ(*listed, (QList<BufferAPI::Channel>{
-                           {.id = QStringLiteral("c1"), .service = QStringLiteral("instagram"),
-                            .name = QStringLiteral("Gram"), .isDisconnected = false},
-                           {.id = QStringLiteral("c3"), .service = QStringLiteral("youtube"),
-                            .name = QStringLiteral("Tube"), .isDisconnected = true},
+                           {.id = QStringLiteral("c1"),
+                            .service = QStringLiteral("instagram"),
+                            .name = QStringLiteral("Gram"),
+                            .isDisconnected = false},
+                           {.id = QStringLiteral("c3"),
+                            .service = QStringLiteral("youtube"),
+                            .name = QStringLiteral("Tube"),
+                            .isDisconnected = true},
                        }));
     EXPECT_EQ(buffer.variables(Operation::channels).value(0).value(u"i").toObject().value(u"organizationId"),
               QStringLiteral("org-a"));
@@ -148,12 +159,15 @@ TEST_F(BufferConnection, MapsLooseChannelElements)
                           {"id":"c2","service":5,"name":"Two","isDisconnected":"yes"},"stray"]}})"));
     auto listed = channels(buffer.key());
     ASSERT_TRUE(listed.ok());
-    EXPECT_EQ(*listed, (QList<BufferAPI::Channel>{
-                           {.id = QStringLiteral("c1"), .service = QStringLiteral("instagram"),
-                            .name = QStringLiteral("c1"), .isDisconnected = false},
-                           {.id = QStringLiteral("c2"), .service = QString(), .name = QStringLiteral("Two"),
-                            .isDisconnected = false},
-                       }));
+    EXPECT_EQ(
+        *listed,
+        (QList<BufferAPI::Channel>{
+            {.id = QStringLiteral("c1"),
+             .service = QStringLiteral("instagram"),
+             .name = QStringLiteral("c1"),
+             .isDisconnected = false},
+            {.id = QStringLiteral("c2"), .service = QString(), .name = QStringLiteral("Two"), .isDisconnected = false},
+        }));
 
     buffer.script(Operation::channels, reply(200, R"({"data":{}})"));
     listed = channels(buffer.key());
@@ -170,14 +184,18 @@ protected:
     QString settingsPath() const { return Workspace::root() + QStringLiteral("/settings.json"); }
 
     const QList<BufferAPI::Channel> chosen{
-        {.id = QStringLiteral("c1"), .service = QStringLiteral("instagram"), .name = QStringLiteral("Gram"),
+        {.id = QStringLiteral("c1"),
+         .service = QStringLiteral("instagram"),
+         .name = QStringLiteral("Gram"),
          .isDisconnected = true},
         {.id = QStringLiteral("c2"), .service = QStringLiteral("linkedin"), .name = QStringLiteral("In")},
     };
     const QJsonArray records{
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")}, {QStringLiteral("name"), QStringLiteral("Gram")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
+                    {QStringLiteral("name"), QStringLiteral("Gram")},
                     {QStringLiteral("service"), QStringLiteral("instagram")}},
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")}, {QStringLiteral("name"), QStringLiteral("In")},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("c2")},
+                    {QStringLiteral("name"), QStringLiteral("In")},
                     {QStringLiteral("service"), QStringLiteral("linkedin")}},
     };
     TempHome home;

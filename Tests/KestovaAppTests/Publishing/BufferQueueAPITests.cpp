@@ -105,7 +105,8 @@ TEST_F(BufferQueueReads, TheKeyIsSentAsStored)
 TEST_F(BufferQueueReads, RequestFailuresAreWorded)
 {
     const QList<std::pair<HttpsTestServer::Reply, QString>> rows{
-        {reply(200, R"({"data":{"account":{"organizations":[]}}})"), QStringLiteral("Buffer account has no organization.")},
+        {reply(200, R"({"data":{"account":{"organizations":[]}}})"),
+         QStringLiteral("Buffer account has no organization.")},
         {reply(200, R"({"data":{"account":{"organizations":[{"id":1}]}}})"),
          QStringLiteral("Buffer account has no organization.")},
         {reply(200, R"([{"id":"org-1"}])"), QStringLiteral("Buffer returned an unexpected reply.")},
@@ -148,8 +149,7 @@ TEST_F(BufferQueueReads, ReadsTheQueueAndTheSentHistoryBackToTheCutOff)
     addPosts(QStringLiteral("c2"), QStringLiteral("scheduled"), 3);
     addPosts(QStringLiteral("c3"), QStringLiteral("draft"), 5);
     addPosts(QStringLiteral("c1"), QStringLiteral("sent"), 250);
-    const QMap<QString, QDateTime> cutoffs{{QStringLiteral("c1"), now.addSecs(-60 * 150)},
-                                           {QStringLiteral("c3"), now}};
+    const QMap<QString, QDateTime> cutoffs{{QStringLiteral("c1"), now.addSecs(-60 * 150)}, {QStringLiteral("c3"), now}};
     const auto snapshot = api().snapshot(channels, cutoffs);
     ASSERT_TRUE(snapshot.ok()) << snapshot.error().message.toStdString();
 
@@ -206,9 +206,8 @@ TEST_F(BufferQueueReads, AFailedSentPageKeepsWhatWasRead)
     addPosts(QStringLiteral("c1"), QStringLiteral("sent"), 150, now.addDays(30));
     addPosts(QStringLiteral("c2"), QStringLiteral("sent"), 2);
     buffer.script(Operation::posts, reply(502, "{}"), 1, 2); // queue page, c1's first sent page, then this
-    const auto snapshot =
-        api().snapshot(channels, {{QStringLiteral("c1"), now}, {QStringLiteral("c2"), now.addDays(-1)},
-                                  {QStringLiteral("c9"), now}});
+    const auto snapshot = api().snapshot(
+        channels, {{QStringLiteral("c1"), now}, {QStringLiteral("c2"), now.addDays(-1)}, {QStringLiteral("c9"), now}});
     ASSERT_TRUE(snapshot.ok());
     EXPECT_EQ(snapshot->posts.size(), 100 + 2);
     EXPECT_EQ(snapshot->sentComplete, QSet<QString>{QStringLiteral("c2")});
@@ -224,8 +223,10 @@ TEST_F(BufferQueueReads, PostingSchedulesOfTheReadableChannels)
                                     R"([{"day":"mon","times":["09:00","17:30"],"paused":false},
                                         {"day":"tue","times":["10:00"],"paused":true}])")
                                     .array();
-    BufferFake::Channel zoned{.id = QStringLiteral("z1"), .name = QStringLiteral("z1"),
-                              .timezone = QStringLiteral("America/New_York"), .postingSchedule = schedule};
+    BufferFake::Channel zoned{.id = QStringLiteral("z1"),
+                              .name = QStringLiteral("z1"),
+                              .timezone = QStringLiteral("America/New_York"),
+                              .postingSchedule = schedule};
     buffer.addChannel(zoned);
     zoned.id = QStringLiteral("z2");
     zoned.timezone = QStringLiteral("Mars/Olympus");
@@ -240,8 +241,8 @@ TEST_F(BufferQueueReads, PostingSchedulesOfTheReadableChannels)
     buffer.script(Operation::channel, reply(500, "{}")); // z4's read fails
 
     const QMap<QString, PostingSchedule> schedules =
-        api().postingSchedules({QStringLiteral("z4"), QStringLiteral("z1"), QStringLiteral("z2"),
-                                QStringLiteral("z3"), QStringLiteral("unknown")});
+        api().postingSchedules({QStringLiteral("z4"), QStringLiteral("z1"), QStringLiteral("z2"), QStringLiteral("z3"),
+                                QStringLiteral("unknown")});
     ASSERT_EQ(schedules.keys(), QStringList{QStringLiteral("z1")});
     EXPECT_EQ(schedules.value(QStringLiteral("z1")).timeZone, QTimeZone("America/New_York"));
     EXPECT_EQ(buffer.count(Operation::channel), 5);

@@ -100,7 +100,8 @@ TEST_F(BufferWrites, DraftsCarryAssetsAndMetadataOnlyWhenGiven)
     EXPECT_EQ(buffer.post(*plain)->status, u"draft"_qs);
     EXPECT_EQ(lastInput(Operation::create),
               QJsonDocument::fromJson(R"({"text":"Hello","channelId":"c1","schedulingType":"automatic",
-                  "mode":"addToQueue","saveToDraft":true})").object());
+                  "mode":"addToQueue","saveToDraft":true})")
+                  .object());
 
     const std::optional<QJsonObject> meta = URLSessionPublisherTransport::metadata(u"instagram"_qs, u"A1 · x"_qs);
     ASSERT_TRUE(live.createDraft(u"Reel"_qs, u"c1"_qs, video, meta).ok());
@@ -186,14 +187,16 @@ TEST_F(BufferWrites, SchedulingEditsTheDraftAtWholeUtcSeconds)
     const auto scheduled = transport().scheduleDraft(u"d1"_qs, u"ignored"_qs, u"c1"_qs,
                                                      due.toTimeZone(QTimeZone("Europe/Berlin")), video, metadata);
     ASSERT_TRUE(scheduled.ok());
-    EXPECT_EQ(*scheduled, (ScheduledPost{.id = u"d1"_qs, .dueAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC)}));
+    EXPECT_EQ(*scheduled,
+              (ScheduledPost{.id = u"d1"_qs, .dueAt = QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC)}));
     const QJsonObject input = lastInput(Operation::edit);
     EXPECT_EQ(input.value(u"dueAt"), u"2026-03-01T09:30:00Z"_qs);
     EXPECT_FALSE(input.contains(u"text") || input.contains(u"channelId"));
     EXPECT_EQ(input.value(u"metadata").toObject().value(u"youtube").toObject().value(u"title"), u"Pricing mistakes"_qs);
     EXPECT_EQ(buffer.post(u"d1"_qs)->status, u"scheduled"_qs);
 
-    buffer.script(Operation::edit, reply(200, R"({"data":{"editPost":{"post":{"id":"d1","dueAt":"2026-03-01T09:30:00.123Z"}}}})"));
+    buffer.script(Operation::edit,
+                  reply(200, R"({"data":{"editPost":{"post":{"id":"d1","dueAt":"2026-03-01T09:30:00.123Z"}}}})"));
     const auto fractional = transport().schedulePostDraft(u"d1"_qs, u"t"_qs, u"c1"_qs, due, std::nullopt, std::nullopt);
     ASSERT_TRUE(fractional.ok());
     EXPECT_EQ(fractional->dueAt, QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 123), Qt::UTC));
@@ -321,8 +324,8 @@ TEST(TransportMetadata, PerServiceObjects)
 {
     const QString longTitle = u"A1 · "_qs + QString(150, u'w');
     EXPECT_EQ(URLSessionPublisherTransport::metadata(u"YOUTUBE"_qs, longTitle),
-              QJsonObject({{u"youtube"_qs, QJsonObject{{u"title"_qs, u"W"_qs + QString(99, u'w')},
-                                                         {u"categoryId"_qs, u"22"_qs}}}}));
+              QJsonObject({{u"youtube"_qs,
+                            QJsonObject{{u"title"_qs, u"W"_qs + QString(99, u'w')}, {u"categoryId"_qs, u"22"_qs}}}}));
     EXPECT_EQ(URLSessionPublisherTransport::metadata(u"youtube"_qs, QString()),
               QJsonObject({{u"youtube"_qs, QJsonObject{{u"title"_qs, QString()}, {u"categoryId"_qs, u"22"_qs}}}}));
     EXPECT_EQ(URLSessionPublisherTransport::metadata(u"Instagram"_qs, u"x"_qs),
@@ -336,9 +339,11 @@ TEST(TransportMetadata, PerServiceObjects)
 TEST(TransportHttpsURL, AcceptsOnlyUsableHttpsAddresses)
 {
     const QList<std::pair<QString, bool>> rows{
-        {u" https://example.com/a"_qs, true},  {u"HTTPS://EXAMPLE.com"_qs, true}, {u"https://example.com\t"_qs, true},
-        {u"\nhttps://example.com"_qs, false},  {u"http://example.com"_qs, false}, {u"https:///path"_qs, false},
-        {u"https://example.com\n"_qs, false},  {QString(), false},                {u"example.com"_qs, false},
+        {u" https://example.com/a"_qs, true}, {u"HTTPS://EXAMPLE.com"_qs, true},
+        {u"https://example.com\t"_qs, true},  {u"\nhttps://example.com"_qs, false},
+        {u"http://example.com"_qs, false},    {u"https:///path"_qs, false},
+        {u"https://example.com\n"_qs, false}, {QString(), false},
+        {u"example.com"_qs, false},
     };
     for (const auto &[text, usable] : rows)
         EXPECT_EQ(URLSessionPublisherTransport::httpsURL(text).has_value(), usable) << text.toStdString();

@@ -97,8 +97,9 @@ TEST(LargeUpload, StreamsByteExactWithoutHoldingTheVideo)
                                 .match(QString::fromLatin1(upload.body.left(1024)))
                                 .captured(1)
                                 .toLatin1();
-    const QByteArray head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"reqtype\"\r\n\r\nfileupload\r\n--" +
-                            boundary + "\r\nContent-Disposition: form-data; name=\"time\"\r\n\r\n72h\r\n--" + boundary +
+    const QByteArray head = "--" + boundary +
+                            "\r\nContent-Disposition: form-data; name=\"reqtype\"\r\n\r\nfileupload\r\n--" + boundary +
+                            "\r\nContent-Disposition: form-data; name=\"time\"\r\n\r\n72h\r\n--" + boundary +
                             "\r\nContent-Disposition: form-data; name=\"fileToUpload\"; filename=\"" + name +
                             "\"\r\nContent-Type: video/mp4\r\n\r\n";
     const QByteArray tail = "\r\n--" + boundary + "--\r\n";

@@ -162,7 +162,8 @@ TEST_F(UploadService, WithoutATokenTheServiceSaysNotConnected)
 
 TEST_F(UploadService, ReleaseAnswersWhetherTheVideoMayGo)
 {
-    for (const auto &[status, released] : QList<std::pair<int, bool>>{{200, true}, {400, true}, {404, true}, {500, false}}) {
+    for (const auto &[status, released] :
+         QList<std::pair<int, bool>>{{200, true}, {400, true}, {404, true}, {500, false}}) {
         service.setReleaseStatus(status);
         EXPECT_EQ(transport().releaseVideo(UploadServiceFake::publicURL(1)), released) << status;
     }
@@ -188,10 +189,7 @@ class TemporaryHost : public testing::Test
 protected:
     TemporaryHost() { writeFile(videoPath, videoBytes); }
 
-    Published<QString> upload()
-    {
-        return Litterbox::upload(videoPath, probe, endpoints());
-    }
+    Published<QString> upload() { return Litterbox::upload(videoPath, probe, endpoints()); }
     Published<QString> uploadThroughTransport()
     {
         AppConfig config; // no API address: the temporary host
@@ -224,7 +222,9 @@ TEST_F(TemporaryHost, WritesTheMultipartBodyOnDisk)
     const QByteArray name = fileNameIn(body);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}\\.mp4$")).match(QString::fromLatin1(name)).hasMatch());
     EXPECT_EQ(body, framing("kv-B", name, videoBytes));
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(scratch).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // Created exclusively: an existing file is never written through.
@@ -266,6 +266,15 @@ TEST_F(TemporaryHost, RefusalsAndSilenceLeaveNoScratch)
     QFile::remove(videoPath);
     EXPECT_EQ(upload().error(), PublishErrorCode::uploadFailed);
     EXPECT_TRUE(scratchFiles(dir.path()).isEmpty());
+
+    // A body file the client can't open is a failure without a request.
+    const int before = int(host.uploads().size());
+    HttpClient::Request request = Litterbox::request(u"kv-B"_qs, endpoints());
+    request.bodyFile = videoPath;
+    const HttpClient::Response response = client.send(request);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_TRUE(response.transportError.has_value());
+    EXPECT_EQ(host.uploads().size(), before);
 }
 
 TEST(LitterboxReply, AcceptsOnlyHostedMp4Addresses)
