@@ -25,5 +25,20 @@ QString rawValue(PublishErrorCode code);
 // The code of a raw text; nothing for any other text.
 std::optional<PublishErrorCode> publishErrorCode(QStringView raw);
 
-// A publishing step's answer: its value or the code that stopped it.
-template <typename T> using Published = Outcome<T, PublishErrorCode>;
+// Why a publishing step failed: the code and, for a refusal of Buffer,
+// Buffer's own words when it gave any (the first 300 characters).
+struct PublishFailure
+{
+    PublishErrorCode code = PublishErrorCode::network;
+    std::optional<QString> bufferMessage{};
+
+    PublishFailure(PublishErrorCode code, std::optional<QString> bufferMessage = std::nullopt)
+        : code(code), bufferMessage(std::move(bufferMessage))
+    {
+    }
+    bool operator==(const PublishFailure &) const = default;
+    bool operator==(PublishErrorCode other) const { return code == other; }
+};
+
+// A publishing step's answer: its value or what stopped it.
+template <typename T> using Published = Outcome<T, PublishFailure>;

@@ -207,7 +207,7 @@ Published<QJsonObject> URLSessionPublisherTransport::buffer(const QString &docum
     setLastBufferMessage(message);
     qCInfo(lcPublishing) << "Buffer" << field << ": refused with HTTP" << response.status
                          << message.value_or(QString());
-    return PublishErrorCode::bufferRejected;
+    return PublishFailure(PublishErrorCode::bufferRejected, message);
 }
 
 std::optional<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::postInfo(const QJsonObject &result)

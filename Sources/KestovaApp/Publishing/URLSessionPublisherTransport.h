@@ -73,7 +73,8 @@ public:
     static void resetLastBufferMessage();
 
 private:
-    // One GraphQL mutation; the result object under data.<field>.
+    // One GraphQL mutation; the result object under data.<field>. A refusal
+    // carries Buffer's message and also leaves it in lastBufferMessage.
     Published<QJsonObject> buffer(const QString &document, const QJsonObject &input, const QString &field);
     Published<ScheduledPost> schedule(const QString &postID, const QJsonObject &editInput,
                                       const QJsonObject &createInput);

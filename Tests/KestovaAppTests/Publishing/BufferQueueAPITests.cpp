@@ -247,3 +247,15 @@ TEST_F(BufferQueueReads, PostingSchedulesOfTheReadableChannels)
     EXPECT_EQ(schedules.value(QStringLiteral("z1")).timeZone, QTimeZone("America/New_York"));
     EXPECT_EQ(buffer.count(Operation::channel), 5);
 }
+
+// The documents Buffer is sent, checked by the fake byte for byte, have the
+// lengths Buffer's schema texts have.
+TEST(BufferDocuments, HaveTheirExactLengths)
+{
+    const QList<std::pair<Operation, qsizetype>> rows{
+        {Operation::organizations, 36}, {Operation::posts, 194}, {Operation::channel, 108},
+        {Operation::create, 154},       {Operation::edit, 150},  {Operation::remove, 144},
+    };
+    for (const auto &[operation, length] : rows)
+        EXPECT_EQ(BufferFake::document(operation).size(), length) << int(operation);
+}

@@ -157,6 +157,9 @@ TEST_P(BufferRefusals, SetTheLastMessageAsBufferWordedIt)
     ASSERT_FALSE(draft.ok());
     EXPECT_EQ(draft.error(), GetParam().code);
     EXPECT_EQ(URLSessionPublisherTransport::lastBufferMessage(), GetParam().message);
+    // The failure itself carries what it put in the slot.
+    const std::optional<QString> carried = GetParam().message == untouched ? std::nullopt : GetParam().message;
+    EXPECT_EQ(draft.error().bufferMessage, carried);
 }
 
 INSTANTIATE_TEST_SUITE_P(
