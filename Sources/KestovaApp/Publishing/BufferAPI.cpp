@@ -43,13 +43,8 @@ std::optional<Failure> graphQLFailure(const QJsonObject &reply)
     return Failure{QStringLiteral("Buffer error: ") + joined};
 }
 
-} // namespace
-
-size_t qHash(const Channel &channel, size_t seed)
-{
-    return qHashMulti(seed, channel.id, channel.service, channel.name, channel.isDisconnected);
-}
-
+// One GraphQL request with `key`: the reply's "data" object, or the
+// failure worded for the user. `variables` are sent only when given.
 Outcome<QJsonObject, Failure> query(const QString &key, const QString &document,
                                     const std::optional<QJsonObject> &variables, HttpClient &client,
                                     const PublishingEndpoints &endpoints)
@@ -84,6 +79,13 @@ Outcome<QJsonObject, Failure> query(const QString &key, const QString &document,
         return reply.value(u"data").toObject();
     qCInfo(lcPublishing) << "Buffer connection: unexpected reply, HTTP" << response.status;
     return unexpected(response.status);
+}
+
+} // namespace
+
+size_t qHash(const Channel &channel, size_t seed)
+{
+    return qHashMulti(seed, channel.id, channel.service, channel.name, channel.isDisconnected);
 }
 
 Outcome<QList<Channel>, Failure> channels(const QString &key, HttpClient &client, const PublishingEndpoints &endpoints)

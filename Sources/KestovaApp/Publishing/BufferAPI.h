@@ -38,12 +38,6 @@ struct Failure
     QString message;
 };
 
-// One GraphQL request with `key`: the reply's "data" object, or the
-// failure worded for the user. `variables` are sent only when given.
-Outcome<QJsonObject, Failure> query(const QString &key, const QString &document,
-                                    const std::optional<QJsonObject> &variables, HttpClient &client,
-                                    const PublishingEndpoints &endpoints);
-
 // The channels of the account's first organization, in Buffer's order (two
 // requests, one after the other). An empty list is a success.
 Outcome<QList<Channel>, Failure> channels(const QString &key, HttpClient &client = HttpClient::shared(),
