@@ -43,6 +43,9 @@ public:
 
     using Handler = std::function<Reply(const Request &)>;
 
+    // A plain answer: this status and body, nothing else.
+    static Reply reply(int status, const QByteArray &body = {}) { return Reply{.status = status, .body = body}; }
+
     HttpsTestServer();
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer &) = delete;

@@ -6,18 +6,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-HttpsTestServer::Reply reply(int status, const QByteArray &body = {})
-{
-    HttpsTestServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
-} // namespace
-
 TemporaryHostFake::TemporaryHostFake()
 {
     m_server.setKeptBodyBytes(1024 * 1024);
@@ -28,13 +16,13 @@ TemporaryHostFake::TemporaryHostFake()
             !form.match(QString::fromUtf8(request.headers.value("content-type"))).hasMatch()) {
             ADD_FAILURE() << "Temporary host fake: bad request " << request.method.toStdString() << ' '
                           << request.target.toStdString() << ' ' << request.headers.value("content-type").toStdString();
-            return reply(400);
+            return HttpsTestServer::reply(400);
         }
         QMutexLocker lock(&m_mutex);
         if (m_reply)
             return *m_reply;
-        return reply(200, "https://litter.catbox.moe/" + QUuid::createUuid().toString(QUuid::Id128).left(6).toUtf8() +
-                              ".mp4\n");
+        return HttpsTestServer::reply(200, "https://litter.catbox.moe/" +
+                                               QUuid::createUuid().toString(QUuid::Id128).left(6).toUtf8() + ".mp4\n");
     });
 }
 

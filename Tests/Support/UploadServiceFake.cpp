@@ -12,14 +12,6 @@ namespace {
 const QList<QByteArray> transportHeaders{
     "host", "content-length", "connection", "accept-encoding", "accept-language", "user-agent"};
 
-HttpsTestServer::Reply reply(int status, const QByteArray &body = {})
-{
-    HttpsTestServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
 } // namespace
 
 UploadServiceFake::UploadServiceFake(std::optional<QString> token) : m_token(std::move(token))
@@ -107,7 +99,7 @@ HttpsTestServer::Reply UploadServiceFake::handle(const HttpsTestServer::Request 
             ADD_FAILURE() << "Upload fake: the PUT's own headers are "
                           << QList<QByteArray>(sent.keyBegin(), sent.keyEnd()).join(", ").toStdString();
         }
-        return reply(m_putStatus);
+        return HttpsTestServer::reply(m_putStatus);
     }
 
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -118,16 +110,16 @@ HttpsTestServer::Reply UploadServiceFake::handle(const HttpsTestServer::Request 
     if (request.method != "POST" || !json || !bare || !tokenRight) {
         ADD_FAILURE() << "Upload fake: bad request " << request.method.toStdString() << ' ' << path.toStdString() << ' '
                       << request.body.toStdString();
-        return reply(400);
+        return HttpsTestServer::reply(400);
     }
     if (!m_token)
-        return reply(401);
+        return HttpsTestServer::reply(401);
     if (path == "/v1/upload") {
         const QStringList keys = body.keys();
         const bool image = body.value(u"contentType") == QStringLiteral("image/png");
         if (body.value(u"size").toInteger() < 1 || keys.size() != (image ? 3 : 2)) {
             ADD_FAILURE() << "Upload fake: bad ticket request " << request.body.toStdString();
-            return reply(400);
+            return HttpsTestServer::reply(400);
         }
         if (m_ticketReply)
             return *std::exchange(m_ticketReply, std::nullopt);
@@ -136,15 +128,15 @@ HttpsTestServer::Reply UploadServiceFake::handle(const HttpsTestServer::Request 
             {QStringLiteral("uploadURL"), m_server.url(QStringLiteral("/put/%1").arg(n)).toString()},
             {QStringLiteral("url"), publicURL(n)},
             {QStringLiteral("headers"), m_ticketHeaders}};
-        return reply(200, QJsonDocument(ticket).toJson(QJsonDocument::Compact));
+        return HttpsTestServer::reply(200, QJsonDocument(ticket).toJson(QJsonDocument::Compact));
     }
     if (path == "/v1/upload/done") {
         if (!body.value(u"url").isString() || body.size() != 2) {
             ADD_FAILURE() << "Upload fake: bad release " << request.body.toStdString();
-            return reply(400);
+            return HttpsTestServer::reply(400);
         }
-        return reply(m_releaseStatus);
+        return HttpsTestServer::reply(m_releaseStatus);
     }
     ADD_FAILURE() << "Upload fake: unknown path " << path.toStdString();
-    return reply(404);
+    return HttpsTestServer::reply(404);
 }

@@ -18,14 +18,6 @@ namespace {
 
 using Operation = BufferFake::Operation;
 
-HttpsTestServer::Reply reply(int status, const QByteArray &body)
-{
-    HttpsTestServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
 class BufferConnection : public testing::Test
 {
 protected:
@@ -60,7 +52,7 @@ class BufferConnectionFailures : public BufferConnection, public testing::WithPa
 
 TEST_P(BufferConnectionFailures, WordsTheReplyForTheUser)
 {
-    buffer.script(Operation::account, reply(GetParam().status, GetParam().body));
+    buffer.script(Operation::account, HttpsTestServer::reply(GetParam().status, GetParam().body));
     const auto listed = channels(buffer.key());
     ASSERT_FALSE(listed.ok());
     EXPECT_EQ(listed.error().message, GetParam().message);
@@ -155,7 +147,8 @@ TEST_F(BufferConnection, ListsTheFirstOrganizationsChannelsInOrder)
 TEST_F(BufferConnection, MapsLooseChannelElements)
 {
     buffer.script(Operation::channels,
-                  reply(200, R"({"data":{"channels":[{"service":"x","name":"no id"},{"id":"c1","service":"Instagram"},
+                  HttpsTestServer::reply(
+                      200, R"({"data":{"channels":[{"service":"x","name":"no id"},{"id":"c1","service":"Instagram"},
                           {"id":"c2","service":5,"name":"Two","isDisconnected":"yes"},"stray"]}})"));
     auto listed = channels(buffer.key());
     ASSERT_TRUE(listed.ok());
@@ -169,7 +162,7 @@ TEST_F(BufferConnection, MapsLooseChannelElements)
             {.id = QStringLiteral("c2"), .service = QString(), .name = QStringLiteral("Two"), .isDisconnected = false},
         }));
 
-    buffer.script(Operation::channels, reply(200, R"({"data":{}})"));
+    buffer.script(Operation::channels, HttpsTestServer::reply(200, R"({"data":{}})"));
     listed = channels(buffer.key());
     ASSERT_TRUE(listed.ok());
     EXPECT_TRUE(listed->isEmpty());

@@ -16,14 +16,6 @@ namespace {
 
 using Operation = BufferFake::Operation;
 
-HttpsTestServer::Reply reply(int status, const QByteArray &body)
-{
-    HttpsTestServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
 const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 QString utc(const QDateTime &moment)
@@ -105,13 +97,13 @@ TEST_F(BufferQueueReads, TheKeyIsSentAsStored)
 TEST_F(BufferQueueReads, RequestFailuresAreWorded)
 {
     const QList<std::pair<HttpsTestServer::Reply, QString>> rows{
-        {reply(200, R"({"data":{"account":{"organizations":[]}}})"),
+        {HttpsTestServer::reply(200, R"({"data":{"account":{"organizations":[]}}})"),
          QStringLiteral("Buffer account has no organization.")},
-        {reply(200, R"({"data":{"account":{"organizations":[{"id":1}]}}})"),
+        {HttpsTestServer::reply(200, R"({"data":{"account":{"organizations":[{"id":1}]}}})"),
          QStringLiteral("Buffer account has no organization.")},
-        {reply(200, R"([{"id":"org-1"}])"), QStringLiteral("Buffer returned an unexpected reply.")},
-        {reply(201, "{}"), QStringLiteral("Buffer returned HTTP 201.")},
-        {reply(403, "{}"), QStringLiteral("Buffer rejected the API key.")},
+        {HttpsTestServer::reply(200, R"([{"id":"org-1"}])"), QStringLiteral("Buffer returned an unexpected reply.")},
+        {HttpsTestServer::reply(201, "{}"), QStringLiteral("Buffer returned HTTP 201.")},
+        {HttpsTestServer::reply(403, "{}"), QStringLiteral("Buffer rejected the API key.")},
     };
     for (const auto &[organizations, message] : rows) {
         buffer.script(Operation::organizations, organizations);
@@ -126,13 +118,13 @@ TEST_F(BufferQueueReads, RequestFailuresAreWorded)
     EXPECT_EQ(unreachable.error().message, QStringLiteral("Couldn't reach Buffer."));
 
     const QList<std::pair<HttpsTestServer::Reply, QString>> pages{
-        {reply(200, R"({"errors":[{"message":"a"},{"code":2},{"message":"b"}]})"),
+        {HttpsTestServer::reply(200, R"({"errors":[{"message":"a"},{"code":2},{"message":"b"}]})"),
          QStringLiteral("Buffer posts query failed: a b")},
-        {reply(200, "not json"), QStringLiteral("Buffer posts query failed: unexpected reply")},
-        {reply(200, R"({"data":{}})"), QStringLiteral("Buffer posts query failed: unexpected reply")},
-        {reply(200, QByteArray(R"({"errors":[{"message":")") + QByteArray(300, 'x') + R"("}]})"),
+        {HttpsTestServer::reply(200, "not json"), QStringLiteral("Buffer posts query failed: unexpected reply")},
+        {HttpsTestServer::reply(200, R"({"data":{}})"), QStringLiteral("Buffer posts query failed: unexpected reply")},
+        {HttpsTestServer::reply(200, QByteArray(R"({"errors":[{"message":")") + QByteArray(300, 'x') + R"("}]})"),
          QStringLiteral("Buffer posts query failed: ") + QString(200, u'x')},
-        {reply(500, "{}"), QStringLiteral("Buffer returned HTTP 500.")},
+        {HttpsTestServer::reply(500, "{}"), QStringLiteral("Buffer returned HTTP 500.")},
     };
     for (const auto &[page, message] : pages) {
         buffer.script(Operation::posts, page);
@@ -205,7 +197,8 @@ TEST_F(BufferQueueReads, AFailedSentPageKeepsWhatWasRead)
 {
     addPosts(QStringLiteral("c1"), QStringLiteral("sent"), 150, now.addDays(30));
     addPosts(QStringLiteral("c2"), QStringLiteral("sent"), 2);
-    buffer.script(Operation::posts, reply(502, "{}"), 1, 2); // queue page, c1's first sent page, then this
+    buffer.script(Operation::posts, HttpsTestServer::reply(502, "{}"), 1,
+                  2); // queue page, c1's first sent page, then this
     const auto snapshot = api().snapshot(
         channels, {{QStringLiteral("c1"), now}, {QStringLiteral("c2"), now.addDays(-1)}, {QStringLiteral("c9"), now}});
     ASSERT_TRUE(snapshot.ok());
@@ -238,7 +231,7 @@ TEST_F(BufferQueueReads, PostingSchedulesOfTheReadableChannels)
     zoned.id = QStringLiteral("z4");
     zoned.postingSchedule = schedule;
     buffer.addChannel(zoned);
-    buffer.script(Operation::channel, reply(500, "{}")); // z4's read fails
+    buffer.script(Operation::channel, HttpsTestServer::reply(500, "{}")); // z4's read fails
 
     const QMap<QString, PostingSchedule> schedules =
         api().postingSchedules({QStringLiteral("z4"), QStringLiteral("z1"), QStringLiteral("z2"), QStringLiteral("z3"),

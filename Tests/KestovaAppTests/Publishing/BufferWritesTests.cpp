@@ -21,14 +21,6 @@ namespace {
 using Operation = BufferFake::Operation;
 using ScheduledPost = PublisherTransport::ScheduledPost;
 
-HttpsTestServer::Reply reply(int status, const QByteArray &body)
-{
-    HttpsTestServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
 const QDateTime due = QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 750), Qt::UTC);
 const QString video = QStringLiteral("https://media.kestova.test/reels/1.mp4");
 const QString image = QStringLiteral("https://media.kestova.test/posts/1.png");
@@ -152,7 +144,7 @@ class BufferRefusals : public BufferWrites, public testing::WithParamInterface<R
 TEST_P(BufferRefusals, SetTheLastMessageAsBufferWordedIt)
 {
     URLSessionPublisherTransport::setLastBufferMessage(untouched);
-    buffer.script(Operation::create, reply(GetParam().status, GetParam().body));
+    buffer.script(Operation::create, HttpsTestServer::reply(GetParam().status, GetParam().body));
     const auto draft = transport().createDraft(u"t"_qs, u"c1"_qs, video, std::nullopt);
     ASSERT_FALSE(draft.ok());
     EXPECT_EQ(draft.error(), GetParam().code);
@@ -199,7 +191,8 @@ TEST_F(BufferWrites, SchedulingEditsTheDraftAtWholeUtcSeconds)
     EXPECT_EQ(buffer.post(u"d1"_qs)->status, u"scheduled"_qs);
 
     buffer.script(Operation::edit,
-                  reply(200, R"({"data":{"editPost":{"post":{"id":"d1","dueAt":"2026-03-01T09:30:00.123Z"}}}})"));
+                  HttpsTestServer::reply(
+                      200, R"({"data":{"editPost":{"post":{"id":"d1","dueAt":"2026-03-01T09:30:00.123Z"}}}})"));
     const auto fractional = transport().schedulePostDraft(u"d1"_qs, u"t"_qs, u"c1"_qs, due, std::nullopt, std::nullopt);
     ASSERT_TRUE(fractional.ok());
     EXPECT_EQ(fractional->dueAt, QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 123), Qt::UTC));
@@ -257,7 +250,7 @@ TEST_F(BufferWrites, DirectPostsScheduleOrDraftAndLeaveTheMessageAlone)
     EXPECT_EQ(live.createPost(u"Go"_qs, u"c1"_qs, due, video, PublisherTransport::PostKind::scheduled).error(),
               PublishErrorCode::bufferRejected);
     EXPECT_EQ(URLSessionPublisherTransport::lastBufferMessage(), std::nullopt);
-    buffer.script(Operation::create, reply(401, "{}"));
+    buffer.script(Operation::create, HttpsTestServer::reply(401, "{}"));
     EXPECT_EQ(live.createPost(u"Go"_qs, u"c1"_qs, due, video, PublisherTransport::PostKind::scheduled).error(),
               PublishErrorCode::notConnected);
 }

@@ -22,14 +22,6 @@
 
 namespace {
 
-HttpsTestServer::Reply reply(int status, const QByteArray &body = {})
-{
-    HttpsTestServer::Reply reply;
-    reply.status = status;
-    reply.body = body;
-    return reply;
-}
-
 QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -125,12 +117,14 @@ TEST_F(UploadService, FailuresMapToCodes)
     EXPECT_TRUE(service.server().requests().isEmpty());
 
     const QList<std::pair<HttpsTestServer::Reply, PublishErrorCode>> tickets{
-        {reply(200, R"({"uploadURL":"http://store.kestova.test/put","url":"https://media.kestova.test/1.mp4"})"),
+        {HttpsTestServer::reply(
+             200, R"({"uploadURL":"http://store.kestova.test/put","url":"https://media.kestova.test/1.mp4"})"),
          PublishErrorCode::uploadFailed},
-        {reply(200, R"({"uploadURL":"https://store.kestova.test/put"})"), PublishErrorCode::uploadFailed},
-        {reply(401), PublishErrorCode::notConnected},
-        {reply(404), PublishErrorCode::uploadFailed},
-        {reply(500), PublishErrorCode::uploadFailed},
+        {HttpsTestServer::reply(200, R"({"uploadURL":"https://store.kestova.test/put"})"),
+         PublishErrorCode::uploadFailed},
+        {HttpsTestServer::reply(401), PublishErrorCode::notConnected},
+        {HttpsTestServer::reply(404), PublishErrorCode::uploadFailed},
+        {HttpsTestServer::reply(500), PublishErrorCode::uploadFailed},
     };
     for (const auto &[ticket, code] : tickets) {
         service.scriptTicket(ticket);
@@ -249,9 +243,9 @@ TEST_F(TemporaryHost, UploadsTheFramedVideoAndLeavesNoScratch)
 
 TEST_F(TemporaryHost, RefusalsAndSilenceLeaveNoScratch)
 {
-    host.setReply(reply(500, "https://litter.catbox.moe/abc.mp4"));
+    host.setReply(HttpsTestServer::reply(500, "https://litter.catbox.moe/abc.mp4"));
     EXPECT_EQ(upload().error(), PublishErrorCode::uploadFailed);
-    host.setReply(reply(200, "https://example.com/abc.mp4"));
+    host.setReply(HttpsTestServer::reply(200, "https://example.com/abc.mp4"));
     EXPECT_EQ(uploadThroughTransport().error(), PublishErrorCode::uploadFailed);
     EXPECT_TRUE(scratchFiles(dir.path()).isEmpty());
 
