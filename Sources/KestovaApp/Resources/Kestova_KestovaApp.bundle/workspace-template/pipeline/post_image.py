@@ -297,16 +297,26 @@ def draw_list(canvas, draw, post, brand, face):
     if not items:
         return
     y += 50
-    room = (height - 90 - y) // len(items)
-    for n, item in enumerate(items, start=1):
-        draw.ellipse((margin, y + 4, margin + 64, y + 68), fill=brand.accent)
+    # One size for every item: the largest at which all of them fit.
+    text_width = width - 2 * margin - 100
+    gap = 30
+    for size in range(44, 23, -2):
+        font = brand.font(size)
+        step = int(size * 1.25)
+        wrapped = [wrap(draw, item, font, text_width) for item in items]
+        needed = sum(max(64, len(lines) * step) + gap for lines in wrapped)
+        if y + needed <= height - 60:
+            break
+    badge = brand.font(36, True)
+    for n, lines in enumerate(wrapped, start=1):
+        if y + 64 > height - 40:
+            break
+        draw.ellipse((margin, y, margin + 64, y + 64), fill=brand.accent)
         number = str(n)
-        badge = brand.font(36, True)
-        draw.text((margin + 32 - draw.textlength(number, font=badge) / 2, y + 14), number, font=badge,
+        draw.text((margin + 32 - draw.textlength(number, font=badge) / 2, y + 10), number, font=badge,
                   fill=(255, 255, 255))
-        font, lines, step = fit(draw, item, brand, (width - 2 * margin - 100, max(40, room - 30)), 44, 24, False)
-        draw_block(draw, (margin + 100, y + 8), (font, lines, step), INK)
-        y += max(90, len(lines) * step + 30)
+        draw_block(draw, (margin + 100, y + 6), (font, lines, step), INK)
+        y += max(64, len(lines) * step) + gap
 
 
 def render(post: dict, template: str, size: tuple, brand: Brand, face=None) -> Image.Image:
