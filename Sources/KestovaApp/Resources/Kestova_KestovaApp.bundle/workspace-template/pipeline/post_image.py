@@ -23,13 +23,13 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
 from PIL import Image, ImageDraw, ImageFont, ImageOps
 
-from moments import PostsLock, UserError, read_json, write_atomically
+import atomic
+from moments import PostsLock, UserError, read_json
 
 TEMPLATES = ("face", "face_title", "li_card", "x_card", "face_x", "face_li", "quote", "list")
 FACE_TEMPLATES = ("face", "face_title", "face_x", "face_li")
@@ -428,20 +428,9 @@ def find_post(data: dict, post_id: str) -> dict:
 
 
 def save_png(image: Image.Image, target: Path):
-    fd, temporary = tempfile.mkstemp(prefix=f".{target.name}.", dir=target.parent)
-    try:
-        with os.fdopen(fd, "wb") as f:
-            image.save(f, format="PNG", optimize=True)
-            f.flush()
-            os.fsync(f.fileno())
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, target)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        raise
+    encoded = io.BytesIO()
+    image.save(encoded, format="PNG", optimize=True)
+    atomic.write_bytes(target, encoded.getvalue())
 
 
 def make_picture(job: Path, post_id: str, template: str, size_name: str, audio_only: bool, workspace: Path):
@@ -468,7 +457,7 @@ def make_picture(job: Path, post_id: str, template: str, size_name: str, audio_o
         current["image"] = name
         current["imageTemplate"] = template
         current["imageSize"] = size_name
-        write_atomically(job / "posts.json", json.dumps(data, indent=2, sort_keys=True, ensure_ascii=False) + "\n")
+        atomic.write_json(job / "posts.json", data)
     return name
 
 
