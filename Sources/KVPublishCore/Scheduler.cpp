@@ -30,7 +30,7 @@ QString trimmedSpacesAndTabs(const QString &text)
 // "…T12:00:00+0200" → "…T12:00:00+02:00"; nothing for any other form.
 std::optional<QString> withOffsetColon(const QString &text)
 {
-    static const QRegularExpression form(u"^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}[+-]\\d{2})(\\d{2})$"_s);
+    static const QRegularExpression form(u"^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}[+-]\\d{2})(\\d{2})\\z"_s);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WhenCase{"WallClockSpaceNoSeconds", u"2026-03-03 10:00"_s, u"2026-03-03T09:00:00Z"_s},
                     WhenCase{"SurroundingSpacesAndTabs", u" \t2026-03-03T10:00:00Z\t "_s, u"2026-03-03T10:00:00Z"_s},
                     WhenCase{"LineBreakNotTrimmed", u"2026-03-03T10:00:00Z\n"_s, std::nullopt},
+                    WhenCase{"LineBreakAfterOffsetWithoutColon", u"2026-03-03T10:00:00+0200\n"_s, std::nullopt},
+                    WhenCase{"LineBreakAfterWallClock", u"2026-03-03 10:00\n"_s, std::nullopt},
                     WhenCase{"FortyCharacters", u"2026-03-03T10:00:00.0000000000000000000Z"_s,
                              u"2026-03-03T10:00:00Z"_s},
                     WhenCase{"FortyOneCharacters", u"2026-03-03T10:00:00.00000000000000000000Z"_s, std::nullopt},
