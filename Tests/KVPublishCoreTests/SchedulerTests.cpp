@@ -147,6 +147,8 @@ TEST(Scheduler, ClockChanges)
     EXPECT_EQ(timeOf(make("America/New_York").nextSlot(u"x"_s, autumn, {}, utc(u"2026-10-31T12:00:00Z"_s))),
               std::optional(utc(u"2026-11-01T05:30:00Z"_s)));
     EXPECT_EQ(make("Europe/Berlin").localize(2026, 3, 29, 2, 30), utc(u"2026-03-29T01:00:00Z"_s));
+    // A date the zone skips as a whole falls back to the fields read as UTC.
+    EXPECT_EQ(make("Pacific/Apia").localize(2011, 12, 30, 12, 0), utc(u"2011-12-30T12:00:00Z"_s));
 }
 
 struct WhenCase
