@@ -101,10 +101,10 @@ PublishState::Loaded PublishState::load(const QString &path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        return {.reading = Reading::undecodable};
+        return {.state = {}, .reading = Reading::undecodable};
     if (std::optional<PublishState> state = decode(file.readAll()))
         return {std::move(*state), Reading::decoded};
-    return {.reading = Reading::undecodable};
+    return {.state = {}, .reading = Reading::undecodable};
 }
 
 std::optional<QString> PublishState::save(const QString &path) const
