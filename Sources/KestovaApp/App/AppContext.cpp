@@ -1,0 +1,81 @@
+#include "App/AppContext.h"
+
+#include "App/AppCommands.h"
+#include "App/AppLaunch.h"
+#include "App/Model.h"
+#include "App/TranscriberQueue.h"
+#include "Library/RecordingStore.h"
+#include "RecorderAgent/Recorder.h"
+#include "RecorderAgent/RecorderEnvironment.h"
+#include "RecorderAgent/RunningApplications.h"
+#include "Scheduler/AutoSchedulerRunner.h"
+#include "Scheduler/SchedulerAgent.h"
+#include "State/AppState.h"
+#include "State/ChatStore.h"
+#include "State/SettingsSyncManager.h"
+#include "State/UpdateCenter.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "Transcription/AutoTranscribeManager.h"
+#include "Transcription/Transcriber.h"
+#include "Views/Onboarding.h"
+#include "Views/SystemCheck.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+AppContext::AppContext(bool background, const QString &version, const QString &applicationDir, QObject *parent)
+    : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
+      m_setup(WorkspaceSetupRunner::shared())
+{
+    const QString stateRoot = AppState::shared().root;
+    m_transcription = std::make_unique<TranscriberQueue>(Transcriber::shared());
+    m_store = std::make_unique<RecordingStore>(Workspace::recordingsDir(), Workspace::root(),
+                                               stateRoot + QStringLiteral("/thumbs"), stateRoot);
+    m_model = std::make_unique<Model>(*m_store, ChatStore::shared(), *m_transcription, m_setup,
+                                      [] { return QDateTime::currentDateTimeUtc(); });
+    m_onboarding = std::make_unique<Onboarding>(m_defaults);
+
+    const RecorderEnvironment recorderEnvironment =
+        RecorderEnvironment::standard(RecorderEnvironment::shippedRecorder(applicationDir), version);
+    m_recorder = std::make_unique<Recorder>(recorderEnvironment);
+    m_scheduler = std::make_unique<AutoSchedulerRunner>(stateRoot, AutoSchedulerRunner::Timing{});
+    m_updates = std::make_unique<UpdateCenter>();
+    m_settingsSync = std::make_unique<SettingsSyncManager>();
+    m_commands = std::make_unique<AppCommands>(*m_updates);
+
+    const QString legacyFolder = recorderEnvironment.legacyRecordingsDir;
+    const std::shared_ptr<const RunningApplications> apps = recorderEnvironment.apps;
+    AppLaunch::Services services{
+        .startTranscription = [this] { AutoTranscribeManager::shared().start(m_store.get()); },
+        .startDiscovery = [] {},
+        .startScheduler = [this] { m_scheduler->start(); },
+        .startRenderQueue = [](const QHash<QString, ChatRecord> &) {},
+        .legacyRecorderSeen =
+            [legacyFolder, apps] {
+                return QFileInfo(legacyFolder).isDir() ||
+                       apps->firstLive(RecorderEnvironment::legacyRecorderId).has_value();
+            },
+        .recorderAgentWasRegistered = [this] { return m_recorder->agentWasRegistered(); },
+        .ensureRecorderAgent = [this] { m_recorder->ensureAgent(); },
+        .ensureSchedulerAgent = [] { SchedulerAgent::ensure(); },
+        .startSettingsSync =
+            [this](std::function<bool()> hasSetup) {
+                m_settingsSync->setHasSetup(std::move(hasSetup));
+                m_settingsSync->start();
+            },
+        .startUpdates =
+            [this](std::function<bool()> jobsRunning) {
+                m_updates->setJobsRunning(std::move(jobsRunning));
+                m_updates->start();
+            },
+    };
+    m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
+}
+
+AppContext::~AppContext() = default;
+
+SystemCheck *AppContext::newSystemCheck(QObject *parent) const
+{
+    return new SystemCheck(m_setup, m_defaults, m_version, parent);
+}

@@ -1,0 +1,6 @@
+#include "App/Entry.h"
+
+int main(int argc, char *argv[])
+{
+    return Entry::main(argc, argv);
+}
