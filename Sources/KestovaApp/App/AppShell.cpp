@@ -39,7 +39,9 @@ int run(int &argc, char **argv)
 
     AppSupport::migrateIfNeeded();
     AppContext context(background, QGuiApplication::applicationVersion(), QCoreApplication::applicationDirPath());
+    QObject::connect(&service, &ApplicationService::activated, &context, [] { qCInfo(lcShell) << "activated"; });
     context.launch().launchFinished();
+    qCInfo(lcShell) << (background ? "started in the background" : "started");
     return application.exec();
 }
 
