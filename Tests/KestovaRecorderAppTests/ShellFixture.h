@@ -72,6 +72,10 @@ public:
         QFile::remove(std::exchange(m_mov, QString()));
         QTimer::singleShot(0, done);
     }
+    void whenFileEnded(std::function<void(bool)> done) override
+    {
+        QTimer::singleShot(0, [done] { done(true); });
+    }
     std::optional<PlatformError> lastRecordingFinishError() const override { return std::nullopt; }
 
 private:
@@ -85,20 +89,24 @@ struct ShellFixture
     ~ShellFixture() { qunsetenv("KESTOVA_STANDIN_DEVICES"); }
 
     // A delegate over a model with fakes; settings kept in the private home.
-    std::unique_ptr<AppDelegate> makeDelegate()
+    // `liveCapture`: the real engine and remux on the stand-in devices.
+    std::unique_ptr<AppDelegate> makeDelegate(bool liveCapture = false)
     {
         auto notifications = std::make_unique<ShellNotifications>();
         notifier = notifications.get();
         AppModel::Services services;
-        services.engine = std::make_unique<ShellEngine>();
+        if (!liveCapture)
+            services.engine = std::make_unique<ShellEngine>();
         services.microphoneUsers = std::make_unique<ShellMicrophoneUsers>();
         services.notifications = std::move(notifications);
-        services.permissionProbes = PermissionProbes{
-            .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
-        services.remux = [](const QString &mov, const QString &mp4) -> std::optional<RecorderError> {
-            return QFile::rename(mov, mp4) ? std::nullopt
-                                           : std::optional(RecorderError::remuxFailed(QStringLiteral("rename")));
-        };
+        services.permissionProbes = PermissionProbes{.camera = [this] { return cameraAllowed; },
+                                                     .microphone = [] { return true; },
+                                                     .windowTitles = [] { return false; }};
+        if (!liveCapture)
+            services.remux = [](const QString &mov, const QString &mp4) -> std::optional<RecorderError> {
+                return QFile::rename(mov, mp4) ? std::nullopt
+                                               : std::optional(RecorderError::remuxFailed(QStringLiteral("rename")));
+            };
         services.launchAtLoginExecutable = QStringLiteral("/usr/bin/kestova-recorder");
         settings = std::make_unique<Settings>(UserDefaults(home.path(QStringLiteral("defaults.ini"))));
         auto clock = std::make_shared<const ShellClock>();
@@ -111,6 +119,7 @@ struct ShellFixture
     QStringList recordings() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
 
     TempHome home;
+    bool cameraAllowed = true;
     std::unique_ptr<Settings> settings;
     ShellNotifications *notifier = nullptr;
 };

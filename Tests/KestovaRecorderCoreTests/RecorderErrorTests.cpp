@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"videoInput", RecorderError::cannotAddVideoInput(), u"The camera could not be opened."},
         MessageCase{"audioInput", RecorderError::cannotAddAudioInput(), u"The microphone could not be opened."},
         MessageCase{"output", RecorderError::cannotAddOutput(), u"The capture session could not write a file."},
-        MessageCase{"noFrames", RecorderError::noFramesReceived(), u"The camera delivered no frames."}),
+        MessageCase{"noFrames", RecorderError::noFramesReceived(), u"The camera delivered no frames."},
+        MessageCase{"noSound", RecorderError::noSoundReceived(), u"The microphone delivered no sound."}),
     [](const testing::TestParamInfo<MessageCase> &info) { return std::string(info.param.name); });
 
 TEST(RecorderError, EqualOnlyWhenKindAndPayloadMatch)

@@ -2,6 +2,7 @@
 
 #include "Library/RecordingStore.h"
 #include "Net/AccountCredential.h"
+#include "State/Workspace.h"
 #include "Transcription/Transcriber.h"
 
 #include <QFileInfo>
@@ -18,7 +19,9 @@ AutoTranscribeManager::AutoTranscribeManager(Options options, QObject *parent)
 
 AutoTranscribeManager &AutoTranscribeManager::shared()
 {
-    static AutoTranscribeManager *const instance = new AutoTranscribeManager;
+    // Until set-up has installed the Python environment every attempt would
+    // fail on a missing interpreter, so the application's manager waits.
+    static AutoTranscribeManager *const instance = new AutoTranscribeManager(Options{.isReady = &Workspace::isReady});
     return *instance;
 }
 

@@ -33,7 +33,7 @@ public:
     {
         Transcriber *transcriber = nullptr;     // Transcriber::shared() when null
         std::function<UserDefaults()> defaults; // the content application's when empty
-        std::function<bool()> isReady;          // the workspace is set up; always when empty
+        std::function<bool()> isReady; // the workspace is set up; always when empty (shared(): Workspace::isReady)
         std::chrono::milliseconds interval = defaultInterval;
     };
 

@@ -1,5 +1,7 @@
 #include "Capture/Recorder.h"
 
+#include "Capture/CaptureEngine.h"
+
 #include "Capture/Remuxer.h"
 #include "Capture/StandInDevices.h"
 #include "MediaFiles.h"
@@ -150,12 +152,27 @@ TEST_F(RecorderCapture, KilledCaptureLeavesAMovieThatConvertsToAnMp4)
     EXPECT_GE(info->durationSeconds, 5.0);
 }
 
-TEST_F(RecorderCapture, FrozenCameraReportsOneStall)
+TEST_F(RecorderCapture, FrozenCameraReportsOneStallAndItsFileEndsWhole)
 {
     ASSERT_EQ(recorder.start(standIn(StandInDevices::cameras(), u":camera-frozen"), microphone, mov), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 40000));
-    runEventsFor(5000); // room for a second report, which must not come
 
+    // The failure comes first; the writer then puts the sound it held back
+    // and the end of the file on the disk, and only then is the file whole.
+    std::optional<bool> ended;
+    recorder.whenFileEnded([&ended](bool value) { ended = value; });
+    ASSERT_TRUE(waitFor([&] { return ended.has_value(); }, 30000));
+    EXPECT_TRUE(*ended);
+    EXPECT_TRUE(diagnosticText().contains(u" recording finished: part.mov exists, "));
+    const auto movie = readMedia(mov);
+    ASSERT_TRUE(movie);
+    EXPECT_GE(movie->durationSeconds, 9.0);
+    EXPECT_EQ(Remuxer::remuxToMP4(mov, mp4), std::nullopt);
+    const auto converted = readMedia(mp4);
+    ASSERT_TRUE(converted);
+    EXPECT_NEAR(converted->durationSeconds, movie->durationSeconds, 1.0 / 30);
+
+    // The end report, the last thing that could report again, is in.
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.constFirst(), RecorderError::stalled(10));
     EXPECT_EQ(recorder.status(), RecorderStatus::failed(RecorderError::stalled(10)));
@@ -163,9 +180,8 @@ TEST_F(RecorderCapture, FrozenCameraReportsOneStall)
     EXPECT_EQ(log.count(u" stall: part.mov recorded="), 1) << log.toStdString();
     EXPECT_TRUE(log.contains(u" no progress for 10s\n")) << log.toStdString();
 
-    // After a failure a discard deletes the broken part.
+    // After a failure a discard ends the broken part.
     discard();
-    EXPECT_FALSE(QFile::exists(mov));
     EXPECT_EQ(recorder.status(), RecorderStatus::idle());
 }
 
@@ -189,6 +205,18 @@ TEST_F(RecorderCapture, CameraWithoutPictureFailsAboutSixSecondsIn)
     discard();
     EXPECT_FALSE(QFile::exists(mov));
     EXPECT_EQ(failures.size(), 1);
+}
+
+// Each device is judged by what it delivered: a microphone without sound
+// is not a camera without pictures.
+TEST_F(RecorderCapture, MicrophoneWithoutSoundIsBlamedItself)
+{
+    ASSERT_EQ(recorder.start(camera, standIn(StandInDevices::microphones(), u":microphone-no-sound"), mov),
+              std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !failures.isEmpty(); }, 30000));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.constFirst(), RecorderError::noSoundReceived());
+    discard();
 }
 
 TEST_F(RecorderCapture, RefusesStartsAndStopsThatCannotBe)
@@ -235,9 +263,13 @@ TEST_F(RecorderCapture, StopGoesOnWhenTheFileNeverReportsItsEnd)
     ASSERT_EQ(recorder.start(camera, microphone, mov), std::nullopt);
     runEventsFor(6500);
 
-    bool discarded = false;
-    recorder.stopAndDiscard([&discarded] { discarded = true; });
-    ASSERT_TRUE(waitFor([&] { return discarded; }, 30000));
+    // A file its writer may still add to is not converted: the .mov stays.
+    std::optional<std::optional<RecorderError>> kept;
+    recorder.stopAndKeep(mp4, [&kept](const std::optional<RecorderError> &error) { kept = error; });
+    ASSERT_TRUE(waitFor([&] { return kept.has_value(); }, 30000));
+    EXPECT_EQ(*kept, unfinishedFileError());
+    EXPECT_FALSE(QFile::exists(mp4));
+    EXPECT_TRUE(QFile::exists(mov));
     EXPECT_EQ(recorder.status(), RecorderStatus::idle());
     EXPECT_TRUE(recorder.lastRecordingFinishError().has_value());
     EXPECT_TRUE(diagnosticText().contains(u" recording finish missing: part.mov")) << diagnosticText().toStdString();

@@ -3,6 +3,7 @@
 #include "Capture/CaptureEngine.h"
 #include "MediaFiles.h"
 #include "Model/Settings.h"
+#include "Platform/DiagnosticLog.h"
 #include "Platform/MicrophoneUsers.h"
 #include "Platform/UserNotifications.h"
 #include "SidecarStore.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -75,10 +77,15 @@ std::optional<RecorderError> copyRemux(const QString &movPath, const QString &mp
 }
 
 // Writes a few bytes as the .mov of every start and converts it on a kept
-// stop; a camera listed in `refusing` does not open.
+// stop; a camera listed in `refusing` does not open. Like the real writer,
+// a capture that breaks by itself is reported at once but its file is
+// whole only a moment later, when the writer has flushed the rest.
 class FakeEngine final : public CaptureEngine
 {
 public:
+    static inline const QByteArray fragments = QByteArrayLiteral("movie fragments");
+    static inline const QByteArray wholeMovie = fragments + QByteArrayLiteral(", last fragment and end of file");
+
     std::optional<RecorderError> start(const std::optional<CaptureDeviceInfo> &camera,
                                        const std::optional<CaptureDeviceInfo> &microphone,
                                        const QString &movPath) override
@@ -89,19 +96,24 @@ public:
             return RecorderError::noInputsAvailable();
         if (camera && refusing.contains(camera->uniqueID))
             return RecorderError::cannotAddVideoInput();
-        writeFile(movPath, QByteArrayLiteral("movie fragments"));
+        writeFile(movPath, fragments);
         recording = true;
+        fileEnded = false;
         currentMov = movPath;
         startedCameras.append(camera ? camera->localizedName : QStringLiteral("none"));
+        startedMicrophones.append(microphone ? microphone->localizedName : QStringLiteral("none"));
         return std::nullopt;
     }
 
     void stopAndKeep(const QString &mp4Path, std::function<void(std::optional<RecorderError>)> done) override
     {
-        const bool wasRecording = std::exchange(recording, false);
+        if (!std::exchange(recording, false)) {
+            QTimer::singleShot(0, [done] { done(RecorderError::notRecording()); });
+            return;
+        }
+        endFile();
         const QString mov = currentMov;
-        QTimer::singleShot(
-            0, [=] { done(wasRecording ? copyRemux(mov, mp4Path) : std::optional(RecorderError::notRecording())); });
+        QTimer::singleShot(0, [=] { done(copyRemux(mov, mp4Path)); });
     }
 
     void stopAndDiscard(std::function<void()> done) override
@@ -111,19 +123,48 @@ public:
         QTimer::singleShot(0, done);
     }
 
+    void whenFileEnded(std::function<void(bool ended)> done) override
+    {
+        if (fileEnded || writerHangs)
+            QTimer::singleShot(0, [done, ended = fileEnded] { done(ended); });
+        else
+            waiters.push_back(std::move(done));
+    }
+
     std::optional<PlatformError> lastRecordingFinishError() const override { return std::nullopt; }
 
-    // The capture breaks by itself.
+    // The capture breaks by itself; its writer finishes the file later.
     void fail(const RecorderError &error)
     {
         recording = false;
         onFailure(error);
+        if (!writerHangs)
+            QTimer::singleShot(flushMs, &m_timers, [this] { endFile(); });
     }
 
     bool recording = false;
+    bool fileEnded = true;
+    bool writerHangs = false;
+    int flushMs = 100;
     QString currentMov;
     QSet<QString> refusing;
     QStringList startedCameras;
+    QStringList startedMicrophones;
+
+private:
+    void endFile()
+    {
+        if (fileEnded)
+            return;
+        if (QFile::exists(currentMov)) // a discarded file is written to nowhere
+            writeFile(currentMov, wholeMovie);
+        fileEnded = true;
+        for (const auto &waiter : std::exchange(waiters, {}))
+            waiter(true);
+    }
+
+    std::vector<std::function<void(bool)>> waiters;
+    QObject m_timers; // ends the pending flush with the engine
 };
 
 Sidecar readSidecar(const QString &path)
@@ -161,8 +202,9 @@ protected:
             services.engine = std::move(engineOwned);
             services.microphoneUsers = std::move(micOwned);
             services.notifications = std::move(notesOwned);
-            services.permissionProbes = PermissionProbes{
-                .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+            services.permissionProbes = PermissionProbes{.camera = [] { return true; },
+                                                         .microphone = [this] { return microphoneAllowed; },
+                                                         .windowTitles = [] { return false; }};
             services.remux = [this](const QString &mov, const QString &mp4) {
                 if (remuxFails)
                     return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
@@ -204,6 +246,7 @@ protected:
     Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::atomic_bool remuxFails = false;
+    bool microphoneAllowed = true;
     FakeEngine *engine = nullptr;
     FakeMicrophoneUsers *mic = nullptr;
     FakeNotifications *notes = nullptr;
@@ -291,7 +334,9 @@ TEST_F(AppModelTest, CaptureFailuresContinueBlockCameraGoSoundOnlyAndFinallyStop
     ASSERT_FALSE(broken.notes.isEmpty());
     EXPECT_TRUE(broken.notes.constLast().startsWith(QStringLiteral("capture failed at ")));
     EXPECT_TRUE(broken.notes.constLast().endsWith(QStringLiteral("; continued in ") + second + QStringLiteral(".mp4")));
-    EXPECT_TRUE(QFile::exists(folder.mp4URL(first))) << "the broken part is converted";
+    EXPECT_EQ(readFile(folder.mp4URL(first)), FakeEngine::wholeMovie)
+        << "the broken part is converted once its writer has finished the file";
+    EXPECT_FALSE(QFile::exists(folder.movURL(first)));
     const Sidecar continued = readSidecar(sidecarPath(second));
     ASSERT_FALSE(continued.notes.isEmpty());
     EXPECT_EQ(continued.notes.constFirst(),
@@ -376,12 +421,110 @@ TEST_F(AppModelTest, StopReachingAFailedEngineConvertsThePartialMovie)
     engine->fail(RecorderError::stalled(10)); // queued behind the stop
     waitForJobs();
 
-    EXPECT_TRUE(QFile::exists(folder.mp4URL(baseName)));
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie) << "converted once the file has ended";
     EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
     const Sidecar kept = readSidecar(sidecarPath(baseName));
     EXPECT_TRUE(kept.endedAt.has_value());
     EXPECT_TRUE(kept.notes.isEmpty()) << kept.notes.join(u'|').toStdString();
     EXPECT_NE(m.lastRecordingError().value_or(QString()).left(26), QStringLiteral("The MP4 conversion failed,"));
+}
+
+// A writer that never finishes the file: converting what is there would
+// keep a part and delete the rest with the .mov, so the .mov stays and the
+// sidecar says why.
+TEST_F(AppModelTest, FileThatNeverEndsIsLeftAsMovie)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString broken = *m.currentBaseName();
+    engine->writerHangs = true;
+    engine->fail(RecorderError::stalled(10));
+    waitForJobs();
+    const Sidecar part = readSidecar(sidecarPath(broken));
+    EXPECT_TRUE(part.endedAt.has_value());
+    EXPECT_EQ(part.notes.constLast(),
+              QStringLiteral("The partial recording was still being written; the .mov was left in place."));
+    EXPECT_TRUE(QFile::exists(folder.movURL(broken)));
+    EXPECT_FALSE(QFile::exists(folder.mp4URL(broken)));
+
+    // The same behind a stop that reaches an engine whose capture broke.
+    ASSERT_TRUE(m.currentBaseName().has_value());
+    const QString stopped = *m.currentBaseName();
+    m.callDetector().manualStop(clock->now());
+    m.session().stopAndKeep();
+    engine->fail(RecorderError::stalled(10));
+    waitForJobs();
+    const Sidecar kept = readSidecar(sidecarPath(stopped));
+    EXPECT_TRUE(kept.endedAt.has_value());
+    EXPECT_EQ(kept.notes.constLast(), QStringLiteral("MP4 conversion failed (The capture did not finish writing the "
+                                                     "file.); kept the original recording as ") +
+                                          stopped + QStringLiteral(".mov"));
+    EXPECT_TRUE(QFile::exists(folder.movURL(stopped)));
+    EXPECT_FALSE(QFile::exists(folder.mp4URL(stopped)));
+}
+
+// A microphone that delivers nothing is blamed itself: the call goes on with
+// the same camera and the next microphone.
+TEST_F(AppModelTest, DeadMicrophoneIsReplacedAndTheCameraKept)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString first = *m.currentBaseName();
+    engine->fail(RecorderError::noSoundReceived());
+    waitForJobs();
+    ASSERT_TRUE(m.currentBaseName().has_value());
+    const Sidecar continued = readSidecar(sidecarPath(*m.currentBaseName()));
+    EXPECT_EQ(continued.videoDevice, QStringLiteral("Stand-in Camera"));
+    EXPECT_EQ(continued.audioDevice, QStringLiteral("Stand-in Microphone (silent)"));
+    EXPECT_EQ(engine->startedCameras,
+              (QStringList{QStringLiteral("Stand-in Camera"), QStringLiteral("Stand-in Camera")}));
+    EXPECT_TRUE(readSidecar(sidecarPath(first)).notes.constLast().contains(u"The microphone delivered no sound."));
+}
+
+// Quit or a termination signal during a call: the recording is stopped and
+// kept like any other before the program ends, after the jobs queued before.
+TEST_F(AppModelTest, QuitStopsAndKeepsTheRecordingInProgress)
+{
+    AppModel &m = model();
+    m.startPolling();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    engine->fail(RecorderError::stalled(10)); // queued first: the quit stops its continuation
+    bool finished = false;
+    m.finishBeforeQuit(QStringLiteral("SIGTERM"), [&] { finished = true; });
+    EXPECT_FALSE(m.isPolling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, generousWaitMs));
+    EXPECT_TRUE(m.jobsIdle());
+    EXPECT_FALSE(m.currentBaseName().has_value());
+
+    const QString continuation = baseName + QStringLiteral("-2");
+    for (const QString &part : {baseName, continuation}) {
+        EXPECT_TRUE(readSidecar(sidecarPath(part)).endedAt.has_value()) << part.toStdString();
+        EXPECT_EQ(readFile(folder.mp4URL(part)), FakeEngine::wholeMovie) << part.toStdString();
+        EXPECT_FALSE(QFile::exists(folder.movURL(part))) << part.toStdString();
+    }
+    DiagnosticLog::shared().flush();
+    EXPECT_TRUE(
+        readFile(DiagnosticLog::shared().fileURL())
+            .contains(" quit during recording: " + continuation.toUtf8() + " SIGTERM; stopping and keeping it\n"));
+
+    // Nothing in progress: the quit only waits for the chain.
+    finished = false;
+    m.finishBeforeQuit(QStringLiteral("Quit"), [&] { finished = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, generousWaitMs));
+}
+
+TEST_F(AppModelTest, RefusedStartSaysWhyInTheLog)
+{
+    microphoneAllowed = false;
+    AppModel &m = model();
+    seeZoomUserForFiveSeconds();
+    waitForJobs();
+    EXPECT_FALSE(m.currentBaseName().has_value());
+    DiagnosticLog::shared().flush();
+    EXPECT_TRUE(
+        readFile(DiagnosticLog::shared().fileURL())
+            .contains(" begin refused: room=zoom#1 Microphone access is denied, so nothing could be recorded."));
 }
 
 TEST_F(AppModelTest, CameraThatRefusesFallsBackToTheNextOne)
@@ -500,6 +643,10 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     EXPECT_TRUE(withoutMovie.interrupted);
     EXPECT_EQ(withoutMovie.endedAt, withoutMovie.startedAt);
     EXPECT_EQ(withoutMovie.notes, QStringList{QStringLiteral("Recording was interrupted and no .mov file was found.")});
+    DiagnosticLog::shared().flush();
+    const QByteArray log = readFile(DiagnosticLog::shared().fileURL());
+    EXPECT_TRUE(log.contains(" repair: 2024-05-13_0900 remuxed to .mp4\n")) << log.constData();
+    EXPECT_TRUE(log.contains(" repair: 2024-05-13_1000 had no .mov\n")) << log.constData();
 
     const Sidecar liveSidecar = readSidecar(folder.sidecarURL(live));
     EXPECT_FALSE(liveSidecar.endedAt.has_value());
@@ -625,53 +772,116 @@ TEST(AppModelTexts, FailureKinds)
     EXPECT_EQ(AppModel::failureKind(RecorderError::noInputsAvailable()), CaptureFailureKind::fatal);
 }
 
-// A whole call with the real FFmpeg engine and remux on the stand-in devices.
-TEST(AppModelLiveCapture, ZoomCallIsRecordedFromTheStandInDevicesAndKeptAsMp4)
+// Whole calls with the real FFmpeg engine and remux on the stand-in devices.
+class AppModelLiveCapture : public ::testing::Test
 {
-    TempHome home;
-    qputenv("KESTOVA_STANDIN_DEVICES", "1");
-    RecordingsFolder folder;
-    folder.root = home.videos() + QStringLiteral("/Kestova");
-    Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
-    auto clock = std::make_shared<FakeClock>();
-    auto micOwned = std::make_unique<FakeMicrophoneUsers>();
-    FakeMicrophoneUsers *mic = micOwned.get();
-    AppModel::Services services;
-    services.microphoneUsers = std::move(micOwned);
-    services.notifications = std::make_unique<FakeNotifications>();
-    services.permissionProbes = PermissionProbes{
-        .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
-    services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
-    AppModel model(folder, &settings, clock, std::move(services));
+protected:
+    AppModelLiveCapture()
+    {
+        qputenv("KESTOVA_STANDIN_DEVICES", "1");
+        folder.root = home.videos() + QStringLiteral("/Kestova");
+    }
+    ~AppModelLiveCapture() override { qunsetenv("KESTOVA_STANDIN_DEVICES"); }
 
-    mic->users = {MicUser{.bundleID = QStringLiteral("us.zoom.Zoom"), .pid = 4242, .windowTitles = std::nullopt}};
-    model.evaluateCalls(true);
-    clock->advance(5);
-    model.evaluateCalls(true);
-    ASSERT_TRUE(model.sessionState().isRecording());
-    ASSERT_TRUE(waitFor([&] { return model.jobsIdle() && model.currentBaseName().has_value(); }, 30000));
-    const QString baseName = *model.currentBaseName();
+    AppModel &model()
+    {
+        if (!m_model) {
+            auto micOwned = std::make_unique<FakeMicrophoneUsers>();
+            mic = micOwned.get();
+            AppModel::Services services;
+            services.microphoneUsers = std::move(micOwned);
+            services.notifications = std::make_unique<FakeNotifications>();
+            services.permissionProbes = PermissionProbes{
+                .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+            services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
+            m_model = std::make_unique<AppModel>(folder, &settings, clock, std::move(services));
+        }
+        return *m_model;
+    }
+
+    // Zoom on the microphone long enough; the base name of the recording.
+    QString startCall()
+    {
+        AppModel &m = model();
+        mic->users = {MicUser{.bundleID = QStringLiteral("us.zoom.Zoom"), .pid = 4242, .windowTitles = std::nullopt}};
+        m.evaluateCalls(true);
+        clock->advance(5);
+        m.evaluateCalls(true);
+        EXPECT_TRUE(m.sessionState().isRecording());
+        EXPECT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName().has_value(); }, 30000));
+        return m.currentBaseName().value_or(QString());
+    }
+
+    void endCall()
+    {
+        AppModel &m = model();
+        mic->users.clear();
+        m.evaluateCalls(true);
+        clock->advance(20);
+        m.evaluateCalls(true);
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !m.currentBaseName().has_value(); }, 60000));
+    }
+
+    TempHome home;
+    RecordingsFolder folder;
+    Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    FakeMicrophoneUsers *mic = nullptr;
+
+private:
+    std::unique_ptr<AppModel> m_model;
+};
+
+TEST_F(AppModelLiveCapture, ZoomCallIsRecordedFromTheStandInDevicesAndKeptAsMp4)
+{
+    const QString baseName = startCall();
     EXPECT_EQ(baseName, QStringLiteral("2024-05-14_1405"));
 
     // Let the devices deliver a few real seconds.
     QTest::qWait(4000);
-    mic->users.clear();
-    model.evaluateCalls(true);
-    clock->advance(20);
-    model.evaluateCalls(true);
-    ASSERT_TRUE(waitFor([&] { return model.jobsIdle() && !model.currentBaseName().has_value(); }, 60000));
+    endCall();
 
     EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
     const auto media = readMedia(folder.mp4URL(baseName));
     ASSERT_TRUE(media);
     EXPECT_GE(media->durationSeconds, 2.0);
     EXPECT_FALSE(media->videoCodec.isEmpty());
-    const auto sidecar = SidecarStore::read(folder.sidecarURL(baseName));
-    ASSERT_TRUE(std::holds_alternative<Sidecar>(sidecar));
-    EXPECT_EQ(std::get<Sidecar>(sidecar).endedAt, clock->now());
-    EXPECT_EQ(std::get<Sidecar>(sidecar).callName, QStringLiteral("Zoom \u00b7 Tue 14:05"));
-    EXPECT_EQ(std::get<Sidecar>(sidecar).videoDevice, QStringLiteral("Stand-in Camera"));
-    qunsetenv("KESTOVA_STANDIN_DEVICES");
+    const Sidecar sidecar = readSidecar(folder.sidecarURL(baseName));
+    EXPECT_EQ(sidecar.endedAt, clock->now());
+    EXPECT_EQ(sidecar.callName, QStringLiteral("Zoom \u00b7 Tue 14:05"));
+    EXPECT_EQ(sidecar.videoDevice, QStringLiteral("Stand-in Camera"));
+}
+
+// A camera that hangs two seconds in is reported as a stall about 12 s in.
+// The writer still holds the sound of those seconds then: the broken part
+// is converted only once it has finished the file, so the .mp4 holds all of
+// it and no false note is written.
+TEST_F(AppModelLiveCapture, PartBrokenByAStallIsConvertedWhole)
+{
+    settings.setPreferredVideoDeviceID(QStringLiteral("standin:camera-frozen"));
+    const QString first = startCall();
+    ASSERT_TRUE(waitFor([&] { return model().currentBaseName() == first + QStringLiteral("-2"); }, 60000));
+    endCall();
+
+    EXPECT_FALSE(QFile::exists(folder.movURL(first)));
+    const auto media = readMedia(folder.mp4URL(first));
+    ASSERT_TRUE(media);
+    EXPECT_GE(media->durationSeconds, 10.0);
+    const Sidecar broken = readSidecar(folder.sidecarURL(first));
+    EXPECT_TRUE(broken.endedAt.has_value());
+    ASSERT_FALSE(broken.notes.isEmpty());
+    EXPECT_TRUE(broken.notes.constLast().startsWith(QStringLiteral("capture failed at ")))
+        << broken.notes.join(u'|').toStdString();
+
+    // What the remux read from the finished .mov is what the .mp4 holds.
+    DiagnosticLog::shared().flush();
+    const QString log = QString::fromUtf8(readFile(DiagnosticLog::shared().fileURL()));
+    const QRegularExpression done(QStringLiteral(" remux done: ") + first + QStringLiteral("\\.mov ([0-9.]+)s -> ") +
+                                  first + QStringLiteral("\\.mp4 ([0-9.]+)s "));
+    const QRegularExpressionMatch match = done.match(log);
+    ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+    EXPECT_NEAR(match.captured(1).toDouble(), match.captured(2).toDouble(), 1.0 / 30);
+    EXPECT_NEAR(match.captured(2).toDouble(), media->durationSeconds, 1.0 / 30);
 }
 
 } // namespace

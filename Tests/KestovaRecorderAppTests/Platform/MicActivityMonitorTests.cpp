@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "QtPrinters.h"
+#include "SoundServer.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -62,20 +63,10 @@ class PulseServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
+        if (!SoundServer::installed() || QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
             GTEST_SKIP() << "pulseaudio is not installed";
-        socket = home.path(QStringLiteral("native"));
-        ASSERT_TRUE(server.start(QStringLiteral("pulseaudio"),
-                                 {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                  QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                                  QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
-                                  QStringLiteral("module-null-sink sink_name=kestova_test"), QStringLiteral("-L"),
-                                  QStringLiteral("module-null-source source_name=kestova_mic"), QStringLiteral("-L"),
-                                  QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket}));
-        pulseServer = std::make_unique<ScopedEnv>("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(socket));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) || !server.running(); }, 30000));
-        ASSERT_TRUE(server.running()) << server.process().readAllStandardError().constData();
+        ASSERT_TRUE(server.start(home.path(QString()))) << server.errors().constData();
+        pulseServer = std::make_unique<ScopedEnv>("PULSE_SERVER", server.address().toUtf8());
     }
 
     bool startRecording(ChildProcess &recorder)
@@ -85,8 +76,7 @@ protected:
     }
 
     TempHome home;
-    QString socket;
-    ChildProcess server;
+    SoundServer server;
     std::unique_ptr<ScopedEnv> pulseServer;
 };
 
@@ -98,6 +88,12 @@ TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
     monitor.start();
     monitor.start(); // a second start changes nothing
     EXPECT_TRUE(monitor.snapshot().isEmpty());
+    // A second monitor that keeps running shows when the server has told
+    // of a change.
+    MicActivityMonitor witness;
+    int witnessed = 0;
+    witness.onChange = [&] { ++witnessed; };
+    witness.start();
 
     ChildProcess recorder;
     ASSERT_TRUE(startRecording(recorder));
@@ -108,7 +104,7 @@ TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
     EXPECT_EQ(user.bundleID, executableName(pid)); // parecord is pacat under another name
     EXPECT_FALSE(user.bundleID.isEmpty());
     EXPECT_EQ(user.windowTitles, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0 && witnessed > 0; }, 30000));
     EXPECT_EQ(userWithPid(monitor.snapshot(), qint32(QCoreApplication::applicationPid())), nullptr);
 
     // The recorder's own process never counts.
@@ -119,9 +115,11 @@ TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
     // Stopped: no more change calls; the snapshot still answers.
     monitor.stop();
     const int before = changes;
+    const int witnessedBefore = witnessed;
     recorder.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return userWithPid(monitor.snapshot(), pid) == nullptr; }, 30000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return witnessed > witnessedBefore && userWithPid(monitor.snapshot(), pid) == nullptr; }, 30000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(changes, before);
 }
 

@@ -8,6 +8,7 @@
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "ShellFixture.h"
+#include "TestFiles.h"
 
 #include <QDBusConnectionInterface>
 #include <QDialog>
@@ -119,6 +120,8 @@ TEST_F(SecondInstanceTest, secondRecorderEndsWithStatusZeroAndTheFirstKeepsRunni
 
     EXPECT_TRUE(first.running());
     EXPECT_EQ(ownerOf(recorderId), firstOwner);
+    const QByteArray log = readFile(m_home.stateHome() + QStringLiteral("/Kestova Recorder/recorder.log"));
+    EXPECT_TRUE(log.contains(" recorder not started: another recorder is running\n")) << log.constData();
 }
 
 TEST_F(SecondInstanceTest, aRunningLegacyRecorderAlsoEndsTheNewOne)

@@ -62,6 +62,11 @@ RecorderError RecorderError::noFramesReceived()
     return {Kind::noFramesReceived, QString(), 0};
 }
 
+RecorderError RecorderError::noSoundReceived()
+{
+    return {Kind::noSoundReceived, QString(), 0};
+}
+
 QString RecorderError::userMessage() const
 {
     switch (m_kind) {
@@ -87,6 +92,8 @@ QString RecorderError::userMessage() const
         return QStringLiteral("The capture session could not write a file.");
     case Kind::noFramesReceived:
         return QStringLiteral("The camera delivered no frames.");
+    case Kind::noSoundReceived:
+        return QStringLiteral("The microphone delivered no sound.");
     }
     return {};
 }

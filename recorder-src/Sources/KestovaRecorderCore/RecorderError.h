@@ -20,6 +20,8 @@ public:
         cannotAddAudioInput,
         cannotAddOutput,
         noFramesReceived,
+        // The microphone delivered nothing (the camera may be fine).
+        noSoundReceived,
     };
 
     static RecorderError sessionRuntimeFailure(const QString &text);
@@ -33,6 +35,7 @@ public:
     static RecorderError cannotAddAudioInput();
     static RecorderError cannotAddOutput();
     static RecorderError noFramesReceived();
+    static RecorderError noSoundReceived();
 
     Kind kind() const { return m_kind; }
     // The text of the three text-carrying kinds; empty for the others.

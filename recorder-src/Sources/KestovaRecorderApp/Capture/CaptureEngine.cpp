@@ -30,6 +30,11 @@ void LiveCaptureEngine::stopAndDiscard(std::function<void()> done)
     m_recorder->stopAndDiscard(std::move(done));
 }
 
+void LiveCaptureEngine::whenFileEnded(std::function<void(bool ended)> done)
+{
+    m_recorder->whenFileEnded(std::move(done));
+}
+
 std::optional<PlatformError> LiveCaptureEngine::lastRecordingFinishError() const
 {
     return m_recorder->lastRecordingFinishError();

@@ -10,6 +10,13 @@
 #include <memory>
 #include <optional>
 
+// The error of a kept stop whose file never reported its end: it was not
+// converted, because its writer may still add to it.
+inline RecorderError unfinishedFileError()
+{
+    return RecorderError::remuxFailed(QStringLiteral("The capture did not finish writing the file."));
+}
+
 // What the recorder's model needs of the capture engine: start one part of a
 // call into a .mov, stop it and keep it as .mp4 or throw it away, and hear
 // of a capture that broke by itself. Main thread only; completions and
@@ -38,6 +45,12 @@ public:
     // Ends any capture and deletes its .mov, then calls `done`.
     virtual void stopAndDiscard(std::function<void()> done) = 0;
 
+    // Calls `done` once the last capture's .mov is whole: its writer has
+    // finished the file (after a failure it goes on flushing for a while).
+    // At once when it already is; `ended` false when the engine gave up
+    // waiting, and the file may still grow.
+    virtual void whenFileEnded(std::function<void(bool ended)> done) = 0;
+
     // What the movie file reported when the last capture finished; none
     // when it reported no error. Reset by every start.
     virtual std::optional<PlatformError> lastRecordingFinishError() const = 0;
@@ -57,6 +70,7 @@ public:
                                        const QString &movPath) override;
     void stopAndKeep(const QString &mp4Path, std::function<void(std::optional<RecorderError>)> done) override;
     void stopAndDiscard(std::function<void()> done) override;
+    void whenFileEnded(std::function<void(bool ended)> done) override;
     std::optional<PlatformError> lastRecordingFinishError() const override;
 
 private:

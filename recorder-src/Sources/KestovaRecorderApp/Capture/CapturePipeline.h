@@ -52,6 +52,9 @@ public:
     void requestStop() { m_stop.request(); }
 
     double recordedSeconds() const { return m_writer->recordedSeconds(); }
+    // What the camera and the microphone have each delivered to the file.
+    double videoSeconds() const { return m_writer->streamSeconds(m_writer->videoStream()); }
+    double soundSeconds() const { return m_writer->streamSeconds(m_writer->audioStream()); }
     // Frames given up before encoding: an encoder that fell behind, or a
     // camera delivering faster than the file's 30 frames per second.
     int droppedFrames() const { return m_droppedFrames.load(); }

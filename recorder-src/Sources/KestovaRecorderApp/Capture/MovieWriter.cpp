@@ -179,6 +179,11 @@ double MovieWriter::recordedSeconds() const
     return shortest;
 }
 
+double MovieWriter::streamSeconds(int stream) const
+{
+    return stream >= 0 ? m_writtenSeconds[stream].load() : 0.0;
+}
+
 void MovieWriter::run(const FinishHandler &onFinish)
 {
     AVFormatContext *output = m_output.get();

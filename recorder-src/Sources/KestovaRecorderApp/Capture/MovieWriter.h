@@ -47,6 +47,9 @@ public:
     // The media time written so far: the shortest of the streams, so a
     // stream that stops delivering holds it back. Any thread.
     double recordedSeconds() const;
+    // The media time one stream has delivered so far; 0 for a stream the
+    // file does not have. Any thread.
+    double streamSeconds(int stream) const;
 
 private:
     struct Item

@@ -1,5 +1,6 @@
 #include "Capture/Recorder.h"
 
+#include "Capture/CaptureEngine.h"
 #include "Capture/CapturePipeline.h"
 #include "Capture/Diagnostics.h"
 #include "Capture/Log.h"
@@ -72,22 +73,7 @@ Recorder::Recorder(QObject *parent) : QObject(parent)
     m_watchdog.setSingleShot(false);
     connect(&m_watchdog, &QTimer::timeout, this, &Recorder::watchdogTick);
     m_finishTimer.setSingleShot(true);
-    connect(&m_finishTimer, &QTimer::timeout, this, [this] {
-        if (!m_stopContinuation)
-            return;
-        // The file never reported its end. Go on as after a failed stop, so
-        // one lost report does not hold up every later recording.
-        DiagnosticLog::shared().log(
-            QStringLiteral("recording finish missing: %1 no end report after %2 s; stopping anyway")
-                .arg(currentFileName())
-                .arg(m_timing.finishWait.count() / 1000.0));
-        m_lastRecordingFinishError =
-            PlatformError{.domain = QStringLiteral("kestova.capture"),
-                          .code = -1,
-                          .description = QStringLiteral("The recording did not report its end."),
-                          .underlying = std::nullopt};
-        std::exchange(m_stopContinuation, {})();
-    });
+    connect(&m_finishTimer, &QTimer::timeout, this, &Recorder::fileEndMissing);
 }
 
 Recorder::~Recorder()
@@ -158,11 +144,14 @@ std::optional<RecorderError> Recorder::start(const std::optional<CaptureDeviceIn
             },
     });
     const bool expectsVideo = camera.has_value();
-    onMainThread(guard, [expectsVideo, generation](Recorder *self) { self->startWatchdog(expectsVideo, generation); });
+    const bool expectsSound = microphone.has_value();
+    onMainThread(guard, [expectsVideo, expectsSound, generation](Recorder *self) {
+        self->startWatchdog(expectsVideo, expectsSound, generation);
+    });
     return std::nullopt;
 }
 
-void Recorder::startWatchdog(bool expectsVideo, qint64 generation)
+void Recorder::startWatchdog(bool expectsVideo, bool expectsSound, qint64 generation)
 {
     if (generation != m_startGeneration || !m_pipeline || m_isStopping ||
         m_status.kind != RecorderStatus::Kind::recording)
@@ -170,7 +159,8 @@ void Recorder::startWatchdog(bool expectsVideo, qint64 generation)
     m_watchGeneration = generation;
     m_watchClock.start();
     m_stallDetector.emplace(QDateTime::currentDateTime(), m_timing.stallAfterSeconds);
-    m_framesSeen = !expectsVideo;
+    m_awaitingVideo = expectsVideo;
+    m_awaitingSound = expectsSound;
     m_watchdog.start(m_timing.watchdogInterval);
 }
 
@@ -183,14 +173,20 @@ void Recorder::watchdogTick()
     }
     const QDateTime now = QDateTime::currentDateTime();
     const double recorded = m_pipeline->recordedSeconds();
-    if (!m_framesSeen) {
-        if (m_watchClock.elapsed() >= qint64(m_timing.noFramesAfterSeconds * 1000)) {
-            if (!(recorded > 0)) {
-                fail(RecorderError::noFramesReceived());
-                return;
-            }
-            m_framesSeen = true;
+    // Each device is judged by its own stream: a silent microphone must not
+    // be taken for a camera without pictures, nor the other way round.
+    if ((m_awaitingVideo || m_awaitingSound) &&
+        m_watchClock.elapsed() >= qint64(m_timing.noFramesAfterSeconds * 1000)) {
+        if (m_awaitingVideo && !(m_pipeline->videoSeconds() > 0)) {
+            fail(RecorderError::noFramesReceived());
+            return;
         }
+        if (m_awaitingSound && !(m_pipeline->soundSeconds() > 0)) {
+            fail(RecorderError::noSoundReceived());
+            return;
+        }
+        m_awaitingVideo = false;
+        m_awaitingSound = false;
     }
     const std::optional<qint64> size =
         m_currentMovPath ? Diagnostics::fileSize(*m_currentMovPath) : std::optional<qint64>();
@@ -239,38 +235,71 @@ void Recorder::deviceFailed(qint64 generation, const PlatformError &error)
 
 void Recorder::recordingFinished(qint64 generation, const std::optional<PlatformError> &error)
 {
-    if (generation != m_startGeneration || !m_pipeline)
+    // After a failure the capture is released, but its file still ends
+    // here, and whoever waits for that is told.
+    if (generation != m_startGeneration)
         return;
+    const bool capturing = m_pipeline != nullptr;
+    const bool stopping = m_isStopping;
     m_recordingDidFinish = true;
     m_lastRecordingFinishError = error;
-    // The waiting stop runs at once and clears the stopping flag itself.
-    const bool stopping = m_isStopping;
-    if (m_stopContinuation) {
-        m_finishTimer.stop();
-        std::exchange(m_stopContinuation, {})();
-    }
-    if (stopping)
+    m_finishTimer.stop();
+    // A waiting stop runs at once and clears the stopping flag itself.
+    for (const auto &waiter : std::exchange(m_fileEndWaiters, {}))
+        waiter(true);
+    if (stopping || !capturing)
         return;
     // The file ended with nobody asking.
     fail(error ? RecorderError::sessionRuntimeFailure(error->description)
                : RecorderError::recordingStoppedUnexpectedly(QStringLiteral("no error reported")));
 }
 
-void Recorder::stopCapture(std::function<void()> then)
+void Recorder::whenFileEnded(std::function<void(bool ended)> done)
+{
+    if (m_recordingDidFinish || m_startGeneration == 0) {
+        const QPointer<Recorder> guard(this);
+        onMainThread(guard, [done = std::move(done)](Recorder *) { done(true); });
+        return;
+    }
+    m_fileEndWaiters.push_back(std::move(done));
+    if (!m_finishTimer.isActive())
+        m_finishTimer.start(m_timing.finishWait);
+}
+
+void Recorder::fileEndMissing()
+{
+    if (m_fileEndWaiters.empty())
+        return;
+    // The file never reported its end. Go on without it, so one lost report
+    // does not hold up every later recording; the waiters know the file may
+    // not be whole.
+    DiagnosticLog::shared().log(QStringLiteral("recording finish missing: %1 no end report after %2 s; going on")
+                                    .arg(currentFileName())
+                                    .arg(m_timing.finishWait.count() / 1000.0));
+    m_lastRecordingFinishError = PlatformError{.domain = QStringLiteral("kestova.capture"),
+                                               .code = -1,
+                                               .description = QStringLiteral("The recording did not report its end."),
+                                               .underlying = std::nullopt};
+    for (const auto &waiter : std::exchange(m_fileEndWaiters, {}))
+        waiter(false);
+}
+
+void Recorder::stopCapture(std::function<void(bool ended)> then)
 {
     m_watchdog.stop();
-    auto finish = [this, then = std::move(then)] {
+    auto finish = [this, then = std::move(then)](bool ended) {
         releaseCapture(false);
         m_currentMovPath.reset();
         m_isStopping = false;
-        then();
+        then(ended);
     };
     if (m_recordingDidFinish) {
-        finish();
+        finish(true);
         return;
     }
-    m_stopContinuation = std::move(finish);
-    m_finishTimer.start(m_timing.finishWait);
+    m_fileEndWaiters.push_back(std::move(finish));
+    if (!m_finishTimer.isActive())
+        m_finishTimer.start(m_timing.finishWait);
     m_pipeline->requestStop();
 }
 
@@ -283,7 +312,14 @@ void Recorder::stopAndKeep(const QString &finalMp4, KeepHandler done)
     m_isStopping = true;
     const QString movPath = *m_currentMovPath;
     const QPointer<Recorder> guard(this);
-    stopCapture([guard, movPath, finalMp4, done = std::move(done)] {
+    stopCapture([this, guard, movPath, finalMp4, done = std::move(done)](bool ended) {
+        if (!ended) {
+            // Converting a file its writer may still add to would keep a
+            // part of it and delete the rest with the .mov.
+            setStatus(RecorderStatus::idle());
+            done(unfinishedFileError());
+            return;
+        }
         QThreadPool::globalInstance()->start([guard, movPath, finalMp4, done] {
             const std::optional<RecorderError> error = Remuxer::remuxToMP4(movPath, finalMp4);
             onMainThread(guard, [error, done](Recorder *self) {
@@ -313,7 +349,7 @@ void Recorder::stopAndDiscard(std::function<void()> done)
     };
     if (m_pipeline) {
         m_isStopping = true;
-        stopCapture(discard);
+        stopCapture([discard](bool) { discard(); });
         return;
     }
     releaseCapture(false);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CapturePipeline;
 
@@ -79,22 +80,33 @@ public:
 
     // Ends the capture and converts the movie to `finalMp4`; `done` gets
     // none on success, notRecording, or the conversion's error unchanged.
+    // A file that does not report its end within `finishWait` is not
+    // converted (its writer may still be adding to it): the error then says
+    // so and the .mov stays.
     void stopAndKeep(const QString &finalMp4, KeepHandler done);
     // Ends any capture and deletes its movie; `done` comes when it is over.
     void stopAndDiscard(std::function<void()> done = {});
+
+    // Calls `done` on the main thread once the last capture's file has
+    // ended (its writer has flushed and written the end of the file), at
+    // once when it already has or nothing was ever started. After a failure
+    // the writer is still finishing the file: only then is it whole. `ended`
+    // is false when no end report came within `finishWait`.
+    void whenFileEnded(std::function<void(bool ended)> done);
 
 Q_SIGNALS:
     void statusChanged();
 
 private:
     void setStatus(const RecorderStatus &status);
-    void startWatchdog(bool expectsVideo, qint64 generation);
+    void startWatchdog(bool expectsVideo, bool expectsSound, qint64 generation);
     void watchdogTick();
     void fail(const RecorderError &error);
     void releaseCapture(bool stoppingOutput);
     void recordingFinished(qint64 generation, const std::optional<PlatformError> &error);
     void deviceFailed(qint64 generation, const PlatformError &error);
-    void stopCapture(std::function<void()> then);
+    void stopCapture(std::function<void(bool ended)> then);
+    void fileEndMissing();
     QString currentFileName() const;
 
     RecorderStatus m_status;
@@ -108,13 +120,16 @@ private:
     bool m_isStopping = false;
     qint64 m_startGeneration = 0;
     int m_lastDroppedFrames = 0;
-    // A stop waiting for the file's end report, and the bound on that wait.
-    std::function<void()> m_stopContinuation;
+    // Who waits for the file's end report (a stop, the owner after a
+    // failure), and the bound on that wait.
+    std::vector<std::function<void(bool ended)>> m_fileEndWaiters;
     QTimer m_finishTimer;
 
     QTimer m_watchdog;
     qint64 m_watchGeneration = 0;
     QElapsedTimer m_watchClock;
     std::optional<StallDetector> m_stallDetector;
-    bool m_framesSeen = false;
+    // A device whose first media the watchdog still waits for.
+    bool m_awaitingVideo = false;
+    bool m_awaitingSound = false;
 };

@@ -9,6 +9,7 @@ const QString frozenCameraId = QStringLiteral("standin:camera-frozen");
 const QString blankCameraId = QStringLiteral("standin:camera-no-picture");
 const QString microphoneId = QStringLiteral("standin:microphone");
 const QString silentMicrophoneId = QStringLiteral("standin:microphone-silent");
+const QString deadMicrophoneId = QStringLiteral("standin:microphone-no-sound");
 
 const QByteArray pictureGraph = "testsrc2=size=1920x1080:rate=30,format=yuv420p";
 
@@ -37,6 +38,9 @@ QList<CaptureDeviceInfo> microphones()
         {.uniqueID = silentMicrophoneId,
          .localizedName = QStringLiteral("Stand-in Microphone (silent)"),
          .isBuiltIn = false},
+        {.uniqueID = deadMicrophoneId,
+         .localizedName = QStringLiteral("Stand-in Microphone (no sound)"),
+         .isBuiltIn = false},
     };
 }
 
@@ -50,6 +54,8 @@ std::optional<Source> source(const QString &uniqueID)
         return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = 0.0};
     if (uniqueID == microphoneId)
         return Source{.lavfiGraph = "sine=frequency=440:sample_rate=48000", .freezesAfterSeconds = std::nullopt};
+    if (uniqueID == deadMicrophoneId)
+        return Source{.lavfiGraph = "sine=frequency=440:sample_rate=48000", .freezesAfterSeconds = 0.0};
     if (uniqueID == silentMicrophoneId)
         return Source{.lavfiGraph = "anullsrc=channel_layout=mono:sample_rate=48000",
                       .freezesAfterSeconds = std::nullopt};

@@ -18,7 +18,8 @@ bool enabled();
 // A picture, one that freezes after two seconds, and one that never shows
 // anything; the first is the default.
 QList<CaptureDeviceInfo> cameras();
-// A tone and silence; the first is the default.
+// A tone, silence, and one that never delivers any sound; the first is the
+// default.
 QList<CaptureDeviceInfo> microphones();
 
 struct Source

@@ -225,6 +225,7 @@ void AppModel::sessionStateDidChange(const SessionState &state)
     if (state.kind() == SessionState::Kind::idle) {
         m_failureCountByRoom.clear();
         m_blockedCameraIDs.clear();
+        m_blockedMicrophoneIDs.clear();
         setCaptureWarning(std::nullopt);
     }
     refreshStatusLine();

@@ -123,6 +123,14 @@ public:
     // thread when the last one is handled.
     void repairInterruptedRecordings(std::function<void()> done = {});
 
+    // Before the program ends (Quit, a termination signal): stops polling
+    // and queues a job that, after every job queued before it, stops the
+    // recording in progress and keeps it like any other (its writer
+    // finishes the file, the .mov is remuxed, the sidecar gets its end).
+    // `done` comes on the main thread when that job has finished; `reason`
+    // goes to the diagnostic log.
+    void finishBeforeQuit(const QString &reason, std::function<void()> done);
+
     // SessionDelegate: each queues one job and returns at once.
     void startRecording(const QString &roomCode) override;
     void stopRecording(RecordingEnd end) override;
@@ -194,6 +202,10 @@ private:
     void processCaptureFailure(const RecorderError &error, JobDone done);
     void finaliseAfterCaptureFailure(const QString &baseName, const Sidecar &sidecar, const RecorderError &error,
                                      const std::optional<QString> &continuedIn, std::function<void()> done);
+    // Converts a broken part's .mov once its file has ended (`fileEnded`
+    // false: the engine stopped waiting) and finishes its sidecar.
+    void convertPartialRecording(const QString &baseName, const Sidecar &noted, const QDateTime &endedAt,
+                                 bool fileEnded, std::function<void()> done);
 
     // Repair at launch (InterruptedRepair.cpp).
     struct RepairRun;
@@ -237,4 +249,6 @@ private:
     QSet<QString> m_finishingBaseNames;
     QHash<QString, qint64> m_failureCountByRoom;
     QSet<QString> m_blockedCameraIDs;
+    // Microphones that delivered nothing during this call.
+    QSet<QString> m_blockedMicrophoneIDs;
 };

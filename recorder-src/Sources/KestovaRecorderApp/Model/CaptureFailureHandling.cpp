@@ -3,6 +3,7 @@
 
 #include "Model/AppModel.h"
 
+#include "Capture/CaptureEngine.h"
 #include "Capture/DeviceCatalog.h"
 #include "Platform/DiagnosticLog.h"
 #include "RecordingNaming.h"
@@ -20,6 +21,7 @@ CaptureFailureKind AppModel::failureKind(const RecorderError &error)
         return CaptureFailureKind::writingStopped;
     case RecorderError::Kind::cannotAddVideoInput:
     case RecorderError::Kind::noFramesReceived:
+    case RecorderError::Kind::noSoundReceived:
         return CaptureFailureKind::deviceDead;
     case RecorderError::Kind::remuxFailed:
     case RecorderError::Kind::alreadyRecording:
@@ -71,12 +73,21 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
 
     std::optional<QString> newBaseName;
     if (decision.restart) {
-        if (decision.blockCurrentCamera)
+        // A dead microphone is the microphone's fault: the camera, which
+        // delivered, stays in use and the next part records without it.
+        if (error.kind() == RecorderError::Kind::noSoundReceived) {
+            for (const CaptureDeviceInfo &microphone : m_devices->microphones())
+                if (microphone.localizedName == sidecar.audioDevice) {
+                    m_blockedMicrophoneIDs.insert(microphone.uniqueID);
+                    break;
+                }
+        } else if (decision.blockCurrentCamera) {
             for (const CaptureDeviceInfo &camera : m_devices->cameras())
                 if (camera.localizedName == sidecar.videoDevice) {
                     m_blockedCameraIDs.insert(camera.uniqueID);
                     break;
                 }
+        }
         // The broken part's files still exist, so a failure in the minute
         // the part started gets that minute's next counted name.
         newBaseName = RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem);
@@ -118,31 +129,47 @@ void AppModel::finaliseAfterCaptureFailure(const QString &baseName, const Sideca
                                            const std::optional<QString> &continuedIn, std::function<void()> done)
 {
     const QDateTime endedAt = m_dateProvider->now();
-    Sidecar noted =
+    const Sidecar noted =
         SidecarUpdate::noting(sidecar, captureFailureNote(endedAt, error.userMessage(), continuedIn, timeZone()));
-    const QString movPath = m_folder.movURL(baseName);
-    if (!m_fileSystem->exists(movPath)) {
-        noted = SidecarUpdate::noting(noted, QStringLiteral("No partial recording file was found."));
-        writeSidecar(SidecarUpdate::finished(noted, endedAt), baseName);
-        refreshFolderSize();
-        done();
-        return;
-    }
     m_finishingBaseNames.insert(baseName);
     const QPointer<AppModel> self(this);
+    // The engine has let go of the capture, but its writer is still putting
+    // the last fragment and the end of the file on the disk: the .mov is
+    // converted only once it is whole.
+    m_engine->whenFileEnded([self, baseName, noted, endedAt, done = std::move(done)](bool ended) {
+        if (!self)
+            return;
+        self->convertPartialRecording(baseName, noted, endedAt, ended, std::move(done));
+    });
+}
+
+void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &noted, const QDateTime &endedAt,
+                                       bool fileEnded, std::function<void()> done)
+{
+    const auto finish = [this, baseName, endedAt, done](const Sidecar &finished) {
+        writeSidecar(SidecarUpdate::finished(finished, endedAt), baseName);
+        m_finishingBaseNames.remove(baseName);
+        refreshFolderSize();
+        done();
+    };
+    const QString movPath = m_folder.movURL(baseName);
+    if (!m_fileSystem->exists(movPath)) {
+        finish(SidecarUpdate::noting(noted, QStringLiteral("No partial recording file was found.")));
+        return;
+    }
+    if (!fileEnded) {
+        finish(SidecarUpdate::noting(
+            noted, QStringLiteral("The partial recording was still being written; the .mov was left in place.")));
+        return;
+    }
+    const QPointer<AppModel> self(this);
     remuxInBackground(
-        movPath, m_folder.mp4URL(baseName),
-        [self, baseName, noted, endedAt, done = std::move(done)](std::optional<RecorderError> remuxError) {
+        movPath, m_folder.mp4URL(baseName), [self, noted, finish](std::optional<RecorderError> remuxError) {
             if (!self)
                 return;
-            Sidecar finished = noted;
-            if (remuxError)
-                finished = SidecarUpdate::noting(finished,
-                                                 QStringLiteral("Converting the partial recording to .mp4 failed; the "
-                                                                ".mov was left in place."));
-            self->writeSidecar(SidecarUpdate::finished(finished, endedAt), baseName);
-            self->m_finishingBaseNames.remove(baseName);
-            self->refreshFolderSize();
-            done();
+            finish(remuxError ? SidecarUpdate::noting(noted, QStringLiteral("Converting the partial recording to "
+                                                                            ".mp4 failed; the .mov was left in "
+                                                                            "place."))
+                              : noted);
         });
 }

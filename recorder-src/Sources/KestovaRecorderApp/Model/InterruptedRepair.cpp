@@ -4,6 +4,7 @@
 #include "Model/AppModel.h"
 
 #include "InterruptedScan.h"
+#include "Platform/DiagnosticLog.h"
 #include "SidecarStore.h"
 #include "SidecarUpdate.h"
 
@@ -32,9 +33,15 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
 
 void AppModel::repairNext(std::shared_ptr<RepairRun> run)
 {
-    const auto store = [this, run](const Sidecar &sidecar, const InterruptedRecording &recording) {
-        if (!SidecarStore::write(sidecar, recording.sidecarURL, timeZone()))
+    // Each outcome goes to the log: what support needs to know of a
+    // recording found unfinished.
+    const auto store = [this, run](const Sidecar &sidecar, const InterruptedRecording &recording,
+                                   const QString &outcome) {
+        const bool written = !SidecarStore::write(sidecar, recording.sidecarURL, timeZone());
+        if (written)
             ++run->repaired;
+        DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName + u' ' + outcome +
+                                    (written ? QString() : QStringLiteral("; the sidecar could not be written")));
     };
 
     while (run->next < run->recordings.size()) {
@@ -45,8 +52,11 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
         if (m_currentBaseName == recording.baseName || m_finishingBaseNames.contains(recording.baseName))
             continue;
         const std::variant<Sidecar, SidecarError> read = SidecarStore::read(recording.sidecarURL);
-        if (!std::holds_alternative<Sidecar>(read))
+        if (!std::holds_alternative<Sidecar>(read)) {
+            DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
+                                        QStringLiteral(" skipped: the sidecar could not be read"));
             continue;
+        }
         Sidecar sidecar = std::get<Sidecar>(read);
 
         if (recording.movURL) {
@@ -58,7 +68,9 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                               [self, run, recording, sidecar, endedAt, store](std::optional<RecorderError> error) {
                                   if (!self)
                                       return;
-                                  store(SidecarUpdate::interrupted(sidecar, endedAt, !error), recording);
+                                  store(SidecarUpdate::interrupted(sidecar, endedAt, !error), recording,
+                                        error ? QStringLiteral("kept the .mov: ") + error->userMessage()
+                                              : QStringLiteral("remuxed to .mp4"));
                                   self->repairNext(run);
                               });
             return;
@@ -68,7 +80,7 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
             SidecarUpdate::noting(sidecar, QStringLiteral("Recording was interrupted and no .mov file was found."));
         sidecar.interrupted = true;
         sidecar.endedAt = sidecar.startedAt;
-        store(sidecar, recording);
+        store(sidecar, recording, QStringLiteral("had no .mov"));
     }
 
     if (run->repaired > 0)

@@ -67,6 +67,26 @@ void AppModel::stopRecording(RecordingEnd end)
     });
 }
 
+void AppModel::finishBeforeQuit(const QString &reason, std::function<void()> done)
+{
+    // No new call may begin a recording behind the stop.
+    stopPolling();
+    const QPointer<AppModel> self(this);
+    enqueue([self, reason, done = std::move(done)](JobDone jobDone) {
+        if (!self) {
+            done();
+            return;
+        }
+        if (self->m_currentBaseName)
+            DiagnosticLog::shared().log(QStringLiteral("quit during recording: ") + *self->m_currentBaseName + u' ' +
+                                        reason + QStringLiteral("; stopping and keeping it"));
+        self->endRecording(RecordingEnd::keep, [jobDone = std::move(jobDone), done] {
+            jobDone();
+            done();
+        });
+    });
+}
+
 void AppModel::enqueue(Job job)
 {
     m_jobs.push_back(std::move(job));
@@ -107,7 +127,9 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
 
     const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
     if (!verdict.allowsRecording()) {
-        post(verdict.message().value_or(QStringLiteral("Not enough free disk space.")));
+        const QString reason = verdict.message().value_or(QStringLiteral("Not enough free disk space."));
+        log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + reason);
+        post(reason);
         m_session.recordingDidFail(AfterFailure::muteRoom);
         return;
     }
@@ -128,6 +150,7 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         QString message = QStringLiteral("Microphone access is denied, so nothing could be recorded.");
         if (microphoneFix)
             message += u' ' + *microphoneFix;
+        log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + message);
         post(message);
         m_session.recordingDidFail(AfterFailure::muteRoom);
         return;
@@ -146,8 +169,11 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
                                              : std::nullopt;
     const DeviceResolution camera =
         DeviceSelection::resolve(m_settings->preferredVideoDeviceID(), defaultCameraId, cameras);
+    QList<CaptureDeviceInfo> microphones = m_devices->microphones();
+    microphones.removeIf(
+        [this](const CaptureDeviceInfo &device) { return m_blockedMicrophoneIDs.contains(device.uniqueID); });
     const DeviceResolution microphone =
-        DeviceSelection::resolve(m_settings->preferredAudioDeviceID(), defaultMicrophoneId, m_devices->microphones());
+        DeviceSelection::resolve(m_settings->preferredAudioDeviceID(), defaultMicrophoneId, microphones);
 
     const QDateTime startedAt = m_dateProvider->now();
     const QString baseName = continuation
@@ -292,16 +318,26 @@ void AppModel::endRecording(RecordingEnd end, JobDone done)
         if (!self)
             return;
         // An engine that failed before this stop reached it has nothing to
-        // stop, but its partial .mov is still there: convert it rather than
-        // report a conversion that was never tried.
+        // stop, but its partial .mov is still there: convert it, once its
+        // writer has finished it, rather than report a conversion that was
+        // never tried.
         if (error && error->kind() == RecorderError::Kind::notRecording && self->m_fileSystem->exists(movPath)) {
-            self->remuxInBackground(movPath, mp4Path,
-                                    [self, baseName, sidecar, done](std::optional<RecorderError> remuxError) {
-                                        if (!self)
-                                            return;
-                                        self->finishKeep(baseName, sidecar, remuxError);
-                                        done();
-                                    });
+            self->m_engine->whenFileEnded([self, baseName, sidecar, movPath, mp4Path, done](bool ended) {
+                if (!self)
+                    return;
+                if (!ended) {
+                    self->finishKeep(baseName, sidecar, unfinishedFileError());
+                    done();
+                    return;
+                }
+                self->remuxInBackground(movPath, mp4Path,
+                                        [self, baseName, sidecar, done](std::optional<RecorderError> remuxError) {
+                                            if (!self)
+                                                return;
+                                            self->finishKeep(baseName, sidecar, remuxError);
+                                            done();
+                                        });
+            });
             return;
         }
         self->finishKeep(baseName, sidecar, error);

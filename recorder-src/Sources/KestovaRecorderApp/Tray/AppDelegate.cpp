@@ -5,11 +5,13 @@
 #include "Model/PermissionsModel.h"
 #include "Model/Settings.h"
 #include "Platform/AppInfo.h"
+#include "Platform/DiagnosticLog.h"
 #include "Platform/MicrophoneUsers.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserNotifications.h"
 #include "RecordingsFolder.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -45,14 +47,42 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_model->startPolling();
     m_model->notifier().requestAuthorization();
-    const QPointer<AppModel> model(m_model.get());
-    m_model->repairInterruptedRecordings([model] {
-        if (model)
-            model->permissions().requestCameraAndMicrophone();
+    m_repairRunning = true;
+    const QPointer<AppDelegate> self(this);
+    m_model->repairInterruptedRecordings([self] {
+        if (!self)
+            return;
+        self->m_repairRunning = false;
+        if (self->m_quitting)
+            self->exitWhenFinished();
+        else
+            self->m_model->permissions().requestCameraAndMicrophone();
     });
+}
+
+void AppDelegate::requestQuit(const QString &reason)
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    DiagnosticLog::shared().log(QStringLiteral("quit requested: ") + reason);
+    const QPointer<AppDelegate> self(this);
+    m_model->finishBeforeQuit(reason, [self] {
+        if (!self)
+            return;
+        self->m_recordingFinished = true;
+        self->exitWhenFinished();
+    });
+}
+
+void AppDelegate::exitWhenFinished()
+{
+    if (m_recordingFinished && !m_repairRunning)
+        QCoreApplication::exit(0);
 }
 
 void AppDelegate::applicationWillTerminate()
 {
     m_model->stopPolling();
+    DiagnosticLog::shared().log(QStringLiteral("recorder quit"));
 }

@@ -41,14 +41,24 @@ public:
     // then checks camera and microphone access, each step after the one
     // before has finished. Call once.
     void applicationDidFinishLaunching();
-    // Stops polling and nothing else: a recording in progress stays
-    // unfinished on disk and is repaired at the next start.
+    // Ends the program as a user expects (the tray's Quit, logout, a
+    // termination signal): the recording in progress is stopped and kept,
+    // the repair at launch is let finish, then the event loop ends with
+    // status 0. `reason` goes to the diagnostic log. A second request
+    // changes nothing.
+    void requestQuit(const QString &reason);
+    bool isQuitting() const { return m_quitting; }
+    // Stops polling; logs the end of the program.
     void applicationWillTerminate();
 
 private:
     explicit AppDelegate(const std::shared_ptr<const DateProvider> &clock);
+    void exitWhenFinished();
 
     std::shared_ptr<const DateProvider> m_clock;
     std::unique_ptr<AppModel> m_model;
     FirstRunWindow m_firstRunWindow;
+    bool m_quitting = false;
+    bool m_recordingFinished = false;
+    bool m_repairRunning = false;
 };

@@ -1,6 +1,9 @@
 #include "Tray/KestovaRecorderApp.h"
 
+#include "Capture/LibavLog.h"
+#include "Platform/DiagnosticLog.h"
 #include "Platform/SingleInstance.h"
+#include "Platform/TerminationSignals.h"
 #include "Tray/AppDelegate.h"
 #include "Tray/MenuBarLabel.h"
 #include "Tray/MenuBuilder.h"
@@ -26,12 +29,22 @@ KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, QO
     connect(m_content.get(), &MenuContent::changed, &m_refreshSoon, qOverload<>(&QTimer::start));
     connect(&m_menu, &QMenu::aboutToShow, this, &KestovaRecorderApp::refresh);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate->applicationWillTerminate(); });
+    qApp->installEventFilter(this);
 
     refresh();
     m_tray.show();
 }
 
 KestovaRecorderApp::~KestovaRecorderApp() = default;
+
+bool KestovaRecorderApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        m_delegate->requestQuit(QStringLiteral("Quit"));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void KestovaRecorderApp::refresh()
 {
@@ -46,10 +59,32 @@ int KestovaRecorderApp::run(QApplication &application)
 {
     SingleInstance instance(QDBusConnection::sessionBus(),
                             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    if (AppDelegate::anotherInstanceRuns(instance))
+    if (AppDelegate::anotherInstanceRuns(instance)) {
+        DiagnosticLog::shared().log(QStringLiteral("recorder not started: another recorder is running"));
         return 0;
+    }
+    // From here a signal waits in the pipe until the loop runs.
+    TerminationSignals terminationSignals;
+
+    DiagnosticLog &log = DiagnosticLog::shared();
+    LibavLog::install(log);
+    log.log(QStringLiteral("recorder launched: version ") + QCoreApplication::applicationVersion() +
+            QStringLiteral(" pid ") + QString::number(QCoreApplication::applicationPid()));
 
     KestovaRecorderApp recorder(std::make_unique<AppDelegate>());
-    recorder.delegate().applicationDidFinishLaunching();
+    AppDelegate &delegate = recorder.delegate();
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &recorder,
+                     [&delegate, &log](int signalNumber) {
+                         const QString name = TerminationSignals::name(signalNumber);
+                         if (!delegate.isQuitting()) {
+                             delegate.requestQuit(name);
+                             return;
+                         }
+                         // Asked twice: the user wants out now. The recording is repaired at
+                         // the next start.
+                         log.log(QStringLiteral("quit forced: ") + name + QStringLiteral(" while finishing"));
+                         QCoreApplication::exit(128 + signalNumber);
+                     });
+    delegate.applicationDidFinishLaunching();
     return application.exec();
 }

@@ -38,6 +38,11 @@ public:
     // the exit status.
     static int run(QApplication &application);
 
+protected:
+    // The application's Quit (the menu's item ends up there) becomes the
+    // delegate's orderly quit: the loop ends when the recording is kept.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Shows the five objects as they are now.
     void refresh();

@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestova-recorder"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestova Recorder"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTOVA_VERSION));
     QApplication::setDesktopFileName(QString::fromUtf16(AppInfo::recorderId));
     // The recorder lives in the tray: closing the first-run window must not
     // end it.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PrivateFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// state/autoschedule.json: whether approved items go to Buffer and the
+// limits draft scheduling plans with. Every reader uses the default record
+// when the file is missing or does not decode as a whole.
+struct AutoScheduleSettings
+{
+    bool enabled = true;
+    qint64 queueLimit = 10;                  // most posts a channel may hold scheduled
+    qint64 horizonDays = 13;                 // how far ahead drafts are placed
+    std::optional<qint64> postsPerDay{};     // most reels per channel per day
+    std::optional<qint64> textPostsPerDay{}; // most text and image posts per channel per day
+
+    bool operator==(const AutoScheduleSettings &) const = default;
+
+    // Strict: "enabled", "queueLimit" and "horizonDays" required with their
+    // types, the per-day values may be missing or null, unknown keys are
+    // ignored. The reason is empty when the bytes decoded.
+    struct Decoded;
+    static Decoded decode(const QByteArray &bytes);
+    // Compact, keys in declaration order, absent values left out.
+    QByteArray encode() const;
+
+    // root/autoschedule.json, or the default record.
+    static AutoScheduleSettings load(const QString &root);
+    // Crash-safe; callers may drop the error: the previous file stays whole.
+    std::optional<KVSupport::PrivateFile::Error> save(const QString &root) const;
+};
+
+struct AutoScheduleSettings::Decoded
+{
+    std::optional<AutoScheduleSettings> settings;
+    QString error;
+};

@@ -1,0 +1,216 @@
+#include "Ledger/LedgerFile.h"
+
+#include "QtPrinters.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = LedgerFile::Outcome::Kind;
+
+const QString key = QStringLiteral("2025-03-14_0930/A1_intro.mp4");
+const QDateTime now = QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC);
+
+struct FileState
+{
+    ino_t inode = 0;
+    int mode = -1;
+    QByteArray bytes;
+    bool operator==(const FileState &) const = default;
+};
+
+FileState fileState(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {.inode = info.st_ino, .mode = int(info.st_mode & 07777), .bytes = readFile(path)};
+}
+
+class LedgerFileTest : public testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString root = dir.path() + QStringLiteral("/state");
+    QString json = root + QStringLiteral("/reels.json");
+
+    void approveOnce()
+    {
+        const auto change = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(key, now); });
+        ASSERT_EQ(change.outcome.kind, Kind::written) << change.outcome.sentence.toStdString();
+    }
+};
+
+TEST_F(LedgerFileTest, FirstChangeCreatesThePrivateFolderLockAndLedger)
+{
+    const auto unchanged = LedgerFile::mutate(root, [](ReelLedger &ledger) { return ledger.entry(key).failures; });
+    EXPECT_EQ(unchanged.value, 0);
+    EXPECT_EQ(unchanged.outcome.kind, Kind::unchanged);
+    EXPECT_EQ(fileState(root).mode, 0700);
+    EXPECT_EQ(fileState(root + QStringLiteral("/reels.lock")).mode, 0600);
+    EXPECT_FALSE(QFile::exists(json));
+
+    approveOnce();
+    EXPECT_EQ(fileState(json).mode, 0600);
+    EXPECT_EQ(fileState(root + QStringLiteral("/reels.lock")).bytes, QByteArray());
+    ReelLedger expected;
+    expected.approve(key, now);
+    EXPECT_EQ(LedgerFile::load(root), expected);
+    EXPECT_EQ(readFile(json), expected.encode());
+}
+
+TEST_F(LedgerFileTest, LoadCreatesNothingAndReadsBadFilesAsEmpty)
+{
+    EXPECT_EQ(LedgerFile::read(root).state, LedgerFile::Loaded::State::missing);
+    EXPECT_FALSE(QDir(root).exists());
+    writeFile(json, "{\"reels\": {\"k\": {\"review\": \"pending\"}}}");
+    const LedgerFile::Loaded loaded = LedgerFile::read(root);
+    EXPECT_EQ(loaded.state, LedgerFile::Loaded::State::unreadable);
+    EXPECT_TRUE(loaded.error.contains(QStringLiteral("\"failures\" is missing"))) << loaded.error.toStdString();
+    EXPECT_EQ(LedgerFile::load(root), ReelLedger());
+}
+
+TEST_F(LedgerFileTest, BodiesThatChangeNothingOrRefuseLeaveTheFileAlone)
+{
+    approveOnce();
+    const FileState before = fileState(json);
+
+    const auto same = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(key, now.addDays(1)); });
+    EXPECT_EQ(same.outcome.kind, Kind::unchanged);
+
+    // A refused operation, after the body changed the value on the way.
+    const auto refused = LedgerFile::mutate(root, [](ReelLedger &ledger) -> std::optional<ReviewError> {
+        ledger.reels[key].posts.insert(QStringLiteral("c"),
+                                       ChannelPost{.dueAt = now, .status = ChannelPost::Status::draft});
+        return ledger.undo(key);
+    });
+    EXPECT_EQ(refused.value, ReviewError::alreadyScheduled);
+    EXPECT_EQ(refused.outcome.kind, Kind::unchanged);
+
+    const auto refusedValue = LedgerFile::mutate(root, [](ReelLedger &ledger) -> std::variant<bool, ReviewError> {
+        ledger.reels.clear();
+        return ReviewError::nothingToUndo;
+    });
+    EXPECT_EQ(std::get<ReviewError>(refusedValue.value), ReviewError::nothingToUndo);
+    EXPECT_EQ(refusedValue.outcome.kind, Kind::unchanged);
+    EXPECT_EQ(fileState(json), before);
+
+    // The same shapes with a change go through.
+    const auto allowed = LedgerFile::mutate(root, [](ReelLedger &ledger) -> std::variant<bool, ReviewError> {
+        return ledger.carryOver(QStringLiteral("s/B2_x.mp4"), QStringLiteral("B2"), key, now);
+    });
+    EXPECT_EQ(std::get<bool>(allowed.value), true);
+    EXPECT_EQ(allowed.outcome.kind, Kind::written);
+    EXPECT_EQ(LedgerFile::load(root).entry(key).review, ReviewState::rejected);
+}
+
+TEST_F(LedgerFileTest, AnUndecodableLedgerIsNeverOverwritten)
+{
+    for (const QByteArray &bad : {QByteArray("{\"reels\": {"), QByteArray(), QByteArray("{\"reels\": []}")}) {
+        writeFile(json, bad);
+        const FileState before = fileState(json);
+        const auto nothing = LedgerFile::mutate(root, [](ReelLedger &ledger) { return ledger.reels.size(); });
+        EXPECT_EQ(nothing.value, 0);
+        EXPECT_EQ(nothing.outcome.kind, Kind::unchanged);
+
+        const auto change = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(key, now); });
+        EXPECT_EQ(change.outcome.kind, Kind::refusedUnreadable);
+        EXPECT_EQ(change.outcome.sentence,
+                  QStringLiteral("The review ledger (reels.json) can't be read, so the change was not saved."));
+        EXPECT_EQ(fileState(json), before);
+        EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left beside
+    }
+}
+
+TEST_F(LedgerFileTest, AnUnreadableLedgerIsNeverOverwritten)
+{
+    approveOnce();
+    QFile::remove(json);
+    QDir().mkpath(json); // exists, but no file to read
+    const auto change = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("x"), now); });
+    EXPECT_EQ(change.outcome.kind, Kind::refusedUnreadable);
+    EXPECT_TRUE(QDir(json).exists());
+}
+
+TEST_F(LedgerFileTest, AnUnlockableLockRefusesTheChange)
+{
+    approveOnce();
+    const FileState before = fileState(json);
+    const QString lock = root + QStringLiteral("/reels.lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+
+    bool ran = false;
+    const auto change = LedgerFile::mutate(root, [&ran](ReelLedger &ledger) {
+        ran = true;
+        EXPECT_EQ(ledger.entry(key).review, ReviewState::approved); // the body still sees the ledger
+        return ledger.reject(QStringLiteral("other"), now);
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(change.value, std::nullopt);
+    EXPECT_EQ(change.outcome.kind, Kind::refusedLockUnavailable);
+    EXPECT_TRUE(change.outcome.sentence.contains(lock)) << change.outcome.sentence.toStdString();
+    EXPECT_TRUE(change.outcome.sentence.contains(QStringLiteral("Is a directory")))
+        << change.outcome.sentence.toStdString();
+    EXPECT_EQ(fileState(json), before);
+
+    QFile::remove(lock + QStringLiteral(".target"));
+    QDir(lock).removeRecursively();
+    ASSERT_TRUE(QFile::link(lock + QStringLiteral(".target"), lock)); // a link is not followed
+    EXPECT_EQ(
+        LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("o"), now); }).outcome.kind,
+        Kind::refusedLockUnavailable);
+    EXPECT_FALSE(QFile::exists(lock + QStringLiteral(".target")));
+}
+
+TEST_F(LedgerFileTest, AFailedWriteIsReportedAndLeavesTheFile)
+{
+    approveOnce();
+    const FileState before = fileState(json);
+    const auto unwritable = LedgerFile::mutate(root, [](ReelLedger &ledger) {
+        ledger.reels[key].posts.insert(QStringLiteral("c"), ChannelPost{}); // a due time never set
+    });
+    EXPECT_EQ(unwritable.outcome.kind, Kind::writeFailed);
+    EXPECT_EQ(fileState(json), before);
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0500), 0);
+    const auto change = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("o"), now); });
+    ::chmod(QFile::encodeName(root).constData(), 0700);
+    EXPECT_EQ(change.outcome.kind, Kind::writeFailed);
+    EXPECT_TRUE(change.outcome.sentence.startsWith(QStringLiteral("The review ledger (reels.json) can't be saved")));
+    EXPECT_EQ(fileState(json), before);
+}
+
+TEST_F(LedgerFileTest, ANestedChangeIsRefusedInsteadOfDeadlocking)
+{
+#ifdef QT_NO_DEBUG
+    const auto outer = LedgerFile::mutate(root, [this](ReelLedger &ledger) {
+        ledger.approve(key, now);
+        return LedgerFile::mutate(root, [](ReelLedger &inner) { inner.approve(QStringLiteral("inner"), now); })
+            .outcome.kind;
+    });
+    EXPECT_EQ(outer.value, Kind::refusedLockUnavailable);
+    EXPECT_EQ(outer.outcome.kind, Kind::written);
+    EXPECT_EQ(LedgerFile::load(root).reels.keys(), QStringList{key});
+    // The thread's lock flag was cleared with the outer change.
+    EXPECT_EQ(
+        LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("after"), now); }).outcome.kind,
+        Kind::written);
+#else
+    GTEST_SKIP() << "a nested change asserts in debug builds";
+#endif
+}
+
+} // namespace
