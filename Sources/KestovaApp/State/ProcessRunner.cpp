@@ -11,7 +11,8 @@ Result run(const Request &request)
     process.setArguments(request.arguments);
     process.setProcessEnvironment(request.environment);
     process.setWorkingDirectory(request.workingDirectory);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setProcessChannelMode(request.channels == Channels::Merged ? QProcess::MergedChannels
+                                                                       : QProcess::SeparateChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     if (request.discardOutput)
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -29,7 +30,8 @@ Result run(const Request &request)
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitStatus = process.exitCode();
     result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
+    if (request.channels == Channels::Separate)
+        result.standardError = process.readAllStandardError();
     return result;
 }
 

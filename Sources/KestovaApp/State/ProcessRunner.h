@@ -12,6 +12,10 @@
 // calling thread; call it off the main thread.
 namespace ProcessRunner {
 
+// Separate: standardOutput and standardError apart. Merged: both outputs
+// in one channel, in the order the child wrote them, all in standardOutput.
+enum class Channels { Separate, Merged };
+
 struct Request
 {
     QString program;
@@ -20,6 +24,7 @@ struct Request
     QString workingDirectory;
     // Standard output goes to the null device instead of `standardOutput`.
     bool discardOutput = false;
+    Channels channels = Channels::Separate;
 };
 
 struct Result

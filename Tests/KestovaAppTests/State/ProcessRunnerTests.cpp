@@ -40,3 +40,17 @@ TEST(ProcessRunner, ReportsAStartFailure)
     EXPECT_FALSE(result.started);
     EXPECT_FALSE(result.startError.isEmpty());
 }
+
+TEST(ProcessRunner, MergesBothOutputsInWritingOrder)
+{
+    const ProcessRunner::Result result = ProcessRunner::run(ProcessRunner::Request{
+        .program = QStringLiteral("/bin/sh"),
+        .arguments = {QStringLiteral("-c"), QStringLiteral("echo one; echo two >&2; echo three; exit 3")},
+        .environment = ProcessRunner::inheritedEnvironment(),
+        .workingDirectory = QStringLiteral("/"),
+        .channels = ProcessRunner::Channels::Merged,
+    });
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardOutput, QByteArray("one\ntwo\nthree\n"));
+    EXPECT_TRUE(result.standardError.isEmpty());
+}

@@ -1,0 +1,181 @@
+// The reel build step of RenderQueueRunner: one job to one reel file through
+// the pipeline's build.py, with one automatic repair of a rejected cut, the
+// caption file and the history line.
+
+#include "Rendering/RenderQueueRunner.h"
+
+#include "BuildResult.h"
+#include "DamagedFile.h"
+#include "Recording.h"
+#include "RenderSpec.h"
+#include "State/ProcessRunner.h"
+#include "State/Workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace {
+
+const QString offloadedText =
+    QStringLiteral("The call's source was offloaded or isn't transcribed, so this reel can't be rendered.");
+
+std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+// jobs/<stem>/spec.json as an object. Missing or empty: an empty object. Not
+// an object: set aside first, then empty. Unreadable: an error, file left.
+std::variant<QJsonObject, QString> readSpec(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QJsonObject();
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Couldn't read spec.json: ") + file.errorString();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Couldn't read spec.json: ") + file.errorString();
+    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isObject())
+        return document.object();
+    if (bytes.trimmed().isEmpty())
+        return QJsonObject();
+    const auto aside = KVSupport::DamagedFile::setAside(path, QDateTime::currentDateTimeUtc());
+    if (aside.error)
+        return QStringLiteral("Couldn't read spec.json: ") + aside.error->message;
+    return QJsonObject();
+}
+
+} // namespace
+
+std::optional<QString> RenderQueueRunner::render(const RenderQueueState::Job &job, const QString &workspace)
+{
+    const QString stem = job.stem;
+    if (!Recording::isSafeStem(stem))
+        return QStringLiteral("This call's name can't be used as a folder name, so this reel can't be rendered.");
+    const QString jobs = workspace + QStringLiteral("/jobs/") + stem;
+    const QString output = workspace + QStringLiteral("/output/") + stem;
+    // QFileInfo follows the link: a src.mp4 whose recording is gone counts as missing.
+    if (!QFileInfo::exists(jobs + QStringLiteral("/words_all.json")) ||
+        !QFileInfo::exists(jobs + QStringLiteral("/src.mp4")))
+        return offloadedText;
+
+    const QString specPath = jobs + QStringLiteral("/spec.json");
+    const auto current = readSpec(specPath);
+    if (const QString *error = std::get_if<QString>(&current))
+        return *error;
+
+    QByteArray shortlistBytes;
+    QFile shortlistFile(jobs + QStringLiteral("/shortlist.json"));
+    if (shortlistFile.open(QIODevice::ReadOnly))
+        shortlistBytes = shortlistFile.readAll();
+
+    QStringList renderedKeys;
+    for (const QString &file : Recording::reelFiles(stem, workspace))
+        renderedKeys.append(QFileInfo(file).completeBaseName());
+
+    const auto mergedOrError = RenderSpec::merge(std::get<QJsonObject>(current), job.id, job.kind,
+                                                 RenderSpec::clips(shortlistBytes), renderedKeys);
+    if (const auto *error = std::get_if<RenderSpec::MergeError>(&mergedOrError))
+        return error->description();
+    const RenderSpec::Merged &merged = std::get<RenderSpec::Merged>(mergedOrError);
+
+    if (const auto error = writeAtomically(specPath, RenderSpec::encode(merged.spec)))
+        return QStringLiteral("Couldn't write spec.json: ") + *error;
+
+    const QStringList buildArguments{QStringLiteral("pipeline/build.py"), QStringLiteral("jobs/") + stem,
+                                     QStringLiteral("output/") + stem + u'/', job.id};
+    const auto build = [&] {
+        const RunOutput out = run(buildArguments, stem, workspace);
+        return BuildResult::parse(out.output, out.code, merged.key);
+    };
+    BuildResult result = build();
+    if (result.kind == BuildResult::Kind::Rejected) {
+        const RunOutput repair = run({QStringLiteral("pipeline/render_clip.py"), QStringLiteral("repair"),
+                                      QStringLiteral("jobs/") + stem, merged.key},
+                                     stem, workspace);
+        if (repair.code != 0)
+            return QStringLiteral("Cut rejected and couldn't be fixed automatically: ") + result.text;
+        result = build();
+        if (result.kind == BuildResult::Kind::Rejected)
+            return QStringLiteral("Cut rejected even after automatic repair: ") + result.text;
+    }
+    if (result.kind == BuildResult::Kind::Failed)
+        return result.text;
+    if (!QFileInfo::exists(output + u'/' + merged.key + QStringLiteral(".mp4")))
+        return QStringLiteral("build.py finished without producing ") + merged.key + QStringLiteral(".mp4.");
+
+    if (merged.caption) {
+        const QString captionPath = output + u'/' + merged.key + QStringLiteral(".txt");
+        // A re-render never overwrites a caption the user may have edited.
+        if (job.kind == RenderSpec::Kind::Render || !QFileInfo::exists(captionPath))
+            writeAtomically(captionPath, merged.caption->toUtf8());
+    }
+    if (job.kind == RenderSpec::Kind::Render)
+        appendHistory(merged.title, workspace);
+    return std::nullopt;
+}
+
+RenderQueueRunner::RunOutput RenderQueueRunner::run(const QStringList &arguments, const QString &stem,
+                                                    const QString &ws)
+{
+    const QString root = Workspace::root();
+    QProcessEnvironment environment = ProcessRunner::inheritedEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       root + QStringLiteral("/pipeline/venv/bin:/usr/bin:/bin:/usr/sbin:/sbin"));
+    const QHash<QString, QString> pipeline = Workspace::pipelineEnvironment();
+    for (auto it = pipeline.cbegin(); it != pipeline.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    environment.insert(QStringLiteral("KV_ALLOWED_STEM"), stem);
+
+    const ProcessRunner::Result result = ProcessRunner::run(ProcessRunner::Request{
+        .program = QStringLiteral("/usr/bin/nice"),
+        .arguments = QStringList{QStringLiteral("-n"), QStringLiteral("15"),
+                                 root + QStringLiteral("/pipeline/venv/bin/python")} +
+                     arguments,
+        .environment = environment,
+        .workingDirectory = ws,
+        .channels = ProcessRunner::Channels::Merged,
+    });
+    if (!result.started)
+        return RunOutput{.code = -1, .output = result.startError};
+    // A child killed by a signal has no exit status of its own.
+    const int code = result.crashed && result.exitStatus == 0 ? -1 : result.exitStatus;
+    return RunOutput{.code = code, .output = QString::fromUtf8(result.standardOutput)};
+}
+
+void RenderQueueRunner::appendHistory(const QString &title, const QString &ws)
+{
+    const QString path = ws + QStringLiteral("/history.md");
+    QFile file(path);
+    QByteArray bytes;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return; // a file we cannot read is never written over
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return;
+        file.close();
+    }
+    // Lossy decoding only for the comparison: the file itself is appended to
+    // in place, so bytes that are not UTF-8 stay as they were.
+    const QString line = QStringLiteral("- ") + title;
+    for (const QString &existing : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        if (existing == line)
+            return;
+    }
+    QByteArray addition;
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        addition.append('\n');
+    addition.append(line.toUtf8()).append('\n');
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(addition);
+}

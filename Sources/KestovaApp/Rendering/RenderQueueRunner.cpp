@@ -1,0 +1,184 @@
+#include "Rendering/RenderQueueRunner.h"
+
+#include "ClipID.h"
+#include "Clips/Shortlist.h"
+#include "DamagedFile.h"
+#include "State/AppState.h"
+#include "State/Workspace.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QThread>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcRenderQueue, "kestova.render")
+
+RenderQueueRunner::RenderQueueRunner(const QString &file, const QString &workspace, BuildStep build, Clock clock,
+                                     QObject *parent)
+    : QObject(parent), m_file(file), m_workspace(workspace),
+      m_build(build ? std::move(build) : BuildStep(&RenderQueueRunner::render)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+{
+    m_worker.setMaxThreadCount(1);
+    load();
+}
+
+RenderQueueRunner::~RenderQueueRunner()
+{
+    m_worker.waitForDone();
+}
+
+RenderQueueRunner &RenderQueueRunner::shared()
+{
+    static RenderQueueRunner *const runner =
+        new RenderQueueRunner(AppState::shared().root + QStringLiteral("/renderqueue.json"), Workspace::root());
+    return *runner;
+}
+
+void RenderQueueRunner::load()
+{
+    QFile file(m_file);
+    if (!file.exists())
+        return;
+    std::optional<RenderQueueState> decoded;
+    if (file.open(QIODevice::ReadOnly))
+        decoded = RenderQueueState::decode(file.readAll());
+    if (decoded) {
+        m_state = *decoded;
+        return;
+    }
+    // Start empty, but keep the file for a person to look at: it is moved
+    // aside before the first save would replace it.
+    qCWarning(lcRenderQueue).noquote() << QStringLiteral("%1 can't be read; starting with an empty queue").arg(m_file);
+    m_setAsideBeforeSave = true;
+}
+
+void RenderQueueRunner::setState(const RenderQueueState &state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+}
+
+void RenderQueueRunner::save()
+{
+    if (m_setAsideBeforeSave) {
+        const auto aside = KVSupport::DamagedFile::setAside(m_file, now());
+        if (aside.error && QFile::exists(m_file))
+            return; // never written over: the queue stays in memory for this process
+        m_setAsideBeforeSave = false;
+    }
+    if (const auto error = AppState::writePrivate(m_state.encode(), m_file))
+        qCWarning(lcRenderQueue).noquote() << QStringLiteral("Couldn't save the render queue: %1").arg(error->message);
+}
+
+QString RenderQueueRunner::newBatch() const
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void RenderQueueRunner::enqueue(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                                Completion completion)
+{
+    const QStringList added = m_state.enqueue(stem, ids, kind, now(), newBatch());
+    if (completion && !ids.isEmpty()) {
+        // The same normal form as the queue's, or " b" would be told at once
+        // that reel B is already queued.
+        const QString id = ClipID::normalized(ids.front());
+        if (!added.contains(id) && !m_state.pendingIDs(stem).contains(id))
+            completion(QStringLiteral("Reel %1 is already queued.").arg(id));
+        else
+            m_completions[stem + u'/' + id].append(std::move(completion));
+    }
+    Q_EMIT stateChanged();
+    save();
+    pump();
+}
+
+void RenderQueueRunner::start(const Chats &chats, ChatsRead read)
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    const QString workspace = m_workspace;
+    m_state.recover([&workspace](const QString &stem) { return Shortlist::renderedIDs(stem, workspace); });
+
+    if (m_state.importedChats != true) {
+        for (auto it = chats.cbegin(); it != chats.cend(); ++it) {
+            const QString &stem = it.key();
+            QSet<QString> shortlistIDs;
+            if (const auto shortlist = Shortlist::load(stem, m_workspace)) {
+                for (const Shortlist::Clip &clip : shortlist->clips)
+                    shortlistIDs.insert(clip.id);
+            }
+            const QStringList ids = RenderCatchUp::pending(
+                it.value(), shortlistIDs, Shortlist::renderedIDs(stem, m_workspace), now(), catchUpMaxAgeSeconds);
+            if (!ids.isEmpty())
+                m_state.enqueue(stem, ids, RenderSpec::Kind::Render, now(), newBatch());
+        }
+        // A caller that could not read every chat gets another go next time.
+        if (read == ChatsRead::All)
+            m_state.importedChats = true;
+    }
+    Q_EMIT stateChanged();
+    save();
+    pump();
+}
+
+void RenderQueueRunner::pump()
+{
+    if (!m_started || m_running)
+        return;
+    const std::optional<RenderQueueState::Job> job = m_state.next();
+    if (!job)
+        return;
+    m_running = true;
+    m_state.start(*job);
+    Q_EMIT stateChanged();
+    save();
+
+    const QPointer<RenderQueueRunner> guard(this);
+    const BuildStep build = m_build;
+    const QString workspace = m_workspace;
+    const RenderQueueState::Job copy = *job;
+    m_worker.start([guard, build, workspace, copy] {
+        QThread::currentThread()->setPriority(QThread::LowPriority);
+        const std::optional<QString> failure = build(copy, workspace);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, copy, failure] {
+                if (guard)
+                    guard->complete(copy, failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RenderQueueRunner::complete(const RenderQueueState::Job &job, const std::optional<QString> &failure)
+{
+    if (!failure)
+        m_state.noteFinished(job);
+    m_state.finish(job, failure);
+    Q_EMIT stateChanged();
+    save();
+    m_running = false;
+
+    if (m_state.pendingIDs(job.stem).isEmpty() && m_hooks.finishRerenders)
+        m_hooks.finishRerenders(job.stem);
+    if (m_hooks.applyReplacements)
+        m_hooks.applyReplacements(job.stem);
+    if (m_hooks.runSoon)
+        m_hooks.runSoon(schedulerDelaySeconds);
+    if (m_hooks.recordingsChanged)
+        m_hooks.recordingsChanged();
+
+    const QList<Completion> callbacks = m_completions.take(job.stem + u'/' + job.id);
+    for (const Completion &callback : callbacks)
+        callback(failure);
+
+    pump();
+}

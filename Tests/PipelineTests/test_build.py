@@ -1,0 +1,236 @@
+"""pipeline/build.py: refusals, rejected cuts, ffmpeg failures, and what a
+rendered reel shows."""
+
+import json
+import os
+import signal
+import time
+from pathlib import Path
+
+import pytest
+
+from pipeline_job import (STEM, FakeSource, bright_box, gray_frame, make_job, make_plain, pipeline_modules,
+                          probe, words_at)
+
+KEY = "A_first-clip"
+ENTRY = {"segs": [[0.5, 3.5]], "title": "First clip"}
+
+
+@pytest.fixture
+def modules(workspace):
+    return pipeline_modules(workspace)
+
+
+@pytest.fixture
+def plain(tmp_path):
+    return make_plain(tmp_path / "media" / "plain.mp4", 6)
+
+
+def build(run_script, clip_id="a", stem=STEM, job=None, out=None, env=None):
+    environment = {"KV_ALLOWED_STEM": stem} if stem is not None else {}
+    environment.update(env or {})
+    return run_script("build.py", [job or f"jobs/{STEM}", out or f"output/{STEM}/", clip_id], env=environment)
+
+
+def custom_template(workspace: Path, number: int, **overrides) -> str:
+    """templates/custom-<n>.json: a quiet look (no hook box, title, decor or
+    motion) with `overrides` on top."""
+    template = {"id": f"custom-{number}", "framing": "full", "decor": "none",
+                "hook": {"style": "none"}, "pin": {"style": "none"},
+                "captions": {"treatment": "plain", "entrance": "none", "maxWords": 3, "y": 0.8, "size": 64},
+                "motion": {"punchIns": False, "pushIn": False, "blur": False, "dim": 0.0}}
+    for key, value in overrides.items():
+        template[key] = {**template[key], **value} if isinstance(value, dict) else value
+    (workspace / "templates").mkdir(exist_ok=True)
+    (workspace / "templates" / f"custom-{number}.json").write_text(json.dumps(template), encoding="utf-8")
+    return f"custom-{number}"
+
+
+@pytest.mark.parametrize("case", [
+    dict(stem=None),
+    dict(stem="2026-03-05_1500"),
+    dict(job="jobs/2026-03-05_1500"),
+    dict(job=f"jobs/{STEM}/../{STEM}"),
+    dict(job=f"../workspace/jobs/{STEM}"),
+    dict(out=f"jobs/{STEM}/"),
+    dict(out="/tmp/"),
+    dict(clip_id="A_1"),
+    dict(clip_id="-a"),
+    dict(clip_id="a" * 33),
+    dict(clip_id="../a"),
+    dict(clip_id="b"),  # no entry in spec.json
+], ids=lambda case: ",".join(f"{k}={v}" for k, v in case.items()))
+def test_refuses_what_it_may_not_touch(workspace, run_script, plain, case):
+    make_job(workspace, plain, {KEY: ENTRY})
+    result = build(run_script, **case)
+    assert result.status == 2, result
+    assert result.stdout.startswith("REFUSED: ")
+    assert list((workspace / "output" / STEM).iterdir()) == []
+
+
+def test_accepts_its_own_absolute_folders(workspace, run_script, plain):
+    make_job(workspace, plain, {"A_x": {"segs": [[0, 0.2]]}})
+    result = build(run_script, job=str(workspace / "jobs" / STEM), out=str(workspace / "output" / STEM) + "/")
+    assert result.status == 3  # past the refusals: the cut is judged
+
+
+@pytest.mark.parametrize("segs, line", [
+    ([[0.5, 3.5], [7.0, 9.0]], "REJECTED segment 2: 7.00–9.00 s is outside the source (0–6.00 s)"),
+    ([[-1, 3.5]], "REJECTED segment 1: -1.00–3.50 s is outside the source (0–6.00 s)"),
+    ([[0.5, 3.5], [4.0, 4.4]], "REJECTED segment 2: 0.40 s is under 0.5 s"),
+    ([[0.5, 3.5], [3.0, 4.5]], "REJECTED segment 2: overlaps segment 1"),
+    ([[0.5, 1.5], [2.0, 3.0]], "REJECTED cut: 2.00 s in all is under 3 s"),
+    ([[1, "2"]], "REJECTED segment 1: not a [start, end] pair of numbers"),
+    ([[3, 1]], "REJECTED segment 1: 0.00 s is under 0.5 s"),
+])
+def test_rejects_a_cut_that_breaks_a_rule(workspace, run_script, plain, segs, line):
+    make_job(workspace, plain, {KEY: {**ENTRY, "segs": segs}})
+    result = build(run_script)
+    assert result.status == 3, result
+    assert result.stdout.splitlines()[-1] == line
+    assert list((workspace / "output" / STEM).iterdir()) == []
+
+
+def test_total_length_limits(modules):
+    cut = modules[0]
+    assert cut.check_segs([[0, 90], [100, 190]], 200) == [(0, 90), (100, 190)]
+    with pytest.raises(cut.Rejected, match="180.50 s in all is over 180 s"):
+        cut.check_segs([[0, 90], [100, 190.5]], 200)
+    assert cut.check_segs([[0, 3.03]], 3.0) == [(0, 3.0)]  # ffmpeg's rounding of the length
+
+
+def test_ffmpeg_failure_names_the_key_and_leaves_no_reel(workspace, run_script, plain, tmp_path):
+    make_job(workspace, plain, {KEY: ENTRY})
+    output = workspace / "output" / STEM
+    (output / f"{KEY}.mp4.part").write_bytes(b"stale")
+    fake_bin = tmp_path / "fake-bin"
+    fake_bin.mkdir()
+    (fake_bin / "ffmpeg").write_text(
+        "#!/bin/sh\ncase \"$*\" in *-filter_complex*) echo 'first line' >&2; "
+        "echo 'Error opening output: No space left on device' >&2; exit 1;; esac\n"
+        "exec /usr/bin/ffmpeg \"$@\"\n")
+    (fake_bin / "ffmpeg").chmod(0o755)
+    result = build(run_script, env={"PATH": f"{fake_bin}:/usr/bin:/bin"})
+    assert result.status == 1
+    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
+    assert list(output.iterdir()) == []
+
+
+def test_a_stopped_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, tmp_path):
+    source = make_plain(tmp_path / "media" / "long.mp4", 40, size="640x360")
+    make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0, 40]]}})
+    output = workspace / "output" / STEM
+    process = run_script.popen("build.py", [f"jobs/{STEM}", f"output/{STEM}/", "a"], env={"KV_ALLOWED_STEM": STEM})
+    part = output / f"{KEY}.mp4.part"
+    deadline = time.monotonic() + 120
+    while not (part.exists() and part.stat().st_size > 0) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert part.exists(), "the encode never started"
+    children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
+    assert children
+    for child in children:
+        os.kill(int(child), signal.SIGKILL)
+    stdout, _ = process.communicate(timeout=120)
+    assert process.returncode == 1
+    assert stdout.splitlines()[-1] == f"{KEY} FAILED: ffmpeg was stopped by signal 9"
+    assert not (output / f"{KEY}.mp4").exists()
+
+    make_job(workspace, source, {KEY: ENTRY})
+    assert build(run_script).status == 0
+    assert sorted(p.name for p in output.iterdir()) == [f"{KEY}.mp4"]
+
+
+def test_reel_format_captions_and_title(workspace, run_script, plain):
+    # Words 0.6–1.0 and 1.1–1.5 form one line; 2.6–3.0 another after a pause.
+    words = words_at((0.6, 1.0), (1.1, 1.5), (2.6, 3.0))
+    template = custom_template(workspace, 1)
+    make_job(workspace, plain, {KEY: {**ENTRY, "segs": [[0.5, 3.5]], "template": template}}, words=words)
+    result = build(run_script)
+    assert result.status == 0, result
+    reel = workspace / "output" / STEM / f"{KEY}.mp4"
+    info = probe(reel)
+    video = next(s for s in info["streams"] if s["codec_type"] == "video")
+    audio = next(s for s in info["streams"] if s["codec_type"] == "audio")
+    assert (video["codec_name"], video["profile"], video["width"], video["height"], video["r_frame_rate"]) == \
+        ("h264", "High", 1080, 1920, "30/1")
+    assert (audio["codec_name"], audio["profile"], audio["sample_rate"], audio["channels"]) == \
+        ("aac", "LC", "48000", 2)
+    assert abs(float(info["format"]["duration"]) - 3.0) < 1 / 30 + 0.03
+    with open(reel, "rb") as f:  # +faststart: the index before the media
+        head = f.read(4096)
+    assert head.find(b"moov") != -1 and (head.find(b"mdat") == -1 or head.find(b"moov") < head.find(b"mdat"))
+
+    band = range(1400, 1700)  # around the caption line at 0.8 of the height
+    assert bright_box(gray_frame(reel, 0.4), rows=band) is not None     # reel 0.1–1.0: the first line
+    assert bright_box(gray_frame(reel, 1.55), rows=band) is None        # the pause between lines
+    assert bright_box(gray_frame(reel, 2.3), rows=band) is not None     # the second line
+    assert bright_box(gray_frame(reel, 2.8), rows=band) is None         # after the last word
+
+
+@pytest.mark.parametrize("framing, box", [
+    ("full", (0, 0, 1076, 1919)),
+    ("letterbox", (0, 656, 1076, 1263)),
+    ("inset", (76, 699, 1000, 1220)),
+    ("splitTop", (0, 0, 1076, 959)),
+])
+def test_framing_sizes(workspace, run_script, tmp_path, framing, box):
+    white = make_plain(tmp_path / "media" / "white.mp4", 4, colour="white", size="320x180")
+    template = custom_template(workspace, 2, framing=framing)
+    make_job(workspace, white, {KEY: {**ENTRY, "template": template}})
+    assert build(run_script).status == 0
+    found = bright_box(gray_frame(workspace / "output" / STEM / f"{KEY}.mp4", 1.0))
+    assert found is not None
+    assert all(abs(a - b) <= 6 for a, b in zip(found, box)), found
+
+
+def test_cold_open_plays_the_hook_range_first(workspace, modules, plain, tmp_path):
+    _, _, build_py, _ = modules
+    entry = {**ENTRY, "segs": [[1.0, 4.0], [5.0, 6.0]], "hook": [2.0, 3.5], "hookLine": "Listen"}
+    job = make_job(workspace, plain, {KEY: entry})
+
+    def planned():
+        return build_py.plan(job, tmp_path / "out.mp4", STEM, "A", entry, FakeSource(duration=6.0), tmp_path,
+                             workspace)
+
+    assert planned().cut == [(2.0, 3.5), (1.0, 4.0), (5.0, 6.0)]
+    assert planned().duration == pytest.approx(5.5)
+    (job / "coldopen.json").write_text('{"a": false}', encoding="utf-8")
+    assert planned().duration == pytest.approx(4.0)
+    (job / "coldopen.json").unlink()
+    (workspace / "editing.json").write_text('{"coldOpen": false}', encoding="utf-8")
+    assert planned().cut == [(1.0, 4.0), (5.0, 6.0)]
+
+
+def test_looks_fall_back_and_the_style_switches_things_off(workspace, modules, plain, tmp_path):
+    _, _, build_py, _ = modules
+    job = make_job(workspace, plain, {})
+    letterbox = custom_template(workspace, 3, framing="letterbox", motion={"blur": True, "punchIns": True})
+
+    def graph(entry):
+        argv = build_py.plan(job, tmp_path / "out.mp4", STEM, "A", entry, FakeSource(), tmp_path, workspace).argv
+        return argv[argv.index("-filter_complex") + 1]
+
+    assert "boxblur" in graph({**ENTRY, "template": letterbox})
+    assert "zoompan" in graph({**ENTRY, "template": letterbox})
+    # An id without a template, no shortlist place, no pool match: boxed (full framing).
+    assert "crop=w=min(iw\\,ih*9/16)" in graph({**ENTRY, "template": "no-such-look"})
+    (workspace / "editing.json").write_text('{"backgroundBlur": false, "punchIns": false, "introCard": false}',
+                                            encoding="utf-8")
+    letterboxed = graph({**ENTRY, "template": letterbox, "hookLine": "Hook"})
+    assert "boxblur" not in letterboxed and "pad=1080:1920" in letterboxed
+    assert "zoompan" not in letterboxed
+    assert "Hook" not in (tmp_path / "captions.ass").read_text(encoding="utf-8").split("[Events]")[1]
+    # A damaged editing.json reads as the default style.
+    (workspace / "editing.json").write_text("{not json", encoding="utf-8")
+    assert "zoompan" in graph({**ENTRY, "template": letterbox})
+
+
+def test_caption_text_cannot_steer_the_subtitle_renderer(workspace, modules, plain, tmp_path):
+    _, _, build_py, _ = modules
+    job = make_job(workspace, plain, {}, words=[{"word": "{\\pos(0,0)}hi\\N", "start": 1.0, "end": 1.5}])
+    entry = {**ENTRY, "title": "T{\\fs200}", "hookLine": "H\\Nx"}
+    build_py.plan(job, tmp_path / "out.mp4", STEM, "A", entry, FakeSource(), tmp_path, workspace)
+    events = (tmp_path / "captions.ass").read_text(encoding="utf-8").split("[Events]")[1]
+    for line in events.splitlines():
+        text = line.split(",,", 1)[-1]
+        assert "\\fs200" not in text and "\\pos(0,0)" not in text and "\\N" not in text
