@@ -8,6 +8,7 @@
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RunningApplications.h"
+#include "Rendering/RenderQueueRunner.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
 #include "State/AppState.h"
@@ -23,6 +24,22 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+
+namespace {
+
+// What the render queue's one-time catch-up reads of the chats.
+RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
+{
+    RenderQueueRunner::Chats messages;
+    for (auto it = chats.cbegin(); it != chats.cend(); ++it) {
+        QList<RenderCatchUp::Message> &list = messages[it.key()];
+        for (const ChatRecord::Message &message : it.value().messages)
+            list.append({.role = message.role, .text = message.text, .date = message.date});
+    }
+    return messages;
+}
+
+} // namespace
 
 AppContext::AppContext(bool background, const QString &version, const QString &applicationDir, QObject *parent)
     : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
@@ -50,7 +67,12 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .startTranscription = [this] { AutoTranscribeManager::shared().start(m_store.get()); },
         .startDiscovery = [] {},
         .startScheduler = [this] { m_scheduler->start(); },
-        .startRenderQueue = [](const QHash<QString, ChatRecord> &) {},
+        .startRenderQueue =
+            [this](const QHash<QString, ChatRecord> &chats) {
+                RenderQueueRunner::shared().start(renderChats(chats), m_model->allChatsRead()
+                                                                          ? RenderQueueRunner::ChatsRead::All
+                                                                          : RenderQueueRunner::ChatsRead::Some);
+            },
         .legacyRecorderSeen =
             [legacyFolder, apps] {
                 return QFileInfo(legacyFolder).isDir() ||
@@ -70,6 +92,12 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
                 m_updates->start();
             },
     };
+    RenderQueueRunner::shared().setHooks({
+        .finishRerenders = {},
+        .applyReplacements = {},
+        .runSoon = [this](int delaySeconds) { m_scheduler->runSoon(std::chrono::seconds(delaySeconds)); },
+        .recordingsChanged = [this] { m_store->refresh(); },
+    });
     m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
 }
 

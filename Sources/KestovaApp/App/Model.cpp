@@ -18,7 +18,7 @@ Model::Model(RecordingStore &store, ChatStore chatStore, const TranscriptionQueu
     : QObject(parent), m_store(store), m_chatStore(std::move(chatStore)), m_transcription(transcription),
       m_setup(setup), m_clock(std::move(clock))
 {
-    m_chats = m_chatStore.loadAll();
+    m_chats = m_chatStore.loadAll(&m_allChatsRead);
     const QStringList stems = m_chats.keys();
     for (const QString &stem : stems) {
         if (m_chats.value(stem).inFlight)

@@ -50,6 +50,8 @@ public:
 
     const QHash<QString, ChatRecord> &chats() const { return m_chats; }
     const QHash<QString, RunStatus> &runs() const { return m_runs; }
+    // No chat file was skipped at start as unreadable.
+    bool allChatsRead() const { return m_allChatsRead; }
     bool busy() const { return m_busy; }
 
     static QString stem(const QString &url);
@@ -88,6 +90,7 @@ private:
 
     std::optional<QString> m_selected;
     QHash<QString, ChatRecord> m_chats;
+    bool m_allChatsRead = true;
     QHash<QString, RunStatus> m_runs;
     bool m_busy = false;
 };

@@ -12,9 +12,10 @@ ChatStore ChatStore::shared()
     return ChatStore(AppState::shared().root + QStringLiteral("/chats"));
 }
 
-QHash<QString, ChatRecord> ChatStore::loadAll() const
+QHash<QString, ChatRecord> ChatStore::loadAll(bool *everyFileRead) const
 {
     QHash<QString, ChatRecord> chats;
+    bool complete = true;
     const QDir folder(m_dir);
     const QStringList names =
         folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -23,11 +24,16 @@ QHash<QString, ChatRecord> ChatStore::loadAll() const
         if (!name.endsWith(extension, Qt::CaseSensitive) || name.size() == extension.size())
             continue;
         QFile file(folder.filePath(name));
-        if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
-            continue;
-        if (std::optional<ChatRecord> record = ChatRecord::decode(file.readAll()))
+        std::optional<ChatRecord> record;
+        if (QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly))
+            record = ChatRecord::decode(file.readAll());
+        if (record)
             chats.insert(name.chopped(extension.size()), std::move(*record));
+        else
+            complete = false;
     }
+    if (everyFileRead)
+        *everyFileRead = complete;
     return chats;
 }
 

@@ -20,7 +20,8 @@ public:
     // Every readable chat file of the folder (hidden ones included) by stem:
     // names ending in ".json" exactly. A missing folder, an unreadable or
     // undecodable file reads as nothing; nothing is logged or touched.
-    QHash<QString, ChatRecord> loadAll() const;
+    // `everyFileRead` (when given) tells whether no chat file was skipped.
+    QHash<QString, ChatRecord> loadAll(bool *everyFileRead = nullptr) const;
 
     // Replaces <stem>.json whole, crash-safely (0600 file in a 0700 folder).
     // A stem that is not one safe file name is refused; every failure is

@@ -34,7 +34,9 @@ TEST(ChatStore, LoadsEveryFileEndingInJsonExactly)
 {
     QTemporaryDir dir;
     const ChatStore store(dir.filePath(QStringLiteral("chats")));
-    EXPECT_TRUE(store.loadAll().isEmpty()); // no folder yet
+    bool everyFileRead = false;
+    EXPECT_TRUE(store.loadAll(&everyFileRead).isEmpty()); // no folder yet
+    EXPECT_TRUE(everyFileRead);
 
     const QString chats = store.dir();
     writeFile(chats + QStringLiteral("/a.json"), emptyChat);
@@ -46,7 +48,8 @@ TEST(ChatStore, LoadsEveryFileEndingInJsonExactly)
     writeFile(chats + QStringLiteral("/no-messages.json"), "{}");
     QDir().mkpath(chats + QStringLiteral("/folder.json"));
 
-    const QHash<QString, ChatRecord> loaded = store.loadAll();
+    const QHash<QString, ChatRecord> loaded = store.loadAll(&everyFileRead);
+    EXPECT_FALSE(everyFileRead); // the render queue's catch-up waits for a full read
     QStringList stems = loaded.keys();
     stems.sort();
     EXPECT_EQ(stems, (QStringList{QStringLiteral(".hidden"), QStringLiteral("a"), QStringLiteral("c.d")}));
