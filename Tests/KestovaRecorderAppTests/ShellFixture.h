@@ -5,6 +5,7 @@
 // notification server is touched; devices are the stand-ins.
 
 #include "Capture/CaptureEngine.h"
+#include "Capture/DeviceCatalog.h"
 #include "DateProvider.h"
 #include "Model/AppModel.h"
 #include "Model/Settings.h"
@@ -14,6 +15,7 @@
 #include "UserDefaults.h"
 
 #include "TempHome.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +43,12 @@ class ShellNotifications final : public UserNotifications
 {
 public:
     void requestAuthorization() override { onAuthorization(); }
-    void post(const QString &, const QString &) override {}
+    void post(const QString &, const QString &body) override { posts.append(body); }
     void postAsk(const QString &, const QString &) override {}
     void withdrawAsk(const QString &) override {}
 
     std::function<void()> onAuthorization = [] {};
+    QStringList posts;
 };
 
 // Writes a few bytes as the .mov; a kept stop renames it to the .mp4.
@@ -99,9 +102,10 @@ struct ShellFixture
             services.engine = std::make_unique<ShellEngine>();
         services.microphoneUsers = std::make_unique<ShellMicrophoneUsers>();
         services.notifications = std::move(notifications);
-        services.permissionProbes = PermissionProbes{.camera = [this] { return cameraAllowed; },
-                                                     .microphone = [] { return true; },
-                                                     .windowTitles = [] { return false; }};
+        services.permissionProbes =
+            PermissionProbes{.camera = [this] { return cameraAllowed ? DeviceAccess::granted : DeviceAccess::denied; },
+                             .microphone = [] { return DeviceAccess::granted; },
+                             .windowTitles = [] { return false; }};
         if (!liveCapture)
             services.remux = [](const QString &mov, const QString &mp4) -> std::optional<RecorderError> {
                 return QFile::rename(mov, mp4) ? std::nullopt
@@ -112,6 +116,9 @@ struct ShellFixture
         auto clock = std::make_shared<const ShellClock>();
         auto model =
             std::make_unique<AppModel>(RecordingsFolder{.root = folder()}, settings.get(), clock, std::move(services));
+        // The devices are looked at off the main thread: let the first look
+        // arrive, as it does long before a user opens the menu.
+        waitFor([&] { return !model->devices().isLooking(); }, 30000);
         return std::make_unique<AppDelegate>(std::move(model), clock);
     }
 

@@ -39,6 +39,8 @@ public:
     // The value for PULSE_SERVER.
     QString address() const { return QStringLiteral("unix:") + m_socket; }
     QByteArray errors() { return m_server.process().readAllStandardError(); }
+    // The server's process id, to stop and continue it.
+    qint64 pid() const { return m_server.pid(); }
 
 private:
     QString m_socket;

@@ -119,4 +119,20 @@ TEST(CallCatalog, AllFamiliesInMenuOrder)
     EXPECT_TRUE(CallCatalog::otherApps().bundleIDs.isEmpty());
 }
 
+// What a user picks from lists only programs this recorder can tell apart
+// here, under the names users know them by; what sidecars store stays.
+TEST(CallCatalog, DetectableFamiliesUnderTheirDisplayNames)
+{
+    QStringList shown;
+    for (const CallAppFamily &family : CallCatalog::detectableFamilies())
+        shown.append(family.displayName);
+    EXPECT_EQ(shown,
+              (QStringList{u"Zoom"_s, u"Microsoft Teams"_s, u"Slack"_s, u"Webex"_s, u"Discord"_s, u"Skype"_s,
+                           u"Signal"_s, u"Telegram"_s, u"Google Meet app"_s, u"Google Chrome"_s, u"Microsoft Edge"_s,
+                           u"Brave"_s, u"Firefox"_s, u"Other apps using the microphone"_s}));
+    EXPECT_EQ(CallCatalog::family(u"zoom"_s)->name, u"zoom.us"_s) << "the stored name is unchanged";
+    EXPECT_EQ(CallCatalog::displayName(u"zoom"_s, u"zoom.us"_s), u"Zoom"_s);
+    EXPECT_EQ(CallCatalog::displayName(u"no-such-family"_s, u"fallback"_s), u"fallback"_s);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Markdown.h"
 #include "Recording.h"
+#include "Rendering/TemplateLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,9 +23,18 @@ public:
 
     bool ok() const { return m_ok; }
 
-    std::optional<QString> text(const char *key) { return read<QString>(key, &QJsonValue::isString, [](auto v) { return v.toString(); }); }
-    std::optional<double> number(const char *key) { return read<double>(key, &QJsonValue::isDouble, [](auto v) { return v.toDouble(); }); }
-    std::optional<bool> flag(const char *key) { return read<bool>(key, &QJsonValue::isBool, [](auto v) { return v.toBool(); }); }
+    std::optional<QString> text(const char *key)
+    {
+        return read<QString>(key, &QJsonValue::isString, [](auto v) { return v.toString(); });
+    }
+    std::optional<double> number(const char *key)
+    {
+        return read<double>(key, &QJsonValue::isDouble, [](auto v) { return v.toDouble(); });
+    }
+    std::optional<bool> flag(const char *key)
+    {
+        return read<bool>(key, &QJsonValue::isBool, [](auto v) { return v.toBool(); });
+    }
     std::optional<QStringList> texts(const char *key)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
@@ -57,7 +67,7 @@ public:
     }
 
 private:
-    template<typename T, typename Convert>
+    template <typename T, typename Convert>
     std::optional<T> read(const char *key, bool (QJsonValue::*is)() const, Convert convert)
     {
         const QJsonValue value = m_object.value(QLatin1String(key));
@@ -100,18 +110,6 @@ std::optional<Shortlist::Clip> decodeClip(const QJsonValue &value)
     return r.ok() ? std::optional(clip) : std::nullopt;
 }
 
-// Older look names and the template each became.
-std::optional<QString> legacyTemplate(const QString &name)
-{
-    static const QHash<QString, QString> table{
-        {QStringLiteral("ink"), QStringLiteral("boxed")},      {QStringLiteral("classic"), QStringLiteral("boxed")},
-        {QStringLiteral("beige"), QStringLiteral("editorial")}, {QStringLiteral("dim"), QStringLiteral("cinematic")},
-        {QStringLiteral("teal"), QStringLiteral("lowerthird")},
-    };
-    const auto found = table.constFind(name);
-    return found == table.constEnd() ? std::nullopt : std::optional(*found);
-}
-
 std::optional<QString> secondsLabel(double seconds)
 {
     if (!std::isfinite(seconds))
@@ -142,7 +140,7 @@ std::optional<QString> Shortlist::Clip::proposedTemplate() const
         raw = spec->templateID ? spec->templateID : spec->look;
     if (!raw)
         return std::nullopt;
-    return legacyTemplate(*raw).value_or(*raw);
+    return TemplateLibrary::legacyTemplate(*raw).value_or(*raw);
 }
 
 std::optional<QString> Shortlist::Clip::lengthLabel() const
@@ -192,7 +190,16 @@ std::optional<Shortlist> Shortlist::load(const QString &stem, const QString &wor
     QFile file(path(stem, workspace));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decode(file.readAll());
+    const QByteArray bytes = file.readAll();
+    std::optional<Shortlist> shortlist = decode(bytes);
+    if (!shortlist)
+        return std::nullopt;
+    const QHash<QString, HookFields> hooks = HookFields::byID(bytes);
+    for (Clip &clip : shortlist->clips) {
+        const auto found = hooks.constFind(clip.id);
+        clip.hookInfo = found == hooks.constEnd() ? std::nullopt : std::optional(*found);
+    }
+    return shortlist;
 }
 
 QSet<QString> Shortlist::renderedIDs(const QString &stem, const QString &workspace)
@@ -218,8 +225,8 @@ bool Shortlist::looksLikeShortlist(const QString &text)
         if (!line.startsWith(QLatin1Char('|')))
             continue;
         const QStringList cells = Markdown::splitRow(line);
-        if (cells.size() >= 3 && cells.front().size() == 1 && cells.front().front().isLetter()
-            && cells.front().front().isUpper())
+        if (cells.size() >= 3 && cells.front().size() == 1 && cells.front().front().isLetter() &&
+            cells.front().front().isUpper())
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HookFields.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -38,6 +40,9 @@ struct Shortlist
         std::optional<QString> templateID{}; // "template", proposed by the search
         std::optional<QString> templateReason{};
         std::optional<Spec> spec{};
+        // The hook of the clip's own id as `HookFields::byID` reads it; set
+        // by `load`, whatever the file's "hookInfo" held.
+        std::optional<HookFields> hookInfo{};
 
         bool operator==(const Clip &) const = default;
 
@@ -59,8 +64,9 @@ struct Shortlist
 
     static std::optional<Shortlist> decode(const QByteArray &bytes);
 
-    // <workspace>/jobs/<stem>/shortlist.json read now; none when the stem is
-    // not one safe name or the file is missing or unreadable.
+    // <workspace>/jobs/<stem>/shortlist.json read now, with each clip's hook
+    // fields; none when the stem is not one safe name or the file is missing
+    // or unreadable.
     static std::optional<Shortlist> load(const QString &stem, const QString &workspace);
     static QString path(const QString &stem, const QString &workspace);
 

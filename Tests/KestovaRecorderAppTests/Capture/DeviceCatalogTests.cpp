@@ -20,7 +20,17 @@
 
 #include <functional>
 
+#include <csignal>
+
 namespace {
+
+// Has the catalogue look again and waits until what it found is published.
+void lookAgain(DeviceCatalog &catalog)
+{
+    bool published = false;
+    catalog.refresh([&] { published = true; });
+    ASSERT_TRUE(waitFor([&] { return published; }, 30000));
+}
 
 QStringList idsOf(const QList<CaptureDeviceInfo> &devices)
 {
@@ -36,26 +46,65 @@ TEST(DeviceCatalog, OffersTheStandInsAsDefaultsAndRepublishesOnlyChanges)
     qputenv("KESTOVA_STANDIN_DEVICES", "1");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(home.path(QStringLiteral("no-server"))));
     DeviceCatalog catalog;
+    ASSERT_TRUE(waitFor([&] { return !catalog.isLooking(); }, 30000));
 
     ASSERT_GE(catalog.cameras().size(), 3);
     EXPECT_EQ(catalog.cameras().mid(0, 3), StandInDevices::cameras());
     EXPECT_EQ(catalog.microphones(), StandInDevices::microphones()); // no sound server here
     EXPECT_EQ(catalog.systemDefaultCamera(), StandInDevices::cameras().constFirst());
     EXPECT_EQ(catalog.systemDefaultMicrophone(), StandInDevices::microphones().constFirst());
+    // A stand-in is a device: it is what access is judged by.
+    EXPECT_EQ(catalog.cameraAccess(catalog.systemDefaultCamera()), DeviceAccess::granted);
+    EXPECT_EQ(catalog.microphoneAccess(catalog.systemDefaultMicrophone()), DeviceAccess::granted);
 
     QSignalSpy cameras(&catalog, &DeviceCatalog::camerasChanged);
     QSignalSpy microphones(&catalog, &DeviceCatalog::microphonesChanged);
     QSignalSpy defaultCamera(&catalog, &DeviceCatalog::systemDefaultCameraChanged);
     QSignalSpy defaultMicrophone(&catalog, &DeviceCatalog::systemDefaultMicrophoneChanged);
-    catalog.refresh();
-    EXPECT_EQ(cameras.count() + microphones.count() + defaultCamera.count() + defaultMicrophone.count(), 0);
+    QSignalSpy access(&catalog, &DeviceCatalog::accessChanged);
+    lookAgain(catalog);
+    EXPECT_EQ(
+        cameras.count() + microphones.count() + defaultCamera.count() + defaultMicrophone.count() + access.count(), 0);
 
     qunsetenv("KESTOVA_STANDIN_DEVICES");
-    catalog.refresh();
+    lookAgain(catalog);
     EXPECT_EQ(microphones.count(), 1);
     EXPECT_TRUE(catalog.microphones().isEmpty());
     EXPECT_EQ(defaultMicrophone.count(), 1);
     EXPECT_EQ(catalog.systemDefaultMicrophone(), std::nullopt);
+    // No microphone and no server: its own answer, not a refusal.
+    EXPECT_EQ(catalog.microphoneAccess(std::nullopt), DeviceAccess::noSoundServer);
+}
+
+// Discovery that the test feeds: what a look finds decides access.
+TEST(DeviceCatalog, AccessTellsAbsentFromRefusedDevices)
+{
+    const CaptureDeviceInfo camera{
+        .uniqueID = QStringLiteral("/dev/video0"), .localizedName = QStringLiteral("Cam"), .isBuiltIn = true};
+    const CaptureDeviceInfo microphone{
+        .uniqueID = QStringLiteral("mic"), .localizedName = QStringLiteral("Mic"), .isBuiltIn = false};
+    DeviceDiscovery found;
+    DeviceCatalog catalog([&found] { return found; });
+    EXPECT_EQ(catalog.cameraAccess(std::nullopt), DeviceAccess::unknown) << "nothing published yet";
+    ASSERT_TRUE(waitFor([&] { return !catalog.isLooking(); }, 30000));
+    EXPECT_EQ(catalog.cameraAccess(std::nullopt), DeviceAccess::notFound);
+    EXPECT_EQ(catalog.microphoneAccess(std::nullopt), DeviceAccess::notFound);
+
+    found.cameraNodesRefused = true;
+    found.microphones = QList<CaptureDeviceInfo>{microphone};
+    found.refusedMicrophoneIDs = {microphone.uniqueID};
+    lookAgain(catalog);
+    EXPECT_EQ(catalog.cameraAccess(std::nullopt), DeviceAccess::denied);
+    EXPECT_EQ(catalog.microphoneAccess(microphone), DeviceAccess::denied);
+
+    // A server without an answer keeps what was known.
+    found = DeviceDiscovery{
+        .cameras = {camera}, .soundServer = PulseSources::SoundServer::notAnswering, .microphones = std::nullopt};
+    lookAgain(catalog);
+    EXPECT_EQ(catalog.cameraAccess(camera), DeviceAccess::granted);
+    EXPECT_EQ(catalog.microphones(), QList<CaptureDeviceInfo>{microphone});
+    EXPECT_EQ(catalog.microphoneAccess(microphone), DeviceAccess::denied);
+    EXPECT_EQ(catalog.microphoneAccess(std::nullopt), DeviceAccess::unknown);
 }
 
 // A private sound server with a speaker (whose monitor is no microphone)
@@ -102,13 +151,15 @@ TEST_F(DeviceCatalogWithSoundServer, ListsSourcesWithoutMonitorsAndFollowsChange
     // The server may still be loading its modules when it starts listening.
     ASSERT_TRUE(waitFor(
         [&] {
-            catalog.refresh();
+            lookAgain(catalog);
             return catalog.systemDefaultMicrophone().has_value();
         },
         30000));
     EXPECT_EQ(idsOf(catalog.microphones()), QStringList{QStringLiteral("mic1")});
     EXPECT_EQ(catalog.systemDefaultMicrophone()->uniqueID, u"mic1");
     EXPECT_FALSE(catalog.systemDefaultMicrophone()->isBuiltIn);
+    // The server let this program open a record stream on it.
+    EXPECT_EQ(catalog.microphoneAccess(catalog.systemDefaultMicrophone()), DeviceAccess::granted);
 
     // A new source is noticed without a refresh from the owner.
     QSignalSpy microphones(&catalog, &DeviceCatalog::microphonesChanged);
@@ -117,6 +168,27 @@ TEST_F(DeviceCatalogWithSoundServer, ListsSourcesWithoutMonitorsAndFollowsChange
     ASSERT_TRUE(waitFor([&] { return catalog.microphones().size() == 2; }, 30000));
     EXPECT_EQ(idsOf(catalog.microphones()), (QStringList{QStringLiteral("mic1"), QStringLiteral("mic2")}));
     EXPECT_GE(microphones.count(), 1);
+}
+
+// A stopped sound server never stalls the caller: a look runs off the main
+// thread, gives up after its bounded wait, and keeps what was known.
+TEST_F(DeviceCatalogWithSoundServer, AStoppedServerLeavesTheMainThreadFreeAndKeepsTheMicrophones)
+{
+    DeviceCatalog catalog;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lookAgain(catalog);
+            return catalog.systemDefaultMicrophone().has_value();
+        },
+        30000));
+    ASSERT_EQ(::kill(pid_t(pulse.pid()), SIGSTOP), 0);
+    bool published = false;
+    catalog.refresh([&] { published = true; });
+    EXPECT_FALSE(published) << "the look does not run on the caller's thread";
+    EXPECT_TRUE(waitFor([&] { return published; }, 30000)) << "each question to the server is bounded";
+    ::kill(pid_t(pulse.pid()), SIGCONT);
+    EXPECT_EQ(idsOf(catalog.microphones()), QStringList{QStringLiteral("mic1")});
+    EXPECT_EQ(catalog.microphoneAccess(catalog.systemDefaultMicrophone()), DeviceAccess::granted);
 }
 
 TEST_F(DeviceCatalogWithSoundServer, RecordsSoundFromASource)

@@ -1,11 +1,13 @@
 #include "Model/AppModel.h"
 
 #include "Capture/CaptureEngine.h"
+#include "DiskSpacePolicy.h"
 #include "MediaFiles.h"
 #include "Model/Settings.h"
 #include "Platform/DiagnosticLog.h"
 #include "Platform/MicrophoneUsers.h"
 #include "Platform/UserNotifications.h"
+#include "SetupChecklist.h"
 #include "SidecarStore.h"
 #include "UserDefaults.h"
 
@@ -92,7 +94,7 @@ public:
     {
         if (recording)
             return RecorderError::alreadyRecording();
-        if (!camera && !microphone)
+        if ((!camera && !microphone) || opensNothing)
             return RecorderError::noInputsAvailable();
         if (camera && refusing.contains(camera->uniqueID))
             return RecorderError::cannotAddVideoInput();
@@ -148,6 +150,7 @@ public:
     int flushMs = 100;
     QString currentMov;
     QSet<QString> refusing;
+    bool opensNothing = false;
     QStringList startedCameras;
     QStringList startedMicrophones;
 
@@ -167,6 +170,17 @@ private:
     QObject m_timers; // ends the pending flush with the engine
 };
 
+// A volume with a fixed amount of free space.
+class FakeDisk final : public FileSystemAccess
+{
+public:
+    explicit FakeDisk(qint64 freeBytes) : m_freeBytes(freeBytes) {}
+    std::optional<qint64> availableBytes(const QString &) const override { return m_freeBytes; }
+
+private:
+    qint64 m_freeBytes;
+};
+
 Sidecar readSidecar(const QString &path)
 {
     const std::variant<Sidecar, SidecarError> read = SidecarStore::read(path);
@@ -181,7 +195,7 @@ const MicUser zoomUser{.bundleID = QStringLiteral("us.zoom.xos"), .pid = 4242, .
 
 class AppModelTest : public ::testing::Test
 {
-protected:
+public:
     AppModelTest()
     {
         qputenv("KESTOVA_STANDIN_DEVICES", "1");
@@ -202,9 +216,17 @@ protected:
             services.engine = std::move(engineOwned);
             services.microphoneUsers = std::move(micOwned);
             services.notifications = std::move(notesOwned);
-            services.permissionProbes = PermissionProbes{.camera = [] { return true; },
-                                                         .microphone = [this] { return microphoneAllowed; },
-                                                         .windowTitles = [] { return false; }};
+            if (discovery) {
+                // Access then comes from what the catalogue finds.
+                services.discoverDevices = [found = *discovery] { return found; };
+            } else {
+                services.permissionProbes = PermissionProbes{
+                    .camera = [] { return DeviceAccess::granted; },
+                    .microphone = [this] { return microphoneAllowed ? DeviceAccess::granted : DeviceAccess::denied; },
+                    .windowTitles = [] { return false; }};
+            }
+            if (freeBytes)
+                services.fileSystem = std::make_shared<const FakeDisk>(*freeBytes);
             services.remux = [this](const QString &mov, const QString &mp4) {
                 if (remuxFails)
                     return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
@@ -247,6 +269,9 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::atomic_bool remuxFails = false;
     bool microphoneAllowed = true;
+    // Devices as the catalogue finds them; none: the stand-ins.
+    std::optional<DeviceDiscovery> discovery;
+    std::optional<qint64> freeBytes;
     FakeEngine *engine = nullptr;
     FakeMicrophoneUsers *mic = nullptr;
     FakeNotifications *notes = nullptr;
@@ -287,7 +312,7 @@ TEST_F(AppModelTest, ScriptedCallIsRecordedAndKept)
     clock->advance(65);
     m.evaluateCalls(true);
     EXPECT_EQ(m.statusLine(),
-              QStringLiteral("Recording 01:05 \u2014 zoom.us \u2014 Stand-in Camera / Stand-in Microphone"));
+              QStringLiteral("Recording 01:05 \u2014 Zoom \u2014 Stand-in Camera / Stand-in Microphone"));
 
     // The user leaves; the recording ends 20 seconds after the last sight.
     mic->users.clear();
@@ -665,6 +690,231 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     EXPECT_TRUE(notes->posts.isEmpty());
 }
 
+// MARK: begin and end paths
+
+const CaptureDeviceInfo deskCamera{
+    .uniqueID = QStringLiteral("cam:1"), .localizedName = QStringLiteral("Cam"), .isBuiltIn = true};
+const CaptureDeviceInfo otherCamera{
+    .uniqueID = QStringLiteral("cam:2"), .localizedName = QStringLiteral("Cam 2"), .isBuiltIn = false};
+const CaptureDeviceInfo headset{
+    .uniqueID = QStringLiteral("mic"), .localizedName = QStringLiteral("Mic"), .isBuiltIn = false};
+
+// Two cameras and one microphone that all open.
+DeviceDiscovery everyDevice()
+{
+    return DeviceDiscovery{.cameras = {deskCamera, otherCamera},
+                           .cameraNodesRefused = false,
+                           .soundServer = PulseSources::SoundServer::running,
+                           .microphones = QList<CaptureDeviceInfo>{headset},
+                           .defaultMicrophoneId = headset.uniqueID,
+                           .refusedMicrophoneIDs = {}};
+}
+
+const QString firstPart = QStringLiteral("2024-05-14_1405");
+
+struct BeginCase
+{
+    const char *name = "";
+    // Before the call is seen; the devices start as everyDevice().
+    std::function<void(AppModelTest &)> arrange = {};
+    // After the call has been seen for 5 seconds and the jobs have run.
+    std::function<void(AppModelTest &)> act = {};
+    bool recording = false;
+    // The newest sidecar's notes; none: no sidecar is written at all.
+    std::optional<QStringList> notes = std::nullopt;
+    bool ended = false;
+    // The last notification; empty: none was posted.
+    QString notice = {};
+    // How the status line ends before `act`.
+    QString statusEnd = {};
+};
+
+void PrintTo(const BeginCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BeginPaths : public AppModelTest, public ::testing::WithParamInterface<BeginCase>
+{
+};
+
+// "Stop recording" from the menu.
+void stopAndKeep(AppModelTest &t)
+{
+    t.model().callDetector().manualStop(t.clock->now());
+    t.model().session().stopAndKeep();
+}
+
+TEST_P(BeginPaths, BeginAndEndTellTheUserAndWriteTheSidecar)
+{
+    const BeginCase &c = GetParam();
+    discovery = everyDevice();
+    if (c.arrange)
+        c.arrange(*this);
+    AppModel &m = model();
+    seeZoomUserForFiveSeconds();
+    waitForJobs();
+    if (c.recording || c.act) {
+        EXPECT_TRUE(m.statusLine().endsWith(c.statusEnd)) << m.statusLine().toStdString();
+    }
+    if (c.act) {
+        c.act(*this);
+        waitForJobs();
+    }
+
+    EXPECT_EQ(m.currentBaseName().has_value(), c.recording);
+    EXPECT_EQ(m.sessionState().isRecording(), c.recording);
+    EXPECT_EQ(notes->posts.isEmpty() ? QString() : notes->posts.constLast().second, c.notice);
+    if (!c.notes) {
+        const QStringList sidecars = QDir(folder.root).entryList({QStringLiteral("*.json")}, QDir::Files);
+        EXPECT_TRUE(sidecars.isEmpty()) << sidecars.join(u' ').toStdString();
+        return;
+    }
+    const Sidecar newest = readSidecar(sidecarPath(m.currentBaseName().value_or(firstPart)));
+    EXPECT_EQ(newest.notes, *c.notes);
+    EXPECT_EQ(newest.endedAt.has_value(), c.ended);
+    for (const QString &note : newest.notes) {
+        if (!QByteArray(c.name).contains("Denied")) {
+            EXPECT_FALSE(note.contains(QStringLiteral("denied"))) << note.toStdString();
+        }
+    }
+}
+
+const QString cameraFix = *SetupChecklist::items({.camera = DeviceAccess::denied}).at(0).fix;
+const QString microphoneFix = *SetupChecklist::items({.microphone = DeviceAccess::denied}).at(1).fix;
+
+INSTANTIATE_TEST_SUITE_P(
+    AppModel, BeginPaths,
+    ::testing::Values(
+        BeginCase{.name = "DiskRefuses",
+                  .arrange = [](AppModelTest &t) { t.freeBytes = 500'000'000; },
+                  .recording = false,
+                  .notes = std::nullopt,
+                  .notice = *DiskSpaceVerdict::refuse(500'000'000).message()},
+        BeginCase{.name = "DiskWarns",
+                  .arrange = [](AppModelTest &t) { t.freeBytes = 3'000'000'000; },
+                  .recording = true,
+                  .notes = QStringList(),
+                  .notice = *DiskSpaceVerdict::warn(3'000'000'000).message(),
+                  .statusEnd = QStringLiteral("Zoom \u2014 Cam / Mic")},
+        BeginCase{.name = "MicrophoneDenied",
+                  .arrange = [](AppModelTest &t) { t.discovery->refusedMicrophoneIDs = {headset.uniqueID}; },
+                  .recording = false,
+                  .notes = std::nullopt,
+                  .notice = QStringLiteral("Microphone access is denied, so nothing could be recorded. ") +
+                            microphoneFix},
+        BeginCase{.name = "NoMicrophone",
+                  .arrange = [](AppModelTest &t) { t.discovery->microphones = QList<CaptureDeviceInfo>(); },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("No microphone was available; recorded without audio.")},
+                  .notice = QStringLiteral("Recording with Cam / No microphone."),
+                  .statusEnd = QStringLiteral("Cam / No microphone")},
+        BeginCase{.name = "NoSoundServer",
+                  .arrange =
+                      [](AppModelTest &t) {
+                          t.discovery->soundServer = PulseSources::SoundServer::notRunning;
+                          t.discovery->microphones = QList<CaptureDeviceInfo>();
+                      },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("No microphone was available; recorded without audio.")},
+                  .notice = QStringLiteral("Recording with Cam / No microphone."),
+                  .statusEnd = QStringLiteral("Cam / No microphone")},
+        BeginCase{.name = "NoCamera",
+                  .arrange = [](AppModelTest &t) { t.discovery->cameras.clear(); },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("No camera was available; recorded audio only.")},
+                  .notice = QStringLiteral("Recording audio only, with no camera: Mic."),
+                  .statusEnd = QStringLiteral("Zoom \u2014 No camera / Mic")},
+        BeginCase{.name = "CameraDenied",
+                  .arrange =
+                      [](AppModelTest &t) {
+                          t.discovery->cameras.clear();
+                          t.discovery->cameraNodesRefused = true;
+                      },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("Camera access is denied; recorded audio only.")},
+                  .notice = QStringLiteral("Recording audio only, with no camera: Mic. ") + cameraFix,
+                  .statusEnd = QStringLiteral("No camera / Mic")},
+        BeginCase{
+            .name = "NothingCouldBeOpened",
+            .arrange =
+                [](AppModelTest &t) {
+                    t.model();
+                    t.engine->opensNothing = true;
+                },
+            .recording = false,
+            .notes = QStringList{QStringLiteral("No camera or microphone could be opened; nothing was recorded.")},
+            .ended = true,
+            .notice = QStringLiteral("Could not open any camera or microphone. Nothing was recorded.")},
+        BeginCase{.name = "PreferredCameraMissing",
+                  .arrange = [](AppModelTest &t) { t.settings.setPreferredVideoDeviceID(QStringLiteral("cam:gone")); },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("Preferred camera was unavailable; used Cam instead.")},
+                  .notice = QStringLiteral("Recording with Cam / Mic."),
+                  .statusEnd = QStringLiteral("Cam / Mic")},
+        BeginCase{.name = "SystemDefaultCameraBlockedAfterAFailure",
+                  .act = [](AppModelTest &t) { t.engine->fail(RecorderError::noFramesReceived()); },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("continues 2024-05-14_1405.mp4 after capture failure"),
+                                       QStringLiteral("System default camera was unavailable; used Cam 2 instead.")},
+                  .notice = QStringLiteral("Recording with Cam 2 / Mic."),
+                  .statusEnd = QStringLiteral("Cam / Mic")},
+        BeginCase{.name = "KeepFailsWithTheMovie",
+                  .act =
+                      [](AppModelTest &t) {
+                          QDir().mkpath(t.folder.mp4URL(firstPart)); // the copy cannot be written
+                          stopAndKeep(t);
+                      },
+                  .recording = false,
+                  .notes = QStringList{QStringLiteral("MP4 conversion failed (copy failed); kept the original "
+                                                      "recording as 2024-05-14_1405.mov")},
+                  .ended = true,
+                  .notice = QStringLiteral("The MP4 conversion failed, so the recording was kept as "
+                                           "2024-05-14_1405.mov."),
+                  .statusEnd = QStringLiteral("Cam / Mic")},
+        BeginCase{.name = "KeepFailsWithoutAMovie",
+                  .act =
+                      [](AppModelTest &t) {
+                          QFile::remove(t.folder.movURL(firstPart));
+                          QDir().mkpath(t.folder.mp4URL(firstPart));
+                          stopAndKeep(t);
+                      },
+                  .recording = false,
+                  .notes = QStringList{QStringLiteral("No video file was written; capture finished with: no error "
+                                                      "reported")},
+                  .ended = true,
+                  .notice = QStringLiteral("The recording 2024-05-14_1405 was lost: no video file was written."),
+                  .statusEnd = QStringLiteral("Cam / Mic")},
+        BeginCase{.name = "FailureWithNoRecording",
+                  .arrange = [](AppModelTest &t) { t.freeBytes = 0; },
+                  .act = [](AppModelTest &t) { t.engine->fail(RecorderError::stalled(10)); },
+                  .recording = false,
+                  .notes = std::nullopt,
+                  .notice = RecorderError::stalled(10).userMessage(),
+                  .statusEnd = QStringLiteral("Not recording this call")}),
+    [](const ::testing::TestParamInfo<BeginCase> &info) { return std::string(info.param.name); });
+
+// Stopping a call's recording by hand, kept or discarded, leaves a call
+// that is not being recorded for as long as it goes on.
+TEST_F(AppModelTest, StoppedCallReadsNotRecordingWhileItGoesOn)
+{
+    AppModel &m = model();
+    startZoomCall();
+    m.callDetector().manualStop(clock->now());
+    m.session().stopAndDiscard();
+    waitForJobs();
+    m.evaluateCalls(true);
+    m.evaluateCalls(true);
+    EXPECT_FALSE(m.sessionState().isRecording());
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Not recording this call"));
+
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Idle \u2014 watching for calls"));
+}
+
 TEST_F(AppModelTest, PollingStartsOnceAndStopsCleanly)
 {
     AppModel &m = model();
@@ -714,15 +964,27 @@ TEST(AppModelTexts, StatusLine)
 
 TEST(AppModelTexts, CallNameByKind)
 {
-    const CallSource meet{.app = QStringLiteral("Chrome"),
+    const CallSource meet{.app = QStringLiteral("Google Chrome"),
                           .bundleID = QStringLiteral("google-chrome"),
                           .kind = CallSource::Kind::browser,
                           .site = QStringLiteral("meet.google.com"),
                           .familyID = QStringLiteral("chrome")};
     CallSource tab = meet;
     tab.site.reset();
-    EXPECT_EQ(AppModel::callName(meet), QStringLiteral("Chrome (meet.google.com)"));
-    EXPECT_EQ(AppModel::callName(tab), QStringLiteral("Chrome"));
+    const CallSource zoom{.app = QStringLiteral("zoom.us"),
+                          .bundleID = QStringLiteral("zoom"),
+                          .kind = CallSource::Kind::app,
+                          .site = std::nullopt,
+                          .familyID = QStringLiteral("zoom")};
+    const CallSource other{.app = QStringLiteral("mumble"),
+                           .bundleID = QStringLiteral("mumble"),
+                           .kind = CallSource::Kind::other,
+                           .site = std::nullopt,
+                           .familyID = QStringLiteral("other")};
+    EXPECT_EQ(AppModel::callName(meet), QStringLiteral("Google Chrome (meet.google.com)"));
+    EXPECT_EQ(AppModel::callName(tab), QStringLiteral("Google Chrome"));
+    EXPECT_EQ(AppModel::callName(zoom), QStringLiteral("Zoom")) << "the name users know, not the stored one";
+    EXPECT_EQ(AppModel::callName(other), QStringLiteral("mumble"));
     EXPECT_EQ(AppModel::callName(CallSource::manual()), QStringLiteral("Manual recording"));
 }
 
@@ -791,8 +1053,9 @@ protected:
             AppModel::Services services;
             services.microphoneUsers = std::move(micOwned);
             services.notifications = std::make_unique<FakeNotifications>();
-            services.permissionProbes = PermissionProbes{
-                .camera = [] { return true; }, .microphone = [] { return true; }, .windowTitles = [] { return false; }};
+            services.permissionProbes = PermissionProbes{.camera = [] { return DeviceAccess::granted; },
+                                                         .microphone = [] { return DeviceAccess::granted; },
+                                                         .windowTitles = [] { return false; }};
             services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
             m_model = std::make_unique<AppModel>(folder, &settings, clock, std::move(services));
         }

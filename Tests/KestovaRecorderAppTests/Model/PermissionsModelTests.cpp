@@ -6,8 +6,8 @@ namespace {
 
 struct Machine
 {
-    bool camera = false;
-    bool microphone = false;
+    DeviceAccess camera = DeviceAccess::unknown;
+    DeviceAccess microphone = DeviceAccess::unknown;
     bool windowTitles = false;
     int probes = 0;
 
@@ -27,12 +27,12 @@ struct Machine
     }
 };
 
-TEST(PermissionsModel, FlagsStartFalseAndFollowEveryRefresh)
+TEST(PermissionsModel, AccessStartsUnknownFollowsEveryRefreshAndKeepsTheLastAnswer)
 {
-    Machine machine{.camera = true, .microphone = true};
+    Machine machine{.camera = DeviceAccess::granted, .microphone = DeviceAccess::granted};
     PermissionsModel model(machine.probesOf());
     EXPECT_FALSE(model.cameraAuthorized());
-    EXPECT_FALSE(model.microphoneAuthorized());
+    EXPECT_EQ(model.microphoneAccess(), DeviceAccess::unknown);
     EXPECT_EQ(machine.probes, 0) << "nothing is probed before the first refresh";
 
     int published = 0;
@@ -41,15 +41,21 @@ TEST(PermissionsModel, FlagsStartFalseAndFollowEveryRefresh)
     EXPECT_TRUE(model.cameraAuthorized());
     EXPECT_TRUE(model.microphoneAuthorized());
 
-    machine.camera = false; // camera unplugged or its node locked away
+    machine.camera = DeviceAccess::denied; // its node locked away
     model.requestCameraAndMicrophone();
     EXPECT_FALSE(model.cameraAuthorized());
     EXPECT_TRUE(model.microphoneAuthorized());
     model.refresh();
-    EXPECT_EQ(published, 2) << "published only when a flag changed";
+    EXPECT_EQ(published, 2) << "published only when access changed";
+
+    // A sound server that does not answer tells nothing new.
+    machine.microphone = DeviceAccess::unknown;
+    model.refresh();
+    EXPECT_EQ(model.microphoneAccess(), DeviceAccess::granted);
+    EXPECT_EQ(published, 2);
 }
 
-TEST(PermissionsModel, OnlyCameraAndMicrophoneAreProblems)
+TEST(PermissionsModel, OnlyDeniedDevicesAndAMissingSoundServerAreProblems)
 {
     struct Case
     {
@@ -57,15 +63,18 @@ TEST(PermissionsModel, OnlyCameraAndMicrophoneAreProblems)
         bool problem;
     };
     const Case cases[] = {
-        {{.camera = true, .microphone = true, .windowTitles = true}, false},
-        {{.camera = true, .microphone = true, .windowTitles = false}, false},
-        {{.camera = false, .microphone = true, .windowTitles = true}, true},
-        {{.camera = true, .microphone = false, .windowTitles = true}, true},
+        {{.camera = DeviceAccess::granted, .microphone = DeviceAccess::granted, .windowTitles = true}, false},
+        {{.camera = DeviceAccess::granted, .microphone = DeviceAccess::granted, .windowTitles = false}, false},
+        {{.camera = DeviceAccess::notFound, .microphone = DeviceAccess::notFound, .windowTitles = false}, false},
+        {{.camera = DeviceAccess::unknown, .microphone = DeviceAccess::unknown, .windowTitles = false}, false},
+        {{.camera = DeviceAccess::denied, .microphone = DeviceAccess::granted, .windowTitles = true}, true},
+        {{.camera = DeviceAccess::granted, .microphone = DeviceAccess::denied, .windowTitles = true}, true},
+        {{.camera = DeviceAccess::notFound, .microphone = DeviceAccess::noSoundServer, .windowTitles = true}, true},
     };
     for (Case c : cases) {
         PermissionsModel model(c.machine.probesOf());
         model.refresh();
-        EXPECT_EQ(model.hasProblem(), c.problem) << c.machine.camera << c.machine.microphone << c.machine.windowTitles;
+        EXPECT_EQ(model.hasProblem(), c.problem) << int(c.machine.camera) << int(c.machine.microphone);
         EXPECT_EQ(model.windowTitlesAllowed(), c.machine.windowTitles);
     }
 }

@@ -1,5 +1,5 @@
 #include "Platform/MicActivityMonitor.h"
-#include "Platform/PermissionProbes.h"
+#include "Platform/MicrophoneUsers.h"
 
 #include "ChildProcess.h"
 #include "QtPrinters.h"
@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,23 +124,56 @@ TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
     EXPECT_EQ(changes, before);
 }
 
-TEST_F(PulseServerTest, MicrophoneAccessMeansASourceOpensForRecording)
+// A server that stopped answering gives no answer, not an empty list.
+TEST_F(PulseServerTest, AStoppedServerGivesNoAnswerInBoundedTime)
 {
-    PermissionProbes probes = PermissionProbes::system();
-    EXPECT_TRUE(probes.microphone());
-    EXPECT_TRUE(probes.microphone()) << "asked again with the same source";
     MicActivityMonitor monitor;
-    EXPECT_TRUE(monitor.snapshot().isEmpty()) << "the corked check stream is no microphone user";
+    ASSERT_EQ(monitor.answeredSnapshot(), QList<MicUser>());
+    ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+    EXPECT_EQ(monitor.answeredSnapshot(), std::nullopt);
+    ::kill(pid_t(server.pid()), SIGCONT);
+    EXPECT_EQ(monitor.answeredSnapshot(), QList<MicUser>()) << "answers again once the server runs";
 }
 
-TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshotAndNoMicrophoneAccess)
+// The model's view: answers at once from the last look, and a look the
+// stopped server never answers changes nothing, so a call in progress does
+// not seem to end.
+TEST_F(PulseServerTest, LiveUsersKeepTheLastAnswerWhileTheServerHangs)
+{
+    LiveMicrophoneUsers users;
+    int changes = 0;
+    users.onChange = [&] { ++changes; };
+    users.isOwnCaptureRunning = [] { return false; };
+    users.start();
+    ChildProcess recorder;
+    ASSERT_TRUE(startRecording(recorder));
+    const qint32 pid = recorder.pid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userWithPid(users.snapshot(), pid) != nullptr; }, 30000));
+    EXPECT_GT(changes, 0);
+
+    ASSERT_EQ(::kill(pid_t(server.pid()), SIGSTOP), 0);
+    const int before = changes;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !users.isLooking(); }, 30000));
+    // This call starts a look that cannot be answered and still returns the
+    // last list; once that look has given up, nothing was announced.
+    EXPECT_NE(userWithPid(users.snapshot(), pid), nullptr);
+    ASSERT_TRUE(users.isLooking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !users.isLooking(); }, 30000));
+    EXPECT_NE(userWithPid(users.snapshot(), pid), nullptr);
+    EXPECT_EQ(changes, before);
+    ::kill(pid_t(server.pid()), SIGCONT);
+    recorder.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return userWithPid(users.snapshot(), pid) == nullptr; }, 30000));
+}
+
+TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshot)
 {
     TempHome home;
     ScopedEnv nowhere("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(home.path(QStringLiteral("none"))));
     MicActivityMonitor monitor;
     monitor.start();
     EXPECT_TRUE(monitor.snapshot().isEmpty());
-    EXPECT_FALSE(PermissionProbes::system().microphone());
+    EXPECT_EQ(monitor.answeredSnapshot(), QList<MicUser>()) << "no server is an answer: nobody records";
 }
 
 // An X server of the test's own, without a window manager.

@@ -111,12 +111,13 @@ TEST_F(ContentAppLauncherTest, withoutAnAnswerOnTheBusItsExecutableIsStartedWith
     }
 }
 
-TEST_F(ContentAppLauncherTest, nothingToOpenDoesNothing)
+TEST_F(ContentAppLauncherTest, nothingToOpenTellsTheCaller)
 {
     const ContentAppLauncher launcher(connect(), folder(QStringLiteral("empty")), {folder(QStringLiteral("none"))});
     EXPECT_TRUE(launcher.executable().isEmpty());
-    launcher.open();
-    QTest::qWait(300);
+    bool told = false;
+    launcher.open([&] { told = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, generousWaitMs));
     EXPECT_FALSE(QFile::exists(marker()));
 }
 

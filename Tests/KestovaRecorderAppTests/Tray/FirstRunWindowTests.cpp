@@ -19,8 +19,8 @@ namespace {
 // Permissions whose probes answer what the test says.
 struct Granted
 {
-    bool camera = true;
-    bool microphone = true;
+    DeviceAccess camera = DeviceAccess::granted;
+    DeviceAccess microphone = DeviceAccess::granted;
     bool windowTitles = true;
 
     PermissionProbes probes()
@@ -72,7 +72,7 @@ private:
 TEST(FirstRunWindowTests, showsTheChecklistAndReturnClosesIt)
 {
     TempHome home;
-    Granted granted{.camera = false, .microphone = true, .windowTitles = true};
+    Granted granted{.camera = DeviceAccess::denied, .microphone = DeviceAccess::granted, .windowTitles = true};
     PermissionsModel permissions(granted.probes());
     permissions.refresh();
     FirstRunWindow window(permissions);
@@ -86,7 +86,7 @@ TEST(FirstRunWindowTests, showsTheChecklistAndReturnClosesIt)
     EXPECT_EQ(window.view()->width(), 460);
 
     const RowView camera = row(window, QStringLiteral("camera"));
-    EXPECT_EQ(camera.text, *SetupChecklist::items({}).at(0).fix); // the missing permission shows its fix
+    EXPECT_EQ(camera.text, *SetupChecklist::items({.camera = DeviceAccess::denied}).at(0).fix); // its fix
     EXPECT_FALSE(camera.satisfied);
     const RowView microphone = row(window, QStringLiteral("microphone"));
     EXPECT_EQ(microphone.text, QStringLiteral("Microphone access"));
@@ -99,8 +99,13 @@ TEST(FirstRunWindowTests, showsTheChecklistAndReturnClosesIt)
         dialog->grab().save(keep + QStringLiteral("/first-run.png"));
     EXPECT_FALSE(QImage(png).isNull());
 
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("noTray")), nullptr) << "a tray is there";
+    EXPECT_FALSE(dialog->findChildren<QLabel *>().isEmpty());
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("FaceTime"))) << "Linux apps only";
+
     // Granting the camera while the window is open turns its row satisfied.
-    granted.camera = true;
+    granted.camera = DeviceAccess::granted;
     permissions.refresh();
     EXPECT_EQ(row(window, QStringLiteral("camera")).text, QStringLiteral("Camera access"));
     EXPECT_TRUE(row(window, QStringLiteral("camera")).satisfied);
@@ -140,4 +145,26 @@ TEST(FirstRunWindowTests, flagIsStoredBeforeTheWindowShowsAndOnlyTheFirstStartSh
     FirstRunWindow window(permissions);
     EXPECT_FALSE(window.showOnce(settings));
     EXPECT_EQ(window.window(), nullptr);
+}
+
+// No tray: the window says so and how to get one; a device that is not
+// there is a neutral row, not a missing permission.
+TEST(FirstRunWindowTests, withoutATraySaysHowToGetOne)
+{
+    TempHome home;
+    Granted granted{.camera = DeviceAccess::notFound, .microphone = DeviceAccess::granted, .windowTitles = false};
+    PermissionsModel permissions(granted.probes());
+    permissions.refresh();
+    FirstRunWindow window(permissions);
+    window.setTrayAvailable(false);
+    window.show();
+    ASSERT_NE(window.window(), nullptr);
+    const QLabel *noTray = window.window()->findChild<QLabel *>(QStringLiteral("noTray"));
+    ASSERT_NE(noTray, nullptr);
+    EXPECT_TRUE(noTray->text().contains(QStringLiteral("gnome-shell-extension-appindicator")));
+    const RowView camera = row(window, QStringLiteral("camera"));
+    EXPECT_EQ(camera.text, QStringLiteral("No camera was found: recordings have sound only."));
+    EXPECT_FALSE(camera.satisfied);
+    if (const QString keep = qEnvironmentVariable("KESTOVA_TEST_SCREENSHOTS"); !keep.isEmpty())
+        window.window()->grab().save(keep + QStringLiteral("/first-run-no-tray.png"));
 }

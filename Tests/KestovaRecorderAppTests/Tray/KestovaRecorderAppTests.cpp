@@ -4,11 +4,15 @@
 #include "Tray/AppDelegate.h"
 #include "Tray/MenuBarLabel.h"
 #include "Tray/MenuBuilder.h"
+#include "Tray/RecorderWindow.h"
 
 #include "QtPrinters.h"
 #include "ShellFixture.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,6 +156,83 @@ TEST_F(TrayTest, togglesChangeSettingsAndTheLoginItem)
     EXPECT_TRUE(tray.delegate().model().launchAtLogin().isEnabled());
     EXPECT_TRUE(QFile::exists(LaunchAtLogin::entryPath()));
     EXPECT_TRUE(action(tray.menu(), QStringLiteral("Launch at Login"))->isChecked());
+}
+
+// A desktop without a tray host: the recorder says so and keeps recording,
+// stopping and quitting within reach through its own window.
+class NoTrayTest : public ::testing::Test, protected ShellFixture
+{
+protected:
+    NoTrayTest() : tray(makeDelegate(), false) {}
+
+    KestovaRecorderApp tray;
+};
+
+TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
+{
+    RecorderWindow *window = tray.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(notifier->posts, QStringList{RecorderWindow::noTrayNotification()});
+    EXPECT_EQ(window->status()->text(), tray.delegate().model().statusLine());
+    EXPECT_TRUE(window->quitButton()->isVisibleTo(window));
+
+    tray.delegate().applicationDidFinishLaunching();
+    QDialog *firstRun = tray.delegate().firstRunWindow().window();
+    ASSERT_NE(firstRun, nullptr);
+    EXPECT_NE(firstRun->findChild<QLabel *>(QStringLiteral("noTray")), nullptr);
+
+    ASSERT_TRUE(window->recordButton()->isVisibleTo(window));
+    EXPECT_FALSE(window->stopButton()->isVisibleTo(window));
+    window->recordButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->stopButton()->isVisibleTo(window); }, generousWaitMs));
+    EXPECT_TRUE(window->discardButton()->isVisibleTo(window));
+    EXPECT_TRUE(window->status()->text().startsWith(QStringLiteral("Recording ")));
+    window->stopButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->recordButton()->isVisibleTo(window) && tray.delegate().model().jobsIdle() &&
+                   !recordings().filter(QStringLiteral(".mp4")).isEmpty();
+        },
+        generousWaitMs))
+        << recordings().join(u' ').toStdString();
+
+    // Quitting closes every window first and is called off by a window
+    // that refuses: the program's own close goes ahead.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(KestovaRecorderAppTests, aDisplayIsNeededUnlessAPlatformWithoutOneIsNamed)
+{
+    struct Case
+    {
+        const char *display;
+        const char *wayland;
+        const char *platform;
+        bool hasDisplay;
+    };
+    const Case cases[] = {
+        {":0", "", "", true},   {"", "wayland-0", "", true},    {"", "", "", false},
+        {"", "", "xcb", false}, {"", "", "wayland;xcb", false}, {"", "", "offscreen", true},
+    };
+    const char *names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::optional<QByteArray> saved[3];
+    for (int i = 0; i < 3; ++i)
+        if (qEnvironmentVariableIsSet(names[i]))
+            saved[i] = qgetenv(names[i]);
+    for (const Case &c : cases) {
+        qputenv("DISPLAY", c.display);
+        qputenv("WAYLAND_DISPLAY", c.wayland);
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        EXPECT_EQ(KestovaRecorderApp::hasDisplay(), c.hasDisplay) << c.display << c.wayland << c.platform;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
 }
 
 TEST(MenuBuilderTests, aNewLayoutIsBuiltAfreshAndAChosenItemReportsItsAction)

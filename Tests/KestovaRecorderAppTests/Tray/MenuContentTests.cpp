@@ -30,8 +30,8 @@ MenuInputs idleInputs()
     inputs.systemDefaultCamera = builtInCamera;
     inputs.systemDefaultMicrophone = headset;
     inputs.disabledCallFamilies = {QStringLiteral("other")};
-    inputs.cameraAuthorized = true;
-    inputs.microphoneAuthorized = true;
+    inputs.cameraAccess = DeviceAccess::granted;
+    inputs.microphoneAccess = DeviceAccess::granted;
     inputs.windowTitlesAllowed = true;
     return inputs;
 }
@@ -180,7 +180,7 @@ TEST(MenuContentTests, statusLineShowsErrorsOnlyWhileNotRecording)
     for (const Case &c : cases) {
         MenuInputs inputs = idleInputs();
         inputs.lastRecordingError = c.recordingError;
-        inputs.cameraAuthorized = c.cameraAuthorized;
+        inputs.cameraAccess = c.cameraAuthorized ? DeviceAccess::granted : DeviceAccess::denied;
         inputs.setupProblem = !c.cameraAuthorized;
         inputs.windowTitlesAllowed = c.windowTitlesAllowed;
         EXPECT_EQ(topLevel(inputs)[2], u'(' + c.expected + u')') << c.name;
@@ -266,26 +266,30 @@ TEST(MenuContentTests, deviceRowsCarryTheirChoice)
                                                 .argument = QStringLiteral("alsa_input.usb-headset")}));
 }
 
-TEST(MenuContentTests, settingsSubmenuListsEveryFamilyAndTheAskToggle)
+TEST(MenuContentTests, settingsSubmenuListsEveryDetectableFamilyAndTheAskToggle)
 {
     MenuInputs inputs = idleInputs();
     inputs.disabledCallFamilies = {QStringLiteral("other"), CallCatalog::apps().first().id};
     inputs.askBeforeRecording = true;
 
     const QList<MenuItem> settings = submenuNamed(MenuContent::items(inputs), QStringLiteral("Settings")).children;
-    const QList<CallAppFamily> &families = CallCatalog::allFamilies();
+    const QList<CallAppFamily> families = CallCatalog::detectableFamilies();
     ASSERT_EQ(settings.size(), families.size() + 3);
     EXPECT_EQ(settings.first().title, QStringLiteral("Auto-record calls in:"));
     EXPECT_FALSE(settings.first().enabled());
     for (qsizetype i = 0; i < families.size(); ++i) {
         const MenuItem &row = settings[i + 1];
         EXPECT_EQ(row.kind, MenuItem::Kind::toggle);
-        EXPECT_EQ(row.title, families[i].name);
+        EXPECT_EQ(row.title, families[i].displayName);
         EXPECT_EQ(row.id, families[i].id);
         EXPECT_EQ(row.checked, !inputs.disabledCallFamilies.contains(families[i].id)) << families[i].id.toStdString();
         EXPECT_EQ(row.action, (MenuAction{.kind = MenuAction::Kind::setAutoRecord, .argument = families[i].id}));
     }
+    EXPECT_EQ(settings[1].title, QStringLiteral("Zoom"));
     EXPECT_EQ(settings[families.size()].title, QStringLiteral("Other apps using the microphone"));
+    for (const MenuItem &row : settings)
+        for (const char16_t *elsewhere : {u"facetime", u"safari", u"arc"})
+            EXPECT_NE(row.id, QString::fromUtf16(elsewhere)) << "cannot be detected here";
     EXPECT_EQ(settings[families.size() + 1].kind, MenuItem::Kind::separator);
     EXPECT_EQ(settings.last().title, QStringLiteral("Ask before recording"));
     EXPECT_TRUE(settings.last().checked);
@@ -315,10 +319,10 @@ TEST(MenuContentTests, launchAtLoginNotes)
 TEST(MenuContentTests, checklistMarksEachPermission)
 {
     MenuInputs inputs = idleInputs();
-    inputs.microphoneAuthorized = false;
+    inputs.microphoneAccess = DeviceAccess::denied;
     inputs.windowTitlesAllowed = false;
-    const QList<SetupItem> checklist =
-        SetupChecklist::items({.cameraAuthorized = true, .microphoneAuthorized = false, .windowTitlesAllowed = false});
+    const QList<SetupItem> checklist = SetupChecklist::items(
+        {.camera = DeviceAccess::granted, .microphone = DeviceAccess::denied, .windowTitlesAllowed = false});
     ASSERT_TRUE(checklist[1].fix && checklist[2].fix);
 
     const QList<MenuItem> rows =
@@ -331,4 +335,16 @@ TEST(MenuContentTests, checklistMarksEachPermission)
                          u"(\u2717 Window titles (optional: spot browser calls faster): "_s + *checklist[2].fix + u')',
                      }));
     EXPECT_EQ(rows[1].id, QStringLiteral("microphone"));
+}
+
+TEST(MenuContentTests, aDeviceThatIsNotThereIsANeutralRowAndNoError)
+{
+    MenuInputs inputs = idleInputs();
+    inputs.cameras.clear();
+    inputs.systemDefaultCamera.reset();
+    inputs.cameraAccess = DeviceAccess::notFound;
+    const QList<MenuItem> items = MenuContent::items(inputs);
+    EXPECT_EQ(items[2].title, QStringLiteral("Idle")) << "no error state";
+    const QList<MenuItem> rows = submenuNamed(items, QStringLiteral("Permissions and Setup")).children;
+    EXPECT_EQ(rows[0].title, QStringLiteral("\u2013 No camera was found: recordings have sound only."));
 }

@@ -4,14 +4,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-CallAppFamily app(QString id, QString name, QStringList bundleIDs)
+CallAppFamily makeFamily(QString id, QString name, QStringList bundleIDs, bool isBrowser, QString displayName)
 {
-    return {.id = std::move(id), .name = std::move(name), .bundleIDs = std::move(bundleIDs), .isBrowser = false};
+    if (displayName.isEmpty())
+        displayName = name;
+    return {.id = std::move(id),
+            .name = std::move(name),
+            .bundleIDs = std::move(bundleIDs),
+            .isBrowser = isBrowser,
+            .displayName = std::move(displayName),
+            .detectableHere = true};
+}
+
+CallAppFamily app(QString id, QString name, QStringList bundleIDs, QString displayName = {})
+{
+    return makeFamily(std::move(id), std::move(name), std::move(bundleIDs), false, std::move(displayName));
 }
 
 CallAppFamily browser(QString id, QString name, QStringList bundleIDs)
 {
-    return {.id = std::move(id), .name = std::move(name), .bundleIDs = std::move(bundleIDs), .isBrowser = true};
+    return makeFamily(std::move(id), std::move(name), std::move(bundleIDs), true, {});
+}
+
+// A family whose identifiers are all those of another system's builds: no
+// process here ever matches it.
+CallAppFamily elsewhere(CallAppFamily notHere)
+{
+    notHere.detectableHere = false;
+    return notHere;
 }
 
 } // namespace
@@ -34,7 +54,8 @@ const QList<CallAppFamily> &apps()
     static const QList<CallAppFamily> table{
         app(u"zoom"_s, u"zoom.us"_s,
             {u"us.zoom.xos"_s, u"us.zoom.CptHost"_s, u"us.zoom.caphost"_s, u"us.zoom.Zoom"_s, u"Zoom"_s, u"zoom"_s,
-             u"ZoomWebviewHost"_s}),
+             u"ZoomWebviewHost"_s},
+            u"Zoom"_s),
         app(u"teams"_s, u"Microsoft Teams"_s,
             {u"com.microsoft.teams2"_s, u"com.microsoft.teams"_s, u"com.microsoft.Teams"_s, u"teams"_s,
              u"com.github.IsmaelMartinez.teams_for_linux"_s, u"teams-for-linux"_s}),
@@ -42,15 +63,15 @@ const QList<CallAppFamily> &apps()
         app(u"webex"_s, u"Webex"_s,
             {u"Cisco-Systems.Spark"_s, u"com.webex.meetingmanager"_s, u"com.cisco.webexmeetingsapp"_s, u"webex"_s,
              u"CiscoCollabHost"_s}),
-        app(u"facetime"_s, u"FaceTime / Phone"_s,
-            {u"com.apple.FaceTime"_s, u"com.apple.avconferenced"_s, u"com.apple.TelephonyUtilities"_s}),
-        app(u"whatsapp"_s, u"WhatsApp"_s, {u"net.whatsapp.WhatsApp"_s, u"desktop.WhatsApp"_s}),
+        elsewhere(app(u"facetime"_s, u"FaceTime / Phone"_s,
+                      {u"com.apple.FaceTime"_s, u"com.apple.avconferenced"_s, u"com.apple.TelephonyUtilities"_s})),
+        elsewhere(app(u"whatsapp"_s, u"WhatsApp"_s, {u"net.whatsapp.WhatsApp"_s, u"desktop.WhatsApp"_s})),
         app(u"discord"_s, u"Discord"_s,
             {u"com.hnc.Discord"_s, u"com.discordapp.Discord"_s, u"discord"_s, u"Discord"_s}),
         app(u"skype"_s, u"Skype"_s, {u"com.skype.skype"_s, u"com.skype.Client"_s, u"skypeforlinux"_s}),
-        app(u"goto"_s, u"GoTo Meeting"_s, {u"com.logmein.GoToMeeting"_s, u"com.logmein.goto"_s}),
-        app(u"whereby"_s, u"Whereby"_s, {u"com.whereby.app"_s}),
-        app(u"around"_s, u"Around"_s, {u"co.teamport.around"_s}),
+        elsewhere(app(u"goto"_s, u"GoTo Meeting"_s, {u"com.logmein.GoToMeeting"_s, u"com.logmein.goto"_s})),
+        elsewhere(app(u"whereby"_s, u"Whereby"_s, {u"com.whereby.app"_s})),
+        elsewhere(app(u"around"_s, u"Around"_s, {u"co.teamport.around"_s})),
         app(u"signal"_s, u"Signal"_s,
             {u"org.whispersystems.signal-desktop"_s, u"org.signal.Signal"_s, u"signal-desktop"_s}),
         app(u"telegram"_s, u"Telegram"_s,
@@ -71,8 +92,8 @@ const QList<CallAppFamily> &browsers()
         browser(u"chrome"_s, u"Google Chrome"_s,
                 {u"com.google.Chrome"_s, u"google-chrome"_s, u"chrome"_s, u"org.chromium.Chromium"_s, u"chromium"_s,
                  u"chromium-browser"_s}),
-        browser(u"safari"_s, u"Safari"_s, {u"com.apple.Safari"_s, u"com.apple.WebKit"_s}),
-        browser(u"arc"_s, u"Arc"_s, {u"company.thebrowser.Browser"_s}),
+        elsewhere(browser(u"safari"_s, u"Safari"_s, {u"com.apple.Safari"_s, u"com.apple.WebKit"_s})),
+        elsewhere(browser(u"arc"_s, u"Arc"_s, {u"company.thebrowser.Browser"_s})),
         browser(u"edge"_s, u"Microsoft Edge"_s,
                 {u"com.microsoft.edgemac"_s, u"com.microsoft.Edge"_s, u"microsoft-edge"_s, u"msedge"_s}),
         browser(u"brave"_s, u"Brave"_s, {u"com.brave.Browser"_s, u"brave-browser"_s, u"brave"_s}),
@@ -91,6 +112,15 @@ const QList<CallAppFamily> &allFamilies()
 {
     static const QList<CallAppFamily> table = apps() + browsers() + QList<CallAppFamily>{otherApps()};
     return table;
+}
+
+QList<CallAppFamily> detectableFamilies()
+{
+    QList<CallAppFamily> families;
+    for (const CallAppFamily &candidate : allFamilies())
+        if (candidate.detectableHere)
+            families.append(candidate);
+    return families;
 }
 
 const QList<CallSite> &sites()
@@ -158,6 +188,14 @@ std::optional<CallAppFamily> family(const QString &bundleID)
         }
     }
     return std::nullopt;
+}
+
+QString displayName(const QString &familyID, const QString &fallback)
+{
+    for (const CallAppFamily &candidate : allFamilies())
+        if (candidate.id == familyID)
+            return candidate.displayName;
+    return fallback;
 }
 
 bool isIgnored(const QString &bundleID)

@@ -18,6 +18,12 @@ struct CallAppFamily
     QStringList bundleIDs;
     // Browsers' calls are confirmed through their window titles.
     bool isBrowser = false;
+    // The name users know the program by, for menus, the status line and
+    // notifications; `name` is what sidecars store.
+    QString displayName;
+    // A Linux program of the family can be told from the processes that use
+    // the microphone; families known only from other systems are not.
+    bool detectableHere = true;
 
     friend bool operator==(const CallAppFamily &, const CallAppFamily &) = default;
 
@@ -50,11 +56,17 @@ const QList<CallAppFamily> &browsers();
 const CallAppFamily &otherApps();
 // The applications, then the browsers, then otherApps().
 const QList<CallAppFamily> &allFamilies();
+// allFamilies() without the families this recorder cannot detect here: the
+// ones a user can turn automatic recording on or off for.
+QList<CallAppFamily> detectableFamilies();
 const QList<CallSite> &sites();
 const QStringList &ignoredBundlePrefixes();
 
 // The first matching application family, else the first matching browser.
 std::optional<CallAppFamily> family(const QString &bundleID);
+// The display name of the family with `familyID`; `fallback` for an id of no
+// family.
+QString displayName(const QString &familyID, const QString &fallback);
 
 // True when the id starts with one of the ignored prefixes (a plain
 // character prefix, not bound to a ".").

@@ -46,8 +46,9 @@ AppModel::AppModel(RecordingsFolder folder, Settings *settings, std::shared_ptr<
       m_remux(services.remux ? std::move(services.remux) : Remux(&Remuxer::remuxToMP4)),
       m_settings(settings ? settings
                           : new Settings(UserDefaults::standard(QString::fromUtf16(AppInfo::recorderId)), this)),
-      m_devices(new DeviceCatalog(this)),
-      m_permissions(new PermissionsModel(services.permissionProbes.value_or(PermissionProbes::system()), this)),
+      m_devices(services.discoverDevices ? new DeviceCatalog(std::move(services.discoverDevices), this)
+                                         : new DeviceCatalog(this)),
+      m_permissions(new PermissionsModel(services.permissionProbes.value_or(catalogueProbes()), this)),
       m_launchAtLogin(new LaunchAtLogin(services.launchAtLoginExecutable, this)),
       m_engine(services.engine ? std::move(services.engine) : std::make_unique<LiveCaptureEngine>()),
       m_notifier(services.notifications ? std::move(services.notifications) : std::make_unique<DesktopNotifications>()),
@@ -76,6 +77,18 @@ AppModel::AppModel(RecordingsFolder folder, Settings *settings, std::shared_ptr<
             self->handleCaptureFailure(error);
     };
 
+    // Device looks finish off the main thread: what they found changes the
+    // access to the chosen devices and the names in the status line.
+    for (auto signal : {&DeviceCatalog::camerasChanged, &DeviceCatalog::microphonesChanged,
+                        &DeviceCatalog::systemDefaultCameraChanged, &DeviceCatalog::systemDefaultMicrophoneChanged,
+                        &DeviceCatalog::accessChanged})
+        connect(m_devices, signal, this, [this] {
+            m_permissions->refresh();
+            refreshStatusLine();
+        });
+    for (auto signal : {&Settings::preferredVideoDeviceIDChanged, &Settings::preferredAudioDeviceIDChanged})
+        connect(m_settings, signal, m_permissions, &PermissionsModel::refresh);
+
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &AppModel::poll);
     m_tickTimer.setInterval(tickIntervalMs);
@@ -99,6 +112,17 @@ AppModel::~AppModel()
 }
 
 // MARK: detection loop
+
+PermissionProbes AppModel::catalogueProbes()
+{
+    // Only called after construction, when the catalogue and the settings
+    // exist; the probes live in a child of this model.
+    return PermissionProbes{
+        .camera = [this] { return m_devices->cameraAccess(selectedCamera()); },
+        .microphone = [this] { return m_devices->microphoneAccess(selectedMicrophone()); },
+        .windowTitles = PermissionProbes::windowTitlesOfThisSession(),
+    };
+}
 
 void AppModel::startPolling()
 {
@@ -309,10 +333,18 @@ void AppModel::refreshStatusLine()
     std::optional<double> elapsed;
     if (const std::optional<QDateTime> &startedAt = m_session.recordingStartedAt())
         elapsed = double(startedAt->msecsTo(m_dateProvider->now())) / 1000.0;
-    const QString camera = m_currentSidecar ? m_currentSidecar->videoDevice : selectedCameraName();
-    const QString microphone = m_currentSidecar ? m_currentSidecar->audioDevice : selectedMicrophoneName();
+    const QString camera = m_currentSidecar ? cameraText(m_currentSidecar->videoDevice) : selectedCameraName();
+    const QString microphone =
+        m_currentSidecar ? microphoneText(m_currentSidecar->audioDevice) : selectedMicrophoneName();
+    // A call the user stopped recording (or chose not to record) goes on
+    // while the detector holds it back: it is a call not being recorded,
+    // whatever state the session went back to.
+    SessionState state = m_sessionState;
+    if (state.kind() == SessionState::Kind::idle &&
+        m_callDetector.phase().kind == CallDetector::Phase::Kind::suppressed)
+        state = SessionState::armed(QString());
     const QString line =
-        statusLine(m_sessionState, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
+        statusLine(state, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
     if (line == m_statusLine)
         return;
     m_statusLine = line;
@@ -339,29 +371,43 @@ std::optional<QString> AppModel::currentCallName() const
     return callName(*source);
 }
 
+std::optional<CaptureDeviceInfo> AppModel::selectedCamera() const
+{
+    return DeviceSelection::resolve(m_settings->preferredVideoDeviceID(), uniqueIdOf(m_devices->systemDefaultCamera()),
+                                    m_devices->cameras())
+        .device;
+}
+
+std::optional<CaptureDeviceInfo> AppModel::selectedMicrophone() const
+{
+    return DeviceSelection::resolve(m_settings->preferredAudioDeviceID(),
+                                    uniqueIdOf(m_devices->systemDefaultMicrophone()), m_devices->microphones())
+        .device;
+}
+
 QString AppModel::selectedCameraName() const
 {
-    const DeviceResolution resolution = DeviceSelection::resolve(
-        m_settings->preferredVideoDeviceID(), uniqueIdOf(m_devices->systemDefaultCamera()), m_devices->cameras());
-    return resolution.device ? resolution.device->localizedName : QStringLiteral("No camera");
+    const std::optional<CaptureDeviceInfo> camera = selectedCamera();
+    return camera ? camera->localizedName : QStringLiteral("No camera");
 }
 
 QString AppModel::selectedMicrophoneName() const
 {
-    const DeviceResolution resolution =
-        DeviceSelection::resolve(m_settings->preferredAudioDeviceID(), uniqueIdOf(m_devices->systemDefaultMicrophone()),
-                                 m_devices->microphones());
-    return resolution.device ? resolution.device->localizedName : QStringLiteral("No microphone");
+    const std::optional<CaptureDeviceInfo> microphone = selectedMicrophone();
+    return microphone ? microphone->localizedName : QStringLiteral("No microphone");
 }
 
 QString AppModel::callName(const CallSource &source)
 {
+    // The names users know the programs by; the sidecar keeps the stored one.
+    const QString app = CallCatalog::displayName(source.familyID, source.app);
     switch (source.kind) {
     case CallSource::Kind::app:
+        return app;
     case CallSource::Kind::other:
         return source.app;
     case CallSource::Kind::browser:
-        return source.site ? source.app + QStringLiteral(" (") + *source.site + u')' : source.app;
+        return source.site ? app + QStringLiteral(" (") + *source.site + u')' : app;
     case CallSource::Kind::manual:
         return QStringLiteral("Manual recording");
     }
@@ -393,6 +439,18 @@ QString AppModel::statusLine(const SessionState &state, std::optional<double> el
     if (callName)
         line += *callName + QStringLiteral(" \u2014 ");
     return line + camera + QStringLiteral(" / ") + microphone;
+}
+
+// The sidecar says "none" for a device that is not recording; the user
+// reads the same words as for a device that is not there.
+QString AppModel::cameraText(const QString &videoDevice)
+{
+    return videoDevice == u"none" ? QStringLiteral("No camera") : videoDevice;
+}
+
+QString AppModel::microphoneText(const QString &audioDevice)
+{
+    return audioDevice == u"none" ? QStringLiteral("No microphone") : audioDevice;
 }
 
 QString AppModel::byteCountText(qint64 bytes)

@@ -2,6 +2,7 @@
 
 #include "CallDetector.h"
 #include "CallSource.h"
+#include "Capture/DeviceCatalog.h"
 #include "CaptureDeviceInfo.h"
 #include "CaptureRecoveryPolicy.h"
 #include "DateProvider.h"
@@ -26,7 +27,6 @@
 #include <optional>
 
 class CaptureEngine;
-class DeviceCatalog;
 class LaunchAtLogin;
 class MicrophoneUsers;
 class PermissionsModel;
@@ -58,7 +58,8 @@ public:
         std::unique_ptr<CaptureEngine> engine;              // null: the FFmpeg engine
         std::unique_ptr<MicrophoneUsers> microphoneUsers;   // null: the sound server's
         std::unique_ptr<UserNotifications> notifications;   // null: the desktop's
-        std::optional<PermissionProbes> permissionProbes;   // none: this machine's
+        std::optional<PermissionProbes> permissionProbes;   // none: the catalogue's devices
+        DeviceCatalog::Discover discoverDevices;            // null: this machine's devices
         Remux remux;                                        // null: Remuxer::remuxToMP4
         std::shared_ptr<const FileSystemAccess> fileSystem; // null: the local disk
         QString launchAtLoginExecutable;                    // empty: this program
@@ -115,6 +116,9 @@ public:
     std::optional<QString> currentCallName() const;
     QString selectedCameraName() const;
     QString selectedMicrophoneName() const;
+    // The devices a recording would use now (blocked cameras aside).
+    std::optional<CaptureDeviceInfo> selectedCamera() const;
+    std::optional<CaptureDeviceInfo> selectedMicrophone() const;
 
     // Once per launch: finishes every recording an earlier run left without
     // an end time (remuxing its .mov when there is one) and tells the user
@@ -152,6 +156,10 @@ public:
     static QString captureFailureNote(const QDateTime &at, const QString &message,
                                       const std::optional<QString> &continuedIn, const QTimeZone &timeZone);
     static CaptureFailureKind failureKind(const RecorderError &error);
+    // A sidecar's device text as the user reads it: "none" becomes "No
+    // camera" or "No microphone".
+    static QString cameraText(const QString &videoDevice);
+    static QString microphoneText(const QString &audioDevice);
 
 Q_SIGNALS:
     void sessionStateChanged();
@@ -173,6 +181,8 @@ private:
     };
 
     // Detection loop (AppModel.cpp).
+    // Access to the devices a recording would use, from the catalogue.
+    PermissionProbes catalogueProbes();
     void poll();
     void handleDetectorEvents(const QList<CallDetectorEvent> &events);
     void answerAsk(const QString &label, bool record);

@@ -1,7 +1,5 @@
 #include "Model/PermissionsModel.h"
 
-#include "SetupChecklist.h"
-
 #include <utility>
 
 PermissionsModel::PermissionsModel(PermissionProbes probes, QObject *parent)
@@ -16,11 +14,15 @@ bool PermissionsModel::windowTitlesAllowed() const
 
 void PermissionsModel::refresh()
 {
-    const bool camera = m_probes.camera && m_probes.camera();
-    const bool microphone = m_probes.microphone && m_probes.microphone();
-    const bool changedState = camera != m_cameraAuthorized || microphone != m_microphoneAuthorized;
-    m_cameraAuthorized = camera;
-    m_microphoneAuthorized = microphone;
+    const auto ask = [](const std::function<DeviceAccess()> &probe, DeviceAccess last) {
+        const DeviceAccess answer = probe ? probe() : DeviceAccess::unknown;
+        return answer == DeviceAccess::unknown ? last : answer;
+    };
+    const DeviceAccess camera = ask(m_probes.camera, m_cameraAccess);
+    const DeviceAccess microphone = ask(m_probes.microphone, m_microphoneAccess);
+    const bool changedState = camera != m_cameraAccess || microphone != m_microphoneAccess;
+    m_cameraAccess = camera;
+    m_microphoneAccess = microphone;
     if (changedState)
         Q_EMIT changed();
 }
@@ -30,12 +32,14 @@ void PermissionsModel::requestCameraAndMicrophone()
     refresh();
 }
 
+SetupChecklist::Permissions PermissionsModel::checklistPermissions() const
+{
+    return {.camera = m_cameraAccess, .microphone = m_microphoneAccess, .windowTitlesAllowed = windowTitlesAllowed()};
+}
+
 bool PermissionsModel::hasProblem() const
 {
-    const QList<SetupItem> items = SetupChecklist::items({.cameraAuthorized = m_cameraAuthorized,
-                                                          .microphoneAuthorized = m_microphoneAuthorized,
-                                                          .windowTitlesAllowed = windowTitlesAllowed()});
-    for (const SetupItem &item : items) {
+    for (const SetupItem &item : SetupChecklist::items(checklistPermissions())) {
         if ((item.id == u"camera" || item.id == u"microphone") && item.fix)
             return true;
     }

@@ -1,38 +1,44 @@
 #pragma once
 
 #include "Platform/PermissionProbes.h"
+#include "SetupChecklist.h"
 
 #include <QObject>
 
-// The recorder's camera and microphone access as two flags, both false until
-// the first refresh(), and whether set-up needs the user's attention.
-// Main thread only.
+// The recorder's access to the camera and the microphone a recording would
+// use, unknown until the first refresh(), and whether set-up needs the
+// user's attention. Main thread only.
 class PermissionsModel : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PermissionsModel(PermissionProbes probes = PermissionProbes::system(), QObject *parent = nullptr);
+    explicit PermissionsModel(PermissionProbes probes, QObject *parent = nullptr);
 
-    bool cameraAuthorized() const { return m_cameraAuthorized; }
-    bool microphoneAuthorized() const { return m_microphoneAuthorized; }
+    DeviceAccess cameraAccess() const { return m_cameraAccess; }
+    DeviceAccess microphoneAccess() const { return m_microphoneAccess; }
+    bool cameraAuthorized() const { return m_cameraAccess == DeviceAccess::granted; }
+    bool microphoneAuthorized() const { return m_microphoneAccess == DeviceAccess::granted; }
     // Browser window titles can be read right now (asked at every call).
     bool windowTitlesAllowed() const;
 
-    // Checks camera and microphone access again and sets both flags.
+    // Asks the probes again; an unknown answer keeps the last one.
     void refresh();
     // The launch step that asks for access. Without a consent prompt on
     // this platform it checks again: refresh().
     void requestCameraAndMicrophone();
     // True when the set-up checklist has a fix for the camera or the
-    // microphone; window titles never count.
+    // microphone (denied, or no sound server); a missing device and window
+    // titles never count.
     bool hasProblem() const;
+    // The checklist as it stands now.
+    SetupChecklist::Permissions checklistPermissions() const;
 
 Q_SIGNALS:
     void changed();
 
 private:
     PermissionProbes m_probes;
-    bool m_cameraAuthorized = false;
-    bool m_microphoneAuthorized = false;
+    DeviceAccess m_cameraAccess = DeviceAccess::unknown;
+    DeviceAccess m_microphoneAccess = DeviceAccess::unknown;
 };

@@ -50,9 +50,16 @@ void AppModel::startRecording(const QString &roomCode)
 {
     const QPointer<AppModel> self(this);
     enqueue([self, roomCode](JobDone done) {
-        if (self)
-            self->beginRecording(roomCode, std::nullopt, false);
-        done();
+        if (!self) {
+            done();
+            return;
+        }
+        // The devices as they are now, looked at off the main thread.
+        self->m_devices->refresh([self, roomCode, done = std::move(done)] {
+            if (self)
+                self->beginRecording(roomCode, std::nullopt, false);
+            done();
+        });
     });
 }
 
@@ -137,16 +144,14 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         post(*warning);
 
     // This platform has no consent prompt to wait for: access is what the
-    // devices answer now.
+    // devices a recording would use answer now. A device that is not there
+    // is no refusal: the recording goes on without it.
     m_permissions->refresh();
-    const QList<SetupItem> checklist =
-        SetupChecklist::items({.cameraAuthorized = m_permissions->cameraAuthorized(),
-                               .microphoneAuthorized = m_permissions->microphoneAuthorized(),
-                               .windowTitlesAllowed = m_permissions->windowTitlesAllowed()});
+    const QList<SetupItem> checklist = SetupChecklist::items(m_permissions->checklistPermissions());
     const std::optional<QString> cameraFix = fixOf(checklist, QStringLiteral("camera"));
     const std::optional<QString> microphoneFix = fixOf(checklist, QStringLiteral("microphone"));
-    const bool cameraDenied = !m_permissions->cameraAuthorized();
-    if (!m_permissions->microphoneAuthorized()) {
+    const bool cameraDenied = m_permissions->cameraAccess() == DeviceAccess::denied;
+    if (m_permissions->microphoneAccess() == DeviceAccess::denied) {
         QString message = QStringLiteral("Microphone access is denied, so nothing could be recorded.");
         if (microphoneFix)
             message += u' ' + *microphoneFix;
@@ -156,7 +161,6 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         return;
     }
 
-    m_devices->refresh();
     QList<CaptureDeviceInfo> cameras;
     if (!cameraDenied)
         for (const CaptureDeviceInfo &camera : m_devices->cameras())
@@ -274,8 +278,8 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
                 message += u' ' + *cameraFix;
             post(message);
         } else {
-            post(QStringLiteral("Recording with ") + sidecar.videoDevice + QStringLiteral(" / ") + sidecar.audioDevice +
-                 u'.');
+            post(QStringLiteral("Recording with ") + sidecar.videoDevice + QStringLiteral(" / ") +
+                 microphoneText(sidecar.audioDevice) + u'.');
         }
     }
     refreshStatusLine();

@@ -50,10 +50,12 @@ std::optional<QList<MicActivityMonitor::Stream>> MicActivityMonitor::recordStrea
             id = streamProperty(info->proplist, "pipewire.access.portal.app_id");
         c->streams.append(Stream{.pid = ok && pid > 0 ? pid : -1, .applicationId = id});
     };
-    const bool done = m_pulse.run(
+    const PulseMainLoop::Outcome outcome = m_pulse.run(
         [&](pa_context *context) { return pa_context_get_source_output_info_list(context, onInfo, &collect); });
-    if (!done)
+    if (outcome != PulseMainLoop::Outcome::done) {
+        m_noAnswer = m_noAnswer || outcome == PulseMainLoop::Outcome::timedOut;
         return std::nullopt;
+    }
     return collect.streams;
 }
 
@@ -84,7 +86,7 @@ bool MicActivityMonitor::defaultSourceRunning()
         QByteArray defaultSource;
         bool running = false;
     } query{&m_pulse, {}, false};
-    const bool haveServer = m_pulse.run([&](pa_context *context) {
+    const PulseMainLoop::Outcome named = m_pulse.run([&](pa_context *context) {
         return pa_context_get_server_info(
             context,
             [](pa_context *, const pa_server_info *info, void *data) {
@@ -95,9 +97,10 @@ bool MicActivityMonitor::defaultSourceRunning()
             },
             &query);
     });
-    if (!haveServer || query.defaultSource.isEmpty())
+    m_noAnswer = m_noAnswer || named == PulseMainLoop::Outcome::timedOut;
+    if (named != PulseMainLoop::Outcome::done || query.defaultSource.isEmpty())
         return false;
-    const bool haveSource = m_pulse.run([&](pa_context *context) {
+    const PulseMainLoop::Outcome found = m_pulse.run([&](pa_context *context) {
         return pa_context_get_source_info_by_name(
             context, query.defaultSource.constData(),
             [](pa_context *, const pa_source_info *info, int eol, void *data) {
@@ -111,16 +114,28 @@ bool MicActivityMonitor::defaultSourceRunning()
             },
             &query);
     });
-    return haveSource && query.running;
+    m_noAnswer = m_noAnswer || found == PulseMainLoop::Outcome::timedOut;
+    return found == PulseMainLoop::Outcome::done && query.running;
 }
 
 QList<MicUser> MicActivityMonitor::snapshot()
 {
+    return answeredSnapshot().value_or(QList<MicUser>());
+}
+
+std::optional<QList<MicUser>> MicActivityMonitor::answeredSnapshot()
+{
+    m_noAnswer = false;
     if (std::optional<QList<MicUser>> users = processSnapshot())
-        return *users;
-    if (!defaultSourceRunning() || isOwnCaptureRunning())
-        return {};
-    return {MicUser{.bundleID = QString(), .pid = -1, .windowTitles = std::nullopt}};
+        return users;
+    if (m_noAnswer)
+        return std::nullopt;
+    const bool running = defaultSourceRunning();
+    if (m_noAnswer)
+        return std::nullopt;
+    if (!running || isOwnCaptureRunning())
+        return QList<MicUser>();
+    return QList<MicUser>{MicUser{.bundleID = QString(), .pid = -1, .windowTitles = std::nullopt}};
 }
 
 void MicActivityMonitor::start()
@@ -167,7 +182,7 @@ std::optional<QStringList> MicActivityMonitor::windowTitles(const QString &bundl
     for (const X11WindowList::Window &window : *windows) {
         if (window.title.isEmpty())
             continue;
-        const std::optional<QString> id = m_resolver.resolve(window.pid);
+        const std::optional<QString> id = m_windowResolver.resolve(window.pid);
         if (id && family->matches(*id))
             titles.append(window.title);
     }

@@ -23,8 +23,10 @@
 // Also reads the titles of a browser family's windows from X11, so that a
 // call in a browser tab can be told from other browser use.
 //
-// Main thread only. snapshot() and windowTitles() block for one short round
-// trip to the sound server or the X server.
+// snapshot(), start() and stop() talk to the sound server and block for its
+// answers (each bounded, see PulseMainLoop): call them from one thread at a
+// time, off the main thread. windowTitles() blocks for a round trip to the
+// local X server and belongs to the main thread; onChange is called there.
 class MicActivityMonitor : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,11 @@ public:
     // Left out of every snapshot.
     qint32 ownPID;
 
+    // An empty list when the server gives no answer.
     QList<MicUser> snapshot();
+    // None when the server did not answer in time: who uses the microphone
+    // is then not known.
+    std::optional<QList<MicUser>> answeredSnapshot();
     // Follows the server's changes; a second call while started does nothing.
     void start();
     void stop();
@@ -67,8 +73,12 @@ private:
 
     PulseMainLoop m_pulse;
     ProcessAppResolver m_resolver;
+    // windowTitles() runs on another thread than snapshot(): its own cache.
+    ProcessAppResolver m_windowResolver;
     X11WindowList m_windows;
-    bool m_started = false;
+    std::atomic_bool m_started = false;
     // Collapses a burst of server events into one pending change call.
     std::atomic_bool m_changeQueued = false;
+    // The current snapshot met a server that did not answer in time.
+    bool m_noAnswer = false;
 };

@@ -3,9 +3,12 @@
 #include "MicUser.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +37,12 @@ public:
     virtual void stop() = 0;
 };
 
-// The sound server's record streams through MicActivityMonitor.
+// The sound server's record streams through MicActivityMonitor. Every
+// question to the sound server runs on a worker thread, so a server that
+// hangs never stalls the main thread: snapshot() answers at once with the
+// users the last look found and starts a new look, whose result, when it
+// differs, is announced through onChange. A look without an answer changes
+// nothing.
 class LiveMicrophoneUsers final : public MicrophoneUsers
 {
 public:
@@ -46,6 +54,21 @@ public:
     void start() override;
     void stop() override;
 
+    // A look is under way.
+    bool isLooking() const { return m_looking; }
+
 private:
+    void look();
+    void lookFinished(const std::optional<QList<MicUser>> &users);
+
     std::unique_ptr<MicActivityMonitor> m_monitor;
+    // One thread: the monitor's sound-server calls never overlap.
+    QThreadPool m_worker;
+    // The continuations of the worker's results, dropped with this object.
+    QObject m_context;
+    QList<MicUser> m_users;
+    bool m_looking = false;
+    bool m_lookAgain = false;
+    bool m_started = false;
+    std::atomic_bool m_ownCaptureRunning = false;
 };

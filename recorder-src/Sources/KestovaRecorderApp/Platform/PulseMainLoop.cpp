@@ -1,5 +1,7 @@
 #include "Platform/PulseMainLoop.h"
 
+#include <pulse/timeval.h>
+
 #include <utility>
 
 namespace {
@@ -19,6 +21,11 @@ struct OperationRef
 };
 
 void signalSuccess(pa_context *, int, void *self)
+{
+    static_cast<PulseMainLoop *>(self)->signal();
+}
+
+void signalAlarm(pa_mainloop_api *, pa_time_event *, const timeval *, void *self)
 {
     static_cast<PulseMainLoop *>(self)->signal();
 }
@@ -64,37 +71,37 @@ void PulseMainLoop::onSubscriptionEvent(pa_context *, pa_subscription_event_type
         loop->m_subscription(type, index);
 }
 
-bool PulseMainLoop::ensureConnected()
+PulseMainLoop::Outcome PulseMainLoop::ensureConnected(QDeadlineTimer deadline)
 {
     if (!m_loop) {
         m_loop.reset(pa_threaded_mainloop_new());
         if (!m_loop)
-            return false;
+            return Outcome::failed;
     }
     if (!m_loopRunning) {
         if (pa_threaded_mainloop_start(m_loop.get()) < 0)
-            return false;
+            return Outcome::failed;
         m_loopRunning = true;
     }
     lock();
-    const bool ready = connectLocked();
+    const Outcome outcome = connectLocked(deadline);
     unlock();
-    return ready;
+    return outcome;
 }
 
-bool PulseMainLoop::connectLocked()
+PulseMainLoop::Outcome PulseMainLoop::connectLocked(const QDeadlineTimer &deadline)
 {
     if (m_context && pa_context_get_state(m_context.get()) == PA_CONTEXT_READY)
-        return true;
+        return Outcome::done;
     // A failed or terminated context cannot be reused: start a fresh one.
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), m_clientName.constData()));
     if (!m_context)
-        return false;
+        return Outcome::failed;
     pa_context_set_state_callback(m_context.get(), &PulseMainLoop::onContextState, this);
     pa_context_set_subscribe_callback(m_context.get(), &PulseMainLoop::onSubscriptionEvent, this);
     if (pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         m_context.reset();
-        return false;
+        return Outcome::noServer;
     }
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(m_context.get());
@@ -102,34 +109,48 @@ bool PulseMainLoop::connectLocked()
             break;
         if (!PA_CONTEXT_IS_GOOD(state)) {
             m_context.reset();
-            return false;
+            return Outcome::noServer;
         }
-        wait();
+        // A server that accepted the socket but never answers (stopped).
+        if (!waitUntil(deadline)) {
+            m_context.reset();
+            return Outcome::timedOut;
+        }
     }
     if (m_mask != PA_SUBSCRIPTION_MASK_NULL) {
         // Renew the subscription on the fresh connection; no need to wait.
         OperationRef op(pa_context_subscribe(m_context.get(), m_mask, nullptr, nullptr));
     }
-    return true;
+    return Outcome::done;
 }
 
-bool PulseMainLoop::run(const std::function<pa_operation *(pa_context *)> &start)
+PulseMainLoop::Outcome PulseMainLoop::run(const std::function<pa_operation *(pa_context *)> &start)
 {
-    if (!ensureConnected())
-        return false;
+    const QDeadlineTimer deadline(answerTimeoutMs);
+    if (const Outcome connected = ensureConnected(deadline); connected != Outcome::done)
+        return connected;
     lock();
     OperationRef op(start(m_context.get()));
-    bool done = op.op != nullptr;
-    while (done && pa_operation_get_state(op.op) == PA_OPERATION_RUNNING) {
+    Outcome outcome = op.op ? Outcome::done : Outcome::failed;
+    while (op.op && pa_operation_get_state(op.op) == PA_OPERATION_RUNNING) {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context.get()))) {
             pa_operation_cancel(op.op);
+            outcome = Outcome::noServer;
             break;
         }
-        wait();
+        if (!waitUntil(deadline)) {
+            // The callback must not run any more: its data belongs to the
+            // caller, who is about to return.
+            pa_operation_cancel(op.op);
+            disconnectLocked();
+            outcome = Outcome::timedOut;
+            break;
+        }
     }
-    done = done && pa_operation_get_state(op.op) == PA_OPERATION_DONE;
+    if (outcome == Outcome::done && pa_operation_get_state(op.op) != PA_OPERATION_DONE)
+        outcome = Outcome::failed;
     unlock();
-    return done;
+    return outcome;
 }
 
 void PulseMainLoop::signal()
@@ -147,9 +168,26 @@ void PulseMainLoop::unlock()
     pa_threaded_mainloop_unlock(m_loop.get());
 }
 
-void PulseMainLoop::wait()
+bool PulseMainLoop::waitUntil(const QDeadlineTimer &deadline)
 {
+    const qint64 remainingMs = deadline.remainingTime();
+    if (remainingMs == 0)
+        return false;
+    // An alarm on the loop itself wakes this wait when nothing else does;
+    // the loop's own wait has no time limit.
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop.get());
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(remainingMs < 0 ? answerTimeoutMs : remainingMs) * PA_USEC_PER_MSEC);
+    pa_time_event *alarm = api->time_new(api, &when, &signalAlarm, this);
     pa_threaded_mainloop_wait(m_loop.get());
+    api->time_free(alarm);
+    return !deadline.hasExpired();
+}
+
+void PulseMainLoop::disconnectLocked()
+{
+    m_context.reset();
 }
 
 pa_context *PulseMainLoop::context() const
@@ -159,7 +197,7 @@ pa_context *PulseMainLoop::context() const
 
 bool PulseMainLoop::subscribe(pa_subscription_mask_t mask, SubscriptionCallback callback)
 {
-    const bool connected = ensureConnected();
+    const bool connected = ensureConnected() == Outcome::done;
     if (m_loop)
         lock();
     m_subscription = std::move(callback);
@@ -168,7 +206,8 @@ bool PulseMainLoop::subscribe(pa_subscription_mask_t mask, SubscriptionCallback 
         unlock();
     if (!connected)
         return false; // renewed by the next connection
-    return run([this](pa_context *c) { return pa_context_subscribe(c, m_mask, &signalSuccess, this); });
+    return run([this](pa_context *c) { return pa_context_subscribe(c, m_mask, &signalSuccess, this); }) ==
+           Outcome::done;
 }
 
 void PulseMainLoop::unsubscribe()

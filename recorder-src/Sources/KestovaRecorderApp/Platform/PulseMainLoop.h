@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 
 #include <functional>
 #include <memory>
@@ -18,9 +19,27 @@
 //
 // The server is the one libpulse finds by itself (PULSE_SERVER, then the
 // user's runtime folder); the loop never spawns a server.
+//
+// Every blocking call waits at most `answerTimeoutMs` for the server: a
+// server that hangs (stopped, overloaded) gives `timedOut`, and its
+// connection is dropped so the next call starts afresh. Blocking calls
+// belong off the main thread; one thread at a time may use a loop.
 class PulseMainLoop
 {
 public:
+    static constexpr int answerTimeoutMs = 3000;
+
+    // How a blocking call ended.
+    enum class Outcome {
+        done,
+        // No server to talk to: none runs, or it refused the connection.
+        noServer,
+        // The request could not be started or the server failed it.
+        failed,
+        // The server did not answer within answerTimeoutMs.
+        timedOut,
+    };
+
     // Runs on the loop thread with the loop lock held; must not block.
     using SubscriptionCallback = std::function<void(pa_subscription_event_type_t type, uint32_t index)>;
 
@@ -35,18 +54,18 @@ public:
 
     // Makes sure a ready connection exists: starts the loop thread on first
     // use and connects again after the server went away. Takes the loop
-    // lock and BLOCKS until the context is ready or has failed (a local
-    // socket answers in milliseconds; a missing server fails at once).
-    // Returns whether the connection is ready. Not on the loop thread.
-    bool ensureConnected();
+    // lock and BLOCKS until the context is ready, has failed (a missing
+    // server fails at once) or `deadline` passed. `done` when the connection
+    // is ready. Not on the loop thread.
+    Outcome ensureConnected(QDeadlineTimer deadline = QDeadlineTimer(answerTimeoutMs));
 
     // Starts one request with the loop lock held (`start` receives the
     // ready context and returns the operation it began, or null) and BLOCKS
-    // until that operation is done or the connection fails. The request's
-    // own callback runs on the loop thread with the lock held and must call
-    // `signal()` when it is done. Returns false when there is no connection
-    // or the operation failed to start or was cancelled.
-    bool run(const std::function<pa_operation *(pa_context *)> &start);
+    // until that operation is done, the connection fails or answerTimeoutMs
+    // passed (connecting included); a late answer is cancelled. The
+    // request's own callback runs on the loop thread with the lock held and
+    // must call `signal()` when it is done.
+    Outcome run(const std::function<pa_operation *(pa_context *)> &start);
 
     // Wakes a caller blocked in `run()`. Only from a libpulse callback
     // (the loop lock is held there). Never blocks.
@@ -57,18 +76,23 @@ public:
     // from other threads than the loop thread.
     void lock();
     void unlock();
-    // Waits (lock held) until a libpulse callback calls `signal()`.
-    void wait();
+    // Waits (lock held) until a libpulse callback calls `signal()` or
+    // `deadline` passes; false once it has passed.
+    bool waitUntil(const QDeadlineTimer &deadline);
+    // Drops the connection (lock held), for a server that stopped answering.
+    void disconnectLocked();
     pa_context *context() const;
 
     // Subscribes to the server's change events of `mask`; `callback` runs
     // on the loop thread with the lock held for every event. Replaces an
     // earlier subscription. Takes the lock and BLOCKS until the server has
-    // acknowledged. Returns whether the subscription is in place; without a
-    // connection it is made by the next successful ensureConnected().
+    // acknowledged (at most answerTimeoutMs). Returns whether the
+    // subscription is in place; without a connection it is made by the next
+    // successful ensureConnected().
     bool subscribe(pa_subscription_mask_t mask, SubscriptionCallback callback);
-    // Ends the subscription. Takes the lock and BLOCKS until acknowledged;
-    // afterwards the callback is never called again.
+    // Ends the subscription. Takes the lock and BLOCKS until acknowledged
+    // (at most answerTimeoutMs); afterwards the callback is never called
+    // again.
     void unsubscribe();
 
 private:
@@ -83,7 +107,7 @@ private:
 
     static void onContextState(pa_context *context, void *self);
     static void onSubscriptionEvent(pa_context *context, pa_subscription_event_type_t type, uint32_t index, void *self);
-    bool connectLocked();
+    Outcome connectLocked(const QDeadlineTimer &deadline);
 
     QByteArray m_clientName;
     // Destroyed in reverse order: the context before the loop.

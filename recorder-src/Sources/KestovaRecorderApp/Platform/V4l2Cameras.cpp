@@ -23,7 +23,8 @@ class Node
 {
 public:
     explicit Node(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC))
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)),
+          m_error(m_fd < 0 ? errno : 0)
     {
     }
     Node(const Node &) = delete;
@@ -35,6 +36,8 @@ public:
     }
 
     bool isOpen() const { return m_fd >= 0; }
+    // Why the node did not open.
+    int openError() const { return m_error; }
 
     template <typename T> bool query(unsigned long request, T *value) const
     {
@@ -47,6 +50,7 @@ public:
 
 private:
     int m_fd;
+    int m_error;
 };
 
 QString text(const __u8 *bytes, size_t size)
@@ -80,7 +84,7 @@ QString stableIdFor(const QString &nodePath)
 
 } // namespace
 
-QList<CaptureDeviceInfo> discover()
+Scan discover()
 {
     static const QRegularExpression nodeName(QStringLiteral("^video(\\d+)$"));
     QList<std::pair<int, QString>> nodes;
@@ -90,23 +94,29 @@ QList<CaptureDeviceInfo> discover()
             nodes.append({match.captured(1).toInt(), entry});
     std::sort(nodes.begin(), nodes.end());
 
-    QList<CaptureDeviceInfo> cameras;
+    Scan scan;
     for (const auto &[number, name] : nodes) {
         const QString path = QStringLiteral("/dev/") + name;
         const Node node(path);
+        if (!node.isOpen()) {
+            const int error = node.openError();
+            if (error == EACCES || error == EPERM || error == EBUSY)
+                ++scan.refusedNodes;
+            continue;
+        }
         v4l2_capability capability{};
-        if (!node.isOpen() || !node.query(VIDIOC_QUERYCAP, &capability))
+        if (!node.query(VIDIOC_QUERYCAP, &capability))
             continue;
         const __u32 caps =
             (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
         if (!(caps & V4L2_CAP_VIDEO_CAPTURE))
             continue;
         const QString busInfo = text(capability.bus_info, sizeof capability.bus_info);
-        cameras.append(CaptureDeviceInfo{.uniqueID = stableIdFor(path),
-                                         .localizedName = text(capability.card, sizeof capability.card),
-                                         .isBuiltIn = isBuiltIn(busInfo, name)});
+        scan.cameras.append(CaptureDeviceInfo{.uniqueID = stableIdFor(path),
+                                              .localizedName = text(capability.card, sizeof capability.card),
+                                              .isBuiltIn = isBuiltIn(busInfo, name)});
     }
-    return cameras;
+    return scan;
 }
 
 std::optional<Mode> bestMode(const QString &devicePath)

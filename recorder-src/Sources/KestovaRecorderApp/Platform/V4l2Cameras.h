@@ -12,9 +12,19 @@
 // and output nodes of the same camera are not cameras.
 namespace V4l2Cameras {
 
-// The capture nodes under /dev, in node-number order. A camera's unique id
-// is its stable /dev/v4l/by-id link when it has one, else its /dev node.
-QList<CaptureDeviceInfo> discover();
+struct Scan
+{
+    // The capture nodes under /dev, in node-number order. A camera's unique
+    // id is its stable /dev/v4l/by-id link when it has one, else its /dev
+    // node.
+    QList<CaptureDeviceInfo> cameras;
+    // Video nodes that exist but that this user may not open (no access
+    // right, or held exclusively by another program): a camera may be
+    // among them.
+    int refusedNodes = 0;
+};
+
+Scan discover();
 
 // What to ask a camera for: a pixel format libav knows by name, a frame
 // size and, when the camera offers it at that size, 30 frames per second.

@@ -14,10 +14,14 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLauncher, "com.veltrano.kestovarecorder.launcher")
 
-void startExecutable(const QString &program)
+void startExecutable(const QString &program, const std::function<void()> &notInstalled)
 {
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        qCWarning(lcLauncher) << "no content application is installed";
+        if (notInstalled)
+            notInstalled();
         return;
+    }
     // No shell and no arguments: the path is the one found, run as it is.
     if (!QProcess::startDetached(program, {}, QDir::homePath()))
         qCWarning(lcLauncher) << "could not start" << program;
@@ -46,11 +50,11 @@ QString ContentAppLauncher::executable() const
     return QStandardPaths::findExecutable(name, m_searchPaths);
 }
 
-void ContentAppLauncher::open() const
+void ContentAppLauncher::open(std::function<void()> notInstalled) const
 {
     const QString program = executable();
     if (!m_bus.isConnected()) {
-        startExecutable(program);
+        startExecutable(program, notInstalled);
         return;
     }
     QDBusMessage activate =
@@ -58,9 +62,10 @@ void ContentAppLauncher::open() const
                                        QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
     activate.setArguments({QVariantMap()}); // platform data: none
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(activate));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [program](QDBusPendingCallWatcher *call) {
-        if (call->isError())
-            startExecutable(program);
-        call->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [program, notInstalled = std::move(notInstalled)](QDBusPendingCallWatcher *call) {
+                         if (call->isError())
+                             startExecutable(program, notInstalled);
+                         call->deleteLater();
+                     });
 }

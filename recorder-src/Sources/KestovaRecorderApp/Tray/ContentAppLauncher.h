@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Opens the content application from the recorder. It is asked over the
 // session bus first, by its application id through the
 // org.freedesktop.Application interface: a running one comes forward, and
 // the bus starts one that is installed as an activatable service. When the
 // bus has no answer, its executable is started, from beside the recorder's
-// own or from the search path; when there is none, nothing happens.
+// own or from the search path; when there is none, the caller hears of it.
 class ContentAppLauncher
 {
 public:
@@ -23,8 +25,9 @@ public:
     static ContentAppLauncher forThisProgram();
 
     // Returns at once; the bus's answer and any start follow on the event
-    // loop. No result: a failure shows nothing.
-    void open() const;
+    // loop. `notInstalled`, when given, is called on the main thread when
+    // neither the bus nor the file system has a content application.
+    void open(std::function<void()> notInstalled = {}) const;
 
     // The content application's executable, empty when there is none.
     QString executable() const;

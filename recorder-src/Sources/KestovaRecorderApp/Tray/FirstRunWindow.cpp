@@ -3,6 +3,7 @@
 #include "Model/PermissionsModel.h"
 #include "Model/Settings.h"
 #include "SetupChecklist.h"
+#include "Tray/RecorderWindow.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -28,9 +29,18 @@ QLabel *textLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// A filled circle in the text colour with a check mark, or an exclamation
-// mark, cut out of it.
-QPixmap rowSymbol(bool satisfied, const QColor &colour, int size, qreal devicePixelRatio)
+enum class RowMark { satisfied, missing, neutral };
+
+RowMark markOf(const SetupItem &item)
+{
+    if (item.fix)
+        return RowMark::missing;
+    return item.neutral ? RowMark::neutral : RowMark::satisfied;
+}
+
+// A filled circle in the text colour with a check mark, an exclamation mark
+// or (nothing to do) a dash cut out of it.
+QPixmap rowSymbol(RowMark mark, const QColor &colour, int size, qreal devicePixelRatio)
 {
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -42,7 +52,10 @@ QPixmap rowSymbol(bool satisfied, const QColor &colour, int size, qreal devicePi
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(0.5, 0.5, 15, 15));
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    if (satisfied) {
+    if (mark == RowMark::neutral) {
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(4, 7.1, 8, 1.8), 0.9, 0.9);
+    } else if (mark == RowMark::satisfied) {
         QPainterPath check;
         check.moveTo(4.5, 8.3);
         check.lineTo(7, 10.8);
@@ -58,7 +71,8 @@ QPixmap rowSymbol(bool satisfied, const QColor &colour, int size, qreal devicePi
 
 } // namespace
 
-FirstRunView::FirstRunView(PermissionsModel &permissions, std::function<void()> onDone, QWidget *parent)
+FirstRunView::FirstRunView(PermissionsModel &permissions, std::function<void()> onDone, bool trayAvailable,
+                           QWidget *parent)
     : QWidget(parent), m_permissions(permissions), m_rows(new QVBoxLayout), m_done(new QPushButton(this))
 {
     setFixedWidth(contentWidth);
@@ -73,12 +87,23 @@ FirstRunView::FirstRunView(PermissionsModel &permissions, std::function<void()> 
     title->setFont(titleFont);
     layout->addWidget(title);
 
+    const QString whereToControl = trayAvailable ? QStringLiteral("from its icon in the system tray")
+                                                 : QStringLiteral("from the Kestova Recorder window");
     layout->addWidget(textLabel(
-        QStringLiteral("Kestova Recorder notices when a call app (Zoom, Teams, Meet, Slack, FaceTime and more) is "
-                       "using your microphone and records your camera and microphone while the call lasts. It "
-                       "records you only \u2014 never other participants, never your screen. You can also start "
-                       "and stop it from its icon in the system tray."),
+        QStringLiteral("Kestova Recorder notices when a call app (Zoom, Teams, Slack, Discord, Signal, or Meet in "
+                       "your browser and more) is using your microphone and records your camera and microphone "
+                       "while the call lasts. It records you only \u2014 never other participants, never your "
+                       "screen. You can also start and stop it ") +
+            whereToControl + u'.',
         this));
+    if (!trayAvailable) {
+        QLabel *noTray = textLabel(RecorderWindow::noTrayExplanation(), this);
+        noTray->setObjectName(QStringLiteral("noTray"));
+        QFont bold = noTray->font();
+        bold.setBold(true);
+        noTray->setFont(bold);
+        layout->addWidget(noTray);
+    }
 
     QLabel *optional = textLabel(QStringLiteral("Optional: in an X11 (Xorg) session it can read window titles, so "
                                                 "browser calls are recognised faster."),
@@ -120,9 +145,7 @@ void FirstRunView::refreshChecklist()
         delete item;
     }
     const int symbolSize = fontMetrics().height();
-    const QList<SetupItem> items = SetupChecklist::items({.cameraAuthorized = m_permissions.cameraAuthorized(),
-                                                          .microphoneAuthorized = m_permissions.microphoneAuthorized(),
-                                                          .windowTitlesAllowed = m_permissions.windowTitlesAllowed()});
+    const QList<SetupItem> items = SetupChecklist::items(m_permissions.checklistPermissions());
     for (const SetupItem &item : items) {
         auto *row = new QWidget(this);
         row->setObjectName(item.id);
@@ -130,8 +153,9 @@ void FirstRunView::refreshChecklist()
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto *symbol = new QLabel(row);
         symbol->setObjectName(QStringLiteral("symbol"));
-        symbol->setProperty("satisfied", !item.fix.has_value());
-        symbol->setPixmap(rowSymbol(!item.fix, palette().color(QPalette::WindowText), symbolSize, devicePixelRatioF()));
+        symbol->setProperty("satisfied", !item.fix.has_value() && !item.neutral);
+        symbol->setPixmap(
+            rowSymbol(markOf(item), palette().color(QPalette::WindowText), symbolSize, devicePixelRatioF()));
         symbol->setAlignment(Qt::AlignTop);
         rowLayout->addWidget(symbol);
         QLabel *text = textLabel(item.fix.value_or(item.title), row);
@@ -152,7 +176,7 @@ void FirstRunWindow::show()
                                                           Qt::WindowCloseButtonHint);
         m_window->setWindowTitle(QStringLiteral("Kestova Recorder Setup"));
         m_view = new FirstRunView(
-            m_permissions, [window = m_window.get()] { window->close(); }, m_window.get());
+            m_permissions, [window = m_window.get()] { window->close(); }, m_trayAvailable, m_window.get());
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize); // the window takes the content's size

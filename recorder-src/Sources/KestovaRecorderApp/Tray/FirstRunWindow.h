@@ -21,7 +21,10 @@ class FirstRunView : public QWidget
     Q_OBJECT
 
 public:
-    FirstRunView(PermissionsModel &permissions, std::function<void()> onDone, QWidget *parent = nullptr);
+    // `trayAvailable` false: the desktop shows no tray icons, and the view
+    // says so and how to get them.
+    FirstRunView(PermissionsModel &permissions, std::function<void()> onDone, bool trayAvailable = true,
+                 QWidget *parent = nullptr);
 
     QPushButton *doneButton() const { return m_done; }
 
@@ -42,6 +45,8 @@ class FirstRunWindow
 public:
     explicit FirstRunWindow(PermissionsModel &permissions);
     ~FirstRunWindow();
+    // Whether the desktop shows tray icons; read when the window is built.
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
     FirstRunWindow(const FirstRunWindow &) = delete;
     FirstRunWindow &operator=(const FirstRunWindow &) = delete;
 
@@ -60,6 +65,7 @@ public:
 
 private:
     PermissionsModel &m_permissions;
+    bool m_trayAvailable = true;
     std::unique_ptr<QDialog> m_window;
     FirstRunView *m_view = nullptr;
 };

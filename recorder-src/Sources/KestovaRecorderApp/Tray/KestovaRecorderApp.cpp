@@ -7,12 +7,15 @@
 #include "Tray/AppDelegate.h"
 #include "Tray/MenuBarLabel.h"
 #include "Tray/MenuBuilder.h"
+#include "Tray/RecorderWindow.h"
+
+#include "Platform/UserNotifications.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStandardPaths>
 
-KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, QObject *parent)
+KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, bool trayAvailable, QObject *parent)
     : QObject(parent), m_delegate(std::move(delegate))
 {
     AppModel &model = m_delegate->model();
@@ -31,8 +34,17 @@ KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, QO
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate->applicationWillTerminate(); });
     qApp->installEventFilter(this);
 
+    if (!trayAvailable) {
+        m_delegate->firstRunWindow().setTrayAvailable(false);
+        m_window = std::make_unique<RecorderWindow>(*m_content, m_menu);
+    }
+
     refresh();
     m_tray.show();
+    if (m_window) {
+        m_window->show();
+        model.notifier().post(QStringLiteral("Kestova Recorder"), RecorderWindow::noTrayNotification());
+    }
 }
 
 KestovaRecorderApp::~KestovaRecorderApp() = default;
@@ -51,8 +63,29 @@ void KestovaRecorderApp::refresh()
     m_refreshSoon.stop();
     const MenuInputs inputs = m_content->inputs();
     m_label->setState(inputs.iconState());
+    if (m_window)
+        m_window->refresh(inputs);
     MenuBuilder::fill(m_menu, MenuContent::items(inputs),
                       [this](const MenuAction &action, bool checked) { m_content->perform(action, checked); });
+}
+
+bool KestovaRecorderApp::hasDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    // A platform that needs no display server (offscreen, vnc, …) chosen by
+    // name; "xcb" and "wayland" need the variables above.
+    const QStringList platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(u';', Qt::SkipEmptyParts);
+    for (const QString &platform : platforms)
+        if (!platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
+            return true;
+    return false;
+}
+
+const char *KestovaRecorderApp::noDisplayMessage()
+{
+    return "Kestova Recorder needs a graphical desktop session (DISPLAY or WAYLAND_DISPLAY is not set); start it "
+           "from your desktop or its login autostart.\n";
 }
 
 int KestovaRecorderApp::run(QApplication &application)

@@ -10,12 +10,17 @@
 #include "SetupChecklist.h"
 #include "Tray/ContentAppLauncher.h"
 
+#include "Platform/UserNotifications.h"
+
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
 const QString checkPrefix = QStringLiteral("\u2713 ");
 const QString crossPrefix = QStringLiteral("\u2717 ");
+// A row that asks nothing of the user: no such device, or not known yet.
+const QString neutralPrefix = QStringLiteral("\u2013 ");
 
 MenuItem separator()
 {
@@ -118,8 +123,8 @@ QList<MenuItem> stopItems(const MenuInputs &inputs)
     }
 
     QList<MenuItem> settings{text(QStringLiteral("Auto-record calls in:"))};
-    for (const CallAppFamily &family : CallCatalog::allFamilies())
-        settings.append(toggle(family.name, !inputs.disabledCallFamilies.contains(family.id),
+    for (const CallAppFamily &family : CallCatalog::detectableFamilies())
+        settings.append(toggle(family.displayName, !inputs.disabledCallFamilies.contains(family.id),
                                MenuAction::Kind::setAutoRecord, family.id, family.id));
     settings.append(separator());
     settings.append(toggle(QStringLiteral("Ask before recording"), inputs.askBeforeRecording,
@@ -142,12 +147,15 @@ QList<MenuItem> launchAtLoginItems(const MenuInputs &inputs)
 MenuItem setupChecklist(const MenuInputs &inputs)
 {
     QList<MenuItem> rows;
-    const QList<SetupItem> checklist = SetupChecklist::items({.cameraAuthorized = inputs.cameraAuthorized,
-                                                              .microphoneAuthorized = inputs.microphoneAuthorized,
+    const QList<SetupItem> checklist = SetupChecklist::items({.camera = inputs.cameraAccess,
+                                                              .microphone = inputs.microphoneAccess,
                                                               .windowTitlesAllowed = inputs.windowTitlesAllowed});
     for (const SetupItem &item : checklist) {
-        const QString line =
-            item.fix ? crossPrefix + item.title + QStringLiteral(": ") + *item.fix : checkPrefix + item.title;
+        QString line = checkPrefix + item.title;
+        if (item.fix)
+            line = crossPrefix + item.title + QStringLiteral(": ") + *item.fix;
+        else if (item.neutral)
+            line = neutralPrefix + item.title;
         rows.append(text(line, item.id));
     }
     return submenu(QStringLiteral("Permissions and Setup"), rows);
@@ -195,8 +203,8 @@ MenuInputs MenuContent::inputs() const
         .preferredAudioDeviceID = m_settings.preferredAudioDeviceID(),
         .disabledCallFamilies = m_settings.disabledCallFamilies(),
         .askBeforeRecording = m_settings.askBeforeRecording(),
-        .cameraAuthorized = m_permissions.cameraAuthorized(),
-        .microphoneAuthorized = m_permissions.microphoneAuthorized(),
+        .cameraAccess = m_permissions.cameraAccess(),
+        .microphoneAccess = m_permissions.microphoneAccess(),
         .windowTitlesAllowed = m_permissions.windowTitlesAllowed(),
         .setupProblem = m_permissions.hasProblem(),
         .launchAtLoginEnabled = m_launchAtLogin.isEnabled(),
@@ -238,9 +246,20 @@ QString MenuContent::systemDefaultLabel(const std::optional<QString> &name, bool
     return checked ? checkPrefix + label : label;
 }
 
+const QString &MenuContent::contentAppMissingMessage()
+{
+    static const QString message =
+        QStringLiteral("Kestova Content System is not installed on this computer, so it could not be opened.");
+    return message;
+}
+
 void MenuContent::openMainApp()
 {
-    ContentAppLauncher::forThisProgram().open();
+    const QPointer<AppModel> model(&m_model);
+    ContentAppLauncher::forThisProgram().open([model] {
+        if (model)
+            model->notifier().post(QStringLiteral("Kestova Recorder"), contentAppMissingMessage());
+    });
 }
 
 void MenuContent::perform(const MenuAction &action, bool checked)

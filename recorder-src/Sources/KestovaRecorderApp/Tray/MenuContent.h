@@ -3,6 +3,7 @@
 #include "CaptureDeviceInfo.h"
 #include "MenuBarIconState.h"
 #include "SessionController.h"
+#include "SetupChecklist.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -97,10 +98,11 @@ struct MenuInputs
     QSet<QString> disabledCallFamilies;
     bool askBeforeRecording = false;
 
-    bool cameraAuthorized = false;
-    bool microphoneAuthorized = false;
+    DeviceAccess cameraAccess = DeviceAccess::unknown;
+    DeviceAccess microphoneAccess = DeviceAccess::unknown;
     bool windowTitlesAllowed = false;
-    // Camera or microphone access is missing (window titles never count).
+    // Camera or microphone access is missing (window titles and devices
+    // that are not there never count).
     bool setupProblem = false;
 
     bool launchAtLoginEnabled = false;
@@ -136,8 +138,9 @@ public:
     // prefix when `checked`.
     static QString systemDefaultLabel(const std::optional<QString> &name, bool checked);
     // Starts the content application, or brings it forward when it runs;
-    // nothing happens when it cannot be found.
-    static void openMainApp();
+    // when it is not installed the user is told so in a notification.
+    void openMainApp();
+    static const QString &contentAppMissingMessage();
 
 Q_SIGNALS:
     void changed();

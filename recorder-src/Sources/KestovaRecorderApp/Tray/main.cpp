@@ -3,8 +3,15 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // Qt would abort without a display to connect to.
+    if (!KestovaRecorderApp::hasDisplay()) {
+        std::fputs(KestovaRecorderApp::noDisplayMessage(), stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestova-recorder"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestova Recorder"));

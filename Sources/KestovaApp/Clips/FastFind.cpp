@@ -1,0 +1,209 @@
+#include "Clips/FastFind.h"
+
+#include "Graphemes.h"
+#include "Recording.h"
+#include "State/ProcessRunner.h"
+#include "State/Workspace.h"
+#include "Transcription/AIErrorLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QThread>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace FastFind {
+
+namespace {
+
+// Removes the search's temporary folder on every way out.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(const QString &root)
+    {
+        const QString path =
+            QDir(root).filePath(QStringLiteral("kv-fastfind-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QDir().mkpath(root);
+        // Exclusive and private: /tmp is shared, and the folder holds the
+        // transcript.
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            m_path = path;
+        else
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~TemporaryFolder()
+    {
+        if (!m_path.isEmpty())
+            QDir(m_path).removeRecursively();
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+    QString path() const { return m_path; }
+    QString error() const { return m_error; }
+    QString file(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+void report(const StageCallback &onStage, Stage stage)
+{
+    if (!onStage)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        onStage(stage);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [&] { onStage(stage); }, Qt::BlockingQueuedConnection);
+}
+
+QString lossyUtf8(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+QString stageText(Stage stage)
+{
+    switch (stage) {
+    case Stage::Preparing:
+        return QStringLiteral("Preparing transcript…");
+    case Stage::Finding:
+        return QStringLiteral("Finding moments…");
+    case Stage::Queued:
+        return QStringLiteral("Queued for the low-cost search (usually a few minutes)…");
+    case Stage::Checking:
+        return QStringLiteral("Checking clips…");
+    }
+    return {};
+}
+
+std::variant<Output, Failure> exec(const QString &executable, const QStringList &arguments, const QString &cwd)
+{
+    QHash<QString, QString> additions = Workspace::pipelineEnvironment();
+    additions.insert(QStringLiteral("PATH"),
+                     Workspace::root() + QStringLiteral("/pipeline/venv/bin:/usr/bin:/bin:/usr/sbin:/sbin"));
+    const ProcessRunner::Result result =
+        ProcessRunner::run({.program = executable,
+                            .arguments = arguments,
+                            .environment = ProcessRunner::inheritedEnvironment(additions),
+                            .workingDirectory = cwd});
+    if (!result.started)
+        return Failure{result.startError};
+    Output output{lossyUtf8(result.standardOutput), lossyUtf8(result.standardError)};
+    if (result.succeeded())
+        return output;
+
+    const QString text = (output.err.isEmpty() ? output.out : output.err).trimmed();
+    AIErrorLog::write({AIError::Kind::Other, executable + QLatin1Char(' ') + arguments.value(0) + QStringLiteral(": ") +
+                                                 KVSupport::Graphemes::right(text, 3000)});
+    const QString prefix = QStringLiteral("ERROR: ");
+    if (text.startsWith(prefix) && !text.contains(QStringLiteral("Traceback")))
+        return Failure{KVSupport::Graphemes::left(text.mid(prefix.size()), 400)};
+    return Failure{fixedFailureMessage};
+}
+
+bool handles(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == QStringLiteral("REPROCESS"))
+        return true;
+    return trimmed.startsWith(QStringLiteral("Recording ")) &&
+           trimmed.contains(QStringLiteral("Analyze for new reels."));
+}
+
+QString defaultTemporaryRoot()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+}
+
+Result run(const QString &stem, const QStringList &exclude, const std::optional<QString> &instruction,
+           AIRequest::Mode mode, const StageCallback &onStage, const Options &options, std::stop_token stop)
+{
+    if (!Recording::isSafeStem(stem))
+        return Failure{QStringLiteral("This recording's name can't be used for a search.")};
+    const QString workspace = Workspace::root();
+    const QString job = workspace + QStringLiteral("/jobs/") + stem;
+    const QString python = workspace + QStringLiteral("/pipeline/venv/bin/python");
+    const QString script = workspace + QStringLiteral("/pipeline/moments.py");
+
+    const TemporaryFolder temporary(options.temporaryRoot.isEmpty() ? defaultTemporaryRoot() : options.temporaryRoot);
+    if (temporary.path().isEmpty())
+        return Failure{QStringLiteral("Couldn't make a private folder for the search: ") + temporary.error()};
+
+    report(onStage, Stage::Preparing);
+    const QString promptPath = temporary.file(QStringLiteral("prompt.txt"));
+    if (auto prepared = exec(python, {script, QStringLiteral("prepare"), job, promptPath}, workspace);
+        std::holds_alternative<Failure>(prepared))
+        return std::get<Failure>(prepared);
+
+    QFile promptFile(promptPath);
+    if (!promptFile.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("Couldn't read the search's prompt: ") + promptFile.errorString()};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString prompt = decoder(promptFile.readAll());
+    if (decoder.hasError())
+        return Failure{QStringLiteral("Couldn't read the search's prompt: it is not UTF-8 text.")};
+
+    report(onStage, Stage::Finding);
+    // The client runs this on the main thread itself.
+    const auto onQueued = [&onStage] {
+        if (onStage)
+            onStage(Stage::Queued);
+    };
+    AIClient::MomentsResult found = options.client.moments(stem, prompt, exclude, instruction, mode, onQueued, stop);
+    if (auto *error = std::get_if<AIError>(&found))
+        return *error;
+    if (std::holds_alternative<AIClient::Cancelled>(found))
+        return Failure{QStringLiteral("The search was stopped.")};
+
+    const QString resultPath = temporary.file(QStringLiteral("result.json"));
+    QFile resultFile(resultPath);
+    const QByteArray &bytes = std::get<QByteArray>(found);
+    if (!resultFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || resultFile.write(bytes) != bytes.size() ||
+        !resultFile.flush())
+        return Failure{QStringLiteral("Couldn't save the search's result: ") + resultFile.errorString()};
+    resultFile.close();
+
+    report(onStage, Stage::Checking);
+    auto finished = exec(python, {script, QStringLiteral("finish"), job, resultPath}, workspace);
+    if (auto *failure = std::get_if<Failure>(&finished))
+        return *failure;
+    return std::get<Output>(finished).out.trimmed();
+}
+
+} // namespace FastFind
+
+FastFindStatus::FastFindStatus(QObject *parent) : QObject(parent) {}
+
+std::optional<FastFindStatus::Line> FastFindStatus::line(const QString &stem) const
+{
+    const auto found = m_lines.constFind(stem);
+    return found == m_lines.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+void FastFindStatus::setLine(const QString &stem, const Line &line)
+{
+    if (m_lines.value(stem) == line && m_lines.contains(stem))
+        return;
+    m_lines.insert(stem, line);
+    Q_EMIT linesChanged();
+}
+
+void FastFindStatus::removeLine(const QString &stem)
+{
+    if (m_lines.remove(stem) > 0)
+        Q_EMIT linesChanged();
+}

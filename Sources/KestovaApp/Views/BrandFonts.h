@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The design system's font families as the views read them
+// (`BrandFonts.sansFamily`): the brand's sans font once the bundle's fonts
+// are registered and it is there, the system font otherwise.
+class BrandFonts : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString sansFamily READ sansFamily CONSTANT)
+    Q_PROPERTY(QString serifFamily READ serifFamily CONSTANT)
+    Q_PROPERTY(bool sansAvailable READ sansAvailable CONSTANT)
+
+public:
+    explicit BrandFonts(QObject *parent = nullptr);
+    static BrandFonts *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    // Registers every font file of `folder` with the application; false until
+    // the first call.
+    static void registerFonts(const QString &folder);
+    static bool sansAvailable();
+
+    QString sansFamily() const;
+    QString serifFamily() const;
+};

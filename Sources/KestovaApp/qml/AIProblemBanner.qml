@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kestova
+
+// The card that says what went wrong with the AI service, with the two ways
+// out: try again, or copy the failure's details for support.
+Rectangle {
+    id: card
+
+    required property AIProblemBannerModel banner
+
+    implicitHeight: content.implicitHeight + 28
+    radius: 10
+    color: Brand.tint(Brand.gold, 0.08)
+    border.width: 1
+    border.color: Brand.tint(Brand.gold, 0.3)
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: card.banner.title
+
+    RowLayout {
+        id: content
+
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 12
+
+        Item {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+
+            Image {
+                objectName: "symbol"
+                anchors.centerIn: parent
+                source: card.banner.symbol
+                sourceSize: Qt.size(18, 18)
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            Layout.fillWidth: true
+            spacing: 8
+
+            Text {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: card.banner.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Brand.text
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+
+            Text {
+                objectName: "explanation"
+                Layout.fillWidth: true
+                text: card.banner.explanation
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Brand.muted
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 15
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                QuietButton {
+                    objectName: "tryAgain"
+                    text: qsTr("Try again")
+                    compact: true
+                    onClicked: card.banner.tryAgain()
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                Button {
+                    id: copyButton
+
+                    objectName: "copyDetails"
+                    text: qsTr("Copy details")
+                    flat: true
+                    padding: 2
+                    font.family: BrandFonts.sansFamily
+                    font.pixelSize: 13
+                    onClicked: card.banner.copyDetails()
+
+                    background: null
+                    contentItem: Text {
+                        text: copyButton.text
+                        textFormat: Text.PlainText
+                        font: copyButton.font
+                        color: Brand.faint
+                    }
+                }
+            }
+        }
+    }
+}

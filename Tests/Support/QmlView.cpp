@@ -1,0 +1,116 @@
+#include "QmlView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QSGRendererInterface>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QMutex warningsLock;
+QStringList collected;
+QtMessageHandler previousHandler = nullptr;
+int views = 0;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker lock(&warningsLock);
+        collected << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+QmlView::QmlView()
+{
+    // Once per process: the scene graph keeps its first backend.
+    static const bool software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(software);
+    {
+        QMutexLocker lock(&warningsLock);
+        if (views++ == 0) {
+            collected.clear();
+            previousHandler = qInstallMessageHandler(collect);
+        }
+    }
+    m_engine = std::make_unique<QQmlEngine>();
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->setColor(QColor(0x1c, 0x1a, 0x17));
+}
+
+QmlView::~QmlView()
+{
+    delete m_item;
+    m_window.reset();
+    m_engine.reset();
+    QMutexLocker lock(&warningsLock);
+    if (--views == 0)
+        qInstallMessageHandler(previousHandler);
+}
+
+QQuickItem *QmlView::load(const QString &module, const QString &type, const QVariantMap &properties, int width)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(QStringLiteral("import %1\n%2 {}\n").arg(module, type).toUtf8(), QUrl());
+    // Qt 6.4 crashes creating from a component that has errors.
+    QObject *object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
+    m_item = qobject_cast<QQuickItem *>(object);
+    if (!m_item) {
+        ADD_FAILURE() << "cannot create " << type.toStdString() << ": " << component.errorString().toStdString();
+        delete object;
+        return nullptr;
+    }
+    m_item->setParentItem(m_window->contentItem());
+    m_item->setWidth(width);
+    const auto fit = [this] {
+        m_item->setHeight(m_item->implicitHeight());
+        m_window->resize(int(m_item->width()), qMax(1, int(std::ceil(m_item->height()))));
+    };
+    QObject::connect(m_item, &QQuickItem::implicitHeightChanged, m_item, fit);
+    fit();
+    return m_item;
+}
+
+QQuickItem *QmlView::find(const QString &objectName) const
+{
+    return m_item ? m_item->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+QImage QmlView::grab()
+{
+    QCoreApplication::processEvents();
+    return m_window->grabWindow();
+}
+
+QString QmlView::savePng(const QString &name)
+{
+    QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT");
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(grab().save(path, "PNG")) << path.toStdString();
+    return path;
+}
+
+QStringList QmlView::warnings() const
+{
+    QMutexLocker lock(&warningsLock);
+    return collected;
+}
+
+void QmlView::expectNoWarnings() const
+{
+    const QStringList logged = warnings();
+    EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQuickItem;
+
+// One QML view loaded offscreen for a test: the software renderer, a
+// window of a given width whose height follows the item, and every warning
+// logged while the view lives collected, so that a test fails on any QML
+// warning (`ExpectNoWarnings` does that at the end of the test).
+class QmlView
+{
+public:
+    QmlView();
+    ~QmlView();
+    QmlView(const QmlView &) = delete;
+    QmlView &operator=(const QmlView &) = delete;
+
+    QQmlEngine &engine() { return *m_engine; }
+
+    // Creates `type` of `module` (for example "Kestova", "AIProblemBanner")
+    // with the initial properties, `width` wide, at its implicit height, in
+    // the window. Null (and a test failure) when it cannot be created.
+    QQuickItem *load(const QString &module, const QString &type, const QVariantMap &properties, int width);
+
+    QQuickItem *item() const { return m_item; }
+    // The item's first descendant of that objectName, or null.
+    QQuickItem *find(const QString &objectName) const;
+
+    // The window rendered to a picture after the pending layout.
+    QImage grab();
+    // Saves `grab()` as PNG under the test's output folder
+    // ($KESTOVA_TEST_OUTPUT, else the temporary folder); the path.
+    QString savePng(const QString &name);
+
+    QStringList warnings() const;
+    // Fails the current test when any warning was logged.
+    void expectNoWarnings() const;
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_item = nullptr;
+};
