@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class UpdateCenter;
 
@@ -9,6 +10,8 @@ class UpdateCenter;
 class AppCommands : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application's menu commands")
     Q_PROPERTY(QString checkForUpdatesText READ checkForUpdatesText CONSTANT)
     Q_PROPERTY(QString aboutText READ aboutText CONSTANT)
     Q_PROPERTY(QString settingsText READ settingsText CONSTANT)

@@ -4,6 +4,9 @@
 #include "App/AppLaunch.h"
 #include "App/Model.h"
 #include "App/TranscriberQueue.h"
+#include "Clips/AIHealth.h"
+#include "Clips/AutoFindManager.h"
+#include "Clips/FastFind.h"
 #include "Library/RecordingStore.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
@@ -24,8 +27,12 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJSEngine>
+#include <QPointer>
 
 namespace {
+
+QPointer<AppContext> current;
 
 // What the render queue's one-time catch-up reads of the chats.
 RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
@@ -41,9 +48,10 @@ RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
 
 } // namespace
 
-AppContext::AppContext(bool background, const QString &version, const QString &applicationDir, QObject *parent)
+AppContext::AppContext(bool background, const QString &version, const QString &applicationDir,
+                       WorkspaceSetupRunner &setup, QObject *parent)
     : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
-      m_setup(WorkspaceSetupRunner::shared())
+      m_setup(setup)
 {
     const QString stateRoot = AppState::shared().root;
     m_transcription = std::make_unique<TranscriberQueue>(Transcriber::shared());
@@ -56,16 +64,31 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     const RecorderEnvironment recorderEnvironment =
         RecorderEnvironment::standard(RecorderEnvironment::shippedRecorder(applicationDir), version);
     m_recorder = std::make_unique<Recorder>(recorderEnvironment);
+    m_findStatus = std::make_unique<FastFindStatus>();
+    m_health = std::make_unique<AIHealth>();
+    m_autoFind = std::make_unique<AutoFindManager>(AutoFindManager::Options{
+        .status = m_findStatus.get(),
+        .health = m_health.get(),
+        .transcriber = &Transcriber::shared(),
+        .defaults = {},
+        .now = {},
+        .recordingInProgress = {},
+        .enqueuePostImages = {},
+        .interval = AutoFindManager::defaultInterval,
+    });
     m_scheduler = std::make_unique<AutoSchedulerRunner>(stateRoot, AutoSchedulerRunner::Timing{});
     m_updates = std::make_unique<UpdateCenter>();
     m_settingsSync = std::make_unique<SettingsSyncManager>();
     m_commands = std::make_unique<AppCommands>(*m_updates);
+    m_settings = std::make_unique<SettingsSections>(m_defaults);
+    m_wizardCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
+    m_settingsCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
 
     const QString legacyFolder = recorderEnvironment.legacyRecordingsDir;
     const std::shared_ptr<const RunningApplications> apps = recorderEnvironment.apps;
     AppLaunch::Services services{
         .startTranscription = [this] { AutoTranscribeManager::shared().start(m_store.get()); },
-        .startDiscovery = [] {},
+        .startDiscovery = [this] { m_autoFind->start(m_model.get()); },
         .startScheduler = [this] { m_scheduler->start(); },
         .startRenderQueue =
             [this](const QHash<QString, ChatRecord> &chats) {
@@ -99,11 +122,14 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .recordingsChanged = [this] { m_store->refresh(); },
     });
     m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
+    current = this;
 }
 
 AppContext::~AppContext() = default;
 
-SystemCheck *AppContext::newSystemCheck(QObject *parent) const
+AppContext *AppContext::create(QQmlEngine *, QJSEngine *)
 {
-    return new SystemCheck(m_setup, m_defaults, m_version, parent);
+    Q_ASSERT(current); // the program builds its context before any view
+    QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
+    return current;
 }

@@ -29,7 +29,7 @@ void AppLaunch::startPipeline()
     if (m_started)
         return;
     m_started = true;
-    m_model.store().startWatching();
+    m_model.store()->startWatching();
     m_model.refresh();
     m_services.startTranscription();
     m_services.startDiscovery();

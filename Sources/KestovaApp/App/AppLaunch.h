@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ class TranscriptionQueue;
 class AppLaunch : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application's start-up order")
     Q_PROPERTY(bool background READ background CONSTANT)
 
 public:

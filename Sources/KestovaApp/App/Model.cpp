@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 QString Model::recoveryNote()
 {
@@ -15,7 +16,7 @@ QString Model::recoveryNote()
 
 Model::Model(RecordingStore &store, ChatStore chatStore, const TranscriptionQueue &transcription,
              WorkspaceSetupRunner &setup, Clock clock, QObject *parent)
-    : QObject(parent), m_store(store), m_chatStore(std::move(chatStore)), m_transcription(transcription),
+    : DiscoveryHost(parent), m_store(store), m_chatStore(std::move(chatStore)), m_transcription(transcription),
       m_setup(setup), m_clock(std::move(clock))
 {
     m_chats = m_chatStore.loadAll(&m_allChatsRead);
@@ -110,6 +111,16 @@ void Model::backgroundSetUp(std::function<void()> done)
     // this set-up instead of working on the same files at the same time.
     m_setup.request(this, {},
                     [this, done = std::move(done)](const std::optional<Workspace::SetupError> &) { refresh(done); });
+}
+
+void Model::autoFindReels(const Recording &, SearchDone done)
+{
+    QTimer::singleShot(0, this, [done = std::move(done)] { done(FastFind::Failure{FastFind::busyMessage}); });
+}
+
+void Model::autoRender(const QString &, const Recording &, RenderDone done)
+{
+    QTimer::singleShot(0, this, [done = std::move(done)] { done(FastFind::busyMessage); });
 }
 
 void Model::append(const QString &stem, bool user, const QString &text, const std::optional<QString> &note)

@@ -2,6 +2,7 @@
 
 #include "App/TranscriptionQueue.h"
 #include "ChatRecord.h"
+#include "Clips/DiscoveryHost.h"
 #include "Recording.h"
 #include "RunStatus.h"
 #include "State/ChatStore.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -21,10 +23,12 @@ class WorkspaceSetupRunner;
 // the recordings store, the selected recording, every recording's chat and
 // run status, and the busy flag of a publish-queue run. Main thread only.
 // Per-recording maps are keyed by the stem, the media file's name without
-// its last extension.
-class Model : public QObject
+// its last extension. It is automatic discovery's host.
+class Model : public DiscoveryHost
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application's one Model")
     Q_PROPERTY(QString selected READ selectedUrl WRITE setSelectedUrl NOTIFY selectedChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
@@ -38,7 +42,7 @@ public:
     Model(RecordingStore &store, ChatStore chatStore, const TranscriptionQueue &transcription,
           WorkspaceSetupRunner &setup, Clock clock, QObject *parent = nullptr);
 
-    RecordingStore &store() const { return m_store; }
+    RecordingStore *store() const override { return &m_store; }
     const ChatStore &chatStore() const { return m_chatStore; }
 
     std::optional<QString> selected() const { return m_selected; }
@@ -52,7 +56,14 @@ public:
     const QHash<QString, RunStatus> &runs() const { return m_runs; }
     // No chat file was skipped at start as unreadable.
     bool allChatsRead() const { return m_allChatsRead; }
-    bool busy() const { return m_busy; }
+    bool busy() const override { return m_busy; }
+    bool runsEmpty() const override { return m_runs.isEmpty(); }
+
+    // Automatic discovery's search and render. Until the Model runs
+    // searches and renders itself, both answer that the recording is busy,
+    // so discovery tries again later without counting an attempt.
+    void autoFindReels(const Recording &recording, SearchDone done) override;
+    void autoRender(const QString &clipID, const Recording &recording, RenderDone done) override;
 
     static QString stem(const QString &url);
 

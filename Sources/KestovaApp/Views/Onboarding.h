@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 // The first-run wizard's state: which step shows, which are done, whether
 // the wizard was finished and whether it was opened again from the main
@@ -13,6 +14,8 @@
 class Onboarding : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application's wizard state")
     Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY changed)
     Q_PROPERTY(bool reopened READ reopened WRITE setReopened NOTIFY changed)
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 // The settings window's pages and the one shown, kept under
 // "settings.section" in the user defaults; with none (or an unknown one)
@@ -11,6 +12,8 @@
 class SettingsSections : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the settings window's sections")
     Q_PROPERTY(QStringList sections READ sections CONSTANT)
     Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
 

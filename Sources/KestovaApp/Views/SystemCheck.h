@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "UserDefaults.h"
 
 #include <QAbstractListModel>
@@ -19,6 +21,8 @@ class WorkspaceSetupRunner;
 class SystemCheck : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by App.newSystemCheck")
     Q_PROPERTY(QStringList log READ log NOTIFY changed)
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)

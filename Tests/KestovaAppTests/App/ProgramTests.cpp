@@ -2,6 +2,7 @@
 
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
+#include "State/Workspace.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
@@ -100,6 +101,13 @@ private:
     int m_fd = -1;
 };
 
+// A workspace whose Python environment is in place, so that the first-run
+// system check only refreshes the workspace instead of installing Python.
+void makeWorkspaceReady()
+{
+    writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
+}
+
 QString stateFolder(const TempHome &home)
 {
     return home.dataHome() + QStringLiteral("/Kestova Content System/state");
@@ -133,6 +141,7 @@ TEST(Program, TheHeadlessModesNeedNoDisplayAndNoBus)
 TEST(Program, ASecondStartActivatesTheFirstAndEnds)
 {
     TempHome home;
+    makeWorkspaceReady();
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     QDBusConnection observer = bus.connect();
@@ -165,6 +174,7 @@ TEST(Program, ASecondStartActivatesTheFirstAndEnds)
 TEST(Program, WithoutABusTheLockFileKeepsOneInstance)
 {
     TempHome home;
+    makeWorkspaceReady();
     QProcessEnvironment environment = bareEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Program first(environment);
