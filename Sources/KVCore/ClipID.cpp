@@ -1,25 +1,12 @@
 #include "ClipID.h"
 
+#include "Blanks.h"
+
 namespace ClipID {
-
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-} // namespace
 
 QString normalized(const QString &id)
 {
-    qsizetype begin = 0;
-    qsizetype end = id.size();
-    while (begin < end && isBlank(id.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(id.at(end - 1)))
-        --end;
-    return id.mid(begin, end - begin).toUpper();
+    return KVSupport::Blanks::trimmed(id).toUpper();
 }
 
 bool isSafe(const QString &id)

@@ -1,25 +1,12 @@
 #include "Markdown.h"
 
+#include "Blanks.h"
+
 namespace Markdown {
-
-namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text.at(begin) == QLatin1Char(' ') || text.at(begin) == QLatin1Char('\t')))
-        ++begin;
-    while (end > begin && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 QStringList splitRow(const QString &row)
 {
-    QString text = trimBlanks(row);
+    QString text = KVSupport::Blanks::trimmed(row);
     if (text.startsWith(QLatin1Char('|')))
         text.remove(0, 1);
     if (text.endsWith(QLatin1Char('|')) && !text.endsWith(QStringLiteral("\\|")))
@@ -33,13 +20,13 @@ QStringList splitRow(const QString &row)
             cell += QLatin1Char('|');
             ++i;
         } else if (c == QLatin1Char('|')) {
-            cells << trimBlanks(cell);
+            cells << KVSupport::Blanks::trimmed(cell);
             cell.clear();
         } else {
             cell += c;
         }
     }
-    cells << trimBlanks(cell);
+    cells << KVSupport::Blanks::trimmed(cell);
     return cells;
 }
 

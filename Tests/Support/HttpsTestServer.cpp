@@ -1,5 +1,6 @@
 #include "HttpsTestServer.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSslServer>
@@ -11,7 +12,8 @@
 
 namespace {
 
-struct Identity {
+struct Identity
+{
     QSslCertificate certificate;
     QSslKey key;
 };
@@ -25,9 +27,10 @@ const Identity &identity()
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath, QStringLiteral("-days"),
-                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                        QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
             throw std::runtime_error("openssl could not make the test certificate");
@@ -35,7 +38,8 @@ const Identity &identity()
         QFile keyFile(keyPath);
         certFile.open(QIODevice::ReadOnly);
         keyFile.open(QIODevice::ReadOnly);
-        return Identity{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
+        return Identity{QSslCertificate(certFile.readAll(), QSsl::Pem),
+                        QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem)};
     }();
     return made;
 }
@@ -43,19 +47,32 @@ const Identity &identity()
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -66,10 +83,7 @@ QByteArray reasonPhrase(int status)
 class HttpsTestServerWorker : public QObject
 {
 public:
-    explicit HttpsTestServerWorker(HttpsTestServer *owner)
-        : m_owner(owner)
-    {
-    }
+    explicit HttpsTestServerWorker(HttpsTestServer *owner) : m_owner(owner) {}
 
     quint16 listen()
     {
@@ -88,35 +102,65 @@ public:
     }
 
 private:
+    // One request per connection: the head is parsed once it is complete,
+    // then the body is kept or only hashed as it streams in.
+    struct Exchange
+    {
+        QByteArray head;
+        bool headDone = false;
+        HttpsTestServer::Request request;
+        qint64 length = 0;
+        bool keep = true;
+        QCryptographicHash hash{QCryptographicHash::Sha256};
+    };
+
     void serve(QSslSocket *socket)
     {
-        auto buffer = std::make_shared<QByteArray>();
+        auto exchange = std::make_shared<Exchange>();
+        socket->setReadBufferSize(1024 * 1024);
         QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                return;
-            HttpsTestServer::Request request;
-            const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.target = first.value(1);
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon > 0)
-                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, exchange] {
+            QByteArray data = socket->readAll();
+            if (!exchange->headDone) {
+                exchange->head.append(data);
+                const qsizetype headerEnd = exchange->head.indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    return;
+                HttpsTestServer::Request &request = exchange->request;
+                const QList<QByteArray> lines = exchange->head.left(headerEnd).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                request.method = first.value(0);
+                request.target = first.value(1);
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    const qsizetype colon = lines[i].indexOf(':');
+                    if (colon > 0)
+                        request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                               lines[i].mid(colon + 1).trimmed());
+                }
+                exchange->length = request.headers.value("content-length", "0").toLongLong();
+                exchange->keep = exchange->length <= m_owner->keptBodyBytes();
+                exchange->headDone = true;
+                data = exchange->head.mid(headerEnd + 4);
+                exchange->head.clear();
             }
-            const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-            if (buffer->size() - headerEnd - 4 < length)
+            HttpsTestServer::Request &request = exchange->request;
+            data.truncate(exchange->length - request.bodySize);
+            exchange->hash.addData(data);
+            request.bodySize += data.size();
+            if (exchange->keep)
+                request.body.append(data);
+            else if (request.body.size() < m_owner->keptBodyBytes())
+                request.body.append(data.left(m_owner->keptBodyBytes() - request.body.size()));
+            if (request.bodySize < exchange->length)
                 return;
-            request.body = buffer->mid(headerEnd + 4, length);
+            request.bodySha256 = exchange->hash.result();
             QObject::disconnect(socket, &QIODevice::readyRead, socket, nullptr);
             const HttpsTestServer::Reply reply = m_owner->nextReply(request);
             if (reply.noAnswer)
                 return;
             QTimer::singleShot(reply.delayMs, socket, [socket, reply] {
-                QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+                QByteArray response =
+                    "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
                 bool hasType = false;
                 for (const auto &[name, value] : reply.headers) {
                     hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
@@ -124,7 +168,8 @@ private:
                 }
                 if (!hasType)
                     response += "Content-Type: application/json\r\n";
-                response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+                response +=
+                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
                 response += reply.body;
                 socket->write(response);
                 socket->disconnectFromHost();
@@ -145,7 +190,9 @@ QByteArray HttpsTestServer::Request::path() const
 HttpsTestServer::HttpsTestServer()
 {
     (void)identity();
-    m_handler = [](const Request &) { return Reply{.status = 404, .body = {}, .headers = {}, .delayMs = 0, .noAnswer = false}; };
+    m_handler = [](const Request &) {
+        return Reply{.status = 404, .body = {}, .headers = {}, .delayMs = 0, .noAnswer = false};
+    };
     auto *worker = new HttpsTestServerWorker(this);
     worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -174,6 +221,18 @@ void HttpsTestServer::setHandler(Handler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_handler = std::move(handler);
+}
+
+void HttpsTestServer::setKeptBodyBytes(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_keptBodyBytes = bytes;
+}
+
+qint64 HttpsTestServer::keptBodyBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_keptBodyBytes;
 }
 
 HttpsTestServer::Reply HttpsTestServer::nextReply(const Request &request)

@@ -20,16 +20,20 @@
 class HttpsTestServer
 {
 public:
-    struct Request {
+    struct Request
+    {
         QByteArray method;
-        QByteArray target; // path and query as sent
+        QByteArray target;                     // path and query as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
+        QByteArray body;                       // only its first keptBodyBytes when it was longer
+        qint64 bodySize = 0;
+        QByteArray bodySha256; // of the whole body, always
 
         QByteArray path() const;
     };
 
-    struct Reply {
+    struct Reply
+    {
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -38,6 +42,9 @@ public:
     };
 
     using Handler = std::function<Reply(const Request &)>;
+
+    // A plain answer: this status and body, nothing else.
+    static Reply reply(int status, const QByteArray &body = {}) { return Reply{.status = status, .body = body}; }
 
     HttpsTestServer();
     ~HttpsTestServer();
@@ -48,6 +55,10 @@ public:
     // handler answers (by default 404 with an empty body).
     void enqueue(const Reply &reply);
     void setHandler(Handler handler);
+    // Of longer bodies only this many first bytes are kept (the rest is
+    // hashed as it arrives), so a test can send hundreds of megabytes
+    // without holding them.
+    void setKeptBodyBytes(qint64 bytes);
 
     QUrl url(const QString &path = QStringLiteral("/")) const;
     quint16 port() const;
@@ -62,11 +73,13 @@ public:
 private:
     friend class HttpsTestServerWorker;
     Reply nextReply(const Request &request);
+    qint64 keptBodyBytes() const;
 
     mutable QMutex m_mutex;
     QList<Reply> m_queue;
     Handler m_handler;
     QList<Request> m_requests;
+    qint64 m_keptBodyBytes = 64 * 1024 * 1024;
     QThread m_thread;
     quint16 m_port = 0;
 };

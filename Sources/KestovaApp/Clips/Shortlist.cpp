@@ -1,5 +1,6 @@
 #include "Clips/Shortlist.h"
 
+#include "Blanks.h"
 #include "Markdown.h"
 #include "Recording.h"
 #include "Rendering/TemplateLibrary.h"
@@ -120,17 +121,6 @@ std::optional<QString> secondsLabel(double seconds)
     return QString::number(qint64(rounded)) + QStringLiteral(" s");
 }
 
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text.at(begin) == QLatin1Char(' ') || text.at(begin) == QLatin1Char('\t')))
-        ++begin;
-    while (end > begin && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t')))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 std::optional<QString> Shortlist::Clip::proposedTemplate() const
@@ -218,7 +208,7 @@ QSet<QString> Shortlist::renderedIDs(const QString &stem, const QString &workspa
 bool Shortlist::looksLikeShortlist(const QString &text)
 {
     for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
-        const QString line = trimBlanks(rawLine);
+        const QString line = KVSupport::Blanks::trimmed(rawLine);
         const QString lower = line.toLower();
         if (lower.startsWith(QStringLiteral("## shortlist")) || lower.startsWith(QStringLiteral("### shortlist")))
             return true;

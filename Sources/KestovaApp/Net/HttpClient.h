@@ -25,6 +25,10 @@ public:
         Headers headers;
         QByteArray body;
         double timeoutSeconds = 60;
+        // When set, the body is streamed from this file instead of `body`
+        // (never read whole into memory; Content-Length is its size). A file
+        // that can't be opened fails like a transport error.
+        QString bodyFile{};
     };
 
     // Why no HTTP reply came back: the network layer's code and its words.

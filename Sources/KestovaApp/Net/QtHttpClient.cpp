@@ -1,11 +1,13 @@
 #include "Net/QtHttpClient.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <cmath>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -55,7 +57,21 @@ HttpClient::Response QtHttpClient::send(const Request &request)
                 std::max(1, static_cast<int>(std::lround(request.timeoutSeconds * 1000))));
             for (const auto &[name, value] : request.headers)
                 networkRequest.setRawHeader(name, value);
-            QNetworkReply *reply = m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+            QNetworkReply *reply = nullptr;
+            if (request.bodyFile.isEmpty()) {
+                reply = m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+            } else {
+                auto file = std::make_unique<QFile>(request.bodyFile);
+                if (!file->open(QIODevice::ReadOnly)) {
+                    Response unsent;
+                    unsent.transportError = TransportError{QNetworkReply::UnknownContentError, file->errorString()};
+                    promise.set_value(std::move(unsent));
+                    return;
+                }
+                networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+                reply = m_manager->sendCustomRequest(networkRequest, request.method, file.get());
+                file.release()->setParent(reply); // lives as long as the upload
+            }
             QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &promise] {
                 Response response;
                 if (!noHttpReply(*reply)) {

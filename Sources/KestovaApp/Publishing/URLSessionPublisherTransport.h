@@ -1,16 +1,91 @@
 #pragma once
 
+#include "Net/HttpClient.h"
+#include "Net/Keychain.h"
+#include "Publishing/PublisherTransport.h"
+#include "Publishing/PublishingEndpoints.h"
+#include "State/AppConfig.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
-// The live publisher transport.
-class URLSessionPublisherTransport
+// The live publisher transport: Buffer's GraphQL writes with the key from
+// the vault (read anew for every call), and media hosting on the maker's
+// upload service or, without an API address, the temporary file host.
+// A small value; copies share the client and the vault.
+class URLSessionPublisherTransport final : public PublisherTransport
 {
 public:
+    explicit URLSessionPublisherTransport(HttpClient &session = HttpClient::shared(),
+                                          Keychain &vault = Keychain::shared(), AppConfig config = AppConfig::shared(),
+                                          PublishingEndpoints endpoints = {});
+
+    std::optional<PublishErrorCode> preflight() override;
+    Published<QString> upload(const QString &file) override;
+    Published<QString> createPost(const QString &text, const QString &channelID, const QDateTime &dueAt,
+                                  const QString &videoURL, PostKind kind) override;
+    bool isTemporaryHosting() const override;
+    Published<QString> createDraft(const QString &text, const QString &channelID,
+                                   const std::optional<QString> &videoURL,
+                                   const std::optional<QJsonObject> &metadata) override;
+    Published<ScheduledPost> scheduleDraft(const QString &postID, const QString &text, const QString &channelID,
+                                           const QDateTime &dueAt, const QString &videoURL,
+                                           const std::optional<QJsonObject> &metadata) override;
+    bool releaseVideo(const QString &url) override;
+    Published<QString> createPostDraft(const QString &text, const QString &channelID,
+                                       const std::optional<QString> &imageURL,
+                                       const std::optional<QJsonObject> &metadata) override;
+    Published<ScheduledPost> schedulePostDraft(const QString &postID, const QString &text, const QString &channelID,
+                                               const QDateTime &dueAt, const std::optional<QString> &imageURL,
+                                               const std::optional<QJsonObject> &metadata) override;
+    Published<QString> uploadImage(const QString &file) override;
+
     // The one test of a usable HTTPS address: spaces and tabs trimmed at both
     // ends (line breaks are kept), the scheme "https" in any letter case and
     // a non-empty host.
     static std::optional<QUrl> httpsURL(const QString &text);
+
+    // What accompanies a reel on a network: YouTube's title and category,
+    // Instagram's reel type; nothing for other services.
+    static std::optional<QJsonObject> metadata(const QString &service, const QString &title);
+    // What accompanies a text or image post: Instagram's post type only.
+    static std::optional<QJsonObject> postMetadata(const QString &service);
+    // An internal clip title as shown publicly: a leading clip label ("A1 · ",
+    // "B_", "C12 ") dropped, "_" as blanks, "-" as blanks in a one-word
+    // title, the first character in upper case.
+    static QString publicTitle(const QString &title);
+    // [{"image": {"url": address}}] for an https address, none without one;
+    // bufferRejected for an address that is not https.
+    static Published<std::optional<QJsonArray>> imageAssets(const std::optional<QString> &imageURL);
+    // The post of a mutation's result: its id and readable due time.
+    static std::optional<ScheduledPost> postInfo(const QJsonObject &result);
+
+    // Buffer's message of the last refused write in this process (first 300
+    // characters), none at start. The transport only ever sets it; the
+    // callers reset it before a run and read it after their own failure.
+    // Guarded by one lock: readers see whole values.
+    static std::optional<QString> lastBufferMessage();
+    static void setLastBufferMessage(const std::optional<QString> &message);
+    static void resetLastBufferMessage();
+
+private:
+    // One GraphQL mutation; the result object under data.<field>. A refusal
+    // carries Buffer's message and also leaves it in lastBufferMessage.
+    Published<QJsonObject> buffer(const QString &document, const QJsonObject &input, const QString &field);
+    Published<ScheduledPost> schedule(const QString &postID, const QJsonObject &editInput,
+                                      const QJsonObject &createInput);
+    std::optional<QString> bufferKey();
+    enum class Media { video, image };
+    // The upload service's ticket and PUT, shared by videos and images.
+    Published<QString> hostOnService(const QString &file, Media media);
+    QJsonObject credential();
+
+    HttpClient *m_session;
+    Keychain *m_vault;
+    AppConfig m_config;
+    PublishingEndpoints m_endpoints;
 };

@@ -106,14 +106,6 @@ TEST(FastFind, Handles)
               QStringLiteral("Queued for the low-cost search (usually a few minutes)…"));
 }
 
-HttpsTestServer::Reply reply(int status, const QByteArray &body)
-{
-    HttpsTestServer::Reply r;
-    r.status = status;
-    r.body = body;
-    return r;
-}
-
 const QByteArray searchReply = R"({"result":{"clips":[
     {"id":"A","title":"Pricing fails","start":75.9,"end":130,"recommended":true,
      "spec":{"segs":[[75.9,130]],"title":"Pricing fails"}},
@@ -178,7 +170,7 @@ protected:
 
 TEST_F(FastFindSearchTest, ARealSearchLeavesShortlistAndPosts)
 {
-    server.enqueue(reply(200, searchReply));
+    server.enqueue(HttpsTestServer::reply(200, searchReply));
     const FastFind::Result result = search(AIRequest::Mode::Now, {QStringLiteral("Z: \"Old\" 0:00-0:10")});
 
     ASSERT_TRUE(std::holds_alternative<QString>(result))
@@ -215,9 +207,9 @@ TEST_F(FastFindSearchTest, ARealSearchLeavesShortlistAndPosts)
 
 TEST_F(FastFindSearchTest, AQueuedBatchReportsItsStage)
 {
-    server.enqueue(reply(202, R"({"batchId":"b1"})"));
-    server.enqueue(reply(200, R"({"status":"running"})"));
-    server.enqueue(reply(200, QByteArray(R"({"status":"done",)") + searchReply.mid(1)));
+    server.enqueue(HttpsTestServer::reply(202, R"({"batchId":"b1"})"));
+    server.enqueue(HttpsTestServer::reply(200, R"({"status":"running"})"));
+    server.enqueue(HttpsTestServer::reply(200, QByteArray(R"({"status":"done",)") + searchReply.mid(1)));
     const FastFind::Result result = search(AIRequest::Mode::Batch);
     ASSERT_TRUE(std::holds_alternative<QString>(result));
     EXPECT_EQ(stages, (QList<FastFind::Stage>{FastFind::Stage::Preparing, FastFind::Stage::Finding,
@@ -227,7 +219,7 @@ TEST_F(FastFindSearchTest, AQueuedBatchReportsItsStage)
 
 TEST_F(FastFindSearchTest, FailingStepsLeaveNoTemporaryFolder)
 {
-    server.enqueue(reply(503, ""));
+    server.enqueue(HttpsTestServer::reply(503, ""));
     const FastFind::Result busy = search(AIRequest::Mode::Now);
     ASSERT_TRUE(std::holds_alternative<AIError>(busy));
     EXPECT_EQ(std::get<AIError>(busy).kind, AIError::Kind::Server);
@@ -256,7 +248,7 @@ TEST_F(FastFindSearchTest, TheTemporaryFolderIsPrivate)
             EXPECT_EQ(::stat(QFile::encodeName(temporaryRoot + QLatin1Char('/') + folders[0]).constData(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0700u);
         }
-        return reply(200, searchReply);
+        return HttpsTestServer::reply(200, searchReply);
     });
     EXPECT_TRUE(std::holds_alternative<QString>(search(AIRequest::Mode::Now)));
 }

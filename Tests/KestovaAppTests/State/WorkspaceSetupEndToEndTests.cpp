@@ -6,6 +6,7 @@
 #include "State/Workspace.h"
 
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 
@@ -52,24 +53,13 @@ wheel("faster_whisper", "1.2.1", {"faster_whisper/__init__.py":
       "            f.write('|'.join([size, device, compute_type, os.environ.get('HF_HOME', '')]) + '\\n')\n"})
 )PY";
 
-// PATH for the test's life.
-class ScopedPath
-{
-public:
-    explicit ScopedPath(const QByteArray &path) : m_saved(qgetenv("PATH")) { qputenv("PATH", path); }
-    ~ScopedPath() { qputenv("PATH", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
-
 TEST(WorkspaceSetUpEndToEnd, RealUvFallbackMakesAWorkingEnvironmentOnce)
 {
     const QString sourceBundle = QFileInfo(QString::fromUtf8(KESTOVA_WORKSPACE_TEMPLATE)).absolutePath();
     ASSERT_TRUE(QFileInfo(sourceBundle + QStringLiteral("/bin/uv")).isExecutable());
     ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/bin/ffmpeg")));
     TempHome home;
-    const ScopedPath path("/usr/bin:/bin");
+    const ScopedVariable path("PATH", "/usr/bin:/bin");
     QTemporaryDir work;
     const QString bundle = work.filePath(QStringLiteral("Kestova_KestovaApp.bundle"));
     ASSERT_FALSE(FileTree::copy(sourceBundle, bundle, {QStringLiteral("__pycache__")}));

@@ -2,6 +2,7 @@
 
 #include "Library/MediaFixtures.h"
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "TestFiles.h"
 #include "TestWorkspace.h"
 #include "Transcription/TranscriptLine.h"
@@ -21,29 +22,6 @@ inline void PrintTo(const Transcriber::State &state, std::ostream *os)
 namespace {
 
 using State = Transcriber::State;
-
-// Sets an environment variable for the fixture's life.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 class TranscriberTest : public testing::Test
 {

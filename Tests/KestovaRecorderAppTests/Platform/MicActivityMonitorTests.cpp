@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "SoundServer.h"
 #include "TempHome.h"
 
@@ -20,29 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sets an environment variable for the test's life.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 QString executableName(qint32 pid)
 {
@@ -67,7 +45,7 @@ protected:
         if (!SoundServer::installed() || QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
             GTEST_SKIP() << "pulseaudio is not installed";
         ASSERT_TRUE(server.start(home.path(QString()))) << server.errors().constData();
-        pulseServer = std::make_unique<ScopedEnv>("PULSE_SERVER", server.address().toUtf8());
+        pulseServer = std::make_unique<ScopedVariable>("PULSE_SERVER", server.address().toUtf8());
     }
 
     bool startRecording(ChildProcess &recorder)
@@ -78,7 +56,7 @@ protected:
 
     TempHome home;
     SoundServer server;
-    std::unique_ptr<ScopedEnv> pulseServer;
+    std::unique_ptr<ScopedVariable> pulseServer;
 };
 
 TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
@@ -169,7 +147,7 @@ TEST_F(PulseServerTest, LiveUsersKeepTheLastAnswerWhileTheServerHangs)
 TEST(MicActivityMonitorWithoutServer, GivesAnEmptySnapshot)
 {
     TempHome home;
-    ScopedEnv nowhere("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(home.path(QStringLiteral("none"))));
+    ScopedVariable nowhere("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(home.path(QStringLiteral("none"))));
     MicActivityMonitor monitor;
     monitor.start();
     EXPECT_TRUE(monitor.snapshot().isEmpty());
@@ -255,7 +233,7 @@ TEST(X11Titles, AbsentWhenNoDisplayAnswers)
     MicActivityMonitor unreachable(QByteArray(":65431"));
     EXPECT_EQ(unreachable.windowTitles(QStringLiteral("firefox")), std::nullopt);
 
-    ScopedEnv wayland("XDG_SESSION_TYPE", "wayland");
+    ScopedVariable wayland("XDG_SESSION_TYPE", "wayland");
     MicActivityMonitor onWayland;
     EXPECT_EQ(onWayland.windowTitles(QStringLiteral("firefox")), std::nullopt);
 }

@@ -10,7 +10,6 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 from pathlib import Path
 
 WORKSPACE = Path(__file__).resolve().parent.parent
@@ -82,19 +81,6 @@ def read_json(path: Path):
         return None
 
 
-def write_json_atomically(path: Path, value) -> None:
-    """Pretty, keys sorted; a reader sees the old file or the new one."""
-    data = (json.dumps(value, indent=2, sort_keys=True, ensure_ascii=False) + "\n").encode("utf-8")
-    fd, temporary = tempfile.mkstemp(prefix=f".{path.name}.", dir=path.parent)
-    try:
-        with os.fdopen(fd, "wb") as out:
-            out.write(data)
-            out.flush()
-            os.fsync(out.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        Path(temporary).unlink(missing_ok=True)
-        raise
 
 
 def ffmpeg() -> str:

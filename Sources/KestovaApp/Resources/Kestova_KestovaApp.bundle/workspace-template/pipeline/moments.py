@@ -19,9 +19,10 @@ import math
 import os
 import re
 import sys
-import tempfile
 from datetime import datetime, timezone
 from pathlib import Path
+
+import atomic
 
 WORKSPACE = Path(__file__).resolve().parent.parent
 
@@ -87,22 +88,6 @@ def read_json(path: Path):
         return None
 
 
-def write_atomically(path: Path, text: str):
-    """Replaces `path` with `text` through a temporary file in its folder."""
-    fd, temporary = tempfile.mkstemp(prefix=f".{path.name}.", dir=path.parent)
-    try:
-        with os.fdopen(fd, "w", encoding="utf-8") as f:
-            f.write(text)
-            f.flush()
-            os.fsync(f.fileno())
-        os.chmod(temporary, 0o644)
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        raise
 
 
 def set_aside(path: Path):
@@ -426,7 +411,7 @@ def append_posts(job: Path, stem: str, found: list, renamed: dict) -> int:
             added.append(post)
         if added:
             document = {"posts": existing + added, "stem": stem, "version": version}
-            write_atomically(path, json.dumps(document, indent=2, sort_keys=True, ensure_ascii=False) + "\n")
+            atomic.write_json(path, document)
     return len(added)
 
 
@@ -468,7 +453,7 @@ def finish(job: Path, result_path: Path):
     notes = output.get("notes")
     if isinstance(notes, str) and notes.strip():
         shortlist["notes"] = notes.strip()
-    write_atomically(shortlist_path, json.dumps(shortlist, indent=2, sort_keys=True, ensure_ascii=False) + "\n")
+    atomic.write_json(shortlist_path, shortlist)
 
     added = append_posts(job, stem, posts, renamed)
     print(summary(fresh, added))

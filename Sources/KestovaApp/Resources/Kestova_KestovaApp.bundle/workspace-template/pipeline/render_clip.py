@@ -17,6 +17,7 @@ Exits: 0 when the entry now passes; 1 when it can't be fixed (the reason on
 import sys
 from pathlib import Path
 
+import atomic
 import cut
 
 
@@ -119,7 +120,7 @@ def main(argv) -> int:
         source = cut.Source(job / "src.mp4")
         entry = spec[key]
         entry["segs"] = repaired(entry.get("segs"), source.duration, cut.words(job))
-        cut.write_json_atomically(job / "spec.json", spec)
+        atomic.write_json(job / "spec.json", spec)
     except cut.Rejected as rejection:
         print(f"COULDN'T FIX: {rejection.what}: {rejection.reason}", flush=True)
         return 1

@@ -15,11 +15,11 @@ words_all.json is written last: its existence means "transcribed".
 Failures are one plain sentence on standard error and exit status 1.
 """
 
-import json
 import os
 import sys
-import tempfile
 from pathlib import Path
+
+import atomic
 
 MODEL = "small.en"
 LANGUAGE = "en"
@@ -43,20 +43,6 @@ def one_line(text: str) -> str:
     return " ".join(text.split())
 
 
-def write_atomically(path: Path, data: bytes) -> None:
-    descriptor, temporary = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=path.parent)
-    try:
-        with os.fdopen(descriptor, "wb") as handle:
-            handle.write(data)
-            handle.flush()
-            os.fsync(handle.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except OSError:
-            pass
-        raise
 
 
 def job_folder(arguments: list) -> Path:
@@ -101,9 +87,8 @@ def transcribe(folder: Path) -> None:
         "segments": segment_records,
         "words": word_records,
     }
-    write_atomically(folder / "call_ts.txt", "".join(lines).encode("utf-8"))
-    write_atomically(folder / "words_all.json",
-                     (json.dumps(transcript, ensure_ascii=False, indent=2) + "\n").encode("utf-8"))
+    atomic.write_bytes(folder / "call_ts.txt", "".join(lines).encode("utf-8"))
+    atomic.write_json(folder / "words_all.json", transcript, sort_keys=False)
 
 
 def main(arguments: list) -> int:

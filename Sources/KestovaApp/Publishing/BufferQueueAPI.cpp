@@ -1,0 +1,199 @@
+#include "Publishing/BufferQueueAPI.h"
+
+#include "Graphemes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QString organizationsDocument = QStringLiteral("{ account { organizations { id } } }");
+const QString postsDocument = QStringLiteral(
+    "query($input: PostsInput!, $first: Int, $after: String) { posts(input: $input, first: $first, after: $after) { "
+    "pageInfo { hasNextPage endCursor } edges { node { id status dueAt channelId } } } }");
+const QString channelDocument = QStringLiteral(
+    "query($input: ChannelInput!) { channel(input: $input) { id timezone postingSchedule { day times paused } } }");
+
+QJsonObject pageVariables(const QJsonObject &input, int first, const std::optional<QString> &after)
+{
+    QJsonObject variables{{QStringLiteral("input"), input}, {QStringLiteral("first"), first}};
+    if (after)
+        variables.insert(QStringLiteral("after"), *after);
+    return variables;
+}
+
+// Why a posts page was refused: Buffer's messages, or "unexpected reply".
+QString pageFailureDetail(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue errors = document.object().value(u"errors");
+    if (!document.isObject() || !errors.isArray())
+        return QStringLiteral("unexpected reply");
+    QStringList messages;
+    for (const QJsonValue &error : errors.toArray()) {
+        if (!error.isObject())
+            return QStringLiteral("unexpected reply");
+        if (error.toObject().value(u"message").isString())
+            messages.append(error.toObject().value(u"message").toString());
+    }
+    return messages.join(u' ');
+}
+
+} // namespace
+
+BufferQueueAPI::BufferQueueAPI(HttpClient &session, Keychain &vault, PublishingEndpoints endpoints)
+    : m_session(&session), m_vault(&vault), m_endpoints(std::move(endpoints))
+{
+}
+
+std::optional<QString> BufferQueueAPI::key()
+{
+    std::optional<QString> key = m_vault->get(QStringLiteral("buffer.apiKey"));
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+Outcome<QByteArray, BufferQueueError> BufferQueueAPI::raw(const QString &key, const QString &document,
+                                                          const QJsonObject &variables)
+{
+    const QJsonObject body{{QStringLiteral("query"), document}, {QStringLiteral("variables"), variables}};
+    const HttpClient::Response response = m_session->send(HttpClient::Request{
+        .method = "POST",
+        .url = m_endpoints.buffer,
+        .headers = {{"Authorization", "Bearer " + key.toUtf8()}, {"Content-Type", "application/json"}},
+        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
+        .timeoutSeconds = 30,
+    });
+    if (response.status == 200)
+        return response.body;
+    if (response.status == 0)
+        return BufferQueueError{QStringLiteral("Couldn't reach Buffer.")};
+    if (response.status == 401 || response.status == 403)
+        return BufferQueueError{QStringLiteral("Buffer rejected the API key.")};
+    return BufferQueueError{QStringLiteral("Buffer returned HTTP %1.").arg(response.status)};
+}
+
+Outcome<Reconciler::PostsPage, BufferQueueError> BufferQueueAPI::page(const QString &key, const QJsonObject &variables)
+{
+    const Outcome<QByteArray, BufferQueueError> body = raw(key, postsDocument, variables);
+    if (!body)
+        return body.error();
+    if (std::optional<Reconciler::PostsPage> page = Reconciler::parsePostsPage(*body))
+        return *page;
+    return BufferQueueError{QStringLiteral("Buffer posts query failed: ") +
+                            KVSupport::Graphemes::left(pageFailureDetail(*body), 200)};
+}
+
+Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QStringList &channelIDs,
+                                                                   const QMap<QString, QDateTime> &cutoffs)
+{
+    const std::optional<QString> apiKey = key();
+    if (!apiKey)
+        return BufferQueueError{QStringLiteral("Buffer isn't connected.")};
+
+    const Outcome<QByteArray, BufferQueueError> account = raw(*apiKey, organizationsDocument, QJsonObject());
+    if (!account)
+        return account.error();
+    const QJsonDocument accountDocument = QJsonDocument::fromJson(*account);
+    if (!accountDocument.isObject())
+        return BufferQueueError{QStringLiteral("Buffer returned an unexpected reply.")};
+    const QJsonValue organizations =
+        accountDocument.object().value(u"data").toObject().value(u"account").toObject().value(u"organizations");
+    const QJsonValue organizationId = organizations.toArray().at(0).toObject().value(u"id");
+    if (!organizationId.isString())
+        return BufferQueueError{QStringLiteral("Buffer account has no organization.")};
+
+    BufferSnapshot snapshot;
+    const QJsonObject queueInput{
+        {QStringLiteral("organizationId"), organizationId},
+        {QStringLiteral("filter"),
+         QJsonObject{{QStringLiteral("channelIds"), QJsonArray::fromStringList(channelIDs)},
+                     {QStringLiteral("status"),
+                      QJsonArray{QStringLiteral("draft"), QStringLiteral("scheduled"), QStringLiteral("sending"),
+                                 QStringLiteral("needs_approval"), QStringLiteral("error")}}}},
+    };
+    std::optional<QString> cursor;
+    for (int pages = 0; pages < queuePageLimit; ++pages) {
+        const Outcome<Reconciler::PostsPage, BufferQueueError> queuePage =
+            page(*apiKey, pageVariables(queueInput, queuePageSize, cursor));
+        if (!queuePage)
+            return queuePage.error();
+        snapshot.posts += queuePage->posts;
+        cursor = queuePage->next;
+        if (!cursor)
+            break;
+    }
+    // A queue longer than the pages read may hold tracked drafts that were
+    // not seen: then no channel may count as fully read, or those drafts
+    // would be taken for deleted in Buffer.
+    const bool queueComplete = !cursor;
+    if (!queueComplete)
+        qCWarning(lcPublishing) << "Buffer queue longer than" << queuePageLimit
+                                << "pages; no channel counts as complete";
+
+    for (const QString &channel : channelIDs) {
+        if (queueComplete && !cutoffs.contains(channel))
+            snapshot.sentComplete.insert(channel);
+    }
+
+    for (auto it = cutoffs.begin(); it != cutoffs.end(); ++it) {
+        if (!channelIDs.contains(it.key()))
+            continue;
+        const QJsonObject sentInput{
+            {QStringLiteral("organizationId"), organizationId},
+            {QStringLiteral("filter"), QJsonObject{{QStringLiteral("channelIds"), QJsonArray{it.key()}},
+                                                   {QStringLiteral("status"), QJsonArray{QStringLiteral("sent")}}}},
+            {QStringLiteral("sort"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("dueAt")},
+                                                            {QStringLiteral("direction"), QStringLiteral("desc")}}}},
+        };
+        QList<Reconciler::RemotePost> sent;
+        std::optional<QString> after;
+        bool complete = false;
+        for (int pages = 0; pages < sentPageLimit; ++pages) {
+            const Outcome<Reconciler::PostsPage, BufferQueueError> sentPage =
+                page(*apiKey, pageVariables(sentInput, sentPageSize, after));
+            if (!sentPage) {
+                qCInfo(lcPublishing) << "Buffer sent read of a channel stopped:" << sentPage.error().message;
+                break;
+            }
+            sent += sentPage->posts;
+            after = sentPage->next;
+            if (Reconciler::sentReadComplete(sent, after.has_value(), it.value())) {
+                complete = true;
+                break;
+            }
+        }
+        snapshot.posts += sent;
+        if (complete && queueComplete)
+            snapshot.sentComplete.insert(it.key());
+    }
+    return snapshot;
+}
+
+QMap<QString, PostingSchedule> BufferQueueAPI::postingSchedules(const QStringList &channelIDs)
+{
+    QMap<QString, PostingSchedule> schedules;
+    const std::optional<QString> apiKey = key();
+    if (!apiKey)
+        return schedules;
+    for (const QString &channel : channelIDs) {
+        const Outcome<QByteArray, BufferQueueError> body =
+            raw(*apiKey, channelDocument,
+                QJsonObject{{QStringLiteral("input"), QJsonObject{{QStringLiteral("id"), channel}}}});
+        if (!body)
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(*body);
+        const QJsonValue data = document.object().value(u"data");
+        const QJsonValue node = data.toObject().value(u"channel");
+        if (!document.isObject() || !data.isObject() || !node.isObject())
+            continue;
+        const QJsonValue zone = node.toObject().value(u"timezone");
+        if (std::optional<PostingSchedule> schedule =
+                PostingSchedule::parse(node.toObject().value(u"postingSchedule"),
+                                       zone.isString() ? std::optional<QString>(zone.toString()) : std::nullopt)) {
+            schedules.insert(channel, *schedule);
+        }
+    }
+    return schedules;
+}

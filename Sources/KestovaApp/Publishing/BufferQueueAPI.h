@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Net/HttpClient.h"
+#include "Net/Keychain.h"
+#include "Publishing/BufferQueueSource.h"
+#include "Publishing/PublishingEndpoints.h"
+
+#include "Reconciler.h"
+
+#include <QJsonObject>
+
+// BufferQueueSource over Buffer's GraphQL interface, with the key read from
+// the vault at the start of every operation. Requests go one after another,
+// each waiting at most 30 seconds, and none is retried.
+class BufferQueueAPI final : public BufferQueueSource
+{
+public:
+    static constexpr int queuePageSize = 50;
+    static constexpr int queuePageLimit = 10;
+    static constexpr int sentPageSize = 100;
+    static constexpr int sentPageLimit = 20;
+
+    explicit BufferQueueAPI(HttpClient &session = HttpClient::shared(), Keychain &vault = Keychain::shared(),
+                            PublishingEndpoints endpoints = {});
+
+    Outcome<BufferSnapshot, BufferQueueError> snapshot(const QStringList &channelIDs,
+                                                       const QMap<QString, QDateTime> &cutoffs) override;
+    QMap<QString, PostingSchedule> postingSchedules(const QStringList &channelIDs) override;
+
+private:
+    std::optional<QString> key();
+    Outcome<QByteArray, BufferQueueError> raw(const QString &key, const QString &document,
+                                              const QJsonObject &variables);
+    Outcome<Reconciler::PostsPage, BufferQueueError> page(const QString &key, const QJsonObject &variables);
+
+    HttpClient *m_session;
+    Keychain *m_vault;
+    PublishingEndpoints m_endpoints;
+};

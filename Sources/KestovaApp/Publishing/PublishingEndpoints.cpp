@@ -1,0 +1,3 @@
+#include "Publishing/PublishingEndpoints.h"
+
+Q_LOGGING_CATEGORY(lcPublishing, "kestova.publishing")

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "HttpsTestServer.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// An in-memory Buffer behind HttpsTestServer: organizations, channels with
+// posting schedules, and posts with statuses, read page by page and changed
+// by createPost, editPost and deletePost. Every request is checked as Buffer
+// would be spoken to by this application (POST to "/", the bearer key,
+// "Content-Type: application/json", one of the known documents byte for
+// byte, variables of the right shape); anything else fails the running test
+// and is answered 400. A request with another key is answered 401.
+class BufferFake
+{
+public:
+    enum class Operation { account, channels, organizations, posts, channel, create, edit, remove };
+
+    struct Channel
+    {
+        QString id{};
+        QString service = QStringLiteral("instagram");
+        QString name{};
+        QString organizationId = QStringLiteral("org-1");
+        bool isDisconnected = false;
+        QString timezone = QStringLiteral("Europe/Berlin");
+        QJsonValue postingSchedule = QJsonValue(QJsonValue::Undefined); // left out when undefined
+    };
+
+    struct Post
+    {
+        QString id{};
+        QString channelId{};
+        QString status = QStringLiteral("draft");
+        QString dueAt{};     // as Buffer writes it; null when empty
+        QJsonObject input{}; // the last create or edit input that touched it
+    };
+
+    explicit BufferFake(QString key = QStringLiteral("buffer-key-7f3a"));
+
+    HttpsTestServer &server() { return m_server; }
+    QUrl endpoint() const { return m_server.url(QStringLiteral("/")); }
+    QString key() const { return m_key; }
+
+    void setOrganizations(const QStringList &ids);
+    void addChannel(const Channel &channel);
+    void addPost(const Post &post);
+    QList<Post> posts() const;
+    std::optional<Post> post(const QString &id) const;
+
+    // After `skip` requests of `operation` answered as usual, the next `times`
+    // (checked as usual) get `reply` in place of the fake's own answer.
+    void script(Operation operation, const HttpsTestServer::Reply &reply, int times = 1, int skip = 0);
+    // The next `times` mutations of `operation` are refused with Buffer's
+    // mutation error carrying `message`.
+    void refuse(Operation operation, const QString &message, int times = 1);
+
+    int count(Operation operation) const;
+    // The variables of every request of `operation`, in order.
+    QList<QJsonObject> variables(Operation operation) const;
+    int requestCount() const;
+
+    // The documents this application sends, exactly.
+    static QString document(Operation operation);
+
+private:
+    HttpsTestServer::Reply handle(const HttpsTestServer::Request &request);
+    HttpsTestServer::Reply answer(Operation operation, const QJsonObject &variables);
+    // Records a fault of the client; false so callers can return at once.
+    bool expect(bool condition, const QString &what, QStringList &faults) const;
+    QStringList checkVariables(Operation operation, const QJsonValue &variables) const;
+
+    mutable QMutex m_mutex;
+    QString m_key;
+    QStringList m_organizations{QStringLiteral("org-1")};
+    QList<Channel> m_channels;
+    QList<Post> m_posts;
+    int m_nextPost = 1;
+    QMap<Operation, QList<std::optional<HttpsTestServer::Reply>>> m_scripts; // none: answer as usual
+    QMap<Operation, QList<QJsonObject>> m_variables;
+    HttpsTestServer m_server;
+};
