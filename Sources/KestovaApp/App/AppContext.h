@@ -61,9 +61,7 @@ public:
     Onboarding &onboarding() const { return *m_onboarding; }
     AppLaunch &launch() const { return *m_launch; }
     AppCommands &commands() const { return *m_commands; }
-    UpdateCenter &updates() const { return *m_updates; }
     Recorder &recorder() const { return *m_recorder; }
-    UserDefaults &defaults() { return m_defaults; }
     QString version() const { return m_version; }
 
     // The system checks of the wizard's step and of the settings page, each

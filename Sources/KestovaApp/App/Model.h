@@ -43,7 +43,6 @@ public:
           WorkspaceSetupRunner &setup, Clock clock, QObject *parent = nullptr);
 
     RecordingStore *store() const override { return &m_store; }
-    const ChatStore &chatStore() const { return m_chatStore; }
 
     std::optional<QString> selected() const { return m_selected; }
     void setSelected(const std::optional<QString> &url);

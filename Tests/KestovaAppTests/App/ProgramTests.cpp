@@ -9,12 +9,15 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -169,6 +172,58 @@ TEST(Program, ASecondStartActivatesTheFirstAndEnds)
     activate.setArguments({QVariantMap()});
     EXPECT_EQ(observer.call(activate, QDBus::Block, generousWaitMs).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(waitFor([&] { return first.log().count(QStringLiteral("activated")) == 2; }));
+}
+
+TEST(Program, ActivateOverTheBusStartsTheProgramFromItsServiceFile)
+{
+    TempHome home;
+    makeWorkspaceReady();
+    // A session bus that knows the program's service file, as installed
+    // (its executable's folder in place of the installed one).
+    const QString services = home.path(QStringLiteral("services"));
+    QString service = QString::fromUtf8(readFile(QStringLiteral(KESTOVA_SERVICE_TEMPLATE)));
+    service.replace(QStringLiteral("@CMAKE_INSTALL_FULL_BINDIR@"),
+                    QFileInfo(QStringLiteral(KESTOVA_APP_EXECUTABLE)).absolutePath());
+    writeFile(services + u'/' + applicationId + QStringLiteral(".service"), service.toUtf8());
+    const QString config = home.path(QStringLiteral("session.conf"));
+    writeFile(config, QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%1</listen>
+  <servicedir>%2</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                          .arg(home.path(QString()), services)
+                          .toUtf8());
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(daemon.waitForStarted(generousWaitMs));
+    ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("activation-client"));
+        ASSERT_TRUE(client.isConnected());
+        QDBusMessage activate =
+            QDBusMessage::createMethodCall(applicationId, QStringLiteral("/com/veltrano/kestovacontent"),
+                                           QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+        activate.setArguments({QVariantMap()});
+        EXPECT_EQ(client.call(activate, QDBus::Block, generousWaitMs).type(), QDBusMessage::ReplyMessage);
+        const QDBusReply<uint> pid = client.interface()->servicePid(applicationId);
+        ASSERT_TRUE(pid.isValid());
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid.value())).canonicalFilePath(),
+                  QFileInfo(QStringLiteral(KESTOVA_APP_EXECUTABLE)).canonicalFilePath());
+        ::kill(pid_t(pid.value()), SIGTERM);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("activation-client"));
+    daemon.kill();
+    daemon.waitForFinished(generousWaitMs);
 }
 
 TEST(Program, WithoutABusTheLockFileKeepsOneInstance)
