@@ -1,5 +1,10 @@
 #include "SocialPost.h"
 
+#include "PostChannels.h"
+
+#include "Graphemes.h"
+#include "JsonWriter.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,8 +13,6 @@
 
 namespace {
 
-constexpr SocialPost::Kind allKinds[] = {SocialPost::Kind::Story, SocialPost::Kind::Opinion, SocialPost::Kind::List,
-                                         SocialPost::Kind::MythVsFact, SocialPost::Kind::HowTo};
 constexpr SocialPost::Status allStatuses[] = {SocialPost::Status::Proposed, SocialPost::Status::Approved,
                                               SocialPost::Status::Rejected};
 
@@ -87,7 +90,97 @@ std::optional<SocialPost> decodePost(const QJsonValue &value)
     return post;
 }
 
+QJsonObject encodePost(const SocialPost &post)
+{
+    QJsonObject object{
+        {QStringLiteral("id"), post.id},
+        {QStringLiteral("type"), SocialPost::rawValue(post.type)},
+        {QStringLiteral("hook"), post.hook},
+        {QStringLiteral("body"), post.body},
+        {QStringLiteral("status"), SocialPost::rawValue(post.status)},
+    };
+    const auto putText = [&object](const char *key, const std::optional<QString> &value) {
+        if (value)
+            object.insert(QLatin1String(key), *value);
+    };
+    putText("cta", post.cta);
+    putText("xVariant", post.xVariant);
+    putText("sourceClipId", post.sourceClipId);
+    putText("imageTemplate", post.imageTemplate);
+    putText("imageSize", post.imageSize);
+    putText("image", post.image);
+    if (post.sourceSentences) {
+        QJsonArray numbers;
+        for (qint64 number : *post.sourceSentences)
+            numbers.append(number);
+        object.insert(QStringLiteral("sourceSentences"), numbers);
+    }
+    if (post.faceTime)
+        object.insert(QStringLiteral("faceTime"), *post.faceTime);
+    if (post.channels)
+        object.insert(QStringLiteral("channels"), QJsonArray::fromStringList(*post.channels));
+    return object;
+}
+
 } // namespace
+
+const QList<SocialPost::Kind> &SocialPost::allKinds()
+{
+    static const QList<Kind> kinds{Kind::Story, Kind::Opinion, Kind::List, Kind::MythVsFact, Kind::HowTo};
+    return kinds;
+}
+
+QString SocialPost::label(Kind kind)
+{
+    switch (kind) {
+    case Kind::Story:
+        return QStringLiteral("Story");
+    case Kind::Opinion:
+        return QStringLiteral("Opinion");
+    case Kind::List:
+        return QStringLiteral("List");
+    case Kind::MythVsFact:
+        return QStringLiteral("Myth vs fact");
+    case Kind::HowTo:
+        break;
+    }
+    return QStringLiteral("How-to");
+}
+
+QString SocialPost::fullText() const
+{
+    QStringList parts;
+    for (const QString &part : {hook, body, cta.value_or(QString())}) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+QString SocialPost::text(const QString &service) const
+{
+    const PostChannels::Service row = PostChannels::service(service);
+    const QString candidate = row.shortForm && xVariant && !xVariant->isEmpty() ? *xVariant : fullText();
+    if (KVSupport::Graphemes::count(candidate) <= row.charLimit)
+        return candidate;
+    return KVSupport::Graphemes::left(candidate, row.charLimit - 1) + QChar(0x2026);
+}
+
+qint64 SocialPost::charLimit(const QString &service)
+{
+    return PostChannels::service(service).charLimit;
+}
+
+bool SocialPost::isShortForm(const QString &service)
+{
+    return PostChannels::service(service).shortForm;
+}
+
+std::optional<qint64> SocialPost::guidance(const QString &service)
+{
+    return PostChannels::service(service).guidance;
+}
 
 QString SocialPost::rawValue(Kind kind)
 {
@@ -121,7 +214,7 @@ QString SocialPost::rawValue(Status status)
 
 std::optional<SocialPost::Kind> SocialPost::kindFromRaw(const QString &raw)
 {
-    for (Kind kind : allKinds) {
+    for (Kind kind : allKinds()) {
         if (rawValue(kind) == raw)
             return kind;
     }
@@ -158,4 +251,21 @@ std::optional<PostsFile> PostsFile::decode(const QByteArray &bytes)
         file.posts.append(std::move(*post));
     }
     return file;
+}
+
+std::optional<QByteArray> PostsFile::encoded() const
+{
+    QJsonArray array;
+    for (const SocialPost &post : posts) {
+        // JSON has no form for these; writing them would lose the value.
+        if (post.faceTime && !std::isfinite(*post.faceTime))
+            return std::nullopt;
+        array.append(encodePost(post));
+    }
+    const QJsonObject object{
+        {QStringLiteral("version"), version},
+        {QStringLiteral("stem"), stem},
+        {QStringLiteral("posts"), array},
+    };
+    return KVSupport::JsonWriter::write(object, KVSupport::JsonWriter::prettySorted());
 }

@@ -13,8 +13,10 @@ TEST(InternetDate, FormatsZeroOffsetAsZAndOthersAsHoursMinutes)
     const QDateTime utc(QDate(2026, 3, 5), QTime(14, 7, 9, 999), Qt::UTC);
     EXPECT_EQ(InternetDate::format(utc), QStringLiteral("2026-03-05T14:07:09Z"));
     EXPECT_EQ(InternetDate::format(utc.toOffsetFromUtc(2 * 3600)), QStringLiteral("2026-03-05T16:07:09+02:00"));
-    EXPECT_EQ(InternetDate::format(utc.toOffsetFromUtc(-(3 * 3600 + 30 * 60))), QStringLiteral("2026-03-05T10:37:09-03:30"));
-    EXPECT_EQ(InternetDate::formatWithMilliseconds(utc.toOffsetFromUtc(3600)), QStringLiteral("2026-03-05T15:07:09.999+01:00"));
+    EXPECT_EQ(InternetDate::format(utc.toOffsetFromUtc(-(3 * 3600 + 30 * 60))),
+              QStringLiteral("2026-03-05T10:37:09-03:30"));
+    EXPECT_EQ(InternetDate::formatWithMilliseconds(utc.toOffsetFromUtc(3600)),
+              QStringLiteral("2026-03-05T15:07:09.999+01:00"));
     const QDateTime berlin = InternetDate::inZone(utc, QTimeZone("Europe/Berlin"));
     EXPECT_EQ(InternetDate::format(berlin), QStringLiteral("2026-03-05T15:07:09+01:00"));
 }
@@ -27,7 +29,8 @@ TEST(InternetDate, ParsesWholeSecondsAndFractionsPerCaller)
     EXPECT_EQ(plain->offsetFromUtc(), 7200);
 
     EXPECT_FALSE(InternetDate::parse(QStringLiteral("2026-03-05T14:07:09.5Z")));
-    const auto fractional = InternetDate::parse(QStringLiteral("2026-03-05T14:07:09.5Z"), InternetDate::Fraction::Accepted);
+    const auto fractional =
+        InternetDate::parse(QStringLiteral("2026-03-05T14:07:09.5Z"), InternetDate::Fraction::Accepted);
     ASSERT_TRUE(fractional);
     EXPECT_EQ(fractional->time().msec(), 500);
 }
@@ -35,7 +38,8 @@ TEST(InternetDate, ParsesWholeSecondsAndFractionsPerCaller)
 TEST(InternetDate, RefusesMalformedText)
 {
     for (const char *text : {"", "2026-03-05", "2026-03-05 14:07:09Z", "2026-03-05T14:07:09", "2026-13-05T14:07:09Z",
-                             "2026-02-30T14:07:09Z", "2026-03-05T24:07:09Z", "2026-03-05T14:07:09+2:00", " 2026-03-05T14:07:09Z"}) {
+                             "2026-02-30T14:07:09Z", "2026-03-05T24:07:09Z", "2026-03-05T14:07:09+2:00",
+                             " 2026-03-05T14:07:09Z", "2026-03-05T14:07:09Z\n"}) {
         EXPECT_FALSE(InternetDate::parse(QString::fromLatin1(text), InternetDate::Fraction::Accepted)) << text;
     }
 }

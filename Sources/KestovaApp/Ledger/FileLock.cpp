@@ -20,9 +20,10 @@ enum class Wait { Blocking, NonBlocking };
 
 // Opens and locks `path`; the pair (descriptor, errno), the descriptor -1
 // on failure.
-std::pair<int, int> openAndLock(const QString &path, Wait wait)
+std::pair<int, int> openAndLock(const QString &path, Wait wait, bool makeFolder = true)
 {
-    AppState::ensurePrivateDir(QFileInfo(path).absolutePath()); // a failure shows in the open
+    if (makeFolder)
+        AppState::ensurePrivateDir(QFileInfo(path).absolutePath()); // a failure shows in the open
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do {
@@ -50,6 +51,12 @@ FileLock::FileLock(int fd, int error) : m_fd(fd), m_error(error) {}
 FileLock FileLock::lock(const QString &path)
 {
     const auto [fd, error] = openAndLock(path, Wait::Blocking);
+    return FileLock(fd, error);
+}
+
+FileLock FileLock::lockInFolder(const QString &path)
+{
+    const auto [fd, error] = openAndLock(path, Wait::Blocking, false);
     return FileLock(fd, error);
 }
 

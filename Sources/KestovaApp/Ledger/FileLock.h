@@ -19,6 +19,9 @@ public:
     // its folder (0700) are created when missing; a symbolic link in the
     // file's place is refused.
     static FileLock lock(const QString &path);
+    // The same beside files of someone else's folder (a job folder): the
+    // folder must exist and is left as it is.
+    static FileLock lockInFolder(const QString &path);
     // One attempt; not held at once when another holder has the lock.
     static FileLock tryLock(const QString &path);
     // root/scheduler.lock, tried again every `step` until `timeoutSeconds`

@@ -1,0 +1,172 @@
+#include "Ledger/PostsStore.h"
+
+#include "Ledger/FileLock.h"
+#include "Ledger/ImagePostSettings.h"
+
+#include "PostKey.h"
+#include "Recording.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace {
+
+QString jobFolder(const QString &stem, const QString &workspace)
+{
+    return workspace + QStringLiteral("/jobs/") + stem;
+}
+
+// One plain file name: not empty, "." or "..", without "/" or NUL.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+std::optional<PostsFile> readFile(const QString &stem, const QString &workspace)
+{
+    QFile file(PostsStore::postsPath(stem, workspace));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return PostsFile::decode(file.readAll());
+}
+
+// The write itself; the caller holds the posts lock.
+bool writeLocked(const PostsFile &file, const QString &workspace)
+{
+    const std::optional<QByteArray> bytes = file.encoded();
+    if (!bytes)
+        return false;
+    QSaveFile output(PostsStore::postsPath(file.stem, workspace));
+    if (!output.open(QIODevice::WriteOnly) || output.write(*bytes) != bytes->size() || !output.commit())
+        return false;
+    Q_EMIT PostsNotifier::shared().postsChanged(file.stem);
+    return true;
+}
+
+// The posts lock of a job folder that exists; nothing is created besides
+// the lock file.
+std::optional<FileLock> lockJob(const QString &stem, const QString &workspace)
+{
+    if (!Recording::isSafeStem(stem) || !QFileInfo(jobFolder(stem, workspace)).isDir())
+        return std::nullopt;
+    FileLock lock = FileLock::lockInFolder(PostsStore::lockPath(stem, workspace));
+    if (!lock)
+        return std::nullopt;
+    return lock;
+}
+
+} // namespace
+
+PostsNotifier &PostsNotifier::shared()
+{
+    static PostsNotifier notifier;
+    return notifier;
+}
+
+namespace PostsStore {
+
+QString postsPath(const QString &stem, const QString &workspace)
+{
+    return jobFolder(stem, workspace) + QStringLiteral("/posts.json");
+}
+
+QString lockPath(const QString &stem, const QString &workspace)
+{
+    return jobFolder(stem, workspace) + QStringLiteral("/.posts.lock");
+}
+
+std::optional<SocialPost> post(const QString &key, const QString &workspace)
+{
+    const std::optional<PostKey::Parts> parts = PostKey::parse(key);
+    if (!parts || !Recording::isSafeStem(parts->stem))
+        return std::nullopt;
+    const std::optional<PostsFile> file = readFile(parts->stem, workspace);
+    if (!file)
+        return std::nullopt;
+    for (const SocialPost &candidate : file->posts) {
+        if (candidate.id == parts->id)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> image(const SocialPost &post, const QString &stem, const QString &workspace)
+{
+    if (!post.image || !isPlainFileName(*post.image) || !Recording::isSafeStem(stem))
+        return std::nullopt;
+    const QString path = jobFolder(stem, workspace) + QStringLiteral("/posts/") + *post.image;
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+bool save(const PostsFile &file, const QString &workspace)
+{
+    const std::optional<FileLock> lock = lockJob(file.stem, workspace);
+    return lock && writeLocked(file, workspace);
+}
+
+bool update(const QString &stem, const QString &id, const QString &workspace, const Change &change)
+{
+    const std::optional<FileLock> lock = lockJob(stem, workspace);
+    if (!lock)
+        return false;
+    std::optional<PostsFile> file = readFile(stem, workspace);
+    // A file that names another recording would be written over that one's posts.
+    if (!file || file->stem != stem)
+        return false;
+    for (SocialPost &candidate : file->posts) {
+        if (candidate.id == id) {
+            change(candidate);
+            return writeLocked(*file, workspace);
+        }
+    }
+    return false;
+}
+
+Command imageCommand(const QString &stem, const QString &id, const QString &templateName, const QString &size,
+                     bool audioOnly, const QString &workspace)
+{
+    QStringList arguments{QStringLiteral("-n"),
+                          QStringLiteral("15"),
+                          workspace + QStringLiteral("/pipeline/venv/bin/python"),
+                          workspace + QStringLiteral("/pipeline/post_image.py"),
+                          QStringLiteral("--job"),
+                          jobFolder(stem, workspace),
+                          QStringLiteral("--post"),
+                          id,
+                          QStringLiteral("--template"),
+                          templateName,
+                          QStringLiteral("--size"),
+                          size};
+    if (audioOnly)
+        arguments.append(QStringLiteral("--audio-only"));
+    return {QStringLiteral("/usr/bin/nice"), arguments, workspace};
+}
+
+std::variant<PostImageQueue::Ticket, FastFind::Failure> renderImage(const QString &stem, const QString &id,
+                                                                    const QString &templateName, const QString &size,
+                                                                    bool audioOnly, PostImageQueue::Done done,
+                                                                    const QString &workspace)
+{
+    if (!ImageTemplates::fromRaw(templateName))
+        return FastFind::Failure{QStringLiteral("There is no image template named “%1”.").arg(templateName)};
+    if (!ImagePostSettings::sizes().contains(size))
+        return FastFind::Failure{QStringLiteral("%1 is not an image size this app makes.").arg(size)};
+    if (!Recording::isSafeStem(stem))
+        return FastFind::Failure{QStringLiteral("This recording's name can't be used for a picture.")};
+    const Command command = imageCommand(stem, id, templateName, size, audioOnly, workspace);
+    return PostImageQueue::shared().enqueue(
+        [command]() -> std::optional<FastFind::Failure> {
+            auto result = FastFind::exec(command.executable, command.arguments, command.workingFolder);
+            if (const auto *failure = std::get_if<FastFind::Failure>(&result))
+                return *failure;
+            return std::nullopt;
+        },
+        std::move(done));
+}
+
+} // namespace PostsStore
