@@ -3,6 +3,7 @@ import QtQuick
 
 // The design system's palette (sRGB, opaque).
 QtObject {
+    readonly property color bg: "#0c0b0a"
     readonly property color gold: "#d4af5f"
     readonly property color gold2: "#e8c97f"
     readonly property color text: "#f2ece2"

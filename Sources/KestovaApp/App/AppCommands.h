@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class UpdateCenter;
+
+// The application's menu commands; the main window places them. Main thread.
+class AppCommands : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application's menu commands")
+    Q_PROPERTY(QString checkForUpdatesText READ checkForUpdatesText CONSTANT)
+    Q_PROPERTY(QString aboutText READ aboutText CONSTANT)
+    Q_PROPERTY(QString settingsText READ settingsText CONSTANT)
+    Q_PROPERTY(QString settingsShortcut READ settingsShortcut CONSTANT)
+    Q_PROPERTY(QString quitText READ quitText CONSTANT)
+    Q_PROPERTY(QString quitShortcut READ quitShortcut CONSTANT)
+
+public:
+    explicit AppCommands(UpdateCenter &updates, QObject *parent = nullptr);
+
+    static QString checkForUpdatesText() { return QStringLiteral("Check for Updates…"); }
+    static QString aboutText() { return QStringLiteral("About Kestova Content System"); }
+    static QString settingsText() { return QStringLiteral("Settings…"); }
+    static QString settingsShortcut() { return QStringLiteral("Ctrl+,"); }
+    static QString quitText() { return QStringLiteral("Quit Kestova Content System"); }
+    static QString quitShortcut() { return QStringLiteral("Ctrl+Q"); }
+
+    Q_INVOKABLE void checkForUpdates();
+    Q_INVOKABLE void about();
+    Q_INVOKABLE void settings();
+    // Ends the process (closing windows does not).
+    Q_INVOKABLE void quit();
+
+Q_SIGNALS:
+    void aboutRequested();
+    void settingsRequested();
+
+private:
+    UpdateCenter &m_updates;
+};

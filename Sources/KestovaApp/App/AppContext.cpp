@@ -1,0 +1,135 @@
+#include "App/AppContext.h"
+
+#include "App/AppCommands.h"
+#include "App/AppLaunch.h"
+#include "App/Model.h"
+#include "App/TranscriberQueue.h"
+#include "Clips/AIHealth.h"
+#include "Clips/AutoFindManager.h"
+#include "Clips/FastFind.h"
+#include "Library/RecordingStore.h"
+#include "RecorderAgent/Recorder.h"
+#include "RecorderAgent/RecorderEnvironment.h"
+#include "RecorderAgent/RunningApplications.h"
+#include "Rendering/RenderQueueRunner.h"
+#include "Scheduler/AutoSchedulerRunner.h"
+#include "Scheduler/SchedulerAgent.h"
+#include "State/AppState.h"
+#include "State/ChatStore.h"
+#include "State/SettingsSyncManager.h"
+#include "State/UpdateCenter.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "Transcription/AutoTranscribeManager.h"
+#include "Transcription/Transcriber.h"
+#include "Views/Onboarding.h"
+#include "Views/SystemCheck.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QPointer>
+
+namespace {
+
+QPointer<AppContext> current;
+
+// What the render queue's one-time catch-up reads of the chats.
+RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
+{
+    RenderQueueRunner::Chats messages;
+    for (auto it = chats.cbegin(); it != chats.cend(); ++it) {
+        QList<RenderCatchUp::Message> &list = messages[it.key()];
+        for (const ChatRecord::Message &message : it.value().messages)
+            list.append({.role = message.role, .text = message.text, .date = message.date});
+    }
+    return messages;
+}
+
+} // namespace
+
+AppContext::AppContext(bool background, const QString &version, const QString &applicationDir,
+                       WorkspaceSetupRunner &setup, QObject *parent)
+    : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
+      m_setup(setup)
+{
+    const QString stateRoot = AppState::shared().root;
+    m_transcription = std::make_unique<TranscriberQueue>(Transcriber::shared());
+    m_store = std::make_unique<RecordingStore>(Workspace::recordingsDir(), Workspace::root(),
+                                               stateRoot + QStringLiteral("/thumbs"), stateRoot);
+    m_model = std::make_unique<Model>(*m_store, ChatStore::shared(), *m_transcription, m_setup,
+                                      [] { return QDateTime::currentDateTimeUtc(); });
+    m_onboarding = std::make_unique<Onboarding>(m_defaults);
+
+    const RecorderEnvironment recorderEnvironment =
+        RecorderEnvironment::standard(RecorderEnvironment::shippedRecorder(applicationDir), version);
+    m_recorder = std::make_unique<Recorder>(recorderEnvironment);
+    m_findStatus = std::make_unique<FastFindStatus>();
+    m_health = std::make_unique<AIHealth>();
+    m_autoFind = std::make_unique<AutoFindManager>(AutoFindManager::Options{
+        .status = m_findStatus.get(),
+        .health = m_health.get(),
+        .transcriber = &Transcriber::shared(),
+        .defaults = {},
+        .now = {},
+        .recordingInProgress = {},
+        .enqueuePostImages = {},
+        .interval = AutoFindManager::defaultInterval,
+    });
+    m_scheduler = std::make_unique<AutoSchedulerRunner>(stateRoot, AutoSchedulerRunner::Timing{});
+    m_updates = std::make_unique<UpdateCenter>();
+    m_settingsSync = std::make_unique<SettingsSyncManager>();
+    m_commands = std::make_unique<AppCommands>(*m_updates);
+    m_settings = std::make_unique<SettingsSections>(m_defaults);
+    m_wizardCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
+    m_settingsCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
+
+    const QString legacyFolder = recorderEnvironment.legacyRecordingsDir;
+    const std::shared_ptr<const RunningApplications> apps = recorderEnvironment.apps;
+    AppLaunch::Services services{
+        .startTranscription = [this] { AutoTranscribeManager::shared().start(m_store.get()); },
+        .startDiscovery = [this] { m_autoFind->start(m_model.get()); },
+        .startScheduler = [this] { m_scheduler->start(); },
+        .startRenderQueue =
+            [this](const QHash<QString, ChatRecord> &chats) {
+                RenderQueueRunner::shared().start(renderChats(chats), m_model->allChatsRead()
+                                                                          ? RenderQueueRunner::ChatsRead::All
+                                                                          : RenderQueueRunner::ChatsRead::Some);
+            },
+        .legacyRecorderSeen =
+            [legacyFolder, apps] {
+                return QFileInfo(legacyFolder).isDir() ||
+                       apps->firstLive(RecorderEnvironment::legacyRecorderId).has_value();
+            },
+        .recorderAgentWasRegistered = [this] { return m_recorder->agentWasRegistered(); },
+        .ensureRecorderAgent = [this] { m_recorder->ensureAgent(); },
+        .ensureSchedulerAgent = [] { SchedulerAgent::ensure(); },
+        .startSettingsSync =
+            [this](std::function<bool()> hasSetup) {
+                m_settingsSync->setHasSetup(std::move(hasSetup));
+                m_settingsSync->start();
+            },
+        .startUpdates =
+            [this](std::function<bool()> jobsRunning) {
+                m_updates->setJobsRunning(std::move(jobsRunning));
+                m_updates->start();
+            },
+    };
+    RenderQueueRunner::shared().setHooks({
+        .finishRerenders = {},
+        .applyReplacements = {},
+        .runSoon = [this](int delaySeconds) { m_scheduler->runSoon(std::chrono::seconds(delaySeconds)); },
+        .recordingsChanged = [this] { m_store->refresh(); },
+    });
+    m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
+    current = this;
+}
+
+AppContext::~AppContext() = default;
+
+AppContext *AppContext::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(current); // the program builds its context before any view
+    QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
+    return current;
+}

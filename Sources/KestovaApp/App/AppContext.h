@@ -1,0 +1,100 @@
+#pragma once
+
+#include "App/AppCommands.h"
+#include "App/AppLaunch.h"
+#include "App/Model.h"
+#include "UserDefaults.h"
+#include "Views/Onboarding.h"
+#include "Views/SettingsSections.h"
+#include "Views/SystemCheck.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class AIHealth;
+class AutoFindManager;
+class AutoSchedulerRunner;
+class FastFindStatus;
+class QJSEngine;
+class QQmlEngine;
+class Recorder;
+class RecordingStore;
+class SettingsSyncManager;
+class TranscriptionQueue;
+class UpdateCenter;
+class WorkspaceSetupRunner;
+
+// The windowed program's composition root: it builds the stores, runners,
+// the Model and the start-up order once and wires them together. Everything
+// else reaches these objects through it; the views as the singleton `App`.
+// Main thread.
+class AppContext : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+    Q_PROPERTY(AppLaunch *launch READ launchObject CONSTANT)
+    Q_PROPERTY(Model *model READ modelObject CONSTANT)
+    Q_PROPERTY(Onboarding *onboarding READ onboardingObject CONSTANT)
+    Q_PROPERTY(AppCommands *commands READ commandsObject CONSTANT)
+    Q_PROPERTY(SettingsSections *settings READ settingsObject CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(SystemCheck *wizardCheck READ wizardCheckObject CONSTANT)
+    Q_PROPERTY(SystemCheck *settingsCheck READ settingsCheckObject CONSTANT)
+
+public:
+    // `version` is the running program's; `applicationDir` the executable's
+    // folder (where the shipped recorder is looked for); `setup` the
+    // program's one workspace set-up runner.
+    AppContext(bool background, const QString &version, const QString &applicationDir, WorkspaceSetupRunner &setup,
+               QObject *parent = nullptr);
+    ~AppContext() override;
+
+    // The views' `App`: the context of the running program (one at a time).
+    static AppContext *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    Model &model() const { return *m_model; }
+    RecordingStore &store() const { return *m_store; }
+    Onboarding &onboarding() const { return *m_onboarding; }
+    AppLaunch &launch() const { return *m_launch; }
+    AppCommands &commands() const { return *m_commands; }
+    Recorder &recorder() const { return *m_recorder; }
+    QString version() const { return m_version; }
+
+    // The system checks of the wizard's step and of the settings page, each
+    // its own; both share the one set-up runner.
+    SystemCheck &wizardCheck() const { return *m_wizardCheck; }
+    SystemCheck &settingsCheck() const { return *m_settingsCheck; }
+
+private:
+    AppLaunch *launchObject() const { return m_launch.get(); }
+    Model *modelObject() const { return m_model.get(); }
+    Onboarding *onboardingObject() const { return m_onboarding.get(); }
+    AppCommands *commandsObject() const { return m_commands.get(); }
+    SettingsSections *settingsObject() const { return m_settings.get(); }
+    SystemCheck *wizardCheckObject() const { return m_wizardCheck.get(); }
+    SystemCheck *settingsCheckObject() const { return m_settingsCheck.get(); }
+
+    const QString m_version;
+    UserDefaults m_defaults;
+    WorkspaceSetupRunner &m_setup;
+    std::unique_ptr<TranscriptionQueue> m_transcription;
+    std::unique_ptr<RecordingStore> m_store;
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<Onboarding> m_onboarding;
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<FastFindStatus> m_findStatus;
+    std::unique_ptr<AIHealth> m_health;
+    std::unique_ptr<AutoFindManager> m_autoFind;
+    std::unique_ptr<AutoSchedulerRunner> m_scheduler;
+    std::unique_ptr<UpdateCenter> m_updates;
+    std::unique_ptr<SettingsSyncManager> m_settingsSync;
+    std::unique_ptr<AppCommands> m_commands;
+    std::unique_ptr<SettingsSections> m_settings;
+    std::unique_ptr<SystemCheck> m_wizardCheck;
+    std::unique_ptr<SystemCheck> m_settingsCheck;
+    std::unique_ptr<AppLaunch> m_launch;
+};

@@ -1,0 +1,59 @@
+#include "App/AppLaunch.h"
+
+#include "App/Model.h"
+#include "BackgroundLaunch.h"
+#include "Library/RecordingStore.h"
+#include "Views/Onboarding.h"
+
+#include <QTimer>
+
+AppLaunch::AppLaunch(Model &model, Onboarding &onboarding, const TranscriptionQueue &transcription, bool background,
+                     Services services, QObject *parent)
+    : QObject(parent), m_model(model), m_onboarding(onboarding), m_transcription(transcription),
+      m_background(background), m_services(std::move(services))
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_services.legacyRecorderSeen() || m_services.recorderAgentWasRegistered())
+            ensureAgents();
+    });
+}
+
+void AppLaunch::launchFinished()
+{
+    if (BackgroundLaunch::startPipelineAtLaunch(m_background, Onboarding::storedComplete(m_onboarding.defaults())))
+        startPipeline();
+}
+
+void AppLaunch::startPipeline()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_model.store()->startWatching();
+    m_model.refresh();
+    m_services.startTranscription();
+    m_services.startDiscovery();
+    m_services.startScheduler();
+    m_services.startRenderQueue(m_model.chats());
+}
+
+void AppLaunch::rootShown()
+{
+    if (m_onboarding.onboardingComplete() || m_services.legacyRecorderSeen())
+        ensureAgents();
+    m_services.startSettingsSync([onboarding = &m_onboarding] { return onboarding->onboardingComplete(); });
+    m_services.startUpdates([this] { return jobsRunning(); });
+    if (m_onboarding.onboardingComplete())
+        m_model.backgroundSetUp();
+}
+
+bool AppLaunch::jobsRunning() const
+{
+    return !m_model.runs().isEmpty() || m_model.busy() || m_transcription.hasActiveJobs();
+}
+
+void AppLaunch::ensureAgents()
+{
+    m_services.ensureRecorderAgent();
+    m_services.ensureSchedulerAgent();
+}

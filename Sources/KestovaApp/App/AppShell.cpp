@@ -1,0 +1,85 @@
+#include "App/AppShell.h"
+
+#include "App/AppContext.h"
+#include "App/AppLaunch.h"
+#include "App/ApplicationService.h"
+#include "App/MainWindows.h"
+#include "BackgroundLaunch.h"
+#include "State/AppSupport.h"
+#include "State/Updates.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "Views/BrandFonts.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcShell, "kestova.shell")
+
+const QUrl mainWindow(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Main.qml"));
+
+// Brings the main window forward, opening a new one when there is none.
+void showMainWindow(QQmlApplicationEngine &engine)
+{
+    if (!MainWindows::reopen()) {
+        engine.load(mainWindow);
+        if (!MainWindows::reopen()) {
+            qCWarning(lcShell) << "the main window could not be opened";
+            return;
+        }
+    }
+    qCInfo(lcShell) << "main window shown";
+}
+
+} // namespace
+
+namespace AppShell {
+
+int run(int &argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("kestova"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Content System"));
+    QGuiApplication::setApplicationVersion(Updates::currentVersion());
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(ApplicationService::applicationId));
+    // The program keeps working (and its timers running) without a window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    const bool background = BackgroundLaunch::isBackground(QCoreApplication::arguments());
+    ApplicationService service(QDBusConnection::sessionBus(),
+                               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (service.claim() == ApplicationService::Claim::alreadyRunning) {
+        if (!background && !service.activateRunning())
+            qCInfo(lcShell) << "Kestova is already running.";
+        return 0;
+    }
+
+    AppSupport::migrateIfNeeded();
+    if (const std::optional<QString> bundle = Workspace::resourceBundle())
+        BrandFonts::registerFonts(*bundle + QStringLiteral("/fonts"));
+    AppContext context(background, QGuiApplication::applicationVersion(), QCoreApplication::applicationDirPath(),
+                       WorkspaceSetupRunner::shared());
+    context.launch().launchFinished();
+
+    // The window is made hidden; a background start leaves it so until the
+    // program is activated (a start from the menu, the recorder, a second
+    // `kestova`). Nothing hides or reopens it by itself.
+    QQmlApplicationEngine engine;
+    engine.load(mainWindow);
+    QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
+        qCInfo(lcShell) << "activated";
+        showMainWindow(engine);
+    });
+    if (!BackgroundLaunch::hideWindowAtLaunch(background))
+        showMainWindow(engine);
+    qCInfo(lcShell) << (background ? "started in the background" : "started");
+    return application.exec();
+}
+
+} // namespace AppShell

@@ -1,0 +1,54 @@
+#include "App/Entry.h"
+
+#include "App/AppShell.h"
+#include "Scheduler/HeadlessScheduler.h"
+#include "Scheduler/SchedulerSelfTest.h"
+#include "State/AppSupport.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+QStringList arguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+// QCoreApplication only: no display, no bus name, no Model.
+int runHeadless(Entry::LaunchMode mode, int &argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    AppSupport::migrateIfNeeded();
+    QTimer::singleShot(0, &application, [mode] {
+        QCoreApplication::exit(mode == Entry::LaunchMode::schedulerSelfTest ? SchedulerSelfTest::run()
+                                                                            : HeadlessScheduler::run());
+    });
+    return application.exec();
+}
+
+} // namespace
+
+namespace Entry {
+
+LaunchMode mode(const QStringList &arguments)
+{
+    if (arguments.contains(QStringLiteral("--scheduler-selftest")))
+        return LaunchMode::schedulerSelfTest;
+    if (arguments.contains(QStringLiteral("--run-scheduler")))
+        return LaunchMode::schedulerPass;
+    return LaunchMode::windowed;
+}
+
+int main(int argc, char **argv)
+{
+    const LaunchMode launchMode = mode(arguments(argc, argv));
+    if (launchMode == LaunchMode::windowed)
+        return AppShell::run(argc, argv);
+    return runHeadless(launchMode, argc, argv);
+}
+
+} // namespace Entry

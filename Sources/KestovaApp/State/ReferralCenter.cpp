@@ -1,0 +1,7 @@
+#include "State/ReferralCenter.h"
+
+namespace ReferralCenter {
+
+void successMoment() {}
+
+} // namespace ReferralCenter

@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// The main window: the wizard or the recordings, on the brand background in
+// the dark palette, with the system's title bar. Shown by the program (not
+// here), so that a background start stays hidden until it is activated.
+ApplicationWindow {
+    id: window
+
+    objectName: "main"
+    title: "Kestova Content System"
+    width: 1440
+    height: 900
+    minimumWidth: root.showsContent ? 1200 : 0
+    minimumHeight: root.showsContent ? 740 : 0
+    visible: false
+    color: Brand.bg
+
+    palette.window: Brand.bg
+    palette.windowText: Brand.text
+    palette.base: Brand.bg
+    palette.text: Brand.text
+    palette.button: Brand.bg
+    palette.buttonText: Brand.text
+    palette.highlight: Brand.gold
+    palette.highlightedText: Brand.bg
+
+    RootView {
+        id: root
+        anchors.fill: parent
+    }
+
+    Shortcut {
+        sequence: App.commands.settingsShortcut
+        context: Qt.ApplicationShortcut
+        onActivated: App.commands.settings()
+    }
+    Shortcut {
+        sequence: App.commands.quitShortcut
+        context: Qt.ApplicationShortcut
+        onActivated: App.commands.quit()
+    }
+
+    Connections {
+        target: App.commands
+        function onSettingsRequested() {
+            settings.show();
+            settings.requestActivate();
+        }
+        function onAboutRequested() {
+            about.open();
+        }
+    }
+
+    SettingsWindow {
+        id: settings
+    }
+
+    Dialog {
+        id: about
+
+        objectName: "about"
+        anchors.centerIn: parent
+        modal: true
+        title: App.commands.aboutText
+        standardButtons: Dialog.Ok
+
+        Label {
+            text: "Kestova Content System " + App.version
+            textFormat: Text.PlainText
+            color: Brand.text
+        }
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// The settings window (Settings…, Ctrl+,).
+ApplicationWindow {
+    id: window
+
+    objectName: "settings"
+    title: "Settings"
+    width: 720
+    height: 520
+    visible: false
+    color: Brand.bg
+
+    // Built while the window shows, so that its system check runs (or is
+    // restored) when the user opens it, not at start.
+    Loader {
+        anchors.fill: parent
+        active: window.visible
+        sourceComponent: SettingsView {
+            ready: true
+        }
+    }
+}

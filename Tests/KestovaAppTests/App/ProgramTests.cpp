@@ -1,0 +1,245 @@
+// The real `kestova` executable, started as a user or the system would.
+
+#include "PrivateSessionBus.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "WaitFor.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int generousWaitMs = 30000;
+const QString applicationId = QStringLiteral("com.veltrano.kestovacontent");
+
+// A started `kestova`, killed with the object unless it ended.
+class Program
+{
+public:
+    explicit Program(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(generousWaitMs);
+        }
+    }
+
+    void start(const QStringList &arguments = {})
+    {
+        m_process.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), arguments);
+        ASSERT_TRUE(m_process.waitForStarted(generousWaitMs));
+    }
+    // The exit status, or -1 when it did not end in time.
+    int finish()
+    {
+        if (!m_process.waitForFinished(generousWaitMs) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Standard error so far (the shell's log lines).
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+    bool waitForLog(const QString &text)
+    {
+        return waitFor([&] { return log().contains(text); });
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+// The test's own home; no display, no bus unless a test adds one.
+QProcessEnvironment bareEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(QString::fromUtf8(name));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestova.shell.info=true"));
+    return environment;
+}
+
+QProcessEnvironment windowedEnvironment(const QString &busAddress)
+{
+    QProcessEnvironment environment = bareEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    return environment;
+}
+
+// Holds the state folder's scheduler.lock, as another pass would.
+class HeldSchedulerLock
+{
+public:
+    explicit HeldSchedulerLock(const QString &state)
+    {
+        writeFile(state + QStringLiteral("/scheduler.lock"), {});
+        m_fd = ::open(QFile::encodeName(state + QStringLiteral("/scheduler.lock")).constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldSchedulerLock() { ::close(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
+// A workspace whose Python environment is in place, so that the first-run
+// system check only refreshes the workspace instead of installing Python.
+void makeWorkspaceReady()
+{
+    writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
+}
+
+QString stateFolder(const TempHome &home)
+{
+    return home.dataHome() + QStringLiteral("/Kestova Content System/state");
+}
+
+TEST(Program, TheHeadlessModesNeedNoDisplayAndNoBus)
+{
+    TempHome home;
+    const QString log = stateFolder(home) + QStringLiteral("/scheduler.log");
+    {
+        Program selfTest(bareEnvironment());
+        selfTest.start({QStringLiteral("--scheduler-selftest")});
+        EXPECT_EQ(selfTest.finish(), 0);
+    }
+    HeldSchedulerLock held(stateFolder(home));
+    {
+        // Both flags: only the self-test runs, so the user's log stays empty.
+        Program both(bareEnvironment());
+        both.start({QStringLiteral("--run-scheduler"), QStringLiteral("--scheduler-selftest")});
+        EXPECT_EQ(both.finish(), 0);
+        EXPECT_TRUE(readFile(log).isEmpty());
+    }
+    {
+        Program pass(bareEnvironment());
+        pass.start({QStringLiteral("--run-scheduler"), QStringLiteral("--background")});
+        EXPECT_EQ(pass.finish(), 0); // skipped, still 0
+        EXPECT_TRUE(readFile(log).contains("[background] skip: another pass is running"));
+    }
+}
+
+TEST(Program, ASecondStartActivatesTheFirstAndEnds)
+{
+    TempHome home;
+    makeWorkspaceReady();
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection observer = bus.connect();
+
+    Program first(windowedEnvironment(bus.address()));
+    first.start();
+    ASSERT_TRUE(waitFor([&] { return observer.interface()->isServiceRegistered(applicationId).value(); }));
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("started")));
+
+    Program quiet(windowedEnvironment(bus.address()));
+    quiet.start({QStringLiteral("--background")});
+    EXPECT_EQ(quiet.finish(), 0);
+    EXPECT_FALSE(first.log().contains(QStringLiteral("activated")));
+
+    Program second(windowedEnvironment(bus.address()));
+    second.start();
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("activated")));
+    EXPECT_TRUE(first.running());
+
+    // The recorder's way in: Activate with empty platform data.
+    QDBusMessage activate =
+        QDBusMessage::createMethodCall(applicationId, QStringLiteral("/com/veltrano/kestovacontent"),
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    activate.setArguments({QVariantMap()});
+    EXPECT_EQ(observer.call(activate, QDBus::Block, generousWaitMs).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitFor([&] { return first.log().count(QStringLiteral("activated")) == 2; }));
+}
+
+TEST(Program, ActivateOverTheBusStartsTheProgramFromItsServiceFile)
+{
+    TempHome home;
+    makeWorkspaceReady();
+    // A session bus that knows the program's service file, as installed
+    // (its executable's folder in place of the installed one).
+    const QString services = home.path(QStringLiteral("services"));
+    QString service = QString::fromUtf8(readFile(QStringLiteral(KESTOVA_SERVICE_TEMPLATE)));
+    service.replace(QStringLiteral("@CMAKE_INSTALL_FULL_BINDIR@"),
+                    QFileInfo(QStringLiteral(KESTOVA_APP_EXECUTABLE)).absolutePath());
+    writeFile(services + u'/' + applicationId + QStringLiteral(".service"), service.toUtf8());
+    const QString config = home.path(QStringLiteral("session.conf"));
+    writeFile(config, QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%1</listen>
+  <servicedir>%2</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                          .arg(home.path(QString()), services)
+                          .toUtf8());
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(daemon.waitForStarted(generousWaitMs));
+    ASSERT_TRUE(waitFor([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("activation-client"));
+        ASSERT_TRUE(client.isConnected());
+        QDBusMessage activate =
+            QDBusMessage::createMethodCall(applicationId, QStringLiteral("/com/veltrano/kestovacontent"),
+                                           QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+        activate.setArguments({QVariantMap()});
+        EXPECT_EQ(client.call(activate, QDBus::Block, generousWaitMs).type(), QDBusMessage::ReplyMessage);
+        const QDBusReply<uint> pid = client.interface()->servicePid(applicationId);
+        ASSERT_TRUE(pid.isValid());
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid.value())).canonicalFilePath(),
+                  QFileInfo(QStringLiteral(KESTOVA_APP_EXECUTABLE)).canonicalFilePath());
+        ::kill(pid_t(pid.value()), SIGTERM);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("activation-client"));
+    daemon.kill();
+    daemon.waitForFinished(generousWaitMs);
+}
+
+TEST(Program, WithoutABusTheLockFileKeepsOneInstance)
+{
+    TempHome home;
+    makeWorkspaceReady();
+    QProcessEnvironment environment = bareEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Program first(environment);
+    first.start();
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("started")));
+
+    Program second(environment);
+    second.start();
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_TRUE(first.running());
+}
+
+} // namespace

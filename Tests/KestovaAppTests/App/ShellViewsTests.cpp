@@ -1,0 +1,124 @@
+#include "App/AppContext.h"
+
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "TempHome.h"
+#include "WaitFor.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program's context in a home of its own, with a set-up that succeeds at
+// once, so that the views' system checks pass.
+class ShellViews : public ::testing::Test
+{
+protected:
+    TempHome home;
+    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &progress) {
+        progress(QStringLiteral("Creating workspace…"));
+        return std::optional<Workspace::SetupError>{};
+    }};
+    AppContext context{false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup};
+
+    static QVariantMap sized() { return {{QStringLiteral("implicitHeight"), 900}}; }
+
+    // A window type of the module, made by the view's engine (so that its
+    // warnings are collected).
+    static std::unique_ptr<QQuickWindow> window(QmlView &view, const QString &type)
+    {
+        QQmlComponent component(&view.engine());
+        component.setData(QStringLiteral("import Kestova\n%1 {}\n").arg(type).toUtf8(), QUrl());
+        auto *made = qobject_cast<QQuickWindow *>(component.isReady() ? component.create() : nullptr);
+        EXPECT_TRUE(made) << component.errorString().toStdString();
+        return std::unique_ptr<QQuickWindow>(made);
+    }
+    static QString savePng(QQuickWindow &window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grabWindow().save(path, "PNG")) << path.toStdString();
+        return path;
+    }
+};
+
+TEST_F(ShellViews, EveryViewLoadsWithoutWarnings)
+{
+    const struct
+    {
+        const char *type;
+        QVariantMap properties;
+        int width;
+    } views[] = {
+        {"RootView", sized(), 1440},
+        {"OnboardingView", sized(), 1200},
+        {"ContentView", sized(), 1200},
+        {"SettingsView", sized(), 720},
+        {"SystemCheckLines", {{QStringLiteral("check"), QVariant::fromValue(&context.settingsCheck())}}, 560},
+    };
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.type);
+        QmlView view;
+        ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QString::fromUtf8(v.type), v.properties, v.width));
+        ASSERT_TRUE(waitFor([&] { return !context.wizardCheck().running() && !context.settingsCheck().running(); }));
+        std::cout << "picture: " << view.savePng(QStringLiteral("kestova-") + QString::fromUtf8(v.type)).toStdString()
+                  << '\n';
+        view.expectNoWarnings();
+    }
+    EXPECT_TRUE(context.launch().started()); // the content view started the pipeline
+}
+
+TEST_F(ShellViews, TheMainWindowAndTheSettingsWindow)
+{
+    QmlView view;
+    const auto main = window(view, QStringLiteral("Main"));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->objectName(), QStringLiteral("main"));
+    EXPECT_EQ(main->title(), QStringLiteral("Kestova Content System"));
+    EXPECT_EQ(main->size(), QSize(1440, 900));
+    EXPECT_FALSE(main->isVisible()); // the program shows it, unless started in the background
+    main->show();
+    ASSERT_TRUE(waitFor([&] { return !context.wizardCheck().running(); }));
+    std::cout << "picture: " << savePng(*main, QStringLiteral("kestova-Main")).toStdString() << '\n';
+
+    context.commands().settings();
+    QQuickWindow *settings = main->findChild<QQuickWindow *>(QStringLiteral("settings"));
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !context.settingsCheck().running(); }));
+    std::cout << "picture: " << savePng(*settings, QStringLiteral("kestova-SettingsWindow")).toStdString() << '\n';
+    view.expectNoWarnings();
+}
+
+TEST_F(ShellViews, ContinueWaitsForTheCheckThenTheContentShowsAndStartsThePipeline)
+{
+    QmlView view;
+    QQuickItem *root = view.load(QStringLiteral("Kestova"), QStringLiteral("RootView"), sized(), 1440);
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(context.launch().started());
+    QQuickItem *continueButton = view.find(QStringLiteral("continue"));
+    ASSERT_TRUE(continueButton);
+    ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
+    EXPECT_TRUE(context.wizardCheck().ready());
+
+    QMetaObject::invokeMethod(continueButton, "clicked");
+    EXPECT_TRUE(context.onboarding().onboardingComplete());
+    ASSERT_TRUE(waitFor([&] { return view.find(QStringLiteral("content")) != nullptr; }));
+    EXPECT_TRUE(context.launch().started());
+    EXPECT_TRUE(waitFor([&] { return view.find(QStringLiteral("onboarding")) == nullptr; }));
+
+    context.onboarding().setReopened(true); // the wizard again, from the main window
+    ASSERT_TRUE(waitFor([&] { return view.find(QStringLiteral("onboarding")) != nullptr; }));
+    view.expectNoWarnings();
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "Views/SettingsSections.h"
+
+#include "QtPrinters.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsSections, TheFirstSectionShowsUntilAKnownOneIsStored)
+{
+    TempHome home;
+    UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
+    SettingsSections sections(defaults);
+    const QString first = SettingsSections::sections().constFirst();
+    EXPECT_EQ(sections.section(), first);
+
+    defaults.setValue(SettingsSections::key(), QStringLiteral("Gone"));
+    EXPECT_EQ(sections.section(), first);
+    sections.setSection(QStringLiteral("Gone"));
+    EXPECT_EQ(defaults.stringValue(SettingsSections::key()), QStringLiteral("Gone")); // unknown: nothing written
+
+    defaults.remove(SettingsSections::key());
+    for (const QString &section : SettingsSections::sections()) {
+        sections.setSection(section);
+        EXPECT_EQ(SettingsSections(defaults).section(), section);
+    }
+}
+
+} // namespace
