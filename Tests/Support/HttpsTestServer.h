@@ -44,7 +44,13 @@ public:
     using Handler = std::function<Reply(const Request &)>;
 
     // A plain answer: this status and body, nothing else.
-    static Reply reply(int status, const QByteArray &body = {}) { return Reply{.status = status, .body = body}; }
+    static Reply reply(int status, const QByteArray &body = {})
+    {
+        Reply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    }
 
     HttpsTestServer();
     ~HttpsTestServer();

@@ -21,7 +21,11 @@ AutoTranscribeManager &AutoTranscribeManager::shared()
 {
     // Until set-up has installed the Python environment every attempt would
     // fail on a missing interpreter, so the application's manager waits.
-    static AutoTranscribeManager *const instance = new AutoTranscribeManager(Options{.isReady = &Workspace::isReady});
+    static AutoTranscribeManager *const instance = [] {
+        Options options;
+        options.isReady = &Workspace::isReady;
+        return new AutoTranscribeManager(std::move(options));
+    }();
     return *instance;
 }
 
