@@ -1,5 +1,6 @@
 #include "Publishing/PublishJob.h"
 
+#include "Descriptor.h"
 #include "Graphemes.h"
 #include "State/AppState.h"
 
@@ -38,29 +39,7 @@ std::optional<QString> realPath(const QString &path)
     return result;
 }
 
-// Owns one descriptor; closes it on every path.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // Closes now; false when the close failed.
-    bool close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using KVSupport::Descriptor;
 
 // The path the system gives for an open file.
 std::optional<QString> openFilePath(int fd)

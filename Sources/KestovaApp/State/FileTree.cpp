@@ -1,5 +1,7 @@
 #include "State/FileTree.h"
 
+#include "Descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,23 +25,7 @@ Error systemError(const QString &what, const QByteArray &path, int code)
                  QString::fromLocal8Bit(std::strerror(code))};
 }
 
-// Closes a descriptor on every path out of a scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using KVSupport::Descriptor;
 
 // The entry names of the open folder `fd`, sorted; the descriptor stays open.
 std::optional<QList<QByteArray>> namesIn(int fd)

@@ -1,5 +1,6 @@
 // The real `kestova` executable, started as a user or the system would.
 
+#include "HeldSchedulerLock.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "State/Workspace.h"
@@ -87,22 +88,6 @@ QProcessEnvironment windowedEnvironment(const QString &busAddress)
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     return environment;
 }
-
-// Holds the state folder's scheduler.lock, as another pass would.
-class HeldSchedulerLock
-{
-public:
-    explicit HeldSchedulerLock(const QString &state)
-    {
-        writeFile(state + QStringLiteral("/scheduler.lock"), {});
-        m_fd = ::open(QFile::encodeName(state + QStringLiteral("/scheduler.lock")).constData(), O_RDWR | O_CLOEXEC);
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
-    }
-    ~HeldSchedulerLock() { ::close(m_fd); }
-
-private:
-    int m_fd = -1;
-};
 
 // A workspace whose Python environment is in place, so that the first-run
 // system check only refreshes the workspace instead of installing Python.

@@ -2,6 +2,7 @@
 #include "Scheduler/SchedulerPass.h"
 #include "Scheduler/SchedulerSelfTest.h"
 
+#include "HeldSchedulerLock.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -16,22 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Holds state/scheduler.lock as another pass would.
-class HeldSchedulerLock
-{
-public:
-    explicit HeldSchedulerLock(const QString &state)
-    {
-        writeFile(state + QStringLiteral("/scheduler.lock"), {});
-        m_fd = ::open(QFile::encodeName(state + QStringLiteral("/scheduler.lock")).constData(), O_RDWR | O_CLOEXEC);
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
-    }
-    ~HeldSchedulerLock() { ::close(m_fd); }
-
-private:
-    int m_fd = -1;
-};
 
 TEST(SchedulerPass, ASecondPassSkipsAndSaysSoInTheLog)
 {
