@@ -1,5 +1,7 @@
 #include "Publishing/BufferAPI.h"
 
+#include "Publishing/BufferGraphQL.h"
+
 #include "State/Workspace.h"
 
 #include <QHashFunctions>
@@ -52,16 +54,8 @@ Outcome<QJsonObject, Failure> query(const QString &key, const QString &document,
     if (endpoints.buffer.scheme() != u"https")
         return Failure{QStringLiteral("Refusing a non-HTTPS Buffer endpoint.")};
 
-    QJsonObject body{{QStringLiteral("query"), document}};
-    if (variables)
-        body.insert(QStringLiteral("variables"), *variables);
-    const HttpClient::Response response = client.send(HttpClient::Request{
-        .method = "POST",
-        .url = endpoints.buffer,
-        .headers = {{"Authorization", "Bearer " + key.toUtf8()}, {"Content-Type", "application/json"}},
-        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
-        .timeoutSeconds = 30,
-    });
+    const HttpClient::Response response =
+        client.send(BufferGraphQL::request(endpoints.buffer, key, document, variables, 30));
     if (response.status == 0) {
         qCInfo(lcPublishing) << "Buffer connection: no reply";
         return Failure{QStringLiteral("Couldn't reach Buffer. Check your internet connection and try again.")};

@@ -1,5 +1,7 @@
 #include "Publishing/BufferQueueAPI.h"
 
+#include "Publishing/BufferGraphQL.h"
+
 #include "Graphemes.h"
 
 #include <QJsonArray>
@@ -57,14 +59,8 @@ std::optional<QString> BufferQueueAPI::key()
 Outcome<QByteArray, BufferQueueError> BufferQueueAPI::raw(const QString &key, const QString &document,
                                                           const QJsonObject &variables)
 {
-    const QJsonObject body{{QStringLiteral("query"), document}, {QStringLiteral("variables"), variables}};
-    const HttpClient::Response response = m_session->send(HttpClient::Request{
-        .method = "POST",
-        .url = m_endpoints.buffer,
-        .headers = {{"Authorization", "Bearer " + key.toUtf8()}, {"Content-Type", "application/json"}},
-        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
-        .timeoutSeconds = 30,
-    });
+    const HttpClient::Response response =
+        m_session->send(BufferGraphQL::request(m_endpoints.buffer, key, document, variables, 30));
     if (response.status == 200)
         return response.body;
     if (response.status == 0)

@@ -1,5 +1,7 @@
 #include "Publishing/URLSessionPublisherTransport.h"
 
+#include "Publishing/BufferGraphQL.h"
+
 #include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
 #include "Publishing/Litterbox.h"
@@ -171,21 +173,20 @@ bool URLSessionPublisherTransport::isTemporaryHosting() const
     return m_config.usesTemporaryHosting();
 }
 
+HttpClient::Response URLSessionPublisherTransport::postToBuffer(const QString &key, const QString &document,
+                                                                const QJsonObject &input)
+{
+    return m_session->send(
+        BufferGraphQL::request(m_endpoints.buffer, key, document, QJsonObject{{QStringLiteral("input"), input}}, 60));
+}
+
 Published<QJsonObject> URLSessionPublisherTransport::buffer(const QString &document, const QJsonObject &input,
                                                             const QString &field)
 {
     const std::optional<QString> key = bufferKey();
     if (!key)
         return PublishErrorCode::notConnected;
-    const QJsonObject body{{QStringLiteral("query"), document},
-                           {QStringLiteral("variables"), QJsonObject{{QStringLiteral("input"), input}}}};
-    const HttpClient::Response response = m_session->send(HttpClient::Request{
-        .method = "POST",
-        .url = m_endpoints.buffer,
-        .headers = {{"Authorization", "Bearer " + key->toUtf8()}, {"Content-Type", "application/json"}},
-        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
-        .timeoutSeconds = 60,
-    });
+    const HttpClient::Response response = postToBuffer(*key, document, input);
     if (response.status == 0) {
         qCInfo(lcPublishing) << "Buffer" << field << ": no reply";
         return PublishErrorCode::network;
@@ -353,15 +354,7 @@ Published<QString> URLSessionPublisherTransport::createPost(const QString &text,
     input.insert(QStringLiteral("assets"), videoAssets(videoURL));
     if (kind == PostKind::draft)
         input.insert(QStringLiteral("saveToDraft"), true);
-    const QJsonObject body{{QStringLiteral("query"), createDocument},
-                           {QStringLiteral("variables"), QJsonObject{{QStringLiteral("input"), input}}}};
-    const HttpClient::Response response = m_session->send(HttpClient::Request{
-        .method = "POST",
-        .url = m_endpoints.buffer,
-        .headers = {{"Authorization", "Bearer " + key->toUtf8()}, {"Content-Type", "application/json"}},
-        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
-        .timeoutSeconds = 60,
-    });
+    const HttpClient::Response response = postToBuffer(*key, createDocument, input);
     if (response.status == 0)
         return PublishErrorCode::network;
     if (response.status == 401 || response.status == 403)

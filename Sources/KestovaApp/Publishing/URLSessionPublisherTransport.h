@@ -79,6 +79,8 @@ private:
     Published<ScheduledPost> schedule(const QString &postID, const QJsonObject &editInput,
                                       const QJsonObject &createInput);
     std::optional<QString> bufferKey();
+    // Sends one GraphQL mutation with its input to Buffer with the key.
+    HttpClient::Response postToBuffer(const QString &key, const QString &document, const QJsonObject &input);
     enum class Media { video, image };
     // The upload service's ticket and PUT, shared by videos and images.
     Published<QString> hostOnService(const QString &file, Media media);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Net/HttpClient.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace BufferGraphQL {
+
+// One POST of a GraphQL document (and its variables, when there are any) to
+// Buffer's endpoint, authorised with the API key. The key goes only into the
+// Authorization header, which is never logged.
+HttpClient::Request request(const QUrl &endpoint, const QString &key, const QString &document,
+                            const std::optional<QJsonObject> &variables, double timeoutSeconds);
+
+} // namespace BufferGraphQL
