@@ -1,5 +1,6 @@
 #include "Ledger/LedgerFile.h"
 #include "Ledger/SchedulerStatus.h"
+#include "Publishing/PublishState.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Scheduler/AutoScheduler.h"
 #include "Scheduler/FakeBuffer.h"
@@ -412,6 +413,47 @@ TEST_F(PassFixture, UpcomingMergesBufferTimesWithinAMinuteOfLedgerPosts)
     EXPECT_EQ(status.upcoming[0].reelKey, QStringLiteral("rec/a.mp4"));
     EXPECT_EQ(status.upcoming[1], (SchedulerStatus::Upcoming{std::nullopt, QStringLiteral("c1"), due.addSecs(60)}));
     EXPECT_EQ(status.channels.value(0).queued, 3);
+}
+
+TEST_F(PassFixture, UploadIsReleasedOnceEveryPostOfItsJobsIsSent)
+{
+    change([&](ReelLedger &l) {
+        l.approve(QStringLiteral("rec/a.mp4"), now);
+        l.reels[QStringLiteral("rec/a.mp4")].posts[QStringLiteral("c1")] =
+            ChannelPost{QStringLiteral("p1"), now.addDays(-1), Status::scheduled, {}, true, {}};
+    });
+    PublishState publish;
+    publish.posted[QStringLiteral("hashA-1")][QStringLiteral("c1")] = {now.addDays(-1), QStringLiteral("p1")};
+    publish.posted[QStringLiteral("hashA-1")][QStringLiteral("c2")] = {now.addDays(-1), QStringLiteral("p2")};
+    publish.posted[QStringLiteral("hashB-1")][QStringLiteral("c1")] = {now.addDays(-1), QStringLiteral("p1")};
+    publish.uploads[QStringLiteral("hashA")] = {QStringLiteral("https://media.example.com/a.mp4"), now};
+    publish.uploads[QStringLiteral("hashB")] = {QStringLiteral("https://media.example.com/b.mp4"), now};
+    publish.uploads[QStringLiteral("hashC")] = {QStringLiteral("https://media.example.com/c.mp4"), now};
+    ASSERT_EQ(publish.save(state + QStringLiteral("/schedule.json")), std::nullopt);
+    buffer->posts = {{QStringLiteral("p1"), QStringLiteral("c1"), QStringLiteral("sent"), now.addDays(-1)}};
+
+    const SchedulerStatus status = AutoScheduler::runPass(env());
+    EXPECT_EQ(transport->fake.released, QStringList{QStringLiteral("https://media.example.com/b.mp4")});
+    const PublishState after = PublishState::load(state + QStringLiteral("/schedule.json")).state;
+    EXPECT_EQ(after.uploads.keys(), (QStringList{QStringLiteral("hashA"), QStringLiteral("hashC")}));
+    EXPECT_EQ(status.postedFound, 1);
+    EXPECT_TRUE(logLines().contains(QStringLiteral("[selftest] reconciled: posted 1, deleted 0, failed 0")));
+}
+
+TEST_F(PassFixture, IncompleteSentReadsAreNamedInChannelOrder)
+{
+    channels = {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")},
+                {QStringLiteral("c2"), QStringLiteral("tiktok"), QStringLiteral("Two")},
+                {QStringLiteral("c3"), QStringLiteral("tiktok"), QStringLiteral("Three")}};
+    change([&](ReelLedger &l) {
+        for (const QString &id : {QStringLiteral("c2"), QStringLiteral("c1")})
+            l.reels[QStringLiteral("rec/a.mp4")].posts[id] =
+                ChannelPost{QStringLiteral("p") + id, now.addDays(1), Status::scheduled, {}, true, {}};
+        l.approve(QStringLiteral("rec/a.mp4"), now);
+    });
+    AutoScheduler::runPass(env());
+    EXPECT_EQ(logLines().value(0),
+              QStringLiteral("[selftest] sent read incomplete for One, Two; missing posts left as scheduled"));
 }
 
 } // namespace
