@@ -1,0 +1,553 @@
+// The scheduler pass: straight-line code on one worker over the blocking
+// Buffer services of its environment.
+#include "Scheduler/AutoScheduler.h"
+
+#include "HostedMedia.h"
+#include "Ledger/AutoScheduleSettings.h"
+#include "Ledger/LedgerFile.h"
+#include "Ledger/PostsStore.h"
+#include "Ledger/SchedulerLog.h"
+#include "PostChannels.h"
+#include "PostKey.h"
+#include "Publishing/Litterbox.h"
+#include "Publishing/PublishState.h"
+#include "Publishing/URLSessionPublisherTransport.h"
+#include "Reconciler.h"
+#include "Views/RenderedReels.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using Channel = PublishJob::Channel;
+using PostsByChannel = QHash<QString, QList<Reconciler::RemotePost>>;
+
+constexpr qint64 sameSlotSeconds = 60;
+
+bool isWrittenOrUnchanged(const LedgerFile::Outcome &outcome)
+{
+    return outcome.kind == LedgerFile::Outcome::Kind::written || outcome.kind == LedgerFile::Outcome::Kind::unchanged;
+}
+
+QString lastErrorText(PublishErrorCode code)
+{
+    switch (code) {
+    case PublishErrorCode::uploadFailed:
+        return QStringLiteral("The video upload failed.");
+    case PublishErrorCode::notConnected:
+        return QStringLiteral("Buffer or your account isn't connected.");
+    case PublishErrorCode::network:
+        return QStringLiteral("Couldn't reach Buffer or the video host.");
+    case PublishErrorCode::bufferRejected:
+    case PublishErrorCode::hostingNotSetUp:
+    case PublishErrorCode::invalidJob:
+        break;
+    }
+    return QStringLiteral("Buffer refused the post.");
+}
+
+bool endsLoop(PublishErrorCode code)
+{
+    return code == PublishErrorCode::network || code == PublishErrorCode::notConnected ||
+           code == PublishErrorCode::hostingNotSetUp;
+}
+
+// The working state of one pass.
+class Pass
+{
+public:
+    explicit Pass(const SchedulerEnv &env) : m_env(env) {}
+
+    SchedulerStatus run();
+
+private:
+    void log(const QString &text) const
+    {
+        SchedulerLog::append(u'[' + m_env.source + QStringLiteral("] ") + text, m_env.stateRoot);
+    }
+    QString schedulePath() const { return m_env.stateRoot + QStringLiteral("/schedule.json"); }
+    SchedulerStatus finish()
+    {
+        m_status.save(m_env.stateRoot); // a failed write keeps the previous file whole
+        return m_status;
+    }
+    void correctOnce();
+    void readBuffer();
+    void cleanDeletedPosts(const ReconcileReport &report);
+    void releaseLedgerMedia();
+    void releaseUploads();
+    void channelStatus();
+    void waitingItems();
+    void fillUpcoming();
+    void draftLoop();
+    // False when the loop must end.
+    bool post(const QString &key);
+    bool reel(const QString &key);
+    bool record(const QString &key, const Channel &channel, const QString &postID,
+                const std::optional<QString> &mediaURL);
+    // False when the loop must end.
+    bool fail(const QString &key, const Channel &channel, const PublishFailure &failure);
+    bool rateLimited(const PublishFailure &failure);
+    int countDrafts() const;
+    int countPresent() const;
+
+    const SchedulerEnv &m_env;
+    AutoScheduleSettings m_settings;
+    SchedulerStatus m_status;
+    QList<Channel> m_targets;
+    QStringList m_targetIDs;
+    QHash<QString, Channel> m_byID;
+    PostsByChannel m_remote;
+    QSet<QString> m_sentComplete;
+    QMap<QString, QDateTime> m_cutoffs;
+    std::optional<QString> m_readFailure;
+    ReelLedger m_ledger;
+    QHash<QString, QList<QDateTime>> m_taken;
+    QStringList m_present;
+};
+
+SchedulerStatus Pass::run()
+{
+    m_settings = AutoScheduleSettings::load(m_env.stateRoot);
+    m_status.lastRun = m_env.now;
+    m_status.source = m_env.source;
+    correctOnce();
+
+    m_targets = AutoScheduler::targetChannels(m_env.channels, m_env.settings);
+    for (const Channel &channel : std::as_const(m_targets))
+        if (!m_targetIDs.contains(channel.id)) // a shared id gets one draft per item
+            m_targetIDs.append(channel.id);
+    for (const Channel &channel : m_env.channels)
+        if (!m_byID.contains(channel.id))
+            m_byID.insert(channel.id, channel);
+
+    if (m_env.channels.isEmpty()) {
+        m_status.gate = QStringLiteral("Buffer isn't connected (Settings → Connect Buffer).");
+        m_status.waiting = LedgerFile::load(m_env.stateRoot).waiting({}).size();
+        log(QStringLiteral("skip: no channels"));
+        return finish();
+    }
+
+    readBuffer();
+
+    const ReconcileReport report =
+        LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
+            return Reconciler::reconcile(ledger, m_remote, m_sentComplete, m_env.now, [](const QDateTime &date) {
+                return QLocale::system().toString(date.toLocalTime().date(), QStringLiteral("d MMM"));
+            });
+        }).value;
+    m_status.postedFound = report.posted.size();
+    m_status.deletedFound = report.deleted.size();
+    cleanDeletedPosts(report);
+
+    if (!m_env.transport->isTemporaryHosting()) {
+        releaseLedgerMedia();
+        releaseUploads();
+    }
+    if (report != ReconcileReport{})
+        log(QStringLiteral("reconciled: posted %1, deleted %2, failed %3")
+                .arg(report.posted.size())
+                .arg(report.deleted.size())
+                .arg(report.failed.size()));
+
+    m_ledger = LedgerFile::load(m_env.stateRoot);
+    channelStatus();
+    waitingItems();
+
+    if (!m_settings.enabled) {
+        m_status.gate = QStringLiteral("Sending approved reels to Buffer is paused.");
+        fillUpcoming();
+        return finish();
+    }
+    if (const std::optional<PublishErrorCode> code = m_env.transport->preflight()) {
+        m_status.gate = *code == PublishErrorCode::hostingNotSetUp
+                            ? QStringLiteral("Video hosting isn't set up yet.")
+                            : QStringLiteral("Buffer isn't connected. Connect it in Settings.");
+        fillUpcoming();
+        log(QStringLiteral("skip: preflight ") + rawValue(*code));
+        return finish();
+    }
+
+    draftLoop();
+
+    m_status.drafts = countDrafts();
+    m_status.waiting = countPresent();
+    fillUpcoming();
+    log(QStringLiteral("pass done: drafts %1, waiting %2").arg(*m_status.drafts).arg(m_status.waiting));
+    return finish();
+}
+
+void Pass::correctOnce()
+{
+    const QString marker = m_env.stateRoot + QStringLiteral("/.buffer-drafts-v2");
+    if (QFile::exists(marker))
+        return;
+    const LedgerFile::Outcome outcome =
+        LedgerFile::mutate(m_env.stateRoot, [](ReelLedger &ledger) {
+            for (ReelEntry &entry : ledger.reels) {
+                if (entry.review != ReviewState::approved || entry.hasLivePosts() || entry.failures < 1)
+                    continue;
+                entry.failures = 0;
+                entry.lastError.reset();
+                entry.posts.removeIf(
+                    [](const auto &post) { return post.value().status == ChannelPost::Status::failed; });
+            }
+        }).outcome;
+    // A correction that was not saved runs again in the next pass.
+    if (!isWrittenOrUnchanged(outcome))
+        return;
+    QFile file(marker);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+}
+
+void Pass::readBuffer()
+{
+    const ReelLedger ledger = LedgerFile::load(m_env.stateRoot);
+    QStringList ids;
+    for (const Channel &channel : m_env.channels) {
+        ids.append(channel.id);
+        if (const std::optional<QDateTime> cutoff = Reconciler::sentCutoff(ledger, channel.id))
+            m_cutoffs.insert(channel.id, *cutoff);
+    }
+    const auto snapshot = m_env.queueSource->snapshot(ids, m_cutoffs);
+    if (!snapshot) {
+        m_readFailure = snapshot.error().message;
+        m_status.errors.append(*m_readFailure);
+        log(QStringLiteral("buffer read failed: ") + *m_readFailure);
+        return;
+    }
+    for (const Channel &channel : m_env.channels) {
+        QList<Reconciler::RemotePost> posts;
+        for (const Reconciler::RemotePost &post : snapshot->posts)
+            if (post.channelID == channel.id)
+                posts.append(post);
+        m_remote.insert(channel.id, posts);
+    }
+    m_sentComplete = snapshot->sentComplete;
+    QStringList incomplete;
+    for (const Channel &channel : m_env.channels)
+        if (m_cutoffs.contains(channel.id) && !m_sentComplete.contains(channel.id))
+            incomplete.append(channel.name);
+    if (!incomplete.isEmpty())
+        log(QStringLiteral("sent read incomplete for ") + incomplete.join(QStringLiteral(", ")) +
+            QStringLiteral("; missing posts left as scheduled"));
+}
+
+void Pass::cleanDeletedPosts(const ReconcileReport &report)
+{
+    if (report.deletedPostIDs.isEmpty())
+        return;
+    PublishState::Loaded loaded = PublishState::load(schedulePath());
+    // Nothing in a file that does not decode can be cleaned, and writing the
+    // empty state over it would lose the publish queue's records.
+    if (loaded.reading == PublishState::Reading::undecodable) {
+        log(QStringLiteral("schedule.json does not decode; deleted posts left in it"));
+        return;
+    }
+    const QSet<QString> deleted(report.deletedPostIDs.begin(), report.deletedPostIDs.end());
+    for (auto job = loaded.state.posted.begin(); job != loaded.state.posted.end();) {
+        job->removeIf([&](const auto &record) { return deleted.contains(record.value().postId); });
+        job = job->isEmpty() ? loaded.state.posted.erase(job) : std::next(job);
+    }
+    loaded.state.save(schedulePath());
+}
+
+void Pass::releaseLedgerMedia()
+{
+    for (const QString &url : HostedMedia::releasable(LedgerFile::load(m_env.stateRoot))) {
+        if (!m_env.transport->releaseVideo(url))
+            continue;
+        LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) { HostedMedia::markReleased(ledger, url); });
+    }
+}
+
+void Pass::releaseUploads()
+{
+    QSet<QString> sent;
+    for (const QList<Reconciler::RemotePost> &posts : std::as_const(m_remote))
+        for (const Reconciler::RemotePost &post : posts)
+            if (post.isSent())
+                sent.insert(post.id);
+    if (sent.isEmpty())
+        return;
+    PublishState::Loaded loaded = PublishState::load(schedulePath());
+    if (loaded.reading != PublishState::Reading::decoded)
+        return;
+    bool removed = false;
+    for (auto upload = loaded.state.uploads.begin(); upload != loaded.state.uploads.end();) {
+        QStringList postIDs;
+        if (!Litterbox::isHostedURL(upload->url))
+            for (auto job = loaded.state.posted.cbegin(); job != loaded.state.posted.cend(); ++job)
+                if (job.key().startsWith(upload.key()))
+                    for (const PublishState::Posted &record : job.value())
+                        postIDs.append(record.postId);
+        const bool allSent = !postIDs.isEmpty() && std::all_of(postIDs.begin(), postIDs.end(),
+                                                               [&](const QString &id) { return sent.contains(id); });
+        if (allSent && m_env.transport->releaseVideo(upload->url)) {
+            upload = loaded.state.uploads.erase(upload);
+            removed = true;
+        } else {
+            ++upload;
+        }
+    }
+    if (removed)
+        loaded.state.save(schedulePath());
+}
+
+void Pass::channelStatus()
+{
+    for (const Channel &channel : m_env.channels) {
+        QList<QDateTime> taken;
+        qint64 queued = 0;
+        QSet<QString> known;
+        const bool verified = m_remote.contains(channel.id);
+        if (verified) {
+            for (const Reconciler::RemotePost &post : m_remote.value(channel.id)) {
+                known.insert(post.id);
+                if (!post.isQueued())
+                    continue;
+                ++queued;
+                if (post.dueAt)
+                    taken.append(*post.dueAt);
+            }
+        }
+        for (const ReelEntry &entry : std::as_const(m_ledger.reels)) {
+            const auto post = entry.posts.constFind(channel.id);
+            if (post == entry.posts.cend() || post->status != ChannelPost::Status::scheduled ||
+                post->dueAt <= m_env.now)
+                continue;
+            if (verified && known.contains(post->postId.value_or(QString())))
+                continue;
+            ++queued;
+            taken.append(post->dueAt);
+        }
+        m_taken.insert(channel.id, taken);
+        SchedulerStatus::Channel row{channel.id,
+                                     channel.name,
+                                     channel.service,
+                                     queued,
+                                     m_settings.queueLimit,
+                                     verified,
+                                     m_targetIDs.contains(channel.id)};
+        if (!verified)
+            row.error = m_readFailure;
+        m_status.channels.append(row);
+    }
+}
+
+void Pass::waitingItems()
+{
+    QStringList missing;
+    for (const QString &key : m_ledger.waiting(m_targetIDs))
+        (AutoScheduler::isOnDisk(key, m_env) ? m_present : missing).append(key);
+    m_status.waiting = m_present.size();
+    if (missing.isEmpty())
+        return;
+    m_status.errors.append(QString::number(missing.size()) + QStringLiteral(" approved reel") +
+                           (missing.size() == 1 ? QString() : QStringLiteral("s")) +
+                           QStringLiteral(" can't go to Buffer: the file is no longer on this computer (offloaded or "
+                                          "deleted). Restore or re-render to schedule."));
+    log(QStringLiteral("missing local files: ") + missing.join(QStringLiteral(", ")));
+}
+
+void Pass::fillUpcoming()
+{
+    QList<SchedulerStatus::Upcoming> upcoming;
+    const ReelLedger ledger = LedgerFile::load(m_env.stateRoot);
+    for (auto entry = ledger.reels.cbegin(); entry != ledger.reels.cend(); ++entry)
+        for (auto post = entry->posts.cbegin(); post != entry->posts.cend(); ++post)
+            if (post->status == ChannelPost::Status::scheduled && post->dueAt > m_env.now)
+                upcoming.append({entry.key(), post.key(), post->dueAt});
+    for (const Channel &channel : m_env.channels) {
+        for (const QDateTime &time : m_taken.value(channel.id)) {
+            const bool known = std::any_of(upcoming.cbegin(), upcoming.cend(), [&](const auto &item) {
+                return item.channelID == channel.id && std::abs(item.dueAt.secsTo(time)) < sameSlotSeconds;
+            });
+            if (!known)
+                upcoming.append({std::nullopt, channel.id, time});
+        }
+    }
+    std::stable_sort(upcoming.begin(), upcoming.end(), [](const auto &a, const auto &b) { return a.dueAt < b.dueAt; });
+    m_status.upcoming = upcoming;
+}
+
+void Pass::draftLoop()
+{
+    for (const QString &key : std::as_const(m_present))
+        if (!(PostKey::isPost(key) ? post(key) : reel(key)))
+            return;
+}
+
+bool Pass::post(const QString &key)
+{
+    const std::optional<PostKey::Parts> parts = PostKey::parse(key);
+    const std::optional<SocialPost> socialPost = PostsStore::post(key, m_env.workspace);
+    if (!parts || !socialPost)
+        return true;
+    QList<PostChannels::Channel> pairs;
+    for (const Channel &channel : std::as_const(m_targets))
+        pairs.append({channel.id, channel.service});
+    const QStringList accepting = PostChannels::targets(*socialPost, pairs);
+    std::optional<QString> imageURL;
+    for (const QString &id : m_ledger.channelsNeeding(key, m_targetIDs)) {
+        if (!accepting.contains(id) || !m_byID.contains(id) || !m_remote.contains(id))
+            continue;
+        const Channel channel = m_byID.value(id);
+        if (!imageURL) {
+            if (const std::optional<QString> image = PostsStore::image(*socialPost, parts->stem, m_env.workspace)) {
+                const Published<QString> uploaded = m_env.transport->uploadImage(*image);
+                if (!uploaded) {
+                    if (!fail(key, channel, uploaded.error()))
+                        return false;
+                    continue;
+                }
+                imageURL = *uploaded;
+            }
+        }
+        const QString text = AutoScheduler::cleanCaption(socialPost->text(channel.service));
+        const Published<QString> draft = m_env.transport->createPostDraft(
+            text, id, imageURL, URLSessionPublisherTransport::postMetadata(channel.service));
+        if (!draft) {
+            if (!fail(key, channel, draft.error()))
+                return false;
+            continue;
+        }
+        if (!record(key, channel, *draft, imageURL))
+            return false;
+    }
+    return true;
+}
+
+bool Pass::reel(const QString &key)
+{
+    const std::optional<QString> video = AutoScheduler::reelFile(key, m_env.workspace);
+    if (!video)
+        return true;
+    for (const QString &id : m_ledger.channelsNeeding(key, m_targetIDs)) {
+        if (!m_byID.contains(id) || !m_remote.contains(id))
+            continue;
+        const Channel channel = m_byID.value(id);
+        const QString caption = AutoScheduler::cleanCaption(AutoScheduler::rawCaption(*video, m_env.workspace));
+        const std::optional<QJsonObject> metadata =
+            URLSessionPublisherTransport::metadata(channel.service, RenderedReels::title(*video));
+        std::optional<QString> videoURL;
+        Published<QString> draft = m_env.transport->createDraft(caption, id, std::nullopt, metadata);
+        if (!draft && draft.error().code == PublishErrorCode::bufferRejected) {
+            const Published<QString> uploaded = m_env.transport->upload(*video);
+            if (!uploaded) {
+                if (!fail(key, channel, uploaded.error()))
+                    return false;
+                continue;
+            }
+            videoURL = *uploaded;
+            draft = m_env.transport->createDraft(caption, id, videoURL, metadata);
+            // A copy Buffer refused is used by nothing; after any other
+            // failure Buffer may still hold a draft that points to it.
+            const bool refused = !draft && (draft.error().code == PublishErrorCode::bufferRejected ||
+                                            draft.error().code == PublishErrorCode::invalidJob);
+            if (refused && !m_env.transport->isTemporaryHosting())
+                m_env.transport->releaseVideo(*videoURL);
+        }
+        if (!draft) {
+            if (!fail(key, channel, draft.error()))
+                return false;
+            continue;
+        }
+        if (!record(key, channel, *draft, videoURL))
+            return false;
+    }
+    return true;
+}
+
+bool Pass::record(const QString &key, const Channel &channel, const QString &postID,
+                  const std::optional<QString> &mediaURL)
+{
+    const LedgerFile::Outcome outcome = LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
+                                            ReelEntry entry = ledger.entry(key);
+                                            ChannelPost post;
+                                            post.postId = postID;
+                                            post.dueAt = m_env.now;
+                                            post.status = ChannelPost::Status::draft;
+                                            post.verified = true;
+                                            post.createdAt = m_env.now;
+                                            post.videoURL = mediaURL;
+                                            entry.posts.insert(channel.id, post);
+                                            entry.lastError.reset();
+                                            entry.failures = 0;
+                                            ledger.reels.insert(key, entry);
+                                        }).outcome;
+    if (!isWrittenOrUnchanged(outcome)) {
+        // Going on would create drafts the ledger never learns of, and the
+        // next pass would create them again.
+        const QString line = QStringLiteral("draft %1 on %2 created in Buffer as %3 but not recorded: %4")
+                                 .arg(key, channel.name, postID, outcome.sentence);
+        m_status.errors.append(line);
+        log(line);
+        return false;
+    }
+    log(QStringLiteral("draft ") + key + QStringLiteral(" on ") + channel.name);
+    m_env.pace->pause();
+    return true;
+}
+
+bool Pass::rateLimited(const PublishFailure &failure)
+{
+    if (!failure.bufferMessage || !failure.bufferMessage->contains(u"too many requests", Qt::CaseInsensitive))
+        return false;
+    URLSessionPublisherTransport::resetLastBufferMessage();
+    m_status.errors.append(QStringLiteral("Buffer rate limit: continuing on the next run"));
+    log(QStringLiteral("buffer rate limit hit; stopping this pass"));
+    return true;
+}
+
+bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure &failure)
+{
+    if (rateLimited(failure))
+        return false;
+    const QString message = lastErrorText(failure.code);
+    LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
+        const auto entry = ledger.reels.find(key);
+        if (entry == ledger.reels.end())
+            return;
+        entry->failures += 1;
+        entry->lastError = message;
+    });
+    // Buffer's words come with the failed call itself; the shared slot is
+    // only cleared, as another thread may have written it meanwhile.
+    const QString detail = failure.bufferMessage ? QStringLiteral(" (") + *failure.bufferMessage + u')' : QString();
+    URLSessionPublisherTransport::resetLastBufferMessage();
+    const QString code = rawValue(failure.code);
+    m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + code);
+    log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name + QStringLiteral(": ") + code + detail);
+    return !endsLoop(failure.code);
+}
+
+int Pass::countDrafts() const
+{
+    QSet<QString> keys;
+    for (const QString &id : m_targetIDs)
+        for (const QString &key : LedgerFile::load(m_env.stateRoot).drafts(id))
+            keys.insert(key);
+    return keys.size();
+}
+
+int Pass::countPresent() const
+{
+    const QStringList waiting = LedgerFile::load(m_env.stateRoot).waiting(m_targetIDs);
+    return int(std::count_if(waiting.begin(), waiting.end(),
+                             [&](const QString &key) { return AutoScheduler::isOnDisk(key, m_env); }));
+}
+
+} // namespace
+
+SchedulerStatus AutoScheduler::runPass(const SchedulerEnv &env)
+{
+    return Pass(env).run();
+}
