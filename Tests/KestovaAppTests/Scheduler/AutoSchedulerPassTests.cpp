@@ -245,8 +245,9 @@ TEST_F(PassFixture, FailuresCountStopOrContinueByCode)
         EXPECT_EQ(status.errors.value(0), QStringLiteral("rec/01_a.mp4 → One: ") + rawValue(c.code));
         EXPECT_TRUE(f.logLines().contains(QStringLiteral("[selftest] failed rec/01_a.mp4 on One: ") + rawValue(c.code) +
                                           QStringLiteral(" (Nope)")));
-        if (c.code == PublishErrorCode::network)
+        if (c.code == PublishErrorCode::network) {
             EXPECT_EQ(entry.lastError, c.lastError);
+        }
     }
 }
 
