@@ -152,10 +152,12 @@ TEST_F(PublishQueueTest, SizeLimitAndFilesThatAreNotFiles)
     ASSERT_TRUE(QFile::link(queue(u"target.txt"_s), queue(u"link.json"_s)));
     ASSERT_TRUE(QDir().mkpath(queue(u"folder.json"_s)));
 
+    // A blocking read of the FIFO would never return; the bound is generous
+    // so that a loaded machine can't fail it.
     QElapsedTimer timer;
     timer.start();
     const QStringList lines = process();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(lines.size(), 5);
     EXPECT_EQ(result(u"exact"_s)->reason, InvalidJobReason::badVideo);
     for (const QString &id : {u"over"_s, u"fifo"_s, u"link"_s, u"folder"_s})
