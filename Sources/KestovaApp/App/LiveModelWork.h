@@ -1,13 +1,19 @@
 #pragma once
 
 #include "App/ModelWork.h"
+#include "Publishing/PublishQueue.h"
 #include "UserDefaults.h"
 
 #include <QObject>
 #include <QThreadPool>
 
+#include <memory>
+
 class AutoFindManager;
+class PublisherTransport;
 class RecordingStore;
+class RenderQueueRunner;
+class Transcriber;
 
 // The Model's work as the application does it: the clip finder and the
 // publish queue on workers of their own, the shared transcription and
@@ -17,7 +23,19 @@ class LiveModelWork final : public QObject, public ModelWork
     Q_OBJECT
 
 public:
-    LiveModelWork(RecordingStore &store, AutoFindManager &autoFind, UserDefaults defaults, QObject *parent = nullptr);
+    // Unset parts are the application's own: the shared queues, the live
+    // AI client, the live transport and places.
+    struct Options
+    {
+        Transcriber *transcriber = nullptr;
+        RenderQueueRunner *renders = nullptr;
+        AutoFindManager *autoFind = nullptr; // none: automatic discovery is off
+        FastFind::Options search{};
+        std::function<std::unique_ptr<PublisherTransport>()> transport{};
+        std::function<PublishQueue::Places()> places{};
+    };
+
+    LiveModelWork(RecordingStore &store, UserDefaults defaults, Options options, QObject *parent = nullptr);
     ~LiveModelWork() override; // waits for a search or run in progress
 
     QString workspace() const override;
@@ -35,7 +53,7 @@ public:
 
 private:
     RecordingStore &m_store;
-    AutoFindManager &m_autoFind;
+    Options m_options;
     const UserDefaults m_defaults;
     QThreadPool m_workers;
 };
