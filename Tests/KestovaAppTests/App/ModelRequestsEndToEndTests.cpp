@@ -15,6 +15,7 @@
 #include "Net/QtHttpClient.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "QtPrinters.h"
+#include "Rendering/RenderQueueRunner.h"
 #include "ScopedVariable.h"
 #include "State/AppState.h"
 #include "State/WorkspaceSetupRunner.h"
@@ -34,9 +35,10 @@ using namespace std::chrono_literals;
 
 const QString stem = QStringLiteral("2026-03-05_0900");
 
+// The search writes the id in lower case; reel files carry it upper-cased.
 const QByteArray searchReply = R"({"result":{"clips":[
-    {"id":"A","title":"Pricing fails","start":75.9,"end":130,"recommended":true,
-     "spec":{"segs":[[75.9,130]],"title":"Pricing fails"}}],
+    {"id":"a","title":"Pricing fails","start":2.0,"end":6.0,"recommended":true,
+     "spec":{"segs":[[2.0,6.0]],"title":"Pricing fails"}}],
   "posts":[]}})";
 
 class ModelRequestsEndToEnd : public ::testing::Test
@@ -44,13 +46,14 @@ class ModelRequestsEndToEnd : public ::testing::Test
 protected:
     ModelRequestsEndToEnd()
     {
-        writeFile(scriptFile, R"({"segments":[{"start":75.9,"end":80.0,"text":" Pricing fails when nobody asks.",
-            "words":[{"word":" Pricing","start":75.9,"end":76.4}]}],"language":"en","duration":131.0})");
+        writeFile(scriptFile, R"({"segments":[{"start":2.0,"end":6.0,"text":" Pricing fails when nobody asks.",
+            "words":[{"word":" Pricing","start":2.0,"end":2.5},{"word":" fails","start":2.6,"end":3.0}]}],
+            "language":"en","duration":12.0})");
         const QString media = Workspace::recordingsDir() + QLatin1Char('/') + stem + QStringLiteral(".mp4");
         EXPECT_TRUE(MediaFixtures::ffmpeg(
             {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc2=size=160x120:rate=5:duration=1"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:v"),
+             QStringLiteral("testsrc2=size=320x180:rate=30:duration=12"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=12"), QStringLiteral("-c:v"),
              QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")},
             media));
         recording.stem = stem;
@@ -77,6 +80,7 @@ protected:
     Keychain vault{secrets};
 
     Transcriber transcriber;
+    RenderQueueRunner renders{AppState::shared().root + QStringLiteral("/renderqueue.json"), workspace.root()};
     TranscriberQueue queue{transcriber};
     WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
     RecordingStore store{Workspace::recordingsDir(),
@@ -95,7 +99,7 @@ protected:
         store, UserDefaults::standard(QStringLiteral("test.kestova.requests")),
         LiveModelWork::Options{
             .transcriber = &transcriber,
-            .renders = nullptr,
+            .renders = &renders,
             .autoFind = nullptr,
             .search = {.client = AIClient(AIClient::Options{
                            .http = &aiHttp,
@@ -122,7 +126,7 @@ protected:
     Model model{store, chats, queue, setup, [] { return QDateTime::currentDateTimeUtc(); }};
 };
 
-TEST_F(ModelRequestsEndToEnd, DiscoverContentThenPublishQueued)
+TEST_F(ModelRequestsEndToEnd, DiscoverRenderAndPublishQueued)
 {
     model.setWork(&work, &status, &health);
     bool listed = false;
@@ -147,6 +151,19 @@ TEST_F(ModelRequestsEndToEnd, DiscoverContentThenPublishQueued)
     EXPECT_FALSE(status.line(stem)->isError);
     EXPECT_TRUE(model.runs().isEmpty());
     EXPECT_FALSE(chats.loadAll().value(stem).inFlight);
+
+    // The ticked clip becomes a reel through the real render queue.
+    renders.start({}, RenderQueueRunner::ChatsRead::All);
+    model.renderApproved({QStringLiteral("a")}, recording.url);
+    ASSERT_TRUE(waitFor([&] { return renders.state().jobs.isEmpty() && !renders.isBuilding(); }, 280000))
+        << renders.state().jobs.value(0).reason.value_or(QString()).toStdString();
+    EXPECT_EQ(Shortlist::renderedIDs(stem, workspace.root()), QSet<QString>{QStringLiteral("A")});
+
+    // Automatic discovery's render of the id as the shortlist writes it.
+    std::optional<std::optional<QString>> answer;
+    model.autoRender(QStringLiteral("a"), recording, [&](const std::optional<QString> &text) { answer = text; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 280000));
+    EXPECT_EQ(*answer, std::nullopt);
 
     // One job file: the lines go to the recording clicked, even when the
     // selection moves during the run.
