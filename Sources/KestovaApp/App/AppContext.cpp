@@ -2,6 +2,7 @@
 
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
+#include "App/LiveModelWork.h"
 #include "App/Model.h"
 #include "App/TranscriberQueue.h"
 #include "Clips/AIHealth.h"
@@ -76,6 +77,9 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .enqueuePostImages = {},
         .interval = AutoFindManager::defaultInterval,
     });
+    m_work =
+        std::make_unique<LiveModelWork>(*m_store, m_defaults, LiveModelWork::Options{.autoFind = m_autoFind.get()});
+    m_model->setWork(m_work.get(), m_findStatus.get(), m_health.get());
     m_scheduler = std::make_unique<AutoSchedulerRunner>(stateRoot, AutoSchedulerRunner::Timing{});
     m_updates = std::make_unique<UpdateCenter>();
     m_settingsSync = std::make_unique<SettingsSyncManager>();

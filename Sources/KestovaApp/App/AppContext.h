@@ -15,6 +15,7 @@
 #include <memory>
 
 class AIHealth;
+class LiveModelWork;
 class AutoFindManager;
 class AutoSchedulerRunner;
 class FastFindStatus;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<FastFindStatus> m_findStatus;
     std::unique_ptr<AIHealth> m_health;
     std::unique_ptr<AutoFindManager> m_autoFind;
+    std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;

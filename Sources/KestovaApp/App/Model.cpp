@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 QString Model::recoveryNote()
 {
@@ -111,16 +110,6 @@ void Model::backgroundSetUp(std::function<void()> done)
     // this set-up instead of working on the same files at the same time.
     m_setup.request(this, {},
                     [this, done = std::move(done)](const std::optional<Workspace::SetupError> &) { refresh(done); });
-}
-
-void Model::autoFindReels(const Recording &, SearchDone done)
-{
-    QTimer::singleShot(0, this, [done = std::move(done)] { done(FastFind::Failure{FastFind::busyMessage}); });
-}
-
-void Model::autoRender(const QString &, const Recording &, RenderDone done)
-{
-    QTimer::singleShot(0, this, [done = std::move(done)] { done(FastFind::busyMessage); });
 }
 
 void Model::append(const QString &stem, bool user, const QString &text, const std::optional<QString> &note)

@@ -4,6 +4,7 @@
 #include "ChatRecord.h"
 #include "Clips/DiscoveryHost.h"
 #include "Recording.h"
+#include "RenderSpec.h"
 #include "RunStatus.h"
 #include "State/ChatStore.h"
 
@@ -16,6 +17,9 @@
 #include <functional>
 #include <optional>
 
+class AIHealth;
+class FastFindStatus;
+class ModelWork;
 class RecordingStore;
 class WorkspaceSetupRunner;
 
@@ -58,11 +62,37 @@ public:
     bool busy() const override { return m_busy; }
     bool runsEmpty() const override { return m_runs.isEmpty(); }
 
-    // Automatic discovery's search and render. Until the Model runs
-    // searches and renders itself, both answer that the recording is busy,
-    // so discovery tries again later without counting an attempt.
+    // Automatic discovery's search and render (ModelRequests.cpp). A busy
+    // recording, or a Model without its work, is refused with
+    // `FastFind::busyMessage`, so discovery tries again later without
+    // counting an attempt.
     void autoFindReels(const Recording &recording, SearchDone done) override;
     void autoRender(const QString &clipID, const Recording &recording, RenderDone done) override;
+
+    // ---- Requests: searches, renders and publish-queue runs (ModelRequests.cpp) ----
+    // Connects the work the requests hand off and the status line and AI
+    // health they report to; until then the requests do nothing.
+    void setWork(ModelWork *work, FastFindStatus *status, AIHealth *health);
+    // A chat message for the recording at `url`: a search command, a free
+    // request for reels, or text answered with the fixed reply.
+    Q_INVOKABLE void send(const QString &text, const QString &url);
+    static bool asksForReels(const QString &text);
+    // "Discover content" on the selected recording: transcribes first when
+    // it has no transcript, then searches.
+    Q_INVOKABLE void findReels();
+    // The wizard's last step: the newest recording is searched once.
+    Q_INVOKABLE void makeReelsFromLatest();
+    // Ticked clips go to the render queue as one batch (ids upper-cased,
+    // empty ones dropped).
+    Q_INVOKABLE void renderApproved(const QStringList &ids, const QString &url);
+    Q_INVOKABLE void rerender(const QStringList &ids, const QString &url);
+    // One publish-queue run; its lines go into the chat of `url`, else of the
+    // recording selected when the run ends, else nowhere. `done` after that.
+    void runPublishQueue(const std::optional<QString> &url, std::function<void()> done = {});
+    // "Publish queued": one run at a time, reporting to the recording
+    // selected at the click.
+    Q_INVOKABLE void publishQueuedNow();
+    // ---- end of requests ----
 
     static QString stem(const QString &url);
 
@@ -90,6 +120,14 @@ Q_SIGNALS:
 private:
     void append(const QString &stem, bool user, const QString &text, const std::optional<QString> &note = {});
     void recover(const QString &stem);
+
+    // Requests (ModelRequests.cpp).
+    void startFastFind(const QString &text, const QString &stem, const QString &url,
+                       const std::optional<QString> &instruction);
+    void setRun(const QString &stem, const std::optional<RunStatus> &run);
+    void setInFlight(const QString &stem, bool inFlight);
+    FastFind::StageCallback stageCallback(const QString &stem);
+    void enqueue(const QStringList &ids, const QString &url, RenderSpec::Kind kind);
     const ChatRecord *chat(const QString &stem) const;
 
     RecordingStore &m_store;
@@ -103,4 +141,9 @@ private:
     bool m_allChatsRead = true;
     QHash<QString, RunStatus> m_runs;
     bool m_busy = false;
+
+    // Requests (ModelRequests.cpp).
+    ModelWork *m_work = nullptr;
+    FastFindStatus *m_findStatus = nullptr;
+    AIHealth *m_health = nullptr;
 };

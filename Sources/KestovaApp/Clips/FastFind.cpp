@@ -1,5 +1,7 @@
 #include "Clips/FastFind.h"
 
+#include "ChatCommand.h"
+
 #include "Graphemes.h"
 #include "Recording.h"
 #include "State/ProcessRunner.h"
@@ -116,11 +118,7 @@ std::variant<Output, Failure> exec(const QString &executable, const QStringList 
 
 bool handles(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed == QStringLiteral("REPROCESS"))
-        return true;
-    return trimmed.startsWith(QStringLiteral("Recording ")) &&
-           trimmed.contains(QStringLiteral("Analyze for new reels."));
+    return ChatCommand::isSearch(text);
 }
 
 QString defaultTemporaryRoot()
