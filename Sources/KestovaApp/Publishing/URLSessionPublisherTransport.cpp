@@ -237,6 +237,17 @@ Published<std::optional<QJsonArray>> URLSessionPublisherTransport::imageAssets(c
         QJsonArray{QJsonObject{{QStringLiteral("image"), QJsonObject{{QStringLiteral("url"), *imageURL}}}}});
 }
 
+Published<QString> URLSessionPublisherTransport::createdDraft(const QJsonObject &input)
+{
+    const Published<QJsonObject> result = buffer(createDocument, input, QStringLiteral("createPost"));
+    if (!result)
+        return result.error();
+    const std::optional<ScheduledPost> post = postInfo(*result);
+    if (!post)
+        return PublishErrorCode::bufferRejected;
+    return post->id;
+}
+
 Published<QString> URLSessionPublisherTransport::createDraft(const QString &text, const QString &channelID,
                                                              const std::optional<QString> &videoURL,
                                                              const std::optional<QJsonObject> &metadata)
@@ -248,13 +259,7 @@ Published<QString> URLSessionPublisherTransport::createDraft(const QString &text
         input.insert(QStringLiteral("assets"), videoAssets(*videoURL));
     }
     insertOptional(input, QStringLiteral("metadata"), metadata);
-    const Published<QJsonObject> result = buffer(createDocument, input, QStringLiteral("createPost"));
-    if (!result)
-        return result.error();
-    const std::optional<ScheduledPost> post = postInfo(*result);
-    if (!post)
-        return PublishErrorCode::bufferRejected;
-    return post->id;
+    return createdDraft(input);
 }
 
 Published<QString> URLSessionPublisherTransport::createPostDraft(const QString &text, const QString &channelID,
@@ -267,13 +272,7 @@ Published<QString> URLSessionPublisherTransport::createPostDraft(const QString &
     QJsonObject input = draftCreateInput(text, channelID);
     insertOptional(input, QStringLiteral("assets"), *assets);
     insertOptional(input, QStringLiteral("metadata"), metadata);
-    const Published<QJsonObject> result = buffer(createDocument, input, QStringLiteral("createPost"));
-    if (!result)
-        return result.error();
-    const std::optional<ScheduledPost> post = postInfo(*result);
-    if (!post)
-        return PublishErrorCode::bufferRejected;
-    return post->id;
+    return createdDraft(input);
 }
 
 Published<PublisherTransport::ScheduledPost>

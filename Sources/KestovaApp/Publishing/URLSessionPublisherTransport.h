@@ -79,6 +79,8 @@ private:
     Published<ScheduledPost> schedule(const QString &postID, const QJsonObject &editInput,
                                       const QJsonObject &createInput);
     std::optional<QString> bufferKey();
+    // Creates one draft from its input; the new post's id.
+    Published<QString> createdDraft(const QJsonObject &input);
     // Sends one GraphQL mutation with its input to Buffer with the key.
     HttpClient::Response postToBuffer(const QString &key, const QString &document, const QJsonObject &input);
     enum class Media { video, image };
