@@ -8,6 +8,7 @@
 #include "Clips/AIHealth.h"
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
+#include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
@@ -17,6 +18,7 @@
 #include "Scheduler/SchedulerAgent.h"
 #include "State/AppState.h"
 #include "State/ChatStore.h"
+#include "State/ReferralCenter.h"
 #include "State/SettingsSyncManager.h"
 #include "State/UpdateCenter.h"
 #include "State/Workspace.h"
@@ -80,7 +82,12 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_work =
         std::make_unique<LiveModelWork>(*m_store, m_defaults, LiveModelWork::Options{.autoFind = m_autoFind.get()});
     m_model->setWork(m_work.get(), m_findStatus.get(), m_health.get());
-    m_scheduler = std::make_unique<AutoSchedulerRunner>(stateRoot, AutoSchedulerRunner::Timing{});
+    m_scheduler = std::make_unique<AutoSchedulerRunner>(AutoSchedulerRunner::liveEnv(), AutoSchedulerRunner::Timing{});
+    m_review = std::make_unique<ReviewStore>(stateRoot, Workspace::root());
+    m_review->setRunSoon([this](double delaySeconds) {
+        m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
+    });
+    m_review->setSuccessMoment([] { ReferralCenter::successMoment(); });
     m_updates = std::make_unique<UpdateCenter>();
     m_settingsSync = std::make_unique<SettingsSyncManager>();
     m_commands = std::make_unique<AppCommands>(*m_updates);
@@ -120,8 +127,8 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
             },
     };
     RenderQueueRunner::shared().setHooks({
-        .finishRerenders = {},
-        .applyReplacements = {},
+        .finishRerenders = [this](const QString &stem) { m_review->finishRerenders(stem, Workspace::root()); },
+        .applyReplacements = [this](const QString &stem) { m_review->applyReplacements(stem, Workspace::root()); },
         .runSoon = [this](int delaySeconds) { m_scheduler->runSoon(std::chrono::seconds(delaySeconds)); },
         .recordingsChanged = [this] { m_store->refresh(); },
     });

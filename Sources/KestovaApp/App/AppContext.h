@@ -23,6 +23,7 @@ class QJSEngine;
 class QQmlEngine;
 class Recorder;
 class RecordingStore;
+class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
 class UpdateCenter;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<AutoFindManager> m_autoFind;
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
+    std::unique_ptr<ReviewStore> m_review;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;

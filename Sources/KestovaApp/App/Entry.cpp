@@ -22,6 +22,8 @@ QStringList arguments(int argc, char **argv)
 int runHeadless(Entry::LaunchMode mode, int &argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    // The windowed start's name, so both find the same folders.
+    QCoreApplication::setApplicationName(QStringLiteral("kestova"));
     AppSupport::migrateIfNeeded();
     QTimer::singleShot(0, &application, [mode] {
         QCoreApplication::exit(mode == Entry::LaunchMode::schedulerSelfTest ? SchedulerSelfTest::run()

@@ -1,14 +1,26 @@
 #include "Scheduler/AutoSchedulerRunner.h"
 
+#include "Ledger/LedgerFile.h"
+#include "Ledger/ReviewStore.h"
+#include "Scheduler/AutoScheduler.h"
 #include "Scheduler/SchedulerPass.h"
 
-AutoSchedulerRunner::AutoSchedulerRunner(QString stateRoot, Timing timing, QObject *parent)
-    : QObject(parent), m_stateRoot(std::move(stateRoot)), m_timing(timing)
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+AutoSchedulerRunner::AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent)
+    : QObject(parent), m_makeEnv(std::move(makeEnv)), m_timing(timing)
 {
     m_timer.setInterval(m_timing.interval);
     m_soon.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
     connect(&m_soon, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
+}
+
+AutoSchedulerRunner::EnvFactory AutoSchedulerRunner::liveEnv()
+{
+    return [] { return AutoScheduler::liveEnv(QStringLiteral("app")); };
 }
 
 void AutoSchedulerRunner::start()
@@ -21,7 +33,37 @@ void AutoSchedulerRunner::start()
 
 void AutoSchedulerRunner::runNow()
 {
-    SchedulerPass::run(QStringLiteral("app"), m_stateRoot);
+    if (m_running) {
+        runSoon(m_timing.busyRetry);
+        return;
+    }
+    m_running = true;
+    Q_EMIT runningChanged();
+    const SchedulerEnv env = m_makeEnv();
+    QPointer<AutoSchedulerRunner> self(this);
+    QThreadPool::globalInstance()->start([self, env] {
+        // Before the pass lock: reels.lock may wait on another process. A
+        // failure here is ignored; the pass still runs.
+        LedgerFile::mutate(env.stateRoot, [&](ReelLedger &ledger) {
+            ledger.releaseStaleRerenders(QDateTime::currentDateTimeUtc(), staleRerenderSeconds);
+        });
+        SchedulerPass::run(env.source, env.stateRoot, [&] { AutoScheduler::runPass(env); });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->finishPass();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AutoSchedulerRunner::finishPass()
+{
+    m_running = false;
+    Q_EMIT runningChanged();
+    if (ReviewStore *store = ReviewStore::shared())
+        store->reload();
     Q_EMIT passFinished();
 }
 

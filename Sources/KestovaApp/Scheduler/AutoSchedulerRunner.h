@@ -1,42 +1,63 @@
 #pragma once
 
+#include "Scheduler/SchedulerEnv.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 // The in-app scheduler passes: one every 8 hours, the first shortly after
-// start. Main thread.
+// start, and any part of the application can ask for one soon. At most one
+// pass of this runner runs at a time, on a worker; scheduler.lock keeps it
+// apart from the headless pass and other copies of the program. Main thread.
 class AutoSchedulerRunner : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
 
 public:
     struct Timing
     {
         std::chrono::milliseconds interval{std::chrono::hours(8)};
         std::chrono::milliseconds firstPass{std::chrono::seconds(8)};
+        std::chrono::milliseconds busyRetry{std::chrono::seconds(30)};
     };
+    // Re-render claims older than this are released before each pass.
+    static constexpr double staleRerenderSeconds = 10800;
 
-    explicit AutoSchedulerRunner(QString stateRoot, Timing timing, QObject *parent = nullptr);
+    // `makeEnv` builds a pass's environment on the main thread.
+    using EnvFactory = std::function<SchedulerEnv()>;
+    AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent = nullptr);
+    // The live environment with the source "app".
+    static EnvFactory liveEnv();
 
     // The repeating timer and a first pass soon; only the first call does
     // anything.
     void start();
     bool isStarted() const { return m_timer.isActive(); }
 
-    // One pass now (source "app"): skipped and logged when another pass
-    // holds the lock.
+    // A pass now, or, while this runner's pass runs, a request after the
+    // busy retry delay. When another pass holds scheduler.lock the pass is
+    // skipped and logged, with no retry.
     void runNow();
     // Replaces a pending request with one that runs a pass after `delay`.
     void runSoon(std::chrono::milliseconds delay);
 
+    bool isRunning() const { return m_running; }
+
 Q_SIGNALS:
+    void runningChanged();
+    // A pass (or its skip) ended and the review store was reloaded.
     void passFinished();
 
 private:
-    const QString m_stateRoot;
+    void finishPass();
+
+    const EnvFactory m_makeEnv;
     const Timing m_timing;
     QTimer m_timer;
     QTimer m_soon;
+    bool m_running = false;
 };

@@ -1,13 +1,14 @@
 #include "Scheduler/HeadlessScheduler.h"
 
+#include "Scheduler/AutoScheduler.h"
 #include "Scheduler/SchedulerPass.h"
-#include "State/AppState.h"
 
 namespace HeadlessScheduler {
 
 int run()
 {
-    SchedulerPass::run(QStringLiteral("background"), AppState::shared().root);
+    const SchedulerEnv env = AutoScheduler::liveEnv(QStringLiteral("background"));
+    SchedulerPass::run(env.source, env.stateRoot, [&] { AutoScheduler::runPass(env); });
     return 0;
 }
 

@@ -13,7 +13,7 @@
 
 namespace SchedulerPass {
 
-Outcome run(const QString &source, const QString &stateRoot)
+Outcome run(const QString &source, const QString &stateRoot, const std::function<void()> &work)
 {
     if (AppState::ensurePrivateDir(stateRoot))
         return Outcome::skipped;
@@ -30,7 +30,10 @@ Outcome run(const QString &source, const QString &stateRoot)
         log(stateRoot, u'[' + source + QStringLiteral("] skip: another pass is running"));
         return Outcome::skipped;
     }
-    ::close(fd); // releases the lock
+    if (work)
+        work();
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
     return Outcome::ran;
 }
 

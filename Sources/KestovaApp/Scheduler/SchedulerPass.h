@@ -2,17 +2,19 @@
 
 #include <QString>
 
+#include <functional>
+
 // One scheduler pass under the state folder's scheduler.lock. A pass never
 // waits for the lock: when another pass (in this process or another) holds
 // it, "[<source>] skip: another pass is running" goes to scheduler.log and
-// nothing runs. The pass's own work (drafts, ledger, Buffer) comes with the
-// scheduler itself; here a pass only holds the lock while it runs.
+// nothing runs. `work` (the pass itself) runs while the lock is held, on the
+// calling thread; the lock is released when it returns.
 namespace SchedulerPass {
 
 enum class Outcome { ran, skipped };
 
 // `source` is "app", "background" or "selftest"; `stateRoot` the state folder.
-Outcome run(const QString &source, const QString &stateRoot);
+Outcome run(const QString &source, const QString &stateRoot, const std::function<void()> &work = {});
 
 // Appends "<UTC time, whole seconds> <text>" to stateRoot/scheduler.log;
 // a failure drops the line.

@@ -80,7 +80,7 @@ TEST_F(RecorderTest, FirstEnsureInstallsTheStableCopyWritesTheUnitAndEnablesIt)
                 ::testing::HasSubstr("ExecStart=\"" + environment.stableExecutable().toStdString() + "\"\n"));
     EXPECT_THAT(unitText.toStdString(), ::testing::HasSubstr("Restart=on-failure\nRestartSec=10\n"));
     // Room for a recorder that is stopped mid-call to keep the recording.
-    EXPECT_EQ(RecorderUnit::parse(unitText).value(QStringLiteral("Service.TimeoutStopSec")),
+    EXPECT_EQ(UnitFile::parse(unitText).value(QStringLiteral("Service.TimeoutStopSec")),
               QStringList{QStringLiteral("90")});
 
     const QStringList calls = systemctl.calls();
@@ -177,7 +177,7 @@ TEST_F(RecorderTest, UnitComparedBySettingsNotBytes)
     writeFile(unitPath(),
               RecorderUnit::text(environment.stableExecutable()).toUtf8().replace("RestartSec=10", "RestartSec=5"));
     EXPECT_TRUE(RecorderUnit::writeIfNeeded(unitPath(), environment.stableExecutable()));
-    EXPECT_EQ(RecorderUnit::parse(QString::fromUtf8(readFile(unitPath()))),
+    EXPECT_EQ(UnitFile::parse(QString::fromUtf8(readFile(unitPath()))),
               RecorderUnit::contents(environment.stableExecutable()));
 }
 
@@ -190,7 +190,7 @@ TEST(RecorderUnitTest, CommandWordsAreQuotedAsSystemdReadsThem)
         {QStringLiteral("/p/a\nb"), QStringLiteral("\"/p/a\\x0ab\"")},
     };
     for (const auto &[word, expected] : cases)
-        EXPECT_EQ(RecorderUnit::quoted(word), expected) << word.toStdString();
+        EXPECT_EQ(UnitFile::quoted(word), expected) << word.toStdString();
 }
 
 TEST_F(RecorderTest, ChangedRecorderBuildIsReinstalledAndRestarted)
@@ -264,7 +264,7 @@ TEST_F(RecorderTest, UnitChangedDuringACallRestartsTheRecorderAfterTheCall)
 
     ensure(*recorder);
     // The unit is already rewritten, but the recording recorder keeps running.
-    EXPECT_EQ(RecorderUnit::parse(QString::fromUtf8(readFile(unitPath()))),
+    EXPECT_EQ(UnitFile::parse(QString::fromUtf8(readFile(unitPath()))),
               RecorderUnit::contents(environment.stableExecutable()));
     EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
 
