@@ -81,9 +81,30 @@ QQuickItem *QmlView::load(const QString &module, const QString &type, const QVar
     return m_item;
 }
 
+namespace {
+
+// Depth first over the visual tree, which also holds the items a Repeater
+// made (they are not QObject children of the view).
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem *QmlView::find(const QString &objectName) const
 {
-    return m_item ? m_item->findChild<QQuickItem *>(objectName) : nullptr;
+    if (!m_item)
+        return nullptr;
+    if (QQuickItem *found = m_item->findChild<QQuickItem *>(objectName))
+        return found;
+    return findItem(m_item, objectName);
 }
 
 QImage QmlView::grab()

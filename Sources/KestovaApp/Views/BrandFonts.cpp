@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 namespace {
 
 const QString brandSans = QStringLiteral("Inter Tight");
+const QString brandSerif = QStringLiteral("Instrument Serif");
 bool registered = false;
 
 } // namespace
@@ -35,7 +37,17 @@ QString BrandFonts::sansFamily() const
     return sansAvailable() ? brandSans : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
+bool BrandFonts::serifAvailable()
+{
+    return registered && QFontDatabase::families().contains(brandSerif);
+}
+
 QString BrandFonts::serifFamily() const
 {
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (serifAvailable())
+        return brandSerif;
+    // The system's serif design: the family fontconfig gives for "serif".
+    QFont serif(QStringLiteral("serif"));
+    serif.setStyleHint(QFont::Serif);
+    return QFontInfo(serif).family();
 }

@@ -9,7 +9,8 @@ class QQmlEngine;
 
 // The design system's font families as the views read them
 // (`BrandFonts.sansFamily`): the brand's sans font once the bundle's fonts
-// are registered and it is there, the system font otherwise.
+// are registered and it is there, the system font otherwise (the system's
+// serif design for the serif).
 class BrandFonts : public QObject
 {
     Q_OBJECT
@@ -18,6 +19,7 @@ class BrandFonts : public QObject
     Q_PROPERTY(QString sansFamily READ sansFamily CONSTANT)
     Q_PROPERTY(QString serifFamily READ serifFamily CONSTANT)
     Q_PROPERTY(bool sansAvailable READ sansAvailable CONSTANT)
+    Q_PROPERTY(bool serifAvailable READ serifAvailable CONSTANT)
 
 public:
     explicit BrandFonts(QObject *parent = nullptr);
@@ -27,6 +29,7 @@ public:
     // the first call.
     static void registerFonts(const QString &folder);
     static bool sansAvailable();
+    static bool serifAvailable();
 
     QString sansFamily() const;
     QString serifFamily() const;

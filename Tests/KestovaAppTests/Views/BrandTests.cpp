@@ -3,8 +3,12 @@
 #include "QmlView.h"
 #include "QtPrinters.h"
 
+#include <QColor>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -14,26 +18,380 @@ Q_IMPORT_QML_PLUGIN(KestovaPlugin)
 
 namespace {
 
-TEST(Brand, FontsFallBackToTheSystemFont)
+const QColor bg(0x0c, 0x0b, 0x0a);
+const QColor bg2(0x12, 0x11, 0x10);
+const QColor card(0x17, 0x16, 0x14);
+const QColor line(0x2a, 0x27, 0x24);
+const QColor line2(0x3a, 0x36, 0x32);
+const QColor text(0xf2, 0xec, 0xe2);
+const QColor muted(0xc4, 0xbc, 0xb0);
+const QColor gold(0xd4, 0xaf, 0x5f);
+const QColor gold2(0xe8, 0xc9, 0x7f);
+const QColor onGold(0x16, 0x13, 0x0d);
+const QColor red(0xe5, 0x48, 0x4d);
+const QColor green(0x7f, 0xc0, 0x8a);
+const QColor amber(0xe0, 0xa9, 0x4a);
+
+QColor at(QColor colour, double alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+QColor colourOf(QObject *object, const char *name = "color")
+{
+    return object->property(name).value<QColor>();
+}
+
+bool near(QColor a, QColor b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST(Brand, FontsFallBackToSystemDesigns)
 {
     BrandFonts fonts;
     EXPECT_FALSE(BrandFonts::sansAvailable());
+    EXPECT_FALSE(BrandFonts::serifAvailable());
     EXPECT_EQ(fonts.sansFamily(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    // The system's serif design, resolved to a real family.
+    EXPECT_NE(fonts.serifFamily(), QStringLiteral("serif"));
+    EXPECT_NE(fonts.serifFamily(), fonts.sansFamily());
 }
 
-TEST(Brand, QuietButtonLoadsInBothForms)
+// Every component of the design system, loaded offscreen without a warning;
+// the PNG shows them on the window background.
+TEST(Brand, GalleryLoadsWithoutWarnings)
 {
-    for (bool compact : {false, true}) {
+    const QList<std::pair<QString, QVariantMap>> components = {
+        {QStringLiteral("Wordmark"), {{QStringLiteral("subtitle"), QStringLiteral("Reels from your calls")}}},
+        {QStringLiteral("Eyebrow"), {{QStringLiteral("text"), QStringLiteral("straße · step 1")}}},
+        {QStringLiteral("SerifTitle"),
+         {{QStringLiteral("markup"), QStringLiteral("No content *yet.* <b>&")}, {QStringLiteral("size"), 34}}},
+        {QStringLiteral("CardTitle"), {{QStringLiteral("text"), QStringLiteral("Transcription")}}},
+        {QStringLiteral("GoldButton"), {{QStringLiteral("text"), QStringLiteral("Find clips")}}},
+        {QStringLiteral("QuietButton"), {{QStringLiteral("text"), QStringLiteral("Try again")}}},
+        {QStringLiteral("LinkButton"), {{QStringLiteral("text"), QStringLiteral("Learn more")}}},
+        {QStringLiteral("BrandField"), {{QStringLiteral("placeholderText"), QStringLiteral("Room code")}}},
+        {QStringLiteral("BrandToggle"),
+         {{QStringLiteral("text"), QStringLiteral("Post on weekdays")}, {QStringLiteral("checked"), true}}},
+        {QStringLiteral("HeaderIconLabel"), {{QStringLiteral("hover"), true}}},
+        {QStringLiteral("Note"),
+         {{QStringLiteral("text"), QStringLiteral("Stays on this computer.")}, {QStringLiteral("size"), 13}}},
+        {QStringLiteral("StatusLine"),
+         {{QStringLiteral("text"), QStringLiteral("Offline")},
+          {QStringLiteral("symbol"),
+           QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/symbols/wifi.slash.svg"))}}},
+        {QStringLiteral("Chip"),
+         {{QStringLiteral("text"), QStringLiteral("ROOM 4F2")}, {QStringLiteral("dot"), QColor(green)}}},
+        {QStringLiteral("Card"), {{QStringLiteral("highlighted"), true}}},
+        {QStringLiteral("Pill"),
+         {{QStringLiteral("text"), QStringLiteral("Rendered 2")},
+          {QStringLiteral("tone"), QStringLiteral("ok")},
+          {QStringLiteral("dot"), true}}},
+        {QStringLiteral("WarningBox"), {{QStringLiteral("text"), QStringLiteral("The disk is almost full.")}}},
+        {QStringLiteral("Spinner"), {}},
+        {QStringLiteral("SegmentedTabs"),
+         {{QStringLiteral("items"), QVariantList{QVariantMap{{QStringLiteral("tab"), 1},
+                                                             {QStringLiteral("label"), QStringLiteral("Clips")},
+                                                             {QStringLiteral("badge"), 3}},
+                                                 QVariantMap{{QStringLiteral("tab"), 2},
+                                                             {QStringLiteral("label"), QStringLiteral("Transcript")}}}},
+          {QStringLiteral("selection"), 1}}},
+        {QStringLiteral("LogoMark"), {{QStringLiteral("size"), 56}}},
+    };
+    for (const auto &[type, properties] : components) {
+        SCOPED_TRACE(type.toStdString());
         QmlView view;
-        QQuickItem *button = view.load(
-            QStringLiteral("Kestova"), QStringLiteral("QuietButton"),
-            {{QStringLiteral("text"), QStringLiteral("Try again")}, {QStringLiteral("compact"), compact}}, 140);
-        ASSERT_TRUE(button);
-        EXPECT_EQ(button->property("font").value<QFont>().family(), BrandFonts().sansFamily());
-        EXPECT_EQ(button->implicitHeight() < 30, compact);
-        EXPECT_FALSE(view.grab().isNull());
+        QQuickItem *item = view.load(QStringLiteral("Kestova"), type, properties, 360);
+        ASSERT_TRUE(item);
+        EXPECT_GT(item->height(), 0);
+        EXPECT_FALSE(view.savePng(QStringLiteral("brand-") + type).isEmpty());
         view.expectNoWarnings();
     }
+}
+
+TEST(Brand, SerifTitleSpans)
+{
+    const QString g = gold.name();
+    const QString t = text.name();
+    const struct
+    {
+        QString markup;
+        QString styled;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("***"), QString()},
+        {QStringLiteral("No content *yet.*"),
+         QStringLiteral("<font color=\"%1\">No content </font><i><font color=\"%2\">yet.</font></i>").arg(t, g)},
+        {QStringLiteral("*Schedule*"), QStringLiteral("<i><font color=\"%1\">Schedule</font></i>").arg(g)},
+        {QStringLiteral("a**b"), QStringLiteral("<font color=\"%1\">a</font><font color=\"%1\">b</font>").arg(t)},
+        {QStringLiteral("a *b"),
+         QStringLiteral("<font color=\"%1\">a </font><i><font color=\"%2\">b</font></i>").arg(t, g)},
+        {QStringLiteral("<b>x</b> & *<i>*"),
+         QStringLiteral(
+             "<font color=\"%1\">&lt;b&gt;x&lt;/b&gt; &amp; </font><i><font color=\"%2\">&lt;i&gt;</font></i>")
+             .arg(t, g)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.markup.toStdString());
+        QmlView view;
+        QQuickItem *title = view.load(QStringLiteral("Kestova"), QStringLiteral("SerifTitle"),
+                                      {{QStringLiteral("markup"), c.markup}, {QStringLiteral("size"), 30}}, 400);
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), c.styled);
+        view.expectNoWarnings();
+    }
+}
+
+// The escaped markup draws as typed: "<b>" shows its brackets, so the title
+// is wider than the same words without them.
+TEST(Brand, SerifTitleShowsMarkupCharactersAsTyped)
+{
+    QmlView plain;
+    QQuickItem *a = plain.load(QStringLiteral("Kestova"), QStringLiteral("SerifTitle"),
+                               {{QStringLiteral("markup"), QStringLiteral("bold")}, {QStringLiteral("size"), 30}}, 600);
+    QmlView tagged;
+    QQuickItem *b =
+        tagged.load(QStringLiteral("Kestova"), QStringLiteral("SerifTitle"),
+                    {{QStringLiteral("markup"), QStringLiteral("<b>bold")}, {QStringLiteral("size"), 30}}, 600);
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(b->property("contentWidth").toReal(), a->property("contentWidth").toReal() + 20);
+}
+
+TEST(Brand, LogoMarkScalesWithSize)
+{
+    for (int size : {28, 56}) {
+        SCOPED_TRACE(size);
+        QmlView view;
+        QQuickItem *mark =
+            view.load(QStringLiteral("Kestova"), QStringLiteral("LogoMark"), {{QStringLiteral("size"), size}}, size);
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->width(), size);
+        const QImage image = view.grab();
+        const double u = size / 64.0;
+        auto pixel = [&](double x, double y) {
+            return image.pixelColor(int(x * u * image.devicePixelRatio()), int(y * u * image.devicePixelRatio()));
+        };
+        EXPECT_TRUE(near(pixel(32, 35), text)) << pixel(32, 35).name().toStdString();     // hub
+        EXPECT_TRUE(near(pixel(32, 15), gold)) << pixel(32, 15).name().toStdString();     // crown
+        EXPECT_TRUE(near(pixel(32, 26), gold)) << pixel(32, 26).name().toStdString();     // hand
+        EXPECT_TRUE(near(pixel(12.5, 35), text)) << pixel(12.5, 35).name().toStdString(); // ring
+        EXPECT_TRUE(near(pixel(22, 35), bg, 20)) << pixel(22, 35).name().toStdString();   // inside the ring
+        view.expectNoWarnings();
+    }
+}
+
+TEST(Brand, ButtonsDimWhenDisabledAndGlowOnlyInFullSize)
+{
+    const struct
+    {
+        QString type;
+        double disabledOpacity;
+    } buttons[] = {{QStringLiteral("GoldButton"), 0.45}, {QStringLiteral("QuietButton"), 0.4}};
+    for (const auto &b : buttons) {
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(b.type.toStdString() + (compact ? " compact" : ""));
+            QmlView view;
+            QQuickItem *button =
+                view.load(QStringLiteral("Kestova"), b.type,
+                          {{QStringLiteral("text"), QStringLiteral("Go")}, {QStringLiteral("compact"), compact}}, 200);
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->property("font").value<QFont>().pixelSize(), compact ? 14 : 15);
+            EXPECT_EQ(button->property("font").value<QFont>().family(), BrandFonts().sansFamily());
+            EXPECT_EQ(button->opacity(), 1.0);
+            if (QQuickItem *glow = view.find(QStringLiteral("glow")))
+                EXPECT_EQ(glow->isVisible(), !compact);
+            button->setEnabled(false);
+            EXPECT_DOUBLE_EQ(button->opacity(), b.disabledOpacity);
+            view.expectNoWarnings();
+        }
+    }
+}
+
+TEST(Brand, FieldRingFollowsFocusAndMonoUsesMonospace)
+{
+    QmlView view;
+    QQuickItem *field =
+        view.load(QStringLiteral("Kestova"), QStringLiteral("BrandField"), {{QStringLiteral("mono"), true}}, 240);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QFontInfo(field->property("font").value<QFont>()).fixedPitch(), true);
+    EXPECT_EQ(field->property("font").value<QFont>().pixelSize(), 13);
+    QQuickItem *ring = view.find(QStringLiteral("ring"));
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->property("border").value<QObject *>()->property("color").value<QColor>(), line2);
+    field->forceActiveFocus();
+    EXPECT_EQ(ring->property("border").value<QObject *>()->property("color").value<QColor>(), at(gold, 0.7));
+    view.expectNoWarnings();
+}
+
+TEST(Brand, ToggleFlipsFromBoxAndLabel)
+{
+    QmlView view;
+    QQuickItem *toggle = view.load(QStringLiteral("Kestova"), QStringLiteral("BrandToggle"),
+                                   {{QStringLiteral("text"), QStringLiteral("Post on weekdays")}}, 300);
+    ASSERT_TRUE(toggle);
+    view.grab();
+    QQuickItem *box = view.find(QStringLiteral("box"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(colourOf(box), bg2);
+    QTest::mouseClick(toggle->window(), Qt::LeftButton, {}, QPoint(8, int(toggle->height() / 2)));
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(colourOf(box), gold);
+    QTest::mouseClick(toggle->window(), Qt::LeftButton, {}, QPoint(120, int(toggle->height() / 2)));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    view.expectNoWarnings();
+}
+
+TEST(Brand, PillTones)
+{
+    const struct
+    {
+        QString tone;
+        QColor tint, fill, border;
+    } tones[] = {
+        {QStringLiteral("plain"), muted, bg2, line2},
+        {QStringLiteral("ok"), green, at(green, 0.13), at(green, 0.28)},
+        {QStringLiteral("work"), amber, at(amber, 0.13), at(amber, 0.28)},
+        {QStringLiteral("gold"), gold2, at(gold2, 0.13), at(gold2, 0.28)},
+        {QStringLiteral("danger"), red, at(red, 0.13), at(red, 0.28)},
+    };
+    for (const auto &t : tones) {
+        SCOPED_TRACE(t.tone.toStdString());
+        QmlView view;
+        QQuickItem *pill = view.load(QStringLiteral("Kestova"), QStringLiteral("Pill"),
+                                     {{QStringLiteral("text"), QStringLiteral("A long status that stays on one line")},
+                                      {QStringLiteral("tone"), t.tone}},
+                                     40);
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(colourOf(view.find(QStringLiteral("label"))), t.tint);
+        EXPECT_EQ(colourOf(pill), t.fill);
+        EXPECT_EQ(pill->property("border").value<QObject *>()->property("color").value<QColor>(), t.border);
+        EXPECT_GT(pill->implicitWidth(), 150); // one line at its ideal width
+        EXPECT_FALSE(view.find(QStringLiteral("dot"))->isVisible());
+        view.expectNoWarnings();
+    }
+}
+
+TEST(Brand, ChipDotAndCardBorder)
+{
+    QmlView chipView;
+    QQuickItem *chip = chipView.load(QStringLiteral("Kestova"), QStringLiteral("Chip"),
+                                     {{QStringLiteral("text"), QStringLiteral("ROOM")}}, 200);
+    ASSERT_TRUE(chip);
+    const qreal without = chip->implicitWidth();
+    EXPECT_FALSE(chipView.find(QStringLiteral("dot"))->isVisible());
+    chip->setProperty("dot", QColor(red));
+    chipView.grab();
+    EXPECT_TRUE(chipView.find(QStringLiteral("dot"))->isVisible());
+    EXPECT_EQ(chip->implicitWidth(), without + 7 + 8);
+    EXPECT_EQ(colourOf(chip), card);
+    chipView.expectNoWarnings();
+
+    for (bool highlighted : {false, true}) {
+        QmlView view;
+        QQuickItem *panel = view.load(QStringLiteral("Kestova"), QStringLiteral("Card"),
+                                      {{QStringLiteral("highlighted"), highlighted}}, 500);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->width(), 500);
+        EXPECT_EQ(colourOf(panel), card);
+        EXPECT_EQ(panel->property("border").value<QObject *>()->property("color").value<QColor>(),
+                  highlighted ? at(gold, 0.5) : line);
+        view.expectNoWarnings();
+    }
+}
+
+TEST(Brand, WarningBoxWrapsAndKeepsItsFrameWhenEmpty)
+{
+    for (const QString &sentence :
+         {QString(),
+          QStringLiteral("The disk holding your recordings is almost full; rendering stops below one gigabyte.")}) {
+        QmlView view;
+        QQuickItem *box = view.load(QStringLiteral("Kestova"), QStringLiteral("WarningBox"),
+                                    {{QStringLiteral("text"), sentence}}, 220);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->width(), 220);
+        EXPECT_EQ(view.find(QStringLiteral("text"))->property("text").toString(), sentence);
+        if (sentence.isEmpty())
+            EXPECT_GE(box->height(), 30);
+        else
+            EXPECT_GT(box->height(), 60); // several lines
+        view.expectNoWarnings();
+    }
+}
+
+QVariantList tabItems(const QVariant &badge)
+{
+    return {QVariantMap{{QStringLiteral("tab"), QStringLiteral("clips")},
+                        {QStringLiteral("label"), QStringLiteral("Clips")},
+                        {QStringLiteral("badge"), badge}},
+            QVariantMap{{QStringLiteral("tab"), QStringLiteral("transcript")},
+                        {QStringLiteral("label"), QStringLiteral("Transcript")}}};
+}
+
+TEST(Brand, SegmentedTabsBadges)
+{
+    const struct
+    {
+        QVariant badge;
+        bool shown;
+        QString reads;
+    } badges[] = {{3, true, QStringLiteral("3")},
+                  {12345, true, QStringLiteral("12345")},
+                  {0, false, QString()},
+                  {-1, false, QString()},
+                  {QVariant(), false, QString()}};
+    for (const auto &b : badges) {
+        SCOPED_TRACE(b.badge.toString().toStdString());
+        QmlView view;
+        QQuickItem *strip = view.load(
+            QStringLiteral("Kestova"), QStringLiteral("SegmentedTabs"),
+            {{QStringLiteral("items"), tabItems(b.badge)}, {QStringLiteral("selection"), QStringLiteral("transcript")}},
+            400);
+        ASSERT_TRUE(strip);
+        QQuickItem *badge = view.find(QStringLiteral("badge"));
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->isVisible(), b.shown);
+        if (b.shown) {
+            EXPECT_EQ(view.find(QStringLiteral("count"))->property("text").toString(), b.reads);
+            EXPECT_EQ(colourOf(view.find(QStringLiteral("count"))), gold);
+            EXPECT_EQ(colourOf(badge), at(gold, 0.1));
+        }
+        view.expectNoWarnings();
+    }
+}
+
+TEST(Brand, SegmentedTabsClickWritesSelection)
+{
+    QmlView view;
+    QQuickItem *strip =
+        view.load(QStringLiteral("Kestova"), QStringLiteral("SegmentedTabs"),
+                  {{QStringLiteral("items"), tabItems(3)}, {QStringLiteral("selection"), QStringLiteral("none")}}, 400);
+    ASSERT_TRUE(strip);
+    view.grab();
+    QQuickItem *first = view.find(QStringLiteral("tab0"));
+    QQuickItem *second = view.find(QStringLiteral("tab1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->property("selected").toBool());
+    EXPECT_FALSE(second->property("selected").toBool());
+
+    QSignalSpy picked(strip, SIGNAL(picked(QVariant)));
+    QWindow *window = strip->window();
+    // In the second tab's padding, away from its title.
+    QTest::mouseClick(window, Qt::LeftButton, {}, second->mapToScene(QPointF(6, second->height() / 2)).toPoint());
+    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("transcript"));
+    EXPECT_TRUE(second->property("selected").toBool());
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint());
+    ASSERT_EQ(picked.count(), 2); // the selected tab is written again
+    EXPECT_EQ(picked.at(1).at(0).toString(), QStringLiteral("transcript"));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("clips"));
+    EXPECT_EQ(colourOf(view.find(QStringLiteral("count"))), onGold);
+    EXPECT_EQ(colourOf(view.find(QStringLiteral("badge"))), at(onGold, 0.18));
+    view.expectNoWarnings();
 }
 
 } // namespace

@@ -1,14 +1,24 @@
 pragma Singleton
 import QtQuick
 
-// The design system's palette (sRGB, opaque).
+// The design system's palette (sRGB, opaque except goldSoft).
 QtObject {
     readonly property color bg: "#0c0b0a"
-    readonly property color gold: "#d4af5f"
-    readonly property color gold2: "#e8c97f"
+    readonly property color bg2: "#121110"
+    readonly property color card: "#171614"
+    readonly property color line: "#2a2724"
+    readonly property color line2: "#3a3632"
     readonly property color text: "#f2ece2"
     readonly property color muted: "#c4bcb0"
     readonly property color faint: "#8a8277"
+    readonly property color gold: "#d4af5f"
+    readonly property color gold2: "#e8c97f"
+    readonly property color goldSoft: tint(gold, 0.1)
+    // Text and icons on a gold fill ("onGold" would read as a signal handler).
+    readonly property color goldInk: "#16130d"
+    readonly property color red: "#e5484d"
+    readonly property color green: "#7fc08a"
+    readonly property color amber: "#e0a94a"
 
     // The colour `base` at opacity `alpha`.
     function tint(base: color, alpha: real): color {

@@ -2,37 +2,50 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kestova
 
-// The design system's secondary ("quiet") button; `compact` selects its
-// small form.
+// The design system's secondary, outlined button; `compact` selects its
+// small form. The whole capsule takes clicks.
 Button {
     id: button
 
     property bool compact: false
+    readonly property bool lit: hovered && enabled
 
-    horizontalPadding: compact ? 10 : 16
-    verticalPadding: compact ? 5 : 9
+    horizontalPadding: compact ? 16 : 24
+    verticalPadding: compact ? 9 : 12
     hoverEnabled: true
-    opacity: enabled ? 1 : 0.45
+    opacity: down ? 0.7 : enabled ? 1 : 0.4
 
     font.family: BrandFonts.sansFamily
-    font.pixelSize: compact ? 12 : 13
+    font.pixelSize: compact ? 14 : 15
     font.weight: Font.Medium
 
     contentItem: Text {
         text: button.text
         textFormat: Text.PlainText
         font: button.font
-        color: Brand.text
+        color: button.lit ? Brand.gold : Brand.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        Behavior on color {
+            ColorAnimation {
+                duration: 150
+                easing.type: Easing.OutQuad
+            }
+        }
     }
 
     background: Rectangle {
-        implicitHeight: button.compact ? 24 : 32
-        radius: button.compact ? 7 : 9
-        color: Brand.tint(Brand.gold, button.down ? 0.22 : button.hovered ? 0.14 : 0.06)
+        objectName: "outline"
+        radius: height / 2
+        color: "transparent"
         border.width: 1
-        border.color: Brand.tint(Brand.gold, button.hovered ? 0.55 : 0.35)
+        border.color: button.lit ? Brand.gold : Brand.line2
+        Behavior on border.color {
+            ColorAnimation {
+                duration: 150
+                easing.type: Easing.OutQuad
+            }
+        }
     }
 }

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// The checkbox look of an on/off option; the box and the label both flip it.
+CheckBox {
+    id: toggle
+
+    spacing: 10
+    padding: 0
+    font.family: BrandFonts.sansFamily
+    font.pixelSize: 15
+    Accessible.checked: checked
+
+    indicator: Rectangle {
+        objectName: "box"
+        x: toggle.leftPadding
+        // Bottom on the label's first baseline, then 2 lower.
+        y: toggle.topPadding + label.baselineOffset - 17 + 2
+        implicitWidth: 17
+        implicitHeight: 17
+        radius: 5
+        color: toggle.checked ? Brand.gold : Brand.bg2
+        border.width: 1
+        border.color: toggle.checked ? Brand.gold : Brand.line2
+
+        // The check: two strokes, drawn so no glyph is needed.
+        Canvas {
+            anchors.fill: parent
+            visible: toggle.checked
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.beginPath();
+                ctx.moveTo(4.5, 8.8);
+                ctx.lineTo(7.4, 11.6);
+                ctx.lineTo(12.6, 5.6);
+                ctx.lineWidth = 2;
+                ctx.lineCap = "round";
+                ctx.lineJoin = "round";
+                ctx.strokeStyle = Brand.goldInk;
+                ctx.stroke();
+            }
+        }
+    }
+
+    contentItem: Text {
+        id: label
+        leftPadding: 17 + toggle.spacing
+        text: toggle.text
+        textFormat: Text.PlainText
+        font: toggle.font
+        color: Brand.text
+        verticalAlignment: Text.AlignTop
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// The primary, gold-filled call to action; `compact` selects its small form
+// (smaller type and padding, no glow).
+Button {
+    id: button
+
+    property bool compact: false
+    readonly property bool lit: hovered && enabled
+
+    horizontalPadding: compact ? 18 : 26
+    verticalPadding: compact ? 10 : 13
+    hoverEnabled: true
+    opacity: down ? 0.85 : enabled ? 1 : 0.45
+
+    font.family: BrandFonts.sansFamily
+    font.pixelSize: compact ? 14 : 15
+    font.weight: Font.DemiBold
+
+    contentItem: Text {
+        text: button.text
+        textFormat: Text.PlainText
+        font: button.font
+        color: Brand.goldInk
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Item {
+        // The glow: a soft gold capsule under the button (no blur shader).
+        Rectangle {
+            objectName: "glow"
+            visible: !button.compact
+            x: 4
+            y: 8
+            width: parent.width - 8
+            height: parent.height
+            radius: height / 2
+            color: Brand.tint(Brand.gold, 0.35 * 0.5)
+        }
+
+        Rectangle {
+            objectName: "fill"
+            anchors.fill: parent
+            radius: height / 2
+            color: button.lit ? Brand.gold2 : Brand.gold
+            Behavior on color {
+                ColorAnimation {
+                    duration: 150
+                    easing.type: Easing.OutQuad
+                }
+            }
+        }
+    }
+}

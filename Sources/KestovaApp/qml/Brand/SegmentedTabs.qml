@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestova
+
+// The tab strip: `items` is a list of { tab, label, badge } (badge optional,
+// shown when at least 1) and `selection` the selected tab's value. A click
+// writes `selection`, also when that tab is already selected, and emits
+// `picked` with it so the caller can keep its own state.
+Rectangle {
+    id: strip
+
+    property var items: []
+    property var selection
+
+    signal picked(var tab)
+
+    implicitWidth: row.implicitWidth + 8
+    implicitHeight: row.implicitHeight + 8
+    radius: height / 2
+    color: Brand.bg2
+    border.width: 1
+    border.color: Brand.line2
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 4
+        spacing: 4
+
+        Repeater {
+            model: strip.items
+
+            delegate: Rectangle {
+                id: tab
+
+                required property var modelData
+                required property int index
+                readonly property bool selected: strip.selection === modelData.tab
+                readonly property bool hasBadge: modelData.badge !== undefined && modelData.badge !== null
+                    && modelData.badge >= 1
+
+                objectName: "tab" + index
+                Layout.fillWidth: true
+                implicitWidth: labelRow.implicitWidth + 36
+                implicitHeight: labelRow.implicitHeight + 18
+                radius: height / 2
+                color: selected ? Brand.gold : Brand.tint(Brand.gold, 0)
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.selected: selected
+
+                Behavior on color {
+                    ColorAnimation {
+                        duration: 150
+                        easing.type: Easing.OutQuad
+                    }
+                }
+
+                Row {
+                    id: labelRow
+                    anchors.centerIn: parent
+                    spacing: 7
+
+                    Text {
+                        objectName: "title"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: tab.modelData.label
+                        textFormat: Text.PlainText
+                        font.family: BrandFonts.sansFamily
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: tab.selected ? Brand.goldInk : Brand.text
+                    }
+
+                    Rectangle {
+                        objectName: "badge"
+                        visible: tab.hasBadge
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitWidth: count.implicitWidth + 12
+                        implicitHeight: count.implicitHeight + 4
+                        radius: height / 2
+                        color: tab.selected ? Brand.tint(Brand.goldInk, 0.18) : Brand.goldSoft
+
+                        Text {
+                            id: count
+                            objectName: "count"
+                            anchors.centerIn: parent
+                            text: tab.hasBadge ? String(tab.modelData.badge) : ""
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: tab.selected ? Brand.goldInk : Brand.gold
+                        }
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        strip.selection = tab.modelData.tab;
+                        strip.picked(tab.modelData.tab);
+                    }
+                }
+            }
+        }
+    }
+}

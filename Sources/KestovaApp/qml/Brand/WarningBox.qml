@@ -1,0 +1,63 @@
+import QtQuick
+import Kestova
+
+// A red-framed warning line across the width it is given. The text wraps
+// and can be selected; "Warning:" is spoken, never drawn.
+Rectangle {
+    id: box
+
+    property string text
+
+    implicitWidth: 240
+    implicitHeight: Math.max(label.implicitHeight, 14) + 18
+    radius: 10
+    color: Brand.tint(Brand.red, 0.1)
+    border.width: 1
+    border.color: Brand.tint(Brand.red, 0.28)
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: "Warning: " + text
+
+    // The warning triangle, drawn so no icon file is needed.
+    Canvas {
+        id: icon
+        objectName: "icon"
+        x: 12
+        y: 9 + 2
+        width: 13
+        height: 12
+        onPaint: {
+            const ctx = getContext("2d");
+            ctx.reset();
+            ctx.beginPath();
+            ctx.moveTo(6.5, 1);
+            ctx.lineTo(12.2, 11);
+            ctx.lineTo(0.8, 11);
+            ctx.closePath();
+            ctx.lineWidth = 1.6;
+            ctx.lineJoin = "round";
+            ctx.strokeStyle = Brand.red;
+            ctx.stroke();
+            ctx.fillStyle = Brand.red;
+            ctx.fillRect(5.8, 4, 1.4, 3.6);
+            ctx.fillRect(5.8, 8.4, 1.4, 1.4);
+        }
+    }
+
+    TextEdit {
+        id: label
+        objectName: "text"
+        x: icon.x + icon.width + 10
+        y: 9
+        width: box.width - x - 12
+        text: box.text
+        textFormat: TextEdit.PlainText
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        font.family: BrandFonts.sansFamily
+        font.pixelSize: 13
+        color: Brand.text
+        selectionColor: Brand.tint(Brand.gold, 0.4)
+        selectedTextColor: Brand.text
+    }
+}
