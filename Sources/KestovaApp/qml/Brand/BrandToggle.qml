@@ -24,23 +24,13 @@ CheckBox {
         border.width: 1
         border.color: toggle.checked ? Brand.gold : Brand.line2
 
-        // The check: two strokes, drawn so no glyph is needed.
-        Canvas {
-            anchors.fill: parent
+        Text {
+            anchors.centerIn: parent
             visible: toggle.checked
-            onPaint: {
-                const ctx = getContext("2d");
-                ctx.reset();
-                ctx.beginPath();
-                ctx.moveTo(4.5, 8.8);
-                ctx.lineTo(7.4, 11.6);
-                ctx.lineTo(12.6, 5.6);
-                ctx.lineWidth = 2;
-                ctx.lineCap = "round";
-                ctx.lineJoin = "round";
-                ctx.strokeStyle = Brand.goldInk;
-                ctx.stroke();
-            }
+            text: "\u2713"
+            font.pixelSize: 10
+            font.weight: Font.Bold
+            color: Brand.goldInk
         }
     }
 

@@ -17,30 +17,16 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: "Warning: " + text
 
-    // The warning triangle, drawn so no icon file is needed.
-    Canvas {
+    Text {
         id: icon
         objectName: "icon"
         x: 12
         y: 9 + 2
-        width: 13
-        height: 12
-        onPaint: {
-            const ctx = getContext("2d");
-            ctx.reset();
-            ctx.beginPath();
-            ctx.moveTo(6.5, 1);
-            ctx.lineTo(12.2, 11);
-            ctx.lineTo(0.8, 11);
-            ctx.closePath();
-            ctx.lineWidth = 1.6;
-            ctx.lineJoin = "round";
-            ctx.strokeStyle = Brand.red;
-            ctx.stroke();
-            ctx.fillStyle = Brand.red;
-            ctx.fillRect(5.8, 4, 1.4, 3.6);
-            ctx.fillRect(5.8, 8.4, 1.4, 1.4);
-        }
+        text: "\u26a0"
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: Brand.red
+        Accessible.ignored: true
     }
 
     TextEdit {
