@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFonts, "kestova.fonts")
 
 namespace {
 
@@ -21,10 +24,28 @@ BrandFonts *BrandFonts::create(QQmlEngine *, QJSEngine *)
 
 void BrandFonts::registerFonts(const QString &folder)
 {
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
-    for (const QString &file : files)
-        QFontDatabase::addApplicationFont(QDir(folder).filePath(file));
+    // Set first, so that a failed attempt is not repeated.
+    if (registered)
+        return;
     registered = true;
+
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists() || !dir.isReadable()) {
+        qCInfo(lcFonts).noquote() << "BrandFonts: no fonts folder in the resource bundle; using system fonts";
+        return;
+    }
+    // TrueType files only, whatever the case of the extension.
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        if (entry.suffix().toLower() != QLatin1String("ttf"))
+            continue;
+        if (QFontDatabase::addApplicationFont(entry.filePath()) < 0)
+            qCInfo(lcFonts).noquote()
+                << QStringLiteral("BrandFonts: couldn't register %1 (error -1)").arg(entry.fileName());
+    }
+    if (!serifAvailable() || !sansAvailable())
+        qCInfo(lcFonts).noquote() << QStringLiteral("BrandFonts: fallback in use (serif: %1, sans: %2)")
+                                         .arg(QLatin1String(serifAvailable() ? "true" : "false"),
+                                              QLatin1String(sansAvailable() ? "true" : "false"));
 }
 
 bool BrandFonts::sansAvailable()

@@ -25,8 +25,10 @@ public:
     explicit BrandFonts(QObject *parent = nullptr);
     static BrandFonts *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    // Registers every font file of `folder` with the application; false until
-    // the first call.
+    // Registers the TrueType files of `folder` (the bundle's fonts folder)
+    // with the application, once per process: later calls do nothing. Logs a
+    // missing folder, each file that cannot be registered, and which families
+    // fall back to system fonts.
     static void registerFonts(const QString &folder);
     static bool sansAvailable();
     static bool serifAvailable();

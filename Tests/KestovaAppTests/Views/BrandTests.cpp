@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -392,6 +393,57 @@ TEST(Brand, SegmentedTabsClickWritesSelection)
     EXPECT_EQ(colourOf(view.find(QStringLiteral("count"))), onGold);
     EXPECT_EQ(colourOf(view.find(QStringLiteral("badge"))), at(onGold, 0.18));
     view.expectNoWarnings();
+}
+
+} // namespace
+
+namespace {
+
+QStringList fontLog;
+
+void collectFontLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QByteArrayView(context.category) == "kestova.fonts")
+        fontLog << message;
+}
+
+struct FontLogCapture
+{
+    FontLogCapture() : previous(qInstallMessageHandler(collectFontLog)) { fontLog.clear(); }
+    ~FontLogCapture() { qInstallMessageHandler(previous); }
+    QtMessageHandler previous;
+};
+
+const QString fallbackLine = QStringLiteral("BrandFonts: fallback in use (serif: false, sans: false)");
+
+TEST(BrandFontsRegister, AMissingFolderFallsBackOnceAndASecondCallDoesNothing)
+{
+    FontLogCapture capture;
+    QTemporaryDir home;
+    BrandFonts::registerFonts(home.filePath(QStringLiteral("fonts")));
+    EXPECT_EQ(fontLog,
+              QStringList{QStringLiteral("BrandFonts: no fonts folder in the resource bundle; using system fonts")});
+    BrandFonts::registerFonts(home.path());
+    EXPECT_EQ(fontLog.size(), 1);
+    EXPECT_FALSE(BrandFonts::sansAvailable());
+    EXPECT_FALSE(BrandFonts::serifAvailable());
+}
+
+// Only TrueType files are tried, whatever the case of the extension; a file
+// that is no font is logged by name and the rest still go on.
+TEST(BrandFontsRegister, OnlyTrueTypeFilesAreTriedAndFailuresAreLogged)
+{
+    FontLogCapture capture;
+    QTemporaryDir fonts;
+    for (const char *name : {"Brand.otf", "Broken.TTF", "notes.txt", "Zero.ttf"}) {
+        QFile file(fonts.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a font");
+    }
+    BrandFonts::registerFonts(fonts.path());
+    EXPECT_EQ(fontLog,
+              (QStringList{QStringLiteral("BrandFonts: couldn't register Broken.TTF (error -1)"),
+                           QStringLiteral("BrandFonts: couldn't register Zero.ttf (error -1)"), fallbackLine}));
 }
 
 } // namespace
