@@ -376,6 +376,7 @@ TEST(Brand, SegmentedTabsClickWritesSelection)
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->property("selected").toBool());
     EXPECT_FALSE(second->property("selected").toBool());
+    EXPECT_NEAR(first->width(), second->width(), 1); // titles of other lengths share the strip
 
     QSignalSpy picked(strip, SIGNAL(picked(QVariant)));
     QWindow *window = strip->window();

@@ -12,7 +12,21 @@ Rectangle {
     property var items: []
     property var selection
 
+    // The widest tab's ideal width: every tab starts from it, so the tabs
+    // share the strip evenly whatever the lengths of their titles.
+    property real widest: 0
+
     signal picked(var tab)
+
+    function measure() {
+        let w = 0;
+        for (let i = 0; i < repeater.count; ++i) {
+            const tab = repeater.itemAt(i);
+            if (tab)
+                w = Math.max(w, tab.implicitWidth);
+        }
+        widest = w;
+    }
 
     implicitWidth: row.implicitWidth + 8
     implicitHeight: row.implicitHeight + 8
@@ -28,7 +42,10 @@ Rectangle {
         spacing: 4
 
         Repeater {
+            id: repeater
             model: strip.items
+            onItemAdded: strip.measure()
+            onItemRemoved: strip.measure()
 
             delegate: Rectangle {
                 id: tab
@@ -41,6 +58,8 @@ Rectangle {
 
                 objectName: "tab" + index
                 Layout.fillWidth: true
+                Layout.preferredWidth: strip.widest
+                onImplicitWidthChanged: strip.measure()
                 implicitWidth: labelRow.implicitWidth + 36
                 implicitHeight: labelRow.implicitHeight + 18
                 radius: height / 2
