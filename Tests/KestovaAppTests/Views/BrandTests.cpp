@@ -202,8 +202,9 @@ TEST(Brand, ButtonsDimWhenDisabledAndGlowOnlyInFullSize)
             EXPECT_EQ(button->property("font").value<QFont>().pixelSize(), compact ? 14 : 15);
             EXPECT_EQ(button->property("font").value<QFont>().family(), BrandFonts().sansFamily());
             EXPECT_EQ(button->opacity(), 1.0);
-            if (QQuickItem *glow = view.find(QStringLiteral("glow")))
+            if (QQuickItem *glow = view.find(QStringLiteral("glow"))) {
                 EXPECT_EQ(glow->isVisible(), !compact);
+            }
             button->setEnabled(false);
             EXPECT_DOUBLE_EQ(button->opacity(), b.disabledOpacity);
             view.expectNoWarnings();
