@@ -57,8 +57,8 @@ struct MergeError
 // anything that is not an object with an array of objects in "clips".
 QHash<QString, QJsonObject> clips(const QByteArray &shortlistData);
 
-// The spec.json entry of one shortlist clip; none without a non-empty
-// "spec" object holding a non-empty "segs" array.
+// One shortlist clip's render entry (what the render list keeps for it);
+// none without a non-empty "spec" object holding a non-empty "segs" array.
 std::optional<QJsonObject> entry(const QJsonObject &clip);
 
 // The new spec.json for one clip: its entry under the key of its existing

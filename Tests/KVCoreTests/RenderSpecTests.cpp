@@ -83,7 +83,7 @@ TEST(RenderSpec, EntryPrecedence)
                          R"("hookLine":"spec line","hookType":"question","segs":[[1,5]],"template":"glass",)"
                          R"("title":"Spec title"})"));
 
-    // Clip values fill in where the spec has none; "look" is the last word on the template.
+    // Clip values fill in where the render entry has none; "look" is the last word on the template.
     const auto sparse = RenderSpec::entry(
         object(R"({"hookType": 3, "fix": 1, "spec": {"segs": [1], "look": "dim", "hookType": "belief"}})"));
     ASSERT_TRUE(sparse);

@@ -1,5 +1,5 @@
 """Job folders for the render scripts' tests: a source, a transcript and a
-spec.json entry, laid out as the application leaves them."""
+render entry, laid out as the application leaves them."""
 
 import importlib
 import json

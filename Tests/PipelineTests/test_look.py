@@ -134,7 +134,7 @@ def test_look_choice_order(look, workspace, job):
 
     # The pool by the clip's place in the shortlist (ids upper-cased).
     assert [chosen(c) for c in ("X", "Y", "z", "A")] == ["boxed", "editorial", "cinematic", "boxed"]
-    # The spec entry's template, older ids mapped, wins over the pool.
+    # The render entry's template, older ids mapped, wins over the pool.
     assert chosen("Y", {"template": "teal"}) == "lowerthird"
     assert chosen("Y", {"template": "quote"}) == "quote"
     # The user's choice wins over both; the last of two spellings counts.

@@ -46,8 +46,8 @@ struct Shortlist
 
         bool operator==(const Clip &) const = default;
 
-        // The template the clip proposes: "template", else the spec's
-        // template, else its look; older look names mapped to templates.
+        // The template the clip proposes: "template", else the template of
+        // its render entry, else its look; older look names mapped to templates.
         std::optional<QString> proposedTemplate() const;
         // "13 s": the length, else end minus start, rounded half away from
         // zero; none without a positive span or for a value out of range.

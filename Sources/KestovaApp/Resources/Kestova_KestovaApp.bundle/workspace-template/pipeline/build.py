@@ -2,8 +2,8 @@
 
     build.py jobs/<stem> output/<stem>/ <clip id>
 
-Run in the workspace with KV_ALLOWED_STEM=<stem>. Takes the spec.json entry
-whose key's clip id is the given id and writes output/<stem>/<key>.mp4:
+Run in the workspace with KV_ALLOWED_STEM=<stem>. Takes the render entry
+(in the job's render list) whose key's clip id is the given id and writes output/<stem>/<key>.mp4:
 1080×1920 at 30 fps, H.264 (high, CRF 20) and AAC-LC stereo at 48 kHz, from
 one ffmpeg run over jobs/<stem>/src.mp4 (no intermediate encode), with the
 captions, hook box, pinned title and decor of the clip's look burned in

@@ -1,7 +1,7 @@
 """What build.py and render_clip.py share: the checks of their command
 lines, the job's files, the source's length and the rules of a cut.
 
-A cut ("segs" of a spec.json entry) is a list of [start, end] pairs in
+A cut ("segs" of a render entry) is a list of [start, end] pairs in
 seconds of the recording, played in the order given.
 """
 
@@ -147,7 +147,7 @@ def check_segs(segs, duration: float) -> list:
 
 
 def spec_entry(spec, clip_id: str):
-    """(key, entry) of the spec.json entry whose key's letter is the clip id
+    """(key, entry) of the render entry whose key's letter is the clip id
     (the first in key order), or None."""
     if not isinstance(spec, dict):
         return None

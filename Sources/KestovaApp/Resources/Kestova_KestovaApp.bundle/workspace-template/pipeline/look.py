@@ -384,7 +384,7 @@ def _shortlist_place(workspace: Path, stem, clip_id: str):
 
 def clip_template(stem: str, clip_id: str, entry=None, workspace: Path = WORKSPACE, editing=None) -> dict:
     """The template one clip renders with: the user's choice in templates.json,
-    else the template its spec entry names (older ids mapped), else a look of
+    else the template its render entry names (older ids mapped), else a look of
     the active pool by the clip's place in the shortlist, else "boxed". An id
     without a template falls through to the next source."""
     entry = _object(entry)

@@ -3,7 +3,7 @@
     render_clip.py repair jobs/<stem> <reel key>
 
 Run in the workspace with KV_ALLOWED_STEM=<stem>, after build.py rejected the
-cut. Rewrites the "segs" of that spec.json entry: pairs that are no pairs of
+cut. Rewrites the "segs" of that render entry: pairs that are no pairs of
 numbers dropped, every segment clamped to the source, its edges moved out to
 the edges of the words they cut through, overlaps merged, slivers dropped, a
 cut that is too short widened along the transcript (later words first, then
