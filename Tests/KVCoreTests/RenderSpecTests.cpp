@@ -74,14 +74,14 @@ TEST(RenderSpec, EntryPrecedence)
     const auto full = RenderSpec::entry(object(R"({
         "title": "Clip title", "emph": "clip", "template": "glass", "hook": [1, 2], "hookLine": "clip line",
         "hookType": "question", "caption": "cap", "allowCut": false, "fix": "clip fix", "extra": 1,
-        "spec": {"segs": [[1, 5]], "title": "Spec title", "emph": "spec", "template": "mono", "look": "ink",
-                 "hook": null, "hookLine": "spec line", "hookType": "belief", "caption": "spec cap",
+        "spec": {"segs": [[1, 5]], "title": "Entry title", "emph": "entry", "template": "mono", "look": "ink",
+                 "hook": null, "hookLine": "entry line", "hookType": "belief", "caption": "entry cap",
                  "allowCut": true, "fix": {"a": 1}, "other": 2}})"));
     ASSERT_TRUE(full);
     EXPECT_EQ(QJsonDocument(*full).toJson(QJsonDocument::Compact),
-              QByteArray(R"({"allowCut":true,"caption":"cap","emph":"spec","fix":{"a":1},"hook":null,)"
-                         R"("hookLine":"spec line","hookType":"question","segs":[[1,5]],"template":"glass",)"
-                         R"("title":"Spec title"})"));
+              QByteArray(R"({"allowCut":true,"caption":"cap","emph":"entry","fix":{"a":1},"hook":null,)"
+                         R"("hookLine":"entry line","hookType":"question","segs":[[1,5]],"template":"glass",)"
+                         R"("title":"Entry title"})"));
 
     // Clip values fill in where the render entry has none; "look" is the last word on the template.
     const auto sparse = RenderSpec::entry(
