@@ -1,17 +1,15 @@
 """bin/uv under dash: the hand-over to a real uv, and the stand-in for the
 two uv commands of the workspace set-up when there is none."""
 
-import base64
-import hashlib
 import os
 import shutil
 import subprocess
-import zipfile
 from pathlib import Path
 
 import pytest
 
 from conftest import bundle_dir
+from wheels import make_wheel
 
 DASH = shutil.which("dash", path="/usr/bin:/bin") or "/bin/dash"
 SYSTEM_PATH = "/usr/bin:/bin"
@@ -33,26 +31,6 @@ def write_script(path: Path, text: str) -> Path:
     path.chmod(0o755)
     return path
 
-
-def make_wheel(folder: Path, name: str, version: str, files: dict) -> Path:
-    """A pure-Python wheel with a correct RECORD, made without any build tool."""
-    dist = f"{name}-{version}.dist-info"
-    entries = dict(files)
-    entries[f"{dist}/METADATA"] = f"Metadata-Version: 2.1\nName: {name}\nVersion: {version}\n"
-    entries[f"{dist}/WHEEL"] = "Wheel-Version: 1.0\nGenerator: test\nRoot-Is-Purelib: true\nTag: py3-none-any\n"
-    record = []
-    for path, text in entries.items():
-        data = text.encode()
-        digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
-        record.append(f"{path},sha256={digest},{len(data)}")
-    record.append(f"{dist}/RECORD,,")
-    entries[f"{dist}/RECORD"] = "\n".join(record) + "\n"
-    folder.mkdir(parents=True, exist_ok=True)
-    wheel = folder / f"{name}-{version}-py3-none-any.whl"
-    with zipfile.ZipFile(wheel, "w") as archive:
-        for path, text in entries.items():
-            archive.writestr(path, text)
-    return wheel
 
 
 @pytest.fixture(scope="module")

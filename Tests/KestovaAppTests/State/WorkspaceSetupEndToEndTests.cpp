@@ -22,36 +22,12 @@
 
 namespace {
 
-// Writes wheels of imageio_ffmpeg (get_ffmpeg_exe() is /usr/bin/ffmpeg) and
-// faster_whisper (WhisperModel appends "size|device|compute_type|HF_HOME"
-// to the log) into the folder argv[1]; argv[2] is the log.
-const char *const wheelMaker = R"PY(
-import base64, hashlib, pathlib, sys, zipfile
-out, log = pathlib.Path(sys.argv[1]), sys.argv[2]
-def wheel(name, version, files):
-    dist = f"{name}-{version}.dist-info"
-    entries = dict(files)
-    entries[f"{dist}/METADATA"] = f"Metadata-Version: 2.1\nName: {name}\nVersion: {version}\n"
-    entries[f"{dist}/WHEEL"] = "Wheel-Version: 1.0\nGenerator: test\nRoot-Is-Purelib: true\nTag: py3-none-any\n"
-    record = []
-    for path, text in entries.items():
-        data = text.encode()
-        digest = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
-        record.append(f"{path},sha256={digest},{len(data)}")
-    record.append(f"{dist}/RECORD,,")
-    entries[f"{dist}/RECORD"] = "\n".join(record) + "\n"
-    with zipfile.ZipFile(out / f"{name}-{version}-py3-none-any.whl", "w") as z:
-        for path, text in entries.items():
-            z.writestr(path, text)
-wheel("imageio_ffmpeg", "0.6.0", {"imageio_ffmpeg/__init__.py":
-      "def get_ffmpeg_exe():\n    return '/usr/bin/ffmpeg'\n"})
-wheel("faster_whisper", "1.2.1", {"faster_whisper/__init__.py":
-      "import os\n"
-      "class WhisperModel:\n"
-      "    def __init__(self, size, device='auto', compute_type='default'):\n"
-      f"        with open({log!r}, 'a') as f:\n"
-      "            f.write('|'.join([size, device, compute_type, os.environ.get('HF_HOME', '')]) + '\\n')\n"})
-)PY";
+// The wheel maker the pipeline tests share: the stand-ins of imageio_ffmpeg
+// and faster_whisper (which logs how the model was loaded).
+QString wheelMaker()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../PipelineTests/wheels.py");
+}
 
 TEST(WorkspaceSetUpEndToEnd, RealUvFallbackMakesAWorkingEnvironmentOnce)
 {
@@ -67,8 +43,7 @@ TEST(WorkspaceSetUpEndToEnd, RealUvFallbackMakesAWorkingEnvironmentOnce)
     const QString wheels = work.filePath(QStringLiteral("wheels"));
     const QString log = work.filePath(QStringLiteral("whisper.log"));
     QDir().mkpath(wheels);
-    const Workspace::RunResult made = Workspace::run(
-        QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(wheelMaker), wheels, log});
+    const Workspace::RunResult made = Workspace::run(QStringLiteral("/usr/bin/python3"), {wheelMaker(), wheels, log});
     ASSERT_TRUE(made.ok()) << made.error->message.toStdString();
     writeFile(bundle + QStringLiteral("/workspace-template/pipeline/requirements.txt"),
               ("--no-index\n--find-links " + wheels.toUtf8() + "\nfaster-whisper==1.2.1\nimageio-ffmpeg==0.6.0\n"));
