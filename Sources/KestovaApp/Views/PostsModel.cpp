@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 PostsModel::PostsModel(const PostCardModel::Services &services, const QString &workspace, const QString &stem,
                        bool audioOnly, QObject *parent)
     : QAbstractListModel(parent), m_services(services), m_workspace(workspace), m_stem(stem), m_audioOnly(audioOnly)
@@ -117,11 +119,28 @@ void PostsModel::rebuild()
                 rows.append(Row{.postId = member.id});
         }
     }
-    if (rows == m_rows)
-        return;
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
+    // Only the rows between the unchanged start and end are replaced, so
+    // the other cards keep their delegates (and the keyboard focus).
+    qsizetype head = 0;
+    while (head < rows.size() && head < m_rows.size() && rows[head] == m_rows[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < rows.size() - head && tail < m_rows.size() - head &&
+           rows[rows.size() - 1 - tail] == m_rows[m_rows.size() - 1 - tail])
+        ++tail;
+    const qsizetype removed = m_rows.size() - head - tail;
+    const qsizetype added = rows.size() - head - tail;
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        m_rows.remove(head, removed);
+        endRemoveRows();
+    }
+    if (added > 0) {
+        beginInsertRows({}, int(head), int(head + added - 1));
+        m_rows.insert(head, added, Row{});
+        std::copy(rows.cbegin() + head, rows.cbegin() + head + added, m_rows.begin() + head);
+        endInsertRows();
+    }
 }
 
 int PostsModel::rowCount(const QModelIndex &parent) const

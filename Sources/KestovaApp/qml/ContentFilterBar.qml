@@ -42,6 +42,8 @@ Item {
                 bottomPadding: 6
                 text: chip !== undefined ? chip.label : ""
                 Accessible.name: chip !== undefined ? chip.label + ", " + chip.count : ""
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: {
                     bar.model.pick(chip.filter);
                     checked = Qt.binding(() => chipButton.selected);

@@ -29,8 +29,7 @@ Rectangle {
     component EditorKeys: Item {
         // Ctrl+Return saves and Escape cancels from any field of the editor.
         function handle(event) {
-            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                    && (event.modifiers & Qt.ControlModifier)) {
+            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
                 root.card.save();
                 event.accepted = true;
             } else if (event.key === Qt.Key_Escape) {
@@ -42,6 +41,13 @@ Rectangle {
 
     EditorKeys {
         id: editorKeys
+    }
+
+    // Return presses a button as Space does.
+    component ActionButton: QuietButton {
+        compact: true
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
     }
 
     RowLayout {
@@ -248,6 +254,7 @@ Rectangle {
                         id: bodyField
                         objectName: "bodyField"
                         text: root.card ? root.card.bodyField : ""
+                        textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
                         font.family: BrandFonts.sansFamily
                         font.pixelSize: 13
@@ -259,7 +266,8 @@ Rectangle {
                         KeyNavigation.tab: ctaField
                         Keys.priority: Keys.BeforeItem
                         Keys.onPressed: event => editorKeys.handle(event)
-                        onTextChanged: if (root.card && text !== root.card.bodyField) root.card.bodyField = text
+                        onTextChanged: if (root.card && text !== root.card.bodyField)
+                            root.card.bodyField = text
                     }
                 }
                 BrandField {
@@ -279,9 +287,7 @@ Rectangle {
                     objectName: "xField"
                     readonly property real lineHeight: xMetrics.lineSpacing
                     Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(Math.max(implicitHeight, lineHeight * 2 + topPadding
-                                                              + bottomPadding), lineHeight * 4 + topPadding
-                                                     + bottomPadding)
+                    Layout.preferredHeight: Math.min(Math.max(implicitHeight, lineHeight * 2 + topPadding + bottomPadding), lineHeight * 4 + topPadding + bottomPadding)
                     placeholderText: "Short version for X (280)"
                     font.family: BrandFonts.sansFamily
                     font.pixelSize: 13
@@ -296,12 +302,14 @@ Rectangle {
                         border.color: xField.activeFocus ? Brand.tint(Brand.gold, 0.7) : Brand.line2
                     }
                     text: root.card ? root.card.xField : ""
+                    textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     KeyNavigation.priority: KeyNavigation.BeforeItem
                     KeyNavigation.tab: saveButton
                     Keys.priority: Keys.BeforeItem
                     Keys.onPressed: event => editorKeys.handle(event)
-                    onTextChanged: if (root.card && text !== root.card.xField) root.card.xField = text
+                    onTextChanged: if (root.card && text !== root.card.xField)
+                        root.card.xField = text
 
                     FontMetrics {
                         id: xMetrics
@@ -342,9 +350,7 @@ Rectangle {
 
                         objectName: "counter" + index
                         text: value !== undefined ? value.text : ""
-                        color: value === undefined ? Brand.faint
-                             : value.tone === "red" ? Brand.red
-                             : value.tone === "gold" ? Brand.gold : Brand.faint
+                        color: value === undefined ? Brand.faint : value.tone === "red" ? Brand.red : value.tone === "gold" ? Brand.gold : Brand.faint
 
                         HoverHandler {
                             id: counterHover
@@ -386,6 +392,8 @@ Rectangle {
                         ToolTip.visible: hovered
                         ToolTip.text: modelData.tooltip
                         onClicked: root.card.toggle(modelData.id)
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
 
                         contentItem: SmallText {
                             text: chip.text
@@ -430,34 +438,33 @@ Rectangle {
 
                 GoldButton {
                     objectName: "approve"
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     visible: root.card !== null && root.card.approveShown
                     enabled: root.card !== null && root.card.approveEnabled
                     text: "Approve"
                     onClicked: root.card.approve()
                 }
-                QuietButton {
+                ActionButton {
                     objectName: "undo"
                     visible: root.card !== null && root.card.undoShown
                     enabled: root.card !== null && root.card.undoEnabled
-                    compact: true
                     text: "Undo approve"
                     onClicked: root.card.undo()
                 }
-                QuietButton {
+                ActionButton {
                     id: editButton
                     objectName: "edit"
                     enabled: root.card !== null && root.card.editEnabled
-                    compact: true
                     text: "Edit"
                     onClicked: {
                         root.card.startEdit();
                         hookField.forceActiveFocus();
                     }
                 }
-                QuietButton {
+                ActionButton {
                     objectName: "rewrite"
                     enabled: root.card !== null && root.card.rewriteEnabled
-                    compact: true
                     text: root.card ? root.card.rewriteLabel : ""
                     onClicked: rewriteMenu.open()
 
@@ -480,10 +487,9 @@ Rectangle {
                         }
                     }
                 }
-                QuietButton {
+                ActionButton {
                     objectName: "image"
                     enabled: root.card !== null && root.card.imageEnabled
-                    compact: true
                     text: "Image"
                     onClicked: imageMenu.open()
 
@@ -504,7 +510,8 @@ Rectangle {
                             onObjectAdded: (index, object) => imageMenu.insertItem(index, object)
                             onObjectRemoved: (index, object) => imageMenu.removeItem(object)
                         }
-                        MenuSeparator {}
+                        MenuSeparator {
+                        }
                         MenuItem {
                             objectName: "removeImage"
                             text: "Remove image (text only)"
@@ -513,11 +520,10 @@ Rectangle {
                         }
                     }
                 }
-                QuietButton {
+                ActionButton {
                     objectName: "reject"
                     visible: root.card !== null && root.card.rejectShown
                     enabled: root.card !== null && root.card.rejectEnabled
-                    compact: true
                     text: "Reject"
                     onClicked: root.card.reject()
                 }

@@ -74,6 +74,15 @@ TEST_F(PostsViews, IdeasHeadingsAndCards)
     EXPECT_TRUE(editing->editing());
     EXPECT_TRUE(editing->hookField().endsWith(u"."_s));
 
+    // A post gone from the file and a new one: only those rows change.
+    PostsFile file = PostsFile::decode(readFile(PostsStore::postsPath(stem, ws))).value();
+    file.posts.removeAt(4);
+    file.posts.append(SocialPost{.id = u"s6"_s, .hook = u"New"_s});
+    ASSERT_TRUE(PostsStore::save(file, ws)); // announced: the model reads it again
+    EXPECT_EQ(rows(*model).mid(4),
+              (QList<Row>{{u"post"_s, u"s2"_s}, {u"post"_s, u"s4"_s}, {u"post"_s, u"s5"_s}, {u"post"_s, u"s6"_s}}));
+    EXPECT_EQ(model->card(u"s5"_s), editing);
+
     // Posts of a clip still proposed are shown under that clip instead.
     model->setPendingClips({u"A"_s});
     EXPECT_EQ(rows(*model).first(), (Row{u"post"_s, u"s1"_s}));

@@ -194,6 +194,9 @@ TEST_F(PostsWindow, AFilterChipByTabAndSpace)
     QTest::qWait(200);
     EXPECT_EQ(filter.filter(), ContentIdeas::Filter::Reels);
     EXPECT_TRUE(findItem(bar, u"chip-reels"_s)->property("checked").toBool());
+    ASSERT_TRUE(tabTo(bar, u"chip-posts"_s));
+    keys({u"Return"_s}); // Return presses as Space does
+    ASSERT_TRUE(waitFor([&] { return filter.filter() == ContentIdeas::Filter::Posts; }));
     savePng(u"posts-filter-bar"_s);
 }
 
