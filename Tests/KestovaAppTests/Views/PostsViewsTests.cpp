@@ -120,6 +120,7 @@ TEST_F(PostsViews, EachViewOffscreen)
         QmlView view;
         view.load(u"Kestova"_s, u"IdeaHeading"_s,
                   {{u"title"_s, u"Why pricing myths stick"_s}, {u"reel"_s, true}, {u"posts"_s, 2}}, 600);
+        EXPECT_EQ(view.find(u"summary"_s)->property("text").toString(), u"Reel + 2 posts"_s);
         view.savePng(u"idea-heading"_s);
         view.expectNoWarnings();
     }
