@@ -104,7 +104,7 @@ FocusScope {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         font.family: BrandFonts.sansFamily
-                        font.pixelSize: 15.5
+                        font.pixelSize: 16
                         font.weight: Font.Bold
                         color: Brand.text
                     }
@@ -288,7 +288,7 @@ FocusScope {
                             text: "Options"
                             textFormat: Text.PlainText
                             font.family: BrandFonts.sansFamily
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             font.weight: Font.Medium
                             color: Brand.faint
                         }
@@ -348,7 +348,7 @@ FocusScope {
                                 text: "❐ " + root.card.templateName
                                 textFormat: Text.PlainText
                                 font.family: BrandFonts.sansFamily
-                                font.pixelSize: 11.5
+                                font.pixelSize: 12
                                 font.weight: Font.DemiBold
                                 color: templateChip.enabled ? Brand.gold2 : Brand.faint
                             }
@@ -385,7 +385,7 @@ FocusScope {
                     activeFocusOnPress: false
                     wrapMode: TextEdit.Wrap
                     font.family: BrandFonts.sansFamily
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     color: Brand.muted
                 }
             }

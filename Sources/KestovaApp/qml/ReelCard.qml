@@ -71,7 +71,7 @@ FocusScope {
                 text: capsule.text
                 textFormat: Text.PlainText
                 font.family: BrandFonts.sansFamily
-                font.pixelSize: 10.5
+                font.pixelSize: 11
                 font.weight: Font.Medium
                 color: capsule.tint
             }
@@ -152,7 +152,6 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     anchors.margins: 8
-                    visible: !root.rejected
                     width: lengthText.implicitWidth + 12
                     height: lengthText.implicitHeight + 6
                     radius: height / 2
@@ -164,7 +163,7 @@ FocusScope {
                         text: root.card.length
                         textFormat: Text.PlainText
                         font.family: BrandFonts.sansFamily
-                        font.pixelSize: 10.5
+                        font.pixelSize: 11
                         font.weight: Font.DemiBold
                         color: Brand.text
                     }
@@ -220,7 +219,7 @@ FocusScope {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: BrandFonts.sansFamily
-            font.pixelSize: 10.5
+            font.pixelSize: 11
             font.weight: Font.Medium
             color: Brand.muted
             HoverHandler {

@@ -67,7 +67,7 @@ Column {
         elide: badge.detailKind === "channels" ? Text.ElideRight : Text.ElideNone
         maximumLineCount: badge.detailKind === "note" ? 3 : badge.detailKind === "error" ? 2 : 1
         font.family: BrandFonts.sansFamily
-        font.pixelSize: 10.5
+        font.pixelSize: 11
         color: badge.detailKind === "note" ? Brand.gold2 : badge.detailKind === "error" ? Brand.red : Brand.faint
     }
 }
