@@ -69,8 +69,18 @@ FocusScope {
                         implicitHeight: 18
                         radius: 5
                         color: tick.checked ? Brand.gold : Brand.bg2
-                        border.width: tick.visualFocus ? 2 : 1
-                        border.color: tick.visualFocus ? Brand.gold2 : tick.checked ? Brand.gold : Brand.line2
+                        border.width: 1
+                        border.color: tick.checked ? Brand.gold : Brand.line2
+                        Rectangle {
+                            objectName: "focusRing"
+                            visible: tick.visualFocus
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 7
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Brand.text
+                        }
                         Text {
                             anchors.centerIn: parent
                             visible: tick.checked

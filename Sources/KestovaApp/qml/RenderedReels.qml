@@ -63,10 +63,10 @@ FocusScope {
 
         Item {
             width: root.width
-            height: row.contentItem.childrenRect.height > 0 ? row.contentItem.childrenRect.height : 1
+            height: reelRow.contentItem.childrenRect.height > 0 ? reelRow.contentItem.childrenRect.height : 1
 
             ListView {
-                id: row
+                id: reelRow
                 objectName: "reelRow"
                 anchors.fill: parent
                 orientation: ListView.Horizontal
@@ -83,11 +83,12 @@ FocusScope {
                 delegate: ReelCard {
                     required property int index
                     required property var model
+                    objectName: "reel-" + index
                     grid: root.model
                     row: index
                     card: model
                     onActiveFocusChanged: if (activeFocus)
-                        row.positionViewAtIndex(index, ListView.Contain)
+                        reelRow.positionViewAtIndex(index, ListView.Contain)
                 }
 
                 WheelHandler {
@@ -95,15 +96,15 @@ FocusScope {
                     orientation: Qt.Vertical
                     onWheel: event => {
                         const delta = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
-                        row.contentX = Math.max(row.originX,
-                                                Math.min(row.contentX - delta,
-                                                         row.originX + Math.max(0, row.contentWidth - row.width)))
+                        reelRow.contentX = Math.max(reelRow.originX,
+                                                Math.min(reelRow.contentX - delta,
+                                                         reelRow.originX + Math.max(0, reelRow.contentWidth - reelRow.width)))
                         event.accepted = true
                     }
                 }
 
-                Keys.onLeftPressed: row.flick(1200, 0)
-                Keys.onRightPressed: row.flick(-1200, 0)
+                Keys.onLeftPressed: reelRow.flick(1200, 0)
+                Keys.onRightPressed: reelRow.flick(-1200, 0)
             }
 
             Rectangle {
