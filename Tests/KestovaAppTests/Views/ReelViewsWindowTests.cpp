@@ -181,4 +181,39 @@ TEST_F(ReelViewsWindow, ReviewByKeyboard)
     savePng(view, u"xvfb-rendered-reels"_s);
 }
 
+// The two views in every state, in windows of the X server.
+TEST_F(ReelViewsWindow, ScreensOfEveryState)
+{
+    RenderQueueRunner queue{home.path(u"renderqueue.json"_s), Workspace::root(),
+                            [](const RenderQueueState::Job &, const QString &) { return std::nullopt; }};
+    ProposedReelsModel proposed(stem, queue, DismissedMoments(UserDefaults(home.path(u"d.ini"_s))), sourceBundle());
+    proposed.setShortlist(writeShortlist(stem, showcaseShortlist));
+    showcaseQueue(queue, stem);
+    proposed.setRendering(queue.state().pendingIDs(stem));
+    QmlView proposedView;
+    ASSERT_TRUE(
+        proposedView.load(u"Kestova"_s, u"ProposedReels"_s, {{u"model"_s, QVariant::fromValue(&proposed)}}, 820));
+    proposed.setOptionsOpen(0, true);
+    show(proposedView);
+    std::cout << "proposed reels: " << savePng(proposedView, u"xvfb-proposed-reels"_s).toStdString() << '\n';
+    proposedView.expectNoWarnings();
+
+    const QDateTime now(QDate(2026, 12, 12), QTime(20, 0), Qt::UTC);
+    const QStringList files = showcaseReels(stem, state, now);
+    ReviewStore review(state, Workspace::root(), [now] { return now; });
+    review.setMessage(ReviewStore::rejectScheduledMessage);
+    ReelsGridModel grid(stem, review, home.path(u"thumbs"_s), sourceBundle());
+    grid.setReels(files);
+    QmlView gridView;
+    gridView.engine().addImageProvider(u"reelposter"_s, new ReelPosterProvider(home.path(u"thumbs"_s)));
+    ASSERT_TRUE(gridView.load(u"Kestova"_s, u"RenderedReels"_s, {{u"model"_s, QVariant::fromValue(&grid)}}, 1180));
+    show(gridView);
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *image = gridView.find(u"posterImage"_s);
+        return image && image->property("status").toInt() == 1;
+    }));
+    std::cout << "rendered reels: " << savePng(gridView, u"xvfb-rendered-reels-five"_s).toStdString() << '\n';
+    gridView.expectNoWarnings();
+}
+
 } // namespace
