@@ -240,6 +240,11 @@ QVariant ProposedReelsModel::data(const QModelIndex &index, int role) const
         return ProposedReelRules::rangeText(*c);
     case CaptionRole:
         return c->caption.value_or(QString());
+    case CaptionMarkupRole: {
+        QString escaped = c->caption.value_or(QString()).toHtmlEscaped();
+        escaped.replace(u'\n', QStringLiteral("<br>"));
+        return QStringLiteral("<b>Caption</b> ") + escaped;
+    }
     case CanPreviewRole:
         return c->start.has_value() && c->end.has_value();
     case PreviewingRole:
@@ -296,6 +301,7 @@ QHash<int, QByteArray> ProposedReelsModel::roleNames() const
             {GoldBorderRole, "goldBorder"},
             {RangeTextRole, "rangeText"},
             {CaptionRole, "caption"},
+            {CaptionMarkupRole, "captionMarkup"},
             {CanPreviewRole, "canPreview"},
             {PreviewingRole, "previewing"},
             {TemplateNameRole, "templateName"},

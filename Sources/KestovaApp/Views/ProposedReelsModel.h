@@ -63,6 +63,7 @@ public:
         GoldBorderRole,
         RangeTextRole,
         CaptionRole,
+        CaptionMarkupRole, // "Caption" in bold, then the caption escaped
         CanPreviewRole,
         PreviewingRole,
         TemplateNameRole,

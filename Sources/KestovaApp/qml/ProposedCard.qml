@@ -388,8 +388,9 @@ FocusScope {
                     objectName: "captionLine"
                     visible: root.card.optionsOpen && root.card.caption !== ""
                     width: content.width
-                    text: "Caption " + root.card.caption
-                    textFormat: TextEdit.PlainText
+                    // Markup built by the model, the caption escaped in it.
+                    text: root.card.captionMarkup
+                    textFormat: TextEdit.RichText
                     readOnly: true
                     selectByMouse: true
                     activeFocusOnPress: false

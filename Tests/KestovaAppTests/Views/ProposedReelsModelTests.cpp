@@ -232,6 +232,15 @@ TEST_F(ProposedReelsModelTest, PreviewFollowsTheSharedPlayer)
     EXPECT_FALSE(model->data(model->index(1), ProposedReelsModel::CanPreviewRole).toBool());
 }
 
+TEST_F(ProposedReelsModelTest, CaptionMarkupEscapesTheCaption)
+{
+    auto model = make();
+    model->setShortlist(writeShortlist(stem, R"({"clips":[{"id":"a","title":"t","caption":"<b>1 & 2</b>\nnext"}]})"));
+    model->shown();
+    EXPECT_EQ(model->data(model->index(0), ProposedReelsModel::CaptionMarkupRole),
+              u"<b>Caption</b> &lt;b&gt;1 &amp; 2&lt;/b&gt;<br>next"_s);
+}
+
 TEST_F(ProposedReelsModelTest, EmptyShortlistAndAllRendered)
 {
     auto model = make();

@@ -213,6 +213,19 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
         return image && image->property("status").toInt() == 1;
     }));
     std::cout << "rendered reels: " << savePng(gridView, u"xvfb-rendered-reels-five"_s).toStdString() << '\n';
+
+    // In a narrower window the wheel scrolls the row sideways.
+    QQuickWindow *window = gridView.item()->window();
+    gridView.item()->setWidth(700);
+    window->resize(700, window->height());
+    QQuickItem *row = gridView.find(u"reelRow"_s);
+    ASSERT_TRUE(waitFor([&] { return row->width() == 700; }));
+    const QPoint over = window->mapToGlobal(row->mapToScene(QPointF(300, 200)).toPoint());
+    xdotool({u"mousemove"_s, u"--sync"_s, QString::number(over.x()), QString::number(over.y())});
+    for (int i = 0; i < 3; ++i)
+        xdotool({u"click"_s, u"5"_s});
+    EXPECT_TRUE(
+        waitFor([&] { return row->property("contentX").toDouble() > row->property("originX").toDouble(); }, 5000));
     gridView.expectNoWarnings();
 }
 
