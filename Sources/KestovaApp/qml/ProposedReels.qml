@@ -5,8 +5,8 @@ import Kestova
 // The clips a search proposed for the call, before rendering: a header with
 // the select link, one card per clip still to render with the rows linked
 // to it below, the shortlist's notes, and the footer with the render state
-// and "Render selected". `linkedDelegate` draws a linked row; it is given
-// `clipId` and `linkedIndex`.
+// and "Render selected". `linkedDelegate` draws a linked row: an item with
+// the properties `clipId` and `linkedIndex` gets them set.
 FocusScope {
     id: root
 
@@ -81,11 +81,17 @@ FocusScope {
                         model: root.linkedDelegate ? entry.model.linkedCount : 0
                         delegate: Loader {
                             required property int index
-                            property string clipId: entry.model.clipId
-                            property int linkedIndex: index
+                            objectName: "linked-" + entry.model.clipId + "-" + index
                             x: 24
                             width: root.width - 24
                             sourceComponent: root.linkedDelegate
+                            onLoaded: {
+                                if ("clipId" in item)
+                                    item.clipId = entry.model.clipId
+                                if ("linkedIndex" in item)
+                                    item.linkedIndex = index
+                                item.width = Qt.binding(() => width)
+                            }
                         }
                     }
                 }

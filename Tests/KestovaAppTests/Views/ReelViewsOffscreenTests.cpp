@@ -11,6 +11,7 @@
 #include "Views/ReelsGridModel.h"
 #include "WaitFor.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,40 @@ TEST_F(ReelViewsOffscreen, ProposedReelsInEveryCardState)
     EXPECT_TRUE(view.find(u"doneLine"_s)->isVisible());
     EXPECT_FALSE(view.find(u"renderSelected"_s)->isVisible());
     view.savePng(u"proposed-reels-done"_s);
+    view.expectNoWarnings();
+}
+
+// The pane's post rows of a clip go below its card, indented, told which
+// clip and which row they are.
+TEST_F(ReelViewsOffscreen, LinkedRowsUnderTheirClip)
+{
+    RenderQueueRunner queue{home.path(u"renderqueue.json"_s), Workspace::root(),
+                            [](const RenderQueueState::Job &, const QString &) { return std::nullopt; }};
+    ProposedReelsModel model(stem, queue, DismissedMoments(UserDefaults(home.path(u"defaults.ini"_s))), sourceBundle());
+    model.setShortlist(writeShortlist(stem, showcaseShortlist));
+    model.setLinkedCounts({{u"B"_s, 2}});
+
+    QmlView view;
+    QQmlComponent row(&view.engine());
+    row.setData("import QtQuick\nRectangle { property string clipId; property int linkedIndex: -1; height: 30;"
+                " color: \"#2a2724\"; Text { objectName: \"label\"; text: clipId + \" post \" + linkedIndex;"
+                " textFormat: Text.PlainText; color: \"white\" } }",
+                QUrl());
+    ASSERT_TRUE(row.isReady()) << row.errorString().toStdString();
+    QQuickItem *root =
+        view.load(u"Kestova"_s, u"ProposedReels"_s,
+                  {{u"model"_s, QVariant::fromValue(&model)}, {u"linkedDelegate"_s, QVariant::fromValue(&row)}}, 820);
+    ASSERT_TRUE(root);
+    view.grab();
+    QQuickItem *second = view.find(u"linked-B-1"_s);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->x(), 24);
+    QQuickItem *label = second->findChild<QQuickItem *>(u"label"_s);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), u"B post 1"_s);
+    EXPECT_EQ(view.find(u"linked-a-0"_s), nullptr);
+    EXPECT_GT(second->mapToItem(root, QPointF()).y(), view.find(u"card-B"_s)->mapToItem(root, QPointF()).y());
+    view.savePng(u"proposed-reels-linked"_s);
     view.expectNoWarnings();
 }
 
