@@ -10,6 +10,7 @@
 #include "Views/ReelCardRules.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -176,8 +177,9 @@ void ReelsGridModel::load(const QString &file)
         const bool poster = VideoMetadata::reelPoster(file, key, cacheDir).has_value();
         const std::optional<VideoProbe> probe = VideoMetadata::probe(file);
         const std::optional<double> duration = probe ? probe->duration : std::nullopt;
+        // Back on the main thread, where the guard is read.
         QMetaObject::invokeMethod(
-            guard.data(),
+            QCoreApplication::instance(),
             [guard, file, stamp, poster, duration] {
                 if (guard)
                     guard->applyLoaded(file, stamp, poster, duration);
