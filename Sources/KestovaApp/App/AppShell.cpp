@@ -10,6 +10,7 @@
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Views/BrandFonts.h"
+#include "Views/ViewImages.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -71,6 +72,7 @@ int run(int &argc, char **argv)
     // program is activated (a start from the menu, the recorder, a second
     // `kestova`). Nothing hides or reopens it by itself.
     QQmlApplicationEngine engine;
+    ViewImages::install(engine, &context.store());
     engine.load(mainWindow);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
         qCInfo(lcShell) << "activated";
