@@ -11,8 +11,6 @@
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Views/BrandFonts.h"
-#include "Views/PostImageProvider.h"
-#include "Views/ReelPosterProvider.h"
 #include "Views/ViewImages.h"
 
 #include <QDBusConnection>
@@ -75,9 +73,9 @@ int run(int &argc, char **argv)
     // program is activated (a start from the menu, the recorder, a second
     // `kestova`). Nothing hides or reopens it by itself.
     QQmlApplicationEngine engine;
-    PostImageProvider::install(engine, Workspace::root());
-    engine.addImageProvider(QStringLiteral("reelposter"), new ReelPosterProvider(context.store().thumbsDir()));
-    ViewImages::install(engine, &context.store());
+    ViewImages::install(engine, {.recordings = &context.store(),
+                                 .workspace = Workspace::root(),
+                                 .posters = context.store().thumbsDir()});
     engine.load(mainWindow);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
         qCInfo(lcShell) << "activated";

@@ -5,7 +5,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQmlEngine>
 
 namespace {
 
@@ -16,11 +15,6 @@ const QString providerName = QStringLiteral("postimages");
 PostImageProvider::PostImageProvider(const QString &workspace)
     : QQuickImageProvider(QQuickImageProvider::Image), m_workspace(workspace)
 {
-}
-
-void PostImageProvider::install(QQmlEngine &engine, const QString &workspace)
-{
-    engine.addImageProvider(providerName, new PostImageProvider(workspace));
 }
 
 QUrl PostImageProvider::url(const QString &stem, const QString &file, const QDateTime &modified)
@@ -34,7 +28,7 @@ QUrl PostImageProvider::url(const QString &stem, const QString &file, const QDat
 QImage PostImageProvider::requestImage(const QString &id, QSize *size, const QSize &)
 {
     const QStringList parts = id.section(u'?', 0, 0).split(u'/');
-    if (parts.size() != 2)
+    if (m_workspace.isEmpty() || parts.size() != 2)
         return {};
     const QString stem = QUrl::fromPercentEncoding(parts[0].toUtf8());
     SocialPost post;

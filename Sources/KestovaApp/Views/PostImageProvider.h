@@ -5,8 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-class QQmlEngine;
-
 // The thumbnails of post pictures, image://postimages/<stem>/<file>?t=<time>:
 // the picture in jobs/<stem>/posts/ fitted into 120 × 150 with its aspect
 // kept and 8 px rounded corners. The file's time in the address makes a
@@ -18,10 +16,9 @@ public:
     static constexpr int frameHeight = 150;
     static constexpr qreal cornerRadius = 8;
 
+    // Without a workspace every address gives nothing.
     explicit PostImageProvider(const QString &workspace);
 
-    // Adds a provider of `workspace` to `engine` under "postimages".
-    static void install(QQmlEngine &engine, const QString &workspace);
     static QUrl url(const QString &stem, const QString &file, const QDateTime &modified);
 
     // Nothing (a null image) for an address that names no picture of a

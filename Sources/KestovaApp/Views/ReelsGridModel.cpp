@@ -11,7 +11,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -489,14 +488,3 @@ void ReelsGridModel::copyCaption(int row)
     });
 }
 
-void ReelsGridModel::reveal(int row)
-{
-    if (const QString file = path(row); !file.isEmpty())
-        Q_EMIT revealRequested(file);
-}
-
-void ReelsGridModel::open(int row)
-{
-    if (const QString file = path(row); !file.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-}

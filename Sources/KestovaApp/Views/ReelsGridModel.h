@@ -20,8 +20,8 @@ class ReviewStore;
 // The rendered reels of one recording: one row per reel file in review
 // order (rejected last), with its card's values and its status badge; the
 // counts line and the review store's message above. Review actions go to
-// the review store; play, schedule and reveal go up as signals, re-renders
-// through the function the pane sets. Poster and length are read off the
+// the review store; play goes up as a signal, re-renders through the
+// function the pane sets (the card shows and opens its file itself). Poster and length are read off the
 // main thread and kept here by file, since delegates die when scrolled away.
 class ReelsGridModel : public QAbstractListModel
 {
@@ -102,13 +102,10 @@ public:
     Q_INVOKABLE void rerender(int row);
     Q_INVOKABLE void rerenderAs(int row, const QString &templateID);
     Q_INVOKABLE void copyCaption(int row);
-    Q_INVOKABLE void reveal(int row);
-    Q_INVOKABLE void open(int row);
 
 Q_SIGNALS:
     void changed();
     void playRequested(const QString &path);
-    void revealRequested(const QString &path);
 
 private:
     struct Loaded

@@ -44,7 +44,7 @@ const QHash<QString, QString> &shapes()
         {QStringLiteral("gift.fill"), QStringLiteral("emotes/emote-love-symbolic")},
         {QStringLiteral("globe"), QStringLiteral("legacy/web-browser-symbolic")},
         {QStringLiteral("hand.raised.fill"), QStringLiteral("status/changes-prevent-symbolic")},
-        {QStringLiteral("lightbulb"), QStringLiteral("status/display-brightness-symbolic")},
+        {QStringLiteral("lightbulb"), QStringLiteral(":lightbulb")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("actions/system-search-symbolic")},
         {QStringLiteral("mic.fill"), QStringLiteral("devices/audio-input-microphone-symbolic")},
         {QStringLiteral("minus.circle"), QStringLiteral("actions/list-remove-symbolic")},

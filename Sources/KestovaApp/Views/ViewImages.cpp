@@ -1,5 +1,7 @@
 #include "Views/ViewImages.h"
 
+#include "Views/PostImageProvider.h"
+#include "Views/ReelPosterProvider.h"
 #include "Views/SymbolImageProvider.h"
 #include "Views/ThumbnailImageProvider.h"
 
@@ -7,12 +9,16 @@
 
 namespace ViewImages {
 
-void install(QQmlEngine &engine, const RecordingStore *store)
+void install(QQmlEngine &engine, const Sources &sources)
 {
-    engine.removeImageProvider(QStringLiteral("symbol"));
-    engine.removeImageProvider(QStringLiteral("thumbs"));
-    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
-    engine.addImageProvider(QStringLiteral("thumbs"), new ThumbnailImageProvider(store));
+    const auto replace = [&engine](const QString &name, QQmlImageProviderBase *provider) {
+        engine.removeImageProvider(name);
+        engine.addImageProvider(name, provider);
+    };
+    replace(QStringLiteral("symbol"), new SymbolImageProvider);
+    replace(QStringLiteral("thumbs"), new ThumbnailImageProvider(sources.recordings));
+    replace(QStringLiteral("postimages"), new PostImageProvider(sources.workspace));
+    replace(QStringLiteral("reelposter"), new ReelPosterProvider(sources.posters));
 }
 
 } // namespace ViewImages

@@ -1,14 +1,26 @@
 #pragma once
 
+#include <QString>
+
 class QQmlEngine;
 class RecordingStore;
 
-// The image providers every engine that shows the views needs:
-// `image://symbol/…` (SymbolImageProvider) and `image://thumbs/…`
-// (ThumbnailImageProvider over `store`, which may be null). Installing again
-// replaces the earlier ones.
+// The image providers every engine that shows the views needs, installed in
+// one place: `image://symbol/…` (SymbolImageProvider), `image://thumbs/…`
+// (ThumbnailImageProvider over `recordings`), `image://postimages/…`
+// (PostImageProvider over `workspace`) and `image://reelposter/…`
+// (ReelPosterProvider over the posters' cache folder `posters`). A source
+// left empty gives that provider nothing to show (no file is read for it).
+// Installing again replaces the earlier ones.
 namespace ViewImages {
 
-void install(QQmlEngine &engine, const RecordingStore *store);
+struct Sources
+{
+    const RecordingStore *recordings = nullptr;
+    QString workspace{};
+    QString posters{};
+};
+
+void install(QQmlEngine &engine, const Sources &sources);
 
 } // namespace ViewImages

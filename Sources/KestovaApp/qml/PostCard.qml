@@ -82,7 +82,7 @@ Rectangle {
 
                 Image {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    source: "symbols/text.alignleft.svg"
+                    source: "image://symbol/text.alignleft/" + Brand.faint
                     sourceSize: Qt.size(16, 16)
                 }
                 SmallText {
@@ -468,20 +468,20 @@ Rectangle {
                     text: root.card ? root.card.rewriteLabel : ""
                     onClicked: rewriteMenu.open()
 
-                    Menu {
+                    BrandMenu {
                         id: rewriteMenu
                         objectName: "rewriteMenu"
                         y: parent.height
 
-                        MenuItem {
+                        Action {
                             text: "Shorter"
                             onTriggered: root.card.rewrite("shorter")
                         }
-                        MenuItem {
+                        Action {
                             text: "Stronger"
                             onTriggered: root.card.rewrite("stronger")
                         }
-                        MenuItem {
+                        Action {
                             text: "Different angle"
                             onTriggered: root.card.rewrite("angle")
                         }
@@ -493,7 +493,7 @@ Rectangle {
                     text: "Image"
                     onClicked: imageMenu.open()
 
-                    Menu {
+                    BrandMenu {
                         id: imageMenu
                         objectName: "imageMenu"
                         y: parent.height
@@ -501,19 +501,17 @@ Rectangle {
                         Instantiator {
                             model: root.card ? root.card.imageMenu : []
 
-                            delegate: MenuItem {
+                            delegate: Action {
                                 required property var modelData
-                                objectName: "template-" + modelData.raw
                                 text: modelData.title
                                 onTriggered: root.card.render(modelData.raw)
                             }
-                            onObjectAdded: (index, object) => imageMenu.insertItem(index, object)
-                            onObjectRemoved: (index, object) => imageMenu.removeItem(object)
+                            onObjectAdded: (index, object) => imageMenu.insertAction(index, object)
+                            onObjectRemoved: (index, object) => imageMenu.removeAction(object)
                         }
-                        MenuSeparator {
+                        BrandMenuSeparator {
                         }
-                        MenuItem {
-                            objectName: "removeImage"
+                        Action {
                             text: "Remove image (text only)"
                             enabled: root.card !== null && root.card.removeImageEnabled
                             onTriggered: root.card.removeImage()

@@ -81,14 +81,11 @@ FocusScope {
                             border.width: 2
                             border.color: Brand.text
                         }
-                        Text {
+                        Image {
                             anchors.centerIn: parent
                             visible: tick.checked
-                            text: "✓"
-                            textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            font.weight: Font.Bold
-                            color: Brand.goldInk
+                            source: "image://symbol/checkmark/" + Brand.goldInk
+                            sourceSize: Qt.size(12, 12)
                         }
                     }
                 }
@@ -163,13 +160,12 @@ FocusScope {
                             ToolTip.text: "Remove this moment"
                             onClicked: root.proposals.remove(root.row)
                             Keys.onReturnPressed: clicked()
-                            contentItem: Text {
-                                text: "🗑"
-                                textFormat: Text.PlainText
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                font.pixelSize: 12
-                                color: Brand.faint
+                            contentItem: Item {
+                                Image {
+                                    anchors.centerIn: parent
+                                    source: "image://symbol/trash/" + Brand.faint
+                                    sourceSize: Qt.size(13, 13)
+                                }
                             }
                             background: Rectangle {
                                 radius: 6
@@ -278,14 +274,11 @@ FocusScope {
                     }
                     contentItem: Row {
                         spacing: 6
-                        Text {
+                        Image {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "›"
-                            textFormat: Text.PlainText
+                            source: "image://symbol/chevron.right/" + Brand.faint
+                            sourceSize: Qt.size(10, 10)
                             rotation: root.card.optionsOpen ? 90 : 0
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                            color: Brand.faint
                             Behavior on rotation {
                                 NumberAnimation {
                                     duration: 180
@@ -354,13 +347,21 @@ FocusScope {
                             ToolTip.text: root.card.templateTooltip
                             Keys.onReturnPressed: clicked()
                             onClicked: templateMenu.popup(templateChip, 0, templateChip.height)
-                            contentItem: Text {
-                                text: "❐ " + root.card.templateName
-                                textFormat: Text.PlainText
-                                font.family: BrandFonts.sansFamily
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                                color: templateChip.enabled ? Brand.gold2 : Brand.faint
+                            contentItem: Row {
+                                spacing: 5
+                                Image {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    source: "image://symbol/rectangle.on.rectangle/"
+                                            + (templateChip.enabled ? Brand.gold2 : Brand.faint)
+                                    sourceSize: Qt.size(12, 12)
+                                }
+                                BrandText {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: root.card.templateName
+                                    size: 12
+                                    weight: Font.DemiBold
+                                    color: templateChip.enabled ? Brand.gold2 : Brand.faint
+                                }
                             }
                             background: Rectangle {
                                 radius: height / 2
@@ -403,25 +404,32 @@ FocusScope {
         }
     }
 
-    Menu {
+    BrandMenu {
         id: templateMenu
         objectName: "templateMenu"
-        Repeater {
+        Instantiator {
             model: root.proposals.pool
-            delegate: MenuItem {
+            delegate: Action {
                 required property var modelData
                 text: modelData.name
                 onTriggered: root.proposals.chooseTemplate(root.row, modelData.id)
             }
+            onObjectAdded: (index, object) => templateMenu.insertAction(index, object)
+            onObjectRemoved: (index, object) => templateMenu.removeAction(object)
         }
-        MenuSeparator {
-            visible: root.card.hasOverride
-        }
-        MenuItem {
+        BrandMenuSeparator {
             visible: root.card.hasOverride
             height: visible ? implicitHeight : 0
-            text: "Use the suggested pick"
-            onTriggered: root.proposals.useSuggestedTemplate(root.row)
+        }
+        // Offered only while the clip has a template of the user's choice.
+        Instantiator {
+            model: root.card.hasOverride ? 1 : 0
+            delegate: Action {
+                text: "Use the suggested pick"
+                onTriggered: root.proposals.useSuggestedTemplate(root.row)
+            }
+            onObjectAdded: (index, object) => templateMenu.addAction(object)
+            onObjectRemoved: (index, object) => templateMenu.removeAction(object)
         }
     }
 }

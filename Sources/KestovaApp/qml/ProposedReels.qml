@@ -3,9 +3,10 @@ import QtQuick.Controls.Basic
 import Kestova
 
 // The clips a search proposed for the call, before rendering: a header with
-// the select link, one card per clip still to render with the rows linked
-// to it below, the shortlist's notes, and the footer with the render state
-// and "Render selected". `linkedDelegate` draws a linked row: an item with
+// the select link, one card per clip still to render (under the heading of
+// its idea, with the rows linked to it below, when it has any), the
+// shortlist's notes, and the footer with the render state and "Render
+// selected". `linkedDelegate` draws a linked row: an item with
 // the properties `clipId` and `linkedIndex` gets them set.
 FocusScope {
     id: root
@@ -69,6 +70,16 @@ FocusScope {
                     width: root.width
                     spacing: 10
 
+                    // The idea the clip and its linked rows share.
+                    IdeaHeading {
+                        objectName: "heading-" + entry.model.clipId
+                        visible: root.linkedDelegate !== null && entry.model.linkedCount > 0
+                        width: root.width
+                        title: entry.model.title
+                        reel: true
+                        posts: entry.model.linkedCount
+                    }
+
                     ProposedCard {
                         objectName: "card-" + entry.model.clipId
                         width: root.width
@@ -125,7 +136,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.model.statusKind === "done"
                     width: implicitWidth
-                    symbol: "qrc:/qt-project.org/imports/Kestova/qml/symbols/checkmark.circle.fill.svg"
+                    symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
                     color: Brand.gold
                     text: root.model.statusText
                 }

@@ -39,7 +39,7 @@ FocusScope {
     // A small capsule button of the actions row.
     component Capsule: Button {
         id: capsule
-        property string glyph
+        property string symbol
         property color tint: Brand.muted
         property string help
         implicitHeight: 22
@@ -57,22 +57,18 @@ FocusScope {
         Keys.onEnterPressed: capsule.clicked()
         contentItem: Row {
             spacing: 4
-            Text {
+            Image {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: capsule.glyph !== ""
-                text: capsule.glyph
-                textFormat: Text.PlainText
-                font.pixelSize: 10
-                font.weight: Font.DemiBold
-                color: capsule.tint
+                visible: capsule.symbol !== ""
+                source: visible ? "image://symbol/" + capsule.symbol + "/" + capsule.tint : ""
+                sourceSize: Qt.size(11, 11)
             }
-            Text {
+            BrandText {
                 anchors.verticalCenter: parent.verticalCenter
+                visible: capsule.text !== ""
                 text: capsule.text
-                textFormat: Text.PlainText
-                font.family: BrandFonts.sansFamily
-                font.pixelSize: 11
-                font.weight: Font.Medium
+                size: 10.5
+                weight: Font.Medium
                 color: capsule.tint
             }
         }
@@ -137,13 +133,11 @@ FocusScope {
                             easing.type: Easing.OutQuad
                         }
                     }
-                    Text {
+                    Image {
                         anchors.centerIn: parent
                         anchors.horizontalCenterOffset: 1
-                        text: "▶"
-                        textFormat: Text.PlainText
-                        font.pixelSize: 14
-                        color: Brand.goldInk
+                        source: "image://symbol/play.fill/" + Brand.goldInk
+                        sourceSize: Qt.size(15, 15)
                     }
                 }
 
@@ -270,16 +264,16 @@ FocusScope {
             Capsule {
                 objectName: "files"
                 text: "Files"
-                glyph: "▤"
+                symbol: "folder"
                 help: "Show in File Manager"
-                onClicked: root.grid.reveal(root.row)
+                onClicked: FileManager.reveal([root.card.path])
             }
 
             Capsule {
                 objectName: "caption"
                 visible: root.card.hasCaption
                 text: root.card.copied ? "Copied" : "Caption"
-                glyph: root.card.copied ? "✓" : "❝"
+                symbol: root.card.copied ? "checkmark" : "text.quote"
                 tint: root.card.copied ? Brand.gold : Brand.muted
                 help: root.card.copied ? "Caption copied" : "Copy caption"
                 onClicked: root.grid.copyCaption(root.row)
@@ -295,7 +289,7 @@ FocusScope {
                     objectName: "rerender"
                     enabled: root.card.rerenderEnabled
                     text: "Re-render"
-                    glyph: "↻"
+                    symbol: "arrow.triangle.2.circlepath"
                     help: root.card.rerenderHelp
                     onClicked: root.grid.rerender(root.row)
                     // A disabled button shows no tip: its reason is the
@@ -312,7 +306,7 @@ FocusScope {
                     objectName: "lookArrow"
                     visible: root.grid.pool.length >= 2
                     enabled: root.card.rerenderEnabled
-                    text: "⌄"
+                    symbol: "chevron.down"
                     help: "Re-render in look"
                     onClicked: lookMenu.popup(lookArrow, 0, lookArrow.height)
                 }
@@ -320,63 +314,81 @@ FocusScope {
         }
     }
 
-    Menu {
+    BrandMenu {
         id: lookMenu
         objectName: "lookMenu"
-        MenuItem {
+        // The section's heading: a label, passed over by the arrow keys.
+        BrandText {
+            objectName: "lookHeading"
+            leftPadding: 10
+            topPadding: 4
+            bottomPadding: 4
             text: "Re-render in look"
-            enabled: false
+            size: 11
+            weight: Font.DemiBold
+            tracking: 0.4
+            color: Brand.faint
         }
-        Repeater {
+        Instantiator {
             model: root.grid.pool
-            delegate: MenuItem {
+            delegate: Action {
                 required property var modelData
-                text: (modelData.id === root.card.currentLook ? "✓ " : "    ") + modelData.name
+                text: modelData.name
+                // The mark follows the look on file (the binding outlives the
+                // toggle a click makes).
+                checkable: true
+                checked: modelData.id === root.card.currentLook
                 onTriggered: root.grid.rerenderAs(root.row, modelData.id)
             }
+            onObjectAdded: (index, object) => lookMenu.insertAction(index + 1, object)
+            onObjectRemoved: (index, object) => lookMenu.removeAction(object)
         }
     }
 
-    Menu {
+    BrandMenu {
         id: contextMenu
         objectName: "contextMenu"
-        MenuItem {
+        Action {
             text: "Play"
             onTriggered: root.grid.play(root.row)
         }
-        MenuItem {
+        Action {
             text: "Show in File Manager"
-            onTriggered: root.grid.reveal(root.row)
+            onTriggered: FileManager.reveal([root.card.path])
         }
-        MenuItem {
+        Action {
             text: "Open in Default Player"
-            onTriggered: root.grid.open(root.row)
+            onTriggered: FileManager.open(root.card.path)
         }
-        MenuItem {
-            text: "Copy caption"
-            visible: root.card.hasCaption
-            height: visible ? implicitHeight : 0
-            onTriggered: root.grid.copyCaption(root.row)
+        // After the three above, only while the reel has a caption.
+        Instantiator {
+            model: root.card.hasCaption ? 1 : 0
+            delegate: Action {
+                text: "Copy caption"
+                onTriggered: root.grid.copyCaption(root.row)
+            }
+            onObjectAdded: (index, object) => contextMenu.insertAction(3, object)
+            onObjectRemoved: (index, object) => contextMenu.removeAction(object)
         }
-        MenuSeparator {}
-        MenuItem {
+        BrandMenuSeparator {}
+        Action {
             objectName: "menuApprove"
             text: "Approve"
             enabled: root.card.canApprove
             onTriggered: root.grid.approve(root.row)
         }
-        MenuItem {
+        Action {
             objectName: "menuReject"
             text: "Reject"
             enabled: root.card.canReject
             onTriggered: root.grid.reject(root.row)
         }
-        MenuItem {
+        Action {
             text: "Schedule at the next good slot"
             onTriggered: root.grid.schedule(root.row)
         }
-        MenuSeparator {}
-        MenuItem {
+        BrandMenuSeparator {}
+        Action {
             text: "Re-render with current settings"
             enabled: root.card.rerenderEnabled
             onTriggered: root.grid.rerender(root.row)

@@ -47,7 +47,7 @@ FocusScope {
                 objectName: "message"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.width - okButton.width - 12)
-                symbol: "qrc:/qt-project.org/imports/Kestova/qml/symbols/exclamationmark.triangle.fill.svg"
+                symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
                 color: Brand.gold2
                 text: root.model.message
             }

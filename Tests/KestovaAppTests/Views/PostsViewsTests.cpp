@@ -2,7 +2,7 @@
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "Views/ContentFilterModel.h"
-#include "Views/PostImageProvider.h"
+#include "Views/ViewImages.h"
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
@@ -94,7 +94,7 @@ TEST_F(PostsViews, EachViewOffscreen)
     editLongPost();
     {
         QmlView view;
-        PostImageProvider::install(view.engine(), ws);
+        ViewImages::install(view.engine(), {.workspace = ws});
         QQuickItem *item =
             view.load(u"Kestova"_s, u"PostsByIdea"_s, {{u"model"_s, QVariant::fromValue(model.get())}}, 900);
         ASSERT_TRUE(item);
@@ -111,7 +111,7 @@ TEST_F(PostsViews, EachViewOffscreen)
     {
         model->setAudioOnly(true);
         QmlView view;
-        PostImageProvider::install(view.engine(), ws);
+        ViewImages::install(view.engine(), {.workspace = ws});
         view.load(u"Kestova"_s, u"PostsByIdea"_s, {{u"model"_s, QVariant::fromValue(model.get())}}, 900);
         EXPECT_TRUE(view.find(u"audioOnlyNote"_s)->isVisible());
         view.expectNoWarnings();
@@ -138,7 +138,7 @@ TEST_F(PostsViews, EachViewOffscreen)
     }
     {
         QmlView view;
-        PostImageProvider::install(view.engine(), ws);
+        ViewImages::install(view.engine(), {.workspace = ws});
         view.load(u"Kestova"_s, u"PostCard"_s, {{u"card"_s, QVariant::fromValue(model->card(u"s2"_s))}}, 760);
         EXPECT_FALSE(view.find(u"edit"_s)->isEnabled());
         EXPECT_EQ(view.find(u"statusText"_s)->property("text").toString(), u"Scheduled"_s);

@@ -5,7 +5,7 @@
 #include "PostsFixture.h"
 #include "QtPrinters.h"
 #include "Views/ContentFilterModel.h"
-#include "Views/PostImageProvider.h"
+#include "Views/ViewImages.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -45,7 +45,7 @@ protected:
     {
         if (QGuiApplication::platformName() != u"xcb"_s)
             GTEST_SKIP() << "needs an X server";
-        PostImageProvider::install(engine, ws);
+        ViewImages::install(engine, {.workspace = ws});
     }
 
     // `type` of the module with `properties`, alone in a window `width` wide

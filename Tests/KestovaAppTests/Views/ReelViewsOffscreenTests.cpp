@@ -7,8 +7,8 @@
 #include "ReelViewFixtures.h"
 #include "TempHome.h"
 #include "Views/ProposedReelsModel.h"
-#include "Views/ReelPosterProvider.h"
 #include "Views/ReelsGridModel.h"
+#include "Views/ViewImages.h"
 #include "WaitFor.h"
 
 #include <QQmlComponent>
@@ -95,6 +95,15 @@ TEST_F(ReelViewsOffscreen, LinkedRowsUnderTheirClip)
                   {{u"model"_s, QVariant::fromValue(&model)}, {u"linkedDelegate"_s, QVariant::fromValue(&row)}}, 820);
     ASSERT_TRUE(root);
     view.grab();
+    // The idea's heading stands directly above the card of a clip with rows.
+    QQuickItem *heading = view.find(u"heading-B"_s);
+    ASSERT_TRUE(heading);
+    EXPECT_TRUE(heading->isVisible());
+    EXPECT_EQ(heading->property("summary").toString(), u"Reel + 2 posts"_s);
+    EXPECT_EQ(heading->property("title").toString(), model.data(model.index(1), ProposedReelsModel::TitleRole));
+    const auto top = [&](QQuickItem *item) { return item->mapToItem(root, QPointF()).y(); };
+    EXPECT_NEAR(top(view.find(u"card-B"_s)), top(heading) + heading->height() + 10, 0.5);
+    EXPECT_FALSE(view.find(u"heading-a"_s)->isVisible());
     QQuickItem *second = view.find(u"linked-B-1"_s);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->x(), 24);
@@ -123,7 +132,7 @@ TEST_F(ReelViewsOffscreen, RenderedReelsWithFiveStates)
     }));
 
     QmlView view;
-    view.engine().addImageProvider(u"reelposter"_s, new ReelPosterProvider(thumbs));
+    ViewImages::install(view.engine(), {.posters = thumbs});
     QQuickItem *root = view.load(u"Kestova"_s, u"RenderedReels"_s, {{u"model"_s, QVariant::fromValue(&model)}}, 1000);
     ASSERT_TRUE(root);
     ASSERT_TRUE(waitFor([&] {
@@ -142,6 +151,101 @@ TEST_F(ReelViewsOffscreen, RenderedReelsWithFiveStates)
     EXPECT_EQ(review.message(), std::nullopt);
     view.grab();
     EXPECT_FALSE(view.find(u"messageLine"_s)->isVisible());
+    view.expectNoWarnings();
+}
+
+// The card's menus: "Copy caption" fourth, only on a reel with a caption;
+// the look menu's heading first, then the looks with the reel's current one
+// checked, also after another look was chosen from the menu.
+TEST_F(ReelViewsOffscreen, ReelCardMenus)
+{
+    const QStringList files = showcaseReels(stem, state, now);
+    ReviewStore review(state, Workspace::root(), [this] { return now; });
+    ReelsGridModel model(stem, review, thumbs, sourceBundle());
+    QStringList asked;
+    model.setRerender([&](const QStringList &ids) {
+        asked += ids;
+        return ids;
+    });
+    model.setReels(files);
+    const int a = int(model.ordered().indexOf(files[0]));
+    const int b = int(model.ordered().indexOf(files[1]));
+    ASSERT_TRUE(waitFor([&] { return model.data(model.index(a), ReelsGridModel::HasCaptionRole).toBool(); }));
+
+    QmlView view;
+    ViewImages::install(view.engine(), {.posters = thumbs});
+    ASSERT_TRUE(view.load(u"Kestova"_s, u"RenderedReels"_s, {{u"model"_s, QVariant::fromValue(&model)}}, 1000));
+    view.grab();
+    const auto items = [](QObject *menu) {
+        QList<QQuickItem *> all;
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            all.append(item);
+        }
+        return all;
+    };
+    const auto texts = [&](QObject *menu) {
+        QStringList all;
+        for (QQuickItem *item : items(menu))
+            all.append(item ? item->property("text").toString() : QString());
+        return all;
+    };
+    const auto menuOf = [&](int row, const QString &name) {
+        QQuickItem *card = view.find(u"reel-"_s + QString::number(row));
+        return card ? card->findChild<QObject *>(name) : nullptr;
+    };
+    const QStringList withCaption{u"Play"_s,
+                                  u"Show in File Manager"_s,
+                                  u"Open in Default Player"_s,
+                                  u"Copy caption"_s,
+                                  QString(),
+                                  u"Approve"_s,
+                                  u"Reject"_s,
+                                  u"Schedule at the next good slot"_s,
+                                  QString(),
+                                  u"Re-render with current settings"_s};
+    QStringList withoutCaption = withCaption;
+    withoutCaption.removeAt(3);
+    EXPECT_EQ(texts(menuOf(a, u"contextMenu"_s)), withCaption);
+    EXPECT_EQ(texts(menuOf(b, u"contextMenu"_s)), withoutCaption);
+
+    QObject *looks = menuOf(a, u"lookMenu"_s);
+    ASSERT_TRUE(looks);
+    const QVariantList pool = model.pool();
+    ASSERT_GE(pool.size(), 2);
+    QStringList names{u"Re-render in look"_s};
+    for (const QVariant &look : pool)
+        names.append(look.toMap().value(u"name"_s).toString());
+    EXPECT_EQ(texts(looks), names);
+    // Looked up afresh each time: a change of the grid may rebuild the cards.
+    const auto checkedLooks = [&] {
+        QStringList ids;
+        QObject *menu = menuOf(int(model.ordered().indexOf(files[0])), u"lookMenu"_s);
+        const QList<QQuickItem *> entries = menu ? items(menu) : QList<QQuickItem *>();
+        for (int i = 1; i < entries.size(); ++i) {
+            if (entries[i]->property("action").value<QObject *>()->property("checked").toBool())
+                ids.append(pool[i - 1].toMap().value(u"id"_s).toString());
+        }
+        return ids;
+    };
+    const QString current = model.data(model.index(a), ReelsGridModel::CurrentLookRole).toString();
+    EXPECT_EQ(checkedLooks(), QStringList{current});
+    const int other = current == pool[0].toMap().value(u"id"_s).toString() ? 1 : 0;
+    const QString otherID = pool[other].toMap().value(u"id"_s).toString();
+    // Choose the other look, then the first one again: the mark follows.
+    const auto choose = [&](int at) {
+        QObject *menu = menuOf(int(model.ordered().indexOf(files[0])), u"lookMenu"_s);
+        QMetaObject::invokeMethod(items(menu)[at + 1]->property("action").value<QObject *>(), "trigger");
+    };
+    choose(other);
+    EXPECT_EQ(asked, QStringList{RenderedReels::reelID(files[0])});
+    ASSERT_TRUE(waitFor([&] { return checkedLooks() == QStringList{otherID}; }));
+    // The re-render done, the reel may be re-rendered again.
+    LedgerFile::mutate(state, [&](ReelLedger &l) { l.reels[ReviewStore::key(files[0])].rerenderingSince.reset(); });
+    review.reload();
+    choose(1 - other);
+    ASSERT_TRUE(waitFor([&] { return checkedLooks() == QStringList{current}; }));
     view.expectNoWarnings();
 }
 

@@ -11,8 +11,8 @@
 #include "Rendering/RenderQueueRunner.h"
 #include "TempHome.h"
 #include "Views/ProposedReelsModel.h"
-#include "Views/ReelPosterProvider.h"
 #include "Views/ReelsGridModel.h"
+#include "Views/ViewImages.h"
 #include "WaitFor.h"
 
 #include <QGuiApplication>
@@ -130,7 +130,7 @@ TEST_F(ReelViewsWindow, ReviewByKeyboard)
     model.setReels({a, b});
 
     QmlView view;
-    view.engine().addImageProvider(u"reelposter"_s, new ReelPosterProvider(home.path(u"thumbs"_s)));
+    ViewImages::install(view.engine(), {.posters = home.path(u"thumbs"_s)});
     ASSERT_TRUE(view.load(u"Kestova"_s, u"RenderedReels"_s, {{u"model"_s, QVariant::fromValue(&model)}}, 1000));
     show(view);
 
@@ -205,7 +205,7 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
     ReelsGridModel grid(stem, review, home.path(u"thumbs"_s), sourceBundle());
     grid.setReels(files);
     QmlView gridView;
-    gridView.engine().addImageProvider(u"reelposter"_s, new ReelPosterProvider(home.path(u"thumbs"_s)));
+    ViewImages::install(gridView.engine(), {.posters = home.path(u"thumbs"_s)});
     ASSERT_TRUE(gridView.load(u"Kestova"_s, u"RenderedReels"_s, {{u"model"_s, QVariant::fromValue(&grid)}}, 1180));
     show(gridView);
     ASSERT_TRUE(waitFor([&] {

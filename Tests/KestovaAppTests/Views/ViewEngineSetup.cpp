@@ -1,13 +1,13 @@
 // Every view this suite loads offscreen gets the program's image providers,
-// as the program's own engine does (without a recordings store: a test that
-// shows thumbnails installs them again with its store).
+// as the program's own engine does, with nothing to show: a test that shows
+// thumbnails, post pictures or posters installs them again with its sources.
 #include "QmlView.h"
 #include "Views/ViewImages.h"
 
 namespace {
 
 const bool installed = [] {
-    QmlView::setEngineSetup([](QQmlEngine &engine) { ViewImages::install(engine, nullptr); });
+    QmlView::setEngineSetup([](QQmlEngine &engine) { ViewImages::install(engine, {}); });
     return true;
 }();
 
