@@ -73,9 +73,9 @@ int run(int &argc, char **argv)
     // program is activated (a start from the menu, the recorder, a second
     // `kestova`). Nothing hides or reopens it by itself.
     QQmlApplicationEngine engine;
-    ViewImages::install(engine, {.recordings = &context.store(),
-                                 .workspace = Workspace::root(),
-                                 .posters = context.store().thumbsDir()});
+    ViewImages::install(
+        engine,
+        {.recordings = &context.store(), .workspace = Workspace::root(), .posters = context.store().thumbsDir()});
     engine.load(mainWindow);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
         qCInfo(lcShell) << "activated";

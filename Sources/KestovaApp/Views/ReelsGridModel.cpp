@@ -487,4 +487,3 @@ void ReelsGridModel::copyCaption(int row)
             Q_EMIT dataChanged(index(at), index(at), {CopiedRole});
     });
 }
-

@@ -52,24 +52,20 @@ Item {
                 contentItem: Row {
                     spacing: 6
 
-                    Text {
+                    BrandText {
                         objectName: "label"
                         anchors.verticalCenter: parent.verticalCenter
                         text: chipButton.text
-                        textFormat: Text.PlainText
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
+                        size: 13
+                        weight: Font.DemiBold
                         color: chipButton.selected ? Brand.goldInk : Brand.text
                     }
-                    Text {
+                    BrandText {
                         objectName: "count"
                         anchors.verticalCenter: parent.verticalCenter
                         text: chipButton.chip !== undefined ? String(chipButton.chip.count) : ""
-                        textFormat: Text.PlainText
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
+                        size: 11
+                        weight: Font.Medium
                         opacity: 0.75
                         color: chipButton.selected ? Brand.goldInk : Brand.text
                     }
@@ -88,13 +84,11 @@ Item {
             Layout.fillWidth: true
         }
 
-        Text {
+        BrandText {
             objectName: "readyLine"
             visible: bar.model !== null && bar.model.readyLine.length > 0
             text: bar.model ? bar.model.readyLine : ""
-            textFormat: Text.PlainText
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 13
+            size: 13
             color: Brand.faint
         }
     }

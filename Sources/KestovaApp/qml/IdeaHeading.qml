@@ -31,37 +31,31 @@ Item {
             sourceSize: Qt.size(13, 13)
             Accessible.ignored: true
         }
-        Text {
+        BrandText {
             text: "IDEA"
-            textFormat: Text.PlainText
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.6
+            size: 11
+            weight: Font.DemiBold
+            tracking: 0.6
             color: Brand.gold2
             Accessible.ignored: true
         }
-        Text {
+        BrandText {
             objectName: "title"
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             text: heading.title
-            textFormat: Text.PlainText
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
+            size: 13
+            weight: Font.DemiBold
             color: Brand.text
             maximumLineCount: 1
             elide: Text.ElideRight
             Accessible.ignored: true
         }
-        Text {
+        BrandText {
             objectName: "summary"
             Layout.leftMargin: 8
             text: heading.summary
-            textFormat: Text.PlainText
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 12
+            size: 12
             color: Brand.faint
             Accessible.ignored: true
         }

@@ -19,10 +19,8 @@ Rectangle {
     border.color: Brand.line
     opacity: card && card.rejected ? 0.55 : 1
 
-    component SmallText: Text {
-        textFormat: Text.PlainText
-        font.family: BrandFonts.sansFamily
-        font.pixelSize: 11
+    component SmallText: BrandText {
+        size: 11
         color: Brand.faint
     }
 
@@ -88,7 +86,7 @@ Rectangle {
                 SmallText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Text only"
-                    font.pixelSize: 10
+                    size: 10
                 }
             }
 
@@ -117,8 +115,8 @@ Rectangle {
                 SmallText {
                     objectName: "headerLine"
                     text: root.card ? root.card.headerLine : ""
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: 0.4
+                    weight: Font.DemiBold
+                    tracking: 0.4
                     elide: Text.ElideRight
                     Layout.minimumWidth: 0
                     Layout.fillWidth: false
@@ -135,7 +133,7 @@ Rectangle {
                         id: alsoReelText
                         anchors.centerIn: parent
                         text: root.card ? "Also a reel: " + root.card.sourceClip : ""
-                        font.weight: Font.Medium
+                        weight: Font.Medium
                         color: Brand.gold
                     }
                 }
@@ -154,7 +152,7 @@ Rectangle {
                         objectName: "statusText"
                         anchors.centerIn: parent
                         text: root.card ? root.card.pillText : ""
-                        font.weight: Font.DemiBold
+                        weight: Font.DemiBold
                         color: root.card && root.card.approved ? Brand.gold : Brand.faint
                     }
                 }
@@ -397,7 +395,7 @@ Rectangle {
 
                         contentItem: SmallText {
                             text: chip.text
-                            font.weight: Font.Medium
+                            weight: Font.Medium
                             color: chip.modelData.on ? Brand.text : Brand.faint
                         }
                         background: Rectangle {
@@ -416,7 +414,7 @@ Rectangle {
                 visible: text.length > 0
                 Layout.fillWidth: true
                 text: root.card ? root.card.errorText : ""
-                font.pixelSize: 12
+                size: 12
                 color: Brand.red
                 wrapMode: Text.Wrap
             }
@@ -426,7 +424,7 @@ Rectangle {
                 visible: text.length > 0
                 Layout.fillWidth: true
                 text: root.card ? root.card.ledgerError : ""
-                font.pixelSize: 12
+                size: 12
                 color: Brand.red
                 wrapMode: Text.Wrap
             }

@@ -101,18 +101,16 @@ FocusScope {
                     width: content.width
                     spacing: 8
 
-                    Text {
+                    BrandText {
                         objectName: "title"
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(40, header.width - pills.width - header.spacing - 8)
                         text: root.card.title
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 16
-                        font.weight: Font.Bold
+                        size: 16
+                        weight: Font.Bold
                         color: Brand.text
                     }
 
@@ -286,22 +284,18 @@ FocusScope {
                                 }
                             }
                         }
-                        Text {
+                        BrandText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Options"
-                            textFormat: Text.PlainText
-                            font.family: BrandFonts.sansFamily
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
+                            size: 13
+                            weight: Font.Medium
                             color: Brand.faint
                         }
-                        Text {
+                        BrandText {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: text !== ""
                             text: root.card.rangeText
-                            textFormat: Text.PlainText
-                            font.family: BrandFonts.sansFamily
-                            font.pixelSize: 12
+                            size: 12
                             color: Brand.faint
                         }
                     }
@@ -326,12 +320,10 @@ FocusScope {
                     Row {
                         spacing: 6
                         height: templateChip.height
-                        Text {
+                        BrandText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Template"
-                            textFormat: Text.PlainText
-                            font.family: BrandFonts.sansFamily
-                            font.pixelSize: 12
+                            size: 12
                             color: Brand.faint
                         }
                         Button {

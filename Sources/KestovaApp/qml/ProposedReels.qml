@@ -34,12 +34,10 @@ FocusScope {
                     objectName: "eyebrow"
                     text: root.model.eyebrow
                 }
-                Text {
+                BrandText {
                     objectName: "subtitle"
                     text: root.model.subtitle
-                    textFormat: Text.PlainText
-                    font.family: BrandFonts.sansFamily
-                    font.pixelSize: 13
+                    size: 13
                     color: Brand.faint
                 }
             }
@@ -140,14 +138,12 @@ FocusScope {
                     color: Brand.gold
                     text: root.model.statusText
                 }
-                Text {
+                BrandText {
                     objectName: "statusText"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.model.statusKind === "rendering" || root.model.statusKind === "hint"
                     text: root.model.statusText
-                    textFormat: Text.PlainText
-                    font.family: BrandFonts.sansFamily
-                    font.pixelSize: 13
+                    size: 13
                     color: root.model.statusKind === "rendering" ? Brand.muted : Brand.faint
                 }
             }

@@ -150,15 +150,13 @@ FocusScope {
                     height: lengthText.implicitHeight + 6
                     radius: height / 2
                     color: Qt.rgba(0, 0, 0, 0.55)
-                    Text {
+                    BrandText {
                         id: lengthText
                         objectName: "length"
                         anchors.centerIn: parent
                         text: root.card.length
-                        textFormat: Text.PlainText
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
+                        size: 11
+                        weight: Font.DemiBold
                         color: Brand.text
                     }
                 }
@@ -173,26 +171,22 @@ FocusScope {
             }
         }
 
-        Text {
+        BrandText {
             text: "REEL"
-            textFormat: Text.PlainText
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 10
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.6
+            size: 10
+            weight: Font.DemiBold
+            tracking: 0.6
             color: Brand.gold2
         }
 
-        Text {
+        BrandText {
             objectName: "title"
             width: root.width
             text: root.card.title
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 13
-            font.weight: Font.Bold
+            size: 13
+            weight: Font.Bold
             color: Brand.text
         }
 
@@ -205,16 +199,14 @@ FocusScope {
             detailText: root.card.detailText
         }
 
-        Text {
+        BrandText {
             objectName: "rerenderNote"
             visible: text !== ""
             width: root.width
             text: root.card.rerenderNote
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 11
-            font.weight: Font.Medium
+            size: 11
+            weight: Font.Medium
             color: Brand.muted
             HoverHandler {
                 id: noteHover
@@ -320,7 +312,7 @@ FocusScope {
         // The section's heading: a label, passed over by the arrow keys.
         BrandText {
             objectName: "lookHeading"
-            leftPadding: 10
+            leftPadding: 24
             topPadding: 4
             bottomPadding: 4
             text: "Re-render in look"

@@ -42,32 +42,28 @@ Column {
                 color: badge.tintColor
             }
 
-            Text {
+            BrandText {
                 objectName: "pillText"
                 width: Math.min(implicitWidth, badge.width - 27)
                 text: badge.text
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
-                font.family: BrandFonts.sansFamily
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
+                size: 11
+                weight: Font.DemiBold
                 color: badge.tintColor
             }
         }
     }
 
-    Text {
+    BrandText {
         objectName: "detail"
         visible: badge.detailKind !== "" && badge.detailText !== ""
         width: badge.width
         text: badge.detailText
-        textFormat: Text.PlainText
         wrapMode: badge.detailKind === "channels" ? Text.NoWrap : Text.Wrap
         elide: badge.detailKind === "channels" ? Text.ElideRight : Text.ElideNone
         maximumLineCount: badge.detailKind === "note" ? 3 : badge.detailKind === "error" ? 2 : 1
-        font.family: BrandFonts.sansFamily
-        font.pixelSize: 11
+        size: 11
         color: badge.detailKind === "note" ? Brand.gold2 : badge.detailKind === "error" ? Brand.red : Brand.faint
     }
 }

@@ -29,12 +29,10 @@ FocusScope {
             Eyebrow {
                 text: "Ready reels"
             }
-            Text {
+            BrandText {
                 objectName: "counts"
                 text: root.model.countsLine
-                textFormat: Text.PlainText
-                font.family: BrandFonts.sansFamily
-                font.pixelSize: 13
+                size: 13
                 color: Brand.faint
             }
         }
