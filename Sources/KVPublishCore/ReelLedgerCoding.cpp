@@ -2,6 +2,7 @@
 
 #include "ReelLedger.h"
 
+#include "DoubleText.h"
 #include "JsonFieldReader.h"
 #include "JsonWriter.h"
 #include "UtcDateText.h"
@@ -99,58 +100,196 @@ ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
     return {.ledger = ledger, .error = {}};
 }
 
+namespace {
+
+// reels.json written straight from the ledger: the layout of JsonWriter's
+// pretty form with sorted keys and "/" escaped, without building a JSON
+// document first. Members are written in the writer's key order.
+class EntryWriter
+{
+public:
+    explicit EntryWriter(QByteArray &out) : m_out(out) {}
+
+    bool writable() const { return m_writable; }
+
+    // Opens `"key" : {` at `depth` (the key's indent) and writes members
+    // one level deeper.
+    void open(const QString &key, int depth)
+    {
+        indent(depth);
+        m_out.append(KVSupport::JsonWriter::quote(key, true));
+        m_out.append(" : {");
+        m_first = true;
+        m_depth = depth + 1;
+    }
+    void close()
+    {
+        m_depth -= 1;
+        if (m_first) {
+            m_out.append('}');
+        } else {
+            m_out.append('\n');
+            indent(m_depth);
+            m_out.append('}');
+        }
+        m_first = false;
+    }
+    void text(const char *name, const QString &value)
+    {
+        member(name);
+        m_out.append(KVSupport::JsonWriter::quote(value, true));
+    }
+    void boolean(const char *name, bool value)
+    {
+        member(name);
+        m_out.append(value ? "true" : "false");
+    }
+    void integer(const char *name, qint64 value)
+    {
+        member(name);
+        // As a JSON document holds it: a double.
+        m_out.append(KVSupport::DoubleText::json(double(value)).toUtf8());
+    }
+    void date(const char *name, const QDateTime &moment)
+    {
+        member(name);
+        const std::optional<QString> text = utcDateText(moment);
+        m_writable = m_writable && text.has_value();
+        m_out.append(KVSupport::JsonWriter::quote(text.value_or(QString()), true));
+    }
+    void texts(const char *name, const QStringList &values)
+    {
+        member(name);
+        if (values.isEmpty()) {
+            m_out.append("[]");
+            return;
+        }
+        m_out.append('[');
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            m_out.append(i == 0 ? "\n" : ",\n");
+            indent(m_depth + 1);
+            m_out.append(KVSupport::JsonWriter::quote(values[i], true));
+        }
+        m_out.append('\n');
+        indent(m_depth);
+        m_out.append(']');
+    }
+    // Starts the member `name` holding an object; members follow deeper.
+    void object(const char *name)
+    {
+        member(name);
+        m_out.append('{');
+        m_first = true;
+        m_depth += 1;
+    }
+    // Starts the member `key` of the current object holding an object.
+    void object(const QString &key)
+    {
+        separate();
+        m_out.append(KVSupport::JsonWriter::quote(key, true));
+        m_out.append(" : {");
+        m_first = true;
+        m_depth += 1;
+    }
+
+private:
+    void indent(int depth) { m_out.append(QByteArray(depth * 2, ' ')); }
+    void separate()
+    {
+        m_out.append(m_first ? "\n" : ",\n");
+        m_first = false;
+        indent(m_depth);
+    }
+    void member(const char *name)
+    {
+        separate();
+        m_out.append('"');
+        m_out.append(name);
+        m_out.append("\" : ");
+    }
+
+    QByteArray &m_out;
+    int m_depth = 0;
+    bool m_first = true;
+    bool m_writable = true;
+};
+
+} // namespace
+
+std::optional<QByteArray> ReelLedger::encodeEntry(const QString &key, const ReelEntry &entry)
+{
+    QByteArray out;
+    out.reserve(512);
+    EntryWriter write(out);
+    write.open(key, 2);
+    // Keys in UTF-16 order, as the sorted writer puts them.
+    if (entry.channels)
+        write.texts("channels", *entry.channels);
+    write.integer("failures", entry.failures);
+    if (entry.lastError)
+        write.text("lastError", *entry.lastError);
+    if (entry.note)
+        write.text("note", *entry.note);
+    write.object("posts");
+    for (auto post = entry.posts.cbegin(); post != entry.posts.cend(); ++post) {
+        write.object(post.key());
+        if (post->createdAt)
+            write.date("createdAt", *post->createdAt);
+        write.date("dueAt", post->dueAt);
+        if (post->postId)
+            write.text("postId", *post->postId);
+        if (post->reason)
+            write.text("reason", *post->reason);
+        write.text("status", ChannelPost::statusText(post->status));
+        write.boolean("verified", post->verified);
+        if (post->videoReleased)
+            write.boolean("videoReleased", *post->videoReleased);
+        if (post->videoURL)
+            write.text("videoURL", *post->videoURL);
+        write.close();
+    }
+    write.close();
+    if (entry.rerenderedAt)
+        write.date("rerenderedAt", *entry.rerenderedAt);
+    if (entry.rerenderingSince)
+        write.date("rerenderingSince", *entry.rerenderingSince);
+    write.text("review", reviewStateText(entry.review));
+    if (entry.reviewedAt)
+        write.date("reviewedAt", *entry.reviewedAt);
+    write.close();
+    if (!write.writable())
+        return std::nullopt;
+    return out;
+}
+
+QByteArray ReelLedger::encodeFile(const QList<QByteArray> &entries)
+{
+    if (entries.isEmpty())
+        return QByteArrayLiteral("{\n  \"reels\" : {}\n}");
+    qsizetype size = 32;
+    for (const QByteArray &entry : entries)
+        size += entry.size() + 2;
+    QByteArray out;
+    out.reserve(size);
+    out.append("{\n  \"reels\" : {\n");
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            out.append(",\n");
+        out.append(entries[i]);
+    }
+    out.append("\n  }\n}");
+    return out;
+}
+
 std::optional<QByteArray> ReelLedger::encode() const
 {
-    bool writable = true;
-    // The text of a date; an unwritable one spoils the whole file.
-    const auto dateText = [&writable](const QDateTime &moment) {
-        const std::optional<QString> text = utcDateText(moment);
-        writable = writable && text.has_value();
-        return text.value_or(QString());
-    };
-    QJsonObject entries;
+    QList<QByteArray> entries;
+    entries.reserve(reels.size());
     for (auto it = reels.cbegin(); it != reels.cend(); ++it) {
-        const ReelEntry &entry = *it;
-        QJsonObject posts;
-        for (auto post = entry.posts.cbegin(); post != entry.posts.cend(); ++post) {
-            QJsonObject object{
-                {QStringLiteral("dueAt"), dateText(post->dueAt)},
-                {QStringLiteral("status"), ChannelPost::statusText(post->status)},
-                {QStringLiteral("verified"), post->verified},
-            };
-            if (post->createdAt)
-                object.insert(QStringLiteral("createdAt"), dateText(*post->createdAt));
-            if (post->postId)
-                object.insert(QStringLiteral("postId"), *post->postId);
-            if (post->reason)
-                object.insert(QStringLiteral("reason"), *post->reason);
-            if (post->videoReleased)
-                object.insert(QStringLiteral("videoReleased"), *post->videoReleased);
-            if (post->videoURL)
-                object.insert(QStringLiteral("videoURL"), *post->videoURL);
-            posts.insert(post.key(), object);
-        }
-        QJsonObject object{
-            {QStringLiteral("failures"), QJsonValue(entry.failures)},
-            {QStringLiteral("posts"), posts},
-            {QStringLiteral("review"), reviewStateText(entry.review)},
-        };
-        if (entry.channels)
-            object.insert(QStringLiteral("channels"), QJsonArray::fromStringList(*entry.channels));
-        if (entry.lastError)
-            object.insert(QStringLiteral("lastError"), *entry.lastError);
-        if (entry.note)
-            object.insert(QStringLiteral("note"), *entry.note);
-        if (entry.reviewedAt)
-            object.insert(QStringLiteral("reviewedAt"), dateText(*entry.reviewedAt));
-        if (entry.rerenderingSince)
-            object.insert(QStringLiteral("rerenderingSince"), dateText(*entry.rerenderingSince));
-        if (entry.rerenderedAt)
-            object.insert(QStringLiteral("rerenderedAt"), dateText(*entry.rerenderedAt));
-        entries.insert(it.key(), object);
+        std::optional<QByteArray> entry = encodeEntry(it.key(), *it);
+        if (!entry)
+            return std::nullopt;
+        entries.append(std::move(*entry));
     }
-    if (!writable)
-        return std::nullopt;
-    const QJsonObject file{{QStringLiteral("reels"), entries}};
-    return KVSupport::JsonWriter::write(file, KVSupport::JsonWriter::prettySorted(true));
+    return encodeFile(entries);
 }

@@ -3,6 +3,11 @@
 #include "LedgerTestSupport.h"
 #include "QtPrinters.h"
 
+#include "JsonWriter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +100,34 @@ TEST(ReelLedgerCoding, DefaultEntryAndEmptyLedgerHaveOnlyTheRequiredKeys)
     }
   }
 })"));
+}
+
+TEST(ReelLedgerCoding, WritesWhatTheSortedJsonWriterWritesForTheSameDocument)
+{
+    // Keys that need escapes or sort apart by UTF-16 unit, and every kind of value.
+    ReelLedger ledger;
+    const QString keys[] = {QStringLiteral("b/x.mp4"),
+                            QStringLiteral("a\"q/\\\t.mp4"),
+                            QString::fromUtf8("a/\xf0\x9f\x98\x80.mp4"),
+                            QString::fromUtf8("a/\xef\xbc\x81.mp4"),
+                            QString::fromUtf8("a/\xc3\xa9.mp4"),
+                            QStringLiteral("A/z.mp4")};
+    qint64 failures = -1;
+    for (const QString &key : keys) {
+        ReelEntry entry{.review = ReviewState::rejected, .failures = failures, .note = key};
+        failures = failures * -1000 + 7;
+        entry.posts.insert(key,
+                           ChannelPost{.dueAt = at("2025-03-16T12:00:00+05:30"), .reason = QStringLiteral("x\ny")});
+        entry.posts.insert(QStringLiteral("Ch"), ChannelPost{.dueAt = at("0999-01-02T03:04:05Z"), .verified = true});
+        entry.channels = QStringList{key, QString()};
+        ledger.reels.insert(key, entry);
+    }
+    const std::optional<QByteArray> written = ledger.encode();
+    ASSERT_TRUE(written);
+    const QJsonDocument document = QJsonDocument::fromJson(*written);
+    ASSERT_TRUE(document.isObject());
+    EXPECT_EQ(*written, KVSupport::JsonWriter::write(document.object(), KVSupport::JsonWriter::prettySorted(true)));
+    EXPECT_EQ(ReelLedger::decode(*written).ledger.reels.keys(), ledger.reels.keys());
 }
 
 TEST(ReelLedgerCoding, AnInvalidDateHasNoWrittenForm)

@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace LedgerFile {
 
@@ -15,6 +17,134 @@ namespace {
 // The ledger lock this thread holds, so that a nested change is refused
 // instead of waiting forever on its own flock.
 thread_local bool t_holdsLedgerLock = false;
+
+// The ledger this process last read or wrote, per reels.json, with the
+// bytes it came from and the written member of each entry (in key order, or
+// none when not yet written). A file with the same bytes is not decoded
+// again, and a change encodes only the entries it changed. The whole bytes
+// are compared, never a file's times or inode: any writer, by any means,
+// is seen.
+struct Snapshot
+{
+    QByteArray bytes;
+    ReelLedger ledger;
+    QList<QByteArray> members;
+};
+
+class SnapshotCache
+{
+public:
+    std::optional<Snapshot> find(const QString &file, const QByteArray &bytes)
+    {
+        const std::lock_guard guard(m_mutex);
+        const auto found = m_snapshots.constFind(file);
+        if (found == m_snapshots.cend() || found->bytes != bytes)
+            return std::nullopt;
+        return *found;
+    }
+    void store(const QString &file, Snapshot snapshot)
+    {
+        const std::lock_guard guard(m_mutex);
+        // A process works on one state folder; test programs use many.
+        if (m_snapshots.size() >= maxFiles && !m_snapshots.contains(file))
+            m_snapshots.clear();
+        m_snapshots.insert(file, std::move(snapshot));
+    }
+    void forget(const QString &file)
+    {
+        const std::lock_guard guard(m_mutex);
+        m_snapshots.remove(file);
+    }
+
+private:
+    static constexpr qsizetype maxFiles = 8;
+    std::mutex m_mutex;
+    QHash<QString, Snapshot> m_snapshots;
+};
+
+SnapshotCache &snapshots()
+{
+    static SnapshotCache cache;
+    return cache;
+}
+
+// reels.json read and decoded, or taken from the snapshot of the same bytes
+// with the members written for it (`members`, when asked for).
+Loaded readThroughSnapshot(const QString &root, QList<QByteArray> *members)
+{
+    const QString file = path(root);
+    if (!QFileInfo::exists(file))
+        return {};
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
+    const QByteArray bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
+    if (std::optional<Snapshot> snapshot = snapshots().find(file, bytes)) {
+        if (members)
+            *members = std::move(snapshot->members);
+        return {.ledger = std::move(snapshot->ledger), .state = Loaded::State::read, .error = {}};
+    }
+    ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
+    if (!decoded.ok())
+        return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
+    snapshots().store(file, Snapshot{.bytes = bytes, .ledger = decoded.ledger, .members = {}});
+    return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
+}
+
+// reels.json for a ledger, with the member of each entry and the entries
+// encoded anew.
+struct Encoded
+{
+    QByteArray bytes;
+    QList<QByteArray> members;
+    QList<std::pair<QString, qsizetype>> changed; // keys and indexes of new members
+};
+
+// Encodes `ledger`, re-using the member of every entry that is as in
+// `before` (whose members, in key order, are `members`, or empty).
+std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const ReelLedger &before,
+                                     const QList<QByteArray> &members)
+{
+    Encoded encoded;
+    encoded.members.reserve(ledger.reels.size());
+    const bool reusable = members.size() == before.reels.size();
+    auto old = before.reels.cbegin();
+    qsizetype oldIndex = 0;
+    for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it) {
+        while (reusable && old != before.reels.cend() && old.key() < it.key()) {
+            ++old;
+            ++oldIndex;
+        }
+        if (reusable && old != before.reels.cend() && old.key() == it.key() && *old == *it) {
+            encoded.members.append(members[oldIndex]);
+            continue;
+        }
+        std::optional<QByteArray> member = ReelLedger::encodeEntry(it.key(), *it);
+        if (!member)
+            return std::nullopt;
+        encoded.changed.append({it.key(), encoded.members.size()});
+        encoded.members.append(std::move(*member));
+    }
+    encoded.bytes = ReelLedger::encodeFile(encoded.members);
+    return encoded;
+}
+
+// Turns the changed entries of `ledger` into what reading the file back
+// gives (dates in UTC and whole seconds, texts as UTF-8 holds them), so that
+// the snapshot is exactly the decoded file. False when an entry does not
+// read back under its own key.
+bool asReadBack(ReelLedger &ledger, const Encoded &encoded)
+{
+    for (const auto &[key, index] : encoded.changed) {
+        const ReelLedger::Decoded one = ReelLedger::decode("{\"reels\" : {\n" + encoded.members[index] + "\n}}");
+        if (!one.ok() || one.ledger.reels.size() != 1 || one.ledger.reels.firstKey() != key)
+            return false;
+        ledger.reels[key] = one.ledger.reels.first();
+    }
+    return true;
+}
 
 QString lockSentence(const QString &lockFile, const QString &errorText)
 {
@@ -36,19 +166,7 @@ QString lockPath(const QString &root)
 
 Loaded read(const QString &root)
 {
-    const QString file = path(root);
-    if (!QFileInfo::exists(file))
-        return {};
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
-    ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
-    if (!decoded.ok())
-        return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
-    return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
+    return readThroughSnapshot(root, nullptr);
 }
 
 ReelLedger load(const QString &root)
@@ -65,7 +183,7 @@ Session::Session(const QString &root) : m_root(root), m_nested(t_holdsLedgerLock
         m_lock = FileLock::lock(lockPath(root));
         t_holdsLedgerLock = m_lock.isHeld();
     }
-    Loaded loaded = read(root);
+    Loaded loaded = readThroughSnapshot(root, &m_members);
     m_unreadable = loaded.state == Loaded::State::unreadable;
     m_loaded = std::move(loaded.ledger);
     m_ledger = m_loaded;
@@ -91,17 +209,25 @@ Outcome Session::finish(bool bodyRefused)
                 .sentence =
                     QStringLiteral("The review ledger (reels.json) can't be read, so the change was not saved.")};
     }
-    const std::optional<QByteArray> bytes = m_ledger.encode();
-    if (!bytes) {
+    std::optional<Encoded> encoded = encodeReusing(m_ledger, m_loaded, m_members);
+    if (!encoded) {
         return {.kind = Outcome::Kind::writeFailed,
                 .sentence = QStringLiteral("The review ledger (reels.json) can't be saved (a date has no written "
                                            "form), so the change was not saved.")};
     }
-    if (const auto error = AppState::writePrivate(*bytes, path(m_root))) {
+    const QString file = path(m_root);
+    if (const auto error = AppState::writePrivate(encoded->bytes, file)) {
+        snapshots().forget(file);
         return {.kind = Outcome::Kind::writeFailed,
                 .sentence = QStringLiteral("The review ledger (reels.json) can't be saved (%1), so the change was not "
                                            "saved.")
                                 .arg(error->message)};
+    }
+    if (asReadBack(m_ledger, *encoded)) {
+        snapshots().store(
+            file, Snapshot{.bytes = encoded->bytes, .ledger = m_ledger, .members = std::move(encoded->members)});
+    } else {
+        snapshots().forget(file);
     }
     return {.kind = Outcome::Kind::written, .sentence = QStringLiteral("The change was saved.")};
 }
