@@ -117,7 +117,7 @@ public:
     void open(const QString &key, int depth)
     {
         indent(depth);
-        m_out.append(KVSupport::JsonWriter::quote(key, true));
+        KVSupport::JsonWriter::appendQuoted(m_out, key, true);
         m_out.append(" : {");
         m_first = true;
         m_depth = depth + 1;
@@ -137,7 +137,7 @@ public:
     void text(const char *name, const QString &value)
     {
         member(name);
-        m_out.append(KVSupport::JsonWriter::quote(value, true));
+        KVSupport::JsonWriter::appendQuoted(m_out, value, true);
     }
     void boolean(const char *name, bool value)
     {
@@ -155,7 +155,7 @@ public:
         member(name);
         const std::optional<QString> text = utcDateText(moment);
         m_writable = m_writable && text.has_value();
-        m_out.append(KVSupport::JsonWriter::quote(text.value_or(QString()), true));
+        KVSupport::JsonWriter::appendQuoted(m_out, text.value_or(QString()), true);
     }
     void texts(const char *name, const QStringList &values)
     {
@@ -168,7 +168,7 @@ public:
         for (qsizetype i = 0; i < values.size(); ++i) {
             m_out.append(i == 0 ? "\n" : ",\n");
             indent(m_depth + 1);
-            m_out.append(KVSupport::JsonWriter::quote(values[i], true));
+            KVSupport::JsonWriter::appendQuoted(m_out, values[i], true);
         }
         m_out.append('\n');
         indent(m_depth);
@@ -186,14 +186,14 @@ public:
     void object(const QString &key)
     {
         separate();
-        m_out.append(KVSupport::JsonWriter::quote(key, true));
+        KVSupport::JsonWriter::appendQuoted(m_out, key, true);
         m_out.append(" : {");
         m_first = true;
         m_depth += 1;
     }
 
 private:
-    void indent(int depth) { m_out.append(QByteArray(depth * 2, ' ')); }
+    void indent(int depth) { m_out.append(depth * 2, ' '); }
     void separate()
     {
         m_out.append(m_first ? "\n" : ",\n");

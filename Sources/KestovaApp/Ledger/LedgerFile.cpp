@@ -34,11 +34,11 @@ struct Snapshot
 class SnapshotCache
 {
 public:
-    std::optional<Snapshot> find(const QString &file, const QByteArray &bytes)
+    std::optional<Snapshot> find(const QString &file)
     {
         const std::lock_guard guard(m_mutex);
         const auto found = m_snapshots.constFind(file);
-        if (found == m_snapshots.cend() || found->bytes != bytes)
+        if (found == m_snapshots.cend())
             return std::nullopt;
         return *found;
     }
@@ -68,6 +68,27 @@ SnapshotCache &snapshots()
     return cache;
 }
 
+// True when the rest of `input` is exactly `bytes`. Compared piece by
+// piece: the file is large and usually unchanged.
+bool holds(QFile &input, const QByteArray &bytes)
+{
+    if (input.size() != bytes.size())
+        return false;
+    constexpr qint64 pieceSize = 64 * 1024;
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    qint64 offset = 0;
+    for (;;) {
+        const qint64 count = input.read(piece.data(), pieceSize);
+        if (count < 0 || count > bytes.size() - offset)
+            return false;
+        if (count == 0)
+            return offset == bytes.size();
+        if (std::memcmp(piece.constData(), bytes.constData() + offset, size_t(count)) != 0)
+            return false;
+        offset += count;
+    }
+}
+
 // reels.json read and decoded, or taken from the snapshot of the same bytes
 // with the members written for it (`members`, when asked for).
 Loaded readThroughSnapshot(const QString &root, QList<QByteArray> *members)
@@ -76,21 +97,43 @@ Loaded readThroughSnapshot(const QString &root, QList<QByteArray> *members)
     if (!QFileInfo::exists(file))
         return {};
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
+    if (std::optional<Snapshot> snapshot = snapshots().find(file)) {
+        if (holds(input, snapshot->bytes)) {
+            if (members)
+                *members = std::move(snapshot->members);
+            return {.ledger = std::move(snapshot->ledger), .state = Loaded::State::read, .error = {}};
+        }
+        input.seek(0);
+    }
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
-    if (std::optional<Snapshot> snapshot = snapshots().find(file, bytes)) {
-        if (members)
-            *members = std::move(snapshot->members);
-        return {.ledger = std::move(snapshot->ledger), .state = Loaded::State::read, .error = {}};
-    }
     ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
     if (!decoded.ok())
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
     snapshots().store(file, Snapshot{.bytes = bytes, .ledger = decoded.ledger, .members = {}});
     return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
+}
+
+// For each entry of `ledger`, in key order, the index of the same entry
+// (same key, equal value) in `before`, or -1.
+QList<qsizetype> sameEntries(const ReelLedger &ledger, const ReelLedger &before)
+{
+    QList<qsizetype> same;
+    same.reserve(ledger.reels.size());
+    auto old = before.reels.cbegin();
+    qsizetype oldIndex = 0;
+    for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it) {
+        // Usually the same key: one equality test, no ordering.
+        while (old != before.reels.cend() && old.key() != it.key() && old.key() < it.key()) {
+            ++old;
+            ++oldIndex;
+        }
+        same.append(old != before.reels.cend() && old.key() == it.key() && *old == *it ? oldIndex : -1);
+    }
+    return same;
 }
 
 // reels.json for a ledger, with the member of each entry and the entries
@@ -102,29 +145,24 @@ struct Encoded
     QList<std::pair<QString, qsizetype>> changed; // keys and indexes of new members
 };
 
-// Encodes `ledger`, re-using the member of every entry that is as in
-// `before` (whose members, in key order, are `members`, or empty).
-std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const ReelLedger &before,
+// Encodes `ledger`, re-using the members (`members`, in key order, or
+// empty) of the entries that `same` finds unchanged.
+std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const QList<qsizetype> &same,
                                      const QList<QByteArray> &members)
 {
     Encoded encoded;
     encoded.members.reserve(ledger.reels.size());
-    const bool reusable = members.size() == before.reels.size();
-    auto old = before.reels.cbegin();
-    qsizetype oldIndex = 0;
-    for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it) {
-        while (reusable && old != before.reels.cend() && old.key() < it.key()) {
-            ++old;
-            ++oldIndex;
-        }
-        if (reusable && old != before.reels.cend() && old.key() == it.key() && *old == *it) {
-            encoded.members.append(members[oldIndex]);
+    qsizetype index = 0;
+    for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it, ++index) {
+        const qsizetype old = same[index];
+        if (old >= 0 && old < members.size()) {
+            encoded.members.append(members[old]);
             continue;
         }
         std::optional<QByteArray> member = ReelLedger::encodeEntry(it.key(), *it);
         if (!member)
             return std::nullopt;
-        encoded.changed.append({it.key(), encoded.members.size()});
+        encoded.changed.append({it.key(), index});
         encoded.members.append(std::move(*member));
     }
     encoded.bytes = ReelLedger::encodeFile(encoded.members);
@@ -197,7 +235,10 @@ Session::~Session()
 
 Outcome Session::finish(bool bodyRefused)
 {
-    if (bodyRefused || m_ledger == m_loaded)
+    // One walk tells whether anything changed and which entries to encode.
+    const bool untouched = m_ledger.reels.isSharedWith(m_loaded.reels);
+    const QList<qsizetype> same = bodyRefused || untouched ? QList<qsizetype>() : sameEntries(m_ledger, m_loaded);
+    if (bodyRefused || untouched || (m_ledger.reels.size() == m_loaded.reels.size() && !same.contains(-1)))
         return {.kind = Outcome::Kind::unchanged, .sentence = QStringLiteral("Nothing needed saving.")};
     if (!m_lock.isHeld()) {
         return {.kind = Outcome::Kind::refusedLockUnavailable,
@@ -209,7 +250,9 @@ Outcome Session::finish(bool bodyRefused)
                 .sentence =
                     QStringLiteral("The review ledger (reels.json) can't be read, so the change was not saved.")};
     }
-    std::optional<Encoded> encoded = encodeReusing(m_ledger, m_loaded, m_members);
+    // Members are known only for exactly the entries of m_loaded.
+    const QList<QByteArray> members = m_members.size() == m_loaded.reels.size() ? m_members : QList<QByteArray>();
+    std::optional<Encoded> encoded = encodeReusing(m_ledger, same, members);
     if (!encoded) {
         return {.kind = Outcome::Kind::writeFailed,
                 .sentence = QStringLiteral("The review ledger (reels.json) can't be saved (a date has no written "
