@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
+
 namespace {
 
 QString quoted(const QString &key)
@@ -264,20 +266,29 @@ std::optional<QByteArray> ReelLedger::encodeEntry(const QString &key, const Reel
 
 QByteArray ReelLedger::encodeFile(const QList<QByteArray> &entries)
 {
+    static constexpr char opening[] = "{\n  \"reels\" : {\n";
+    static constexpr char between[] = ",\n";
+    static constexpr char closing[] = "\n  }\n}";
     if (entries.isEmpty())
         return QByteArrayLiteral("{\n  \"reels\" : {}\n}");
-    qsizetype size = 32;
+    // One allocation and plain copies: the file runs to megabytes.
+    qsizetype size = qsizetype(sizeof opening - 1) + qsizetype(sizeof closing - 1) +
+                     (entries.size() - 1) * qsizetype(sizeof between - 1);
     for (const QByteArray &entry : entries)
-        size += entry.size() + 2;
-    QByteArray out;
-    out.reserve(size);
-    out.append("{\n  \"reels\" : {\n");
+        size += entry.size();
+    QByteArray out(size, Qt::Uninitialized);
+    char *at = out.data();
+    const auto put = [&at](const char *bytes, qsizetype count) {
+        std::memcpy(at, bytes, size_t(count));
+        at += count;
+    };
+    put(opening, sizeof opening - 1);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (i > 0)
-            out.append(",\n");
-        out.append(entries[i]);
+            put(between, sizeof between - 1);
+        put(entries[i].constData(), entries[i].size());
     }
-    out.append("\n  }\n}");
+    put(closing, sizeof closing - 1);
     return out;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QJsonValue>
-#include <QStringView>
 #include <QStringList>
+#include <QStringView>
 
 namespace KVSupport::JsonWriter {
 
