@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -195,7 +196,11 @@ public:
     }
 
 private:
-    void indent(int depth) { m_out.append(depth * 2, ' '); }
+    void indent(int depth)
+    {
+        static constexpr char spaces[] = "                    ";
+        m_out.append(spaces, std::min<qsizetype>(depth * 2, sizeof spaces - 1));
+    }
     void separate()
     {
         m_out.append(m_first ? "\n" : ",\n");

@@ -3,7 +3,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace KVSupport::InternetDate {
 
@@ -33,12 +32,36 @@ QString formatWith(const QDateTime &moment, bool milliseconds)
                offsetText(offset);
     }
     // By hand: QDateTime::toString is slow, and ledgers write many dates.
-    char text[32];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(),
-                               date.day(), time.hour(), time.minute(), time.second());
-    if (milliseconds)
-        length += std::snprintf(text + length, sizeof text - length, ".%03d", time.msec());
-    return QString::fromLatin1(text, length) + offsetText(offset);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    char text[24];
+    char *at = text;
+    const auto put = [&at](int value, int width) {
+        for (int place = width - 1; place >= 0; --place) {
+            at[place] = char('0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+    };
+    const auto mark = [&at](char c) { *at++ = c; };
+    put(year, 4);
+    mark('-');
+    put(month, 2);
+    mark('-');
+    put(day, 2);
+    mark('T');
+    put(time.hour(), 2);
+    mark(':');
+    put(time.minute(), 2);
+    mark(':');
+    put(time.second(), 2);
+    if (milliseconds) {
+        mark('.');
+        put(time.msec(), 3);
+    }
+    return QString::fromLatin1(text, at - text) + offsetText(offset);
 }
 
 // The value of `count` ASCII digits at `at`, or -1.

@@ -139,7 +139,23 @@ QByteArray quote(const QString &text, bool escapeSlashes)
 void appendQuoted(QByteArray &out, QStringView text, bool escapeSlashes)
 {
     out.append('"');
-    const QByteArray utf8 = text.toUtf8();
+    // Plain ASCII, the usual case, straight from the UTF-16 units.
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *const ascii = out.data() + start;
+    qsizetype done = 0;
+    for (; done < text.size(); ++done) {
+        const char16_t unit = text[done].unicode();
+        if (unit >= 0x80 || unit < 0x20 || unit == u'"' || unit == u'\\' || (unit == u'/' && escapeSlashes))
+            break;
+        ascii[done] = char(unit);
+    }
+    out.resize(start + done);
+    if (done == text.size()) {
+        out.append('"');
+        return;
+    }
+    const QByteArray utf8 = text.mid(done).toUtf8();
     const char *const bytes = utf8.constData();
     qsizetype plain = 0; // start of the bytes not yet copied
     for (qsizetype i = 0; i < utf8.size(); ++i) {
