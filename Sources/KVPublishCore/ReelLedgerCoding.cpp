@@ -3,6 +3,7 @@
 #include "ReelLedger.h"
 
 #include "DoubleText.h"
+#include "InternetDate.h"
 #include "JsonFieldReader.h"
 #include "JsonWriter.h"
 #include "UtcDateText.h"
@@ -74,10 +75,387 @@ std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const JsonFieldRea
     return entry;
 }
 
+// The usual reels.json, read straight from its bytes: ASCII texts, simple
+// escapes, whole-number failure counts, every value as the file should
+// have it. Anything else (other JSON, a wrong value, a repeated key, a
+// character outside ASCII) gives up, and the strict decoder below reads the
+// file and names what is wrong. So this reader never decides a case on its
+// own; it only makes the common one fast.
+class PlainLedgerReader
+{
+public:
+    explicit PlainLedgerReader(const QByteArray &bytes) : m_at(bytes.constData()), m_end(m_at + bytes.size()) {}
+
+    std::optional<ReelLedger> read()
+    {
+        ReelLedger ledger;
+        bool sawReels = false;
+        if (!object([&](const QString &key) {
+                if (key != u"reels")
+                    return skipValue(0);
+                if (sawReels || !peek('{'))
+                    return false;
+                sawReels = true;
+                return object([&](const QString &reelKey) {
+                    std::optional<ReelEntry> entry = readEntry();
+                    if (!entry || ledger.reels.contains(reelKey))
+                        return false;
+                    ledger.reels.insert(ledger.reels.cend(), reelKey, std::move(*entry));
+                    return true;
+                });
+            }))
+            return std::nullopt;
+        skipSpace();
+        if (!sawReels || m_at != m_end)
+            return std::nullopt;
+        return ledger;
+    }
+
+private:
+    // Which known members an object had, to refuse a repeated one.
+    struct Seen
+    {
+        unsigned bits = 0;
+        bool first(int member)
+        {
+            const bool fresh = !(bits & (1u << member));
+            bits |= 1u << member;
+            return fresh;
+        }
+        bool has(int member) const { return bits & (1u << member); }
+    };
+
+    std::optional<ReelEntry> readEntry()
+    {
+        enum { failures, posts, review, reviewedAt, lastError, note, rerenderingSince, rerenderedAt, channels };
+        ReelEntry entry;
+        Seen seen;
+        const bool ok = object([&](const QString &key) {
+            if (key == u"failures")
+                return seen.first(failures) && integer(entry.failures);
+            if (key == u"posts")
+                return seen.first(posts) && readPosts(entry.posts);
+            if (key == u"review") {
+                QString text;
+                if (!seen.first(review) || !string(text))
+                    return false;
+                const std::optional<ReviewState> state = reviewStateFromText(text);
+                entry.review = state.value_or(ReviewState::pending);
+                return state.has_value();
+            }
+            if (key == u"reviewedAt")
+                return seen.first(reviewedAt) && optionalDate(entry.reviewedAt);
+            if (key == u"lastError")
+                return seen.first(lastError) && optionalString(entry.lastError);
+            if (key == u"note")
+                return seen.first(note) && optionalString(entry.note);
+            if (key == u"rerenderingSince")
+                return seen.first(rerenderingSince) && optionalDate(entry.rerenderingSince);
+            if (key == u"rerenderedAt")
+                return seen.first(rerenderedAt) && optionalDate(entry.rerenderedAt);
+            if (key == u"channels")
+                return seen.first(channels) && optionalStrings(entry.channels);
+            return skipValue(0);
+        });
+        if (!ok || !seen.has(failures) || !seen.has(posts) || !seen.has(review))
+            return std::nullopt;
+        return entry;
+    }
+
+    bool readPosts(QMap<QString, ChannelPost> &posts)
+    {
+        if (!peek('{'))
+            return false;
+        return object([&](const QString &channel) {
+            std::optional<ChannelPost> post = readPost();
+            if (!post || posts.contains(channel))
+                return false;
+            posts.insert(posts.cend(), channel, std::move(*post));
+            return true;
+        });
+    }
+
+    std::optional<ChannelPost> readPost()
+    {
+        enum { dueAt, status, verified, postId, reason, createdAt, videoURL, videoReleased };
+        ChannelPost post;
+        Seen seen;
+        const bool ok = object([&](const QString &key) {
+            if (key == u"dueAt") {
+                std::optional<QDateTime> due;
+                if (!seen.first(dueAt) || !optionalDate(due) || !due)
+                    return false;
+                post.dueAt = *due;
+                return true;
+            }
+            if (key == u"status") {
+                QString text;
+                if (!seen.first(status) || !string(text))
+                    return false;
+                const std::optional<ChannelPost::Status> known = ChannelPost::statusFromText(text);
+                post.status = known.value_or(ChannelPost::Status::draft);
+                return known.has_value();
+            }
+            if (key == u"verified")
+                return seen.first(verified) && boolean(post.verified);
+            if (key == u"postId")
+                return seen.first(postId) && optionalString(post.postId);
+            if (key == u"reason")
+                return seen.first(reason) && optionalString(post.reason);
+            if (key == u"createdAt")
+                return seen.first(createdAt) && optionalDate(post.createdAt);
+            if (key == u"videoURL")
+                return seen.first(videoURL) && optionalString(post.videoURL);
+            if (key == u"videoReleased") {
+                if (!seen.first(videoReleased))
+                    return false;
+                if (literal("null"))
+                    return true;
+                bool value = false;
+                if (!boolean(value))
+                    return false;
+                post.videoReleased = value;
+                return true;
+            }
+            return skipValue(0);
+        });
+        if (!ok || !seen.has(dueAt) || !seen.has(status) || !seen.has(verified))
+            return std::nullopt;
+        return post;
+    }
+
+    // An object: `member` reads the value of each key.
+    template <typename Member> bool object(Member &&member)
+    {
+        skipSpace();
+        if (!take('{'))
+            return false;
+        skipSpace();
+        if (take('}'))
+            return true;
+        for (;;) {
+            QString key;
+            skipSpace();
+            if (!string(key))
+                return false;
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            if (!member(key))
+                return false;
+            skipSpace();
+            if (take('}'))
+                return true;
+            if (!take(','))
+                return false;
+        }
+    }
+
+    bool string(QString &text)
+    {
+        if (!take('"'))
+            return false;
+        char buffer[256];
+        qsizetype length = 0;
+        for (;;) {
+            if (m_at == m_end)
+                return false;
+            char c = *m_at++;
+            if (c == '"')
+                break;
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
+                return false;
+            if (c == '\\') {
+                if (m_at == m_end)
+                    return false;
+                switch (*m_at++) {
+                case '"':
+                    c = '"';
+                    break;
+                case '\\':
+                    c = '\\';
+                    break;
+                case '/':
+                    c = '/';
+                    break;
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                default:
+                    return false; // \u and anything else
+                }
+            }
+            if (length == qsizetype(sizeof buffer))
+                return false;
+            buffer[length++] = c;
+        }
+        text = QString::fromLatin1(buffer, length);
+        return true;
+    }
+
+    bool optionalString(std::optional<QString> &value)
+    {
+        if (literal("null"))
+            return true;
+        QString text;
+        if (!string(text))
+            return false;
+        value = std::move(text);
+        return true;
+    }
+
+    bool optionalStrings(std::optional<QStringList> &value)
+    {
+        if (literal("null"))
+            return true;
+        if (!take('['))
+            return false;
+        QStringList list;
+        skipSpace();
+        if (!take(']')) {
+            for (;;) {
+                QString text;
+                skipSpace();
+                if (!string(text))
+                    return false;
+                list.append(std::move(text));
+                skipSpace();
+                if (take(']'))
+                    break;
+                if (!take(','))
+                    return false;
+            }
+        }
+        value = std::move(list);
+        return true;
+    }
+
+    bool optionalDate(std::optional<QDateTime> &value)
+    {
+        if (literal("null"))
+            return true;
+        QString text;
+        if (!string(text))
+            return false;
+        value = KVSupport::InternetDate::parse(text, KVSupport::InternetDate::Fraction::Refused);
+        return value.has_value();
+    }
+
+    bool boolean(bool &value)
+    {
+        if (literal("true"))
+            value = true;
+        else if (literal("false"))
+            value = false;
+        else
+            return false;
+        return true;
+    }
+
+    // A whole number of at most 15 digits, exactly as written.
+    bool integer(qint64 &value)
+    {
+        const char *const start = m_at;
+        const bool negative = take('-');
+        const char *const digits = m_at;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+            ++m_at;
+        const qsizetype count = m_at - digits;
+        if (count == 0 || count > 15 || (count > 1 && *digits == '0') || (negative && *digits == '0'))
+            return false;
+        if (m_at != m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E'))
+            return false;
+        value = QByteArrayView(start, m_at - start).toLongLong();
+        return true;
+    }
+
+    // Any value of a member this reader does not use, in plain forms only.
+    bool skipValue(int depth)
+    {
+        if (depth > 16 || m_at == m_end)
+            return false;
+        switch (*m_at) {
+        case '{':
+            return object([&](const QString &) { return skipValue(depth + 1); });
+        case '[': {
+            ++m_at;
+            skipSpace();
+            if (take(']'))
+                return true;
+            for (;;) {
+                skipSpace();
+                if (!skipValue(depth + 1))
+                    return false;
+                skipSpace();
+                if (take(']'))
+                    return true;
+                if (!take(','))
+                    return false;
+            }
+        }
+        case '"': {
+            QString ignored;
+            return string(ignored);
+        }
+        default:
+            if (literal("true") || literal("false") || literal("null"))
+                return true;
+            qint64 ignored = 0;
+            return integer(ignored);
+        }
+    }
+
+    bool literal(const char *word)
+    {
+        const qsizetype length = qsizetype(std::strlen(word));
+        if (m_end - m_at < length || std::memcmp(m_at, word, size_t(length)) != 0)
+            return false;
+        m_at += length;
+        return true;
+    }
+    bool peek(char c) const
+    {
+        const char *at = m_at;
+        while (at != m_end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+        return at != m_end && *at == c;
+    }
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    const char *m_at;
+    const char *const m_end;
+};
+
 } // namespace
 
 ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
 {
+    if (std::optional<ReelLedger> plain = PlainLedgerReader(bytes).read())
+        return {.ledger = std::move(*plain), .error = {}};
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
