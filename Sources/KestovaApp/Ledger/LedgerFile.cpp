@@ -68,22 +68,22 @@ SnapshotCache &snapshots()
     return cache;
 }
 
-// True when the rest of `input` is exactly `bytes`. Compared piece by
-// piece: the file is large and usually unchanged.
+// True when the rest of `input` is exactly `bytes`. Compared chunk by
+// chunk: the file is large and usually unchanged.
 bool holds(QFile &input, const QByteArray &bytes)
 {
     if (input.size() != bytes.size())
         return false;
-    constexpr qint64 pieceSize = 64 * 1024;
-    QByteArray piece(pieceSize, Qt::Uninitialized);
+    constexpr qint64 chunkSize = 64 * 1024;
+    QByteArray chunk(chunkSize, Qt::Uninitialized);
     qint64 offset = 0;
     for (;;) {
-        const qint64 count = input.read(piece.data(), pieceSize);
+        const qint64 count = input.read(chunk.data(), chunkSize);
         if (count < 0 || count > bytes.size() - offset)
             return false;
         if (count == 0)
             return offset == bytes.size();
-        if (std::memcmp(piece.constData(), bytes.constData() + offset, size_t(count)) != 0)
+        if (std::memcmp(chunk.constData(), bytes.constData() + offset, size_t(count)) != 0)
             return false;
         offset += count;
     }
