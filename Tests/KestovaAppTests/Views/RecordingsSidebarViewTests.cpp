@@ -125,6 +125,23 @@ TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
     EXPECT_EQ(view.find(QStringLiteral("search"))->property("text").toString(), QString());
     EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(list.rowCount(), 2);
+
+    // The menus are made on first use: a recording's (for the live call
+    // "Delete…" is off) and the settings menu with its setup steps.
+    QQuickItem *rail = view.item();
+    QQuickItem *liveRow = view.find(QStringLiteral("row0"));
+    ASSERT_TRUE(liveRow);
+    QMetaObject::invokeMethod(rail, "openRecordingMenu", Q_ARG(QVariant, QVariant::fromValue(liveRow)));
+    QObject *recordingMenu = rail->findChild<QObject *>(QStringLiteral("recordingMenu"));
+    ASSERT_TRUE(recordingMenu);
+    ASSERT_TRUE(waitFor([&] { return recordingMenu->property("opened").toBool(); }));
+    view.savePng(QStringLiteral("sidebar-recording-menu"));
+    QMetaObject::invokeMethod(recordingMenu, "close");
+    QMetaObject::invokeMethod(rail, "openSettingsMenu");
+    QObject *settingsMenu = rail->findChild<QObject *>(QStringLiteral("settingsMenu"));
+    ASSERT_TRUE(settingsMenu);
+    ASSERT_TRUE(waitFor([&] { return settingsMenu->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(settingsMenu, "close");
     view.expectNoWarnings();
 }
 
