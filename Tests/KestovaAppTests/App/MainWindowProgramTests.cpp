@@ -274,6 +274,25 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     keys({QStringLiteral("Escape")});
 }
 
+TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
+{
+    finishWizard();
+    start();
+    x11.resize(window, 1300, 800);
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1300, 800); }));
+    QTest::qWait(300); // the program has the new size before it quits: X delivers in order
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    const QJsonObject saved = UserDefaults::standard(contentId).value(QStringLiteral("mainWindow.geometry")).toObject();
+    EXPECT_EQ(saved.value(QStringLiteral("width")).toInt(), 1300);
+    EXPECT_EQ(saved.value(QStringLiteral("height")).toInt(), 800);
+
+    log.clear();
+    consumed = 0;
+    start();
+    EXPECT_EQ(x11.mapped(title).constFirst().geometry.size(), QSize(1300, 800));
+}
+
 // A new user: nothing in the home yet, a stand-in for uv first on PATH (it
 // makes a venv whose python answers the set-up's questions). The first-run
 // check passes, Continue shows the main window's content; Ctrl+Q quits.
