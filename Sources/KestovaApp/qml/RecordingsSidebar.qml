@@ -276,8 +276,23 @@ Rectangle {
                 anchors.margins: 8
                 radius: 10
                 color: Brand.tint(Brand.bg2, 0.85)
-                border.width: 2
-                border.color: Brand.gold
+
+                // The dashed gold outline, inside the edge.
+                Canvas {
+                    anchors.fill: parent
+                    onWidthChanged: requestPaint()
+                    onHeightChanged: requestPaint()
+                    onPaint: {
+                        const context = getContext("2d");
+                        context.reset();
+                        context.strokeStyle = Brand.gold;
+                        context.lineWidth = 2;
+                        context.setLineDash([3, 3]); // in line widths: 6-point dashes
+                        context.beginPath();
+                        context.roundedRect(1, 1, width - 2, height - 2, 9, 9);
+                        context.stroke();
+                    }
+                }
 
                 BrandText {
                     anchors.centerIn: parent

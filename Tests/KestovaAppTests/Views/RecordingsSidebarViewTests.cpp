@@ -142,6 +142,11 @@ TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
     ASSERT_TRUE(settingsMenu);
     ASSERT_TRUE(waitFor([&] { return settingsMenu->property("opened").toBool(); }));
     QMetaObject::invokeMethod(settingsMenu, "close");
+
+    // A drag with files over the list shows where to drop.
+    view.find(QStringLiteral("recordingList"))->setProperty("dropTargeted", true);
+    EXPECT_TRUE(view.find(QStringLiteral("dropOverlay"))->isVisible());
+    view.savePng(QStringLiteral("sidebar-drop"));
     view.expectNoWarnings();
 }
 
