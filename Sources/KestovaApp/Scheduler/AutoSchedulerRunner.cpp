@@ -9,13 +9,30 @@
 #include <QPointer>
 #include <QThreadPool>
 
+namespace {
+AutoSchedulerRunner *instance = nullptr;
+} // namespace
+
 AutoSchedulerRunner::AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent)
     : QObject(parent), m_makeEnv(std::move(makeEnv)), m_timing(timing)
 {
+    if (!instance)
+        instance = this;
     m_timer.setInterval(m_timing.interval);
     m_soon.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
     connect(&m_soon, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
+}
+
+AutoSchedulerRunner::~AutoSchedulerRunner()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+AutoSchedulerRunner *AutoSchedulerRunner::shared()
+{
+    return instance;
 }
 
 AutoSchedulerRunner::EnvFactory AutoSchedulerRunner::liveEnv()

@@ -29,7 +29,11 @@ public:
 
     // `makeEnv` builds a pass's environment on the main thread.
     using EnvFactory = std::function<SchedulerEnv()>;
+    // The first runner made becomes shared() until it is destroyed.
     AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent = nullptr);
+    ~AutoSchedulerRunner() override;
+
+    static AutoSchedulerRunner *shared();
     // The live environment with the source "app".
     static EnvFactory liveEnv();
 
@@ -46,6 +50,8 @@ public:
     void runSoon(std::chrono::milliseconds delay);
 
     bool isRunning() const { return m_running; }
+    // A request of runSoon (or a busy retry) waits for its time.
+    bool hasPendingRequest() const { return m_soon.isActive(); }
 
 Q_SIGNALS:
     void runningChanged();
