@@ -11,13 +11,13 @@ AbstractButton {
     property ScheduleChipModel model: ScheduleChipModel {}
 
     // The presenting view shows the schedule sheet.
-    signal openRequested
+    signal open
 
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 20
     padding: 0
     hoverEnabled: true
-    onClicked: chip.openRequested()
+    onClicked: chip.open()
 
     ToolTip.visible: hovered
     ToolTip.delay: 600
