@@ -88,6 +88,12 @@ TEST_F(DraftConfirm, EverySkipReasonLeavesOneLineAndOneLogLine)
          due, QStringLiteral("the post is gone")},
         {"post image gone", [](DraftWorld &w) { return w.post(QStringLiteral("p1"), QStringLiteral("p.png")); }, due,
          QStringLiteral("the post image is no longer on this computer")},
+        {"post image outside its folder",
+         [](DraftWorld &w) {
+             writeFile(w.workspace + QStringLiteral("/jobs/rec/secret.png"));
+             return w.post(QStringLiteral("p1"), QStringLiteral("../secret.png"));
+         },
+         due, QStringLiteral("the post image is no longer on this computer")},
         {"reel file gone",
          [](DraftWorld &w) {
              const QString key = w.reel(QStringLiteral("01_a.mp4"));
