@@ -8,7 +8,8 @@ import Kestova
 AbstractButton {
     id: chip
 
-    property ScheduleChipModel model: ScheduleChipModel {}
+    property ScheduleChipModel model: ScheduleChipModel {
+    }
 
     // The presenting view shows the schedule sheet.
     signal open
@@ -25,7 +26,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: "Schedule, " + chip.model.line
 
-    background: Item {}
+    background: Item {
+    }
 
     contentItem: Item {
         RowLayout {

@@ -10,7 +10,8 @@ import Kestova
 Item {
     id: sheet
 
-    property ScheduleSheetModel model: ScheduleSheetModel {}
+    property ScheduleSheetModel model: ScheduleSheetModel {
+    }
     readonly property url warningSymbol: "qrc:/qt-project.org/imports/Kestova/qml/symbols/exclamationmark.triangle.fill.svg"
 
     // Done (or Return): the presenting view closes the sheet.
