@@ -8,6 +8,7 @@
 #include "Clips/AIHealth.h"
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
+#include "Ledger/AutoPostImages.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "RecorderAgent/Recorder.h"
@@ -26,6 +27,7 @@
 #include "Transcription/AutoTranscribeManager.h"
 #include "Transcription/Transcriber.h"
 #include "Views/Onboarding.h"
+#include "Views/PostActions.h"
 #include "Views/SystemCheck.h"
 
 #include <QDateTime>
@@ -69,6 +71,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_recorder = std::make_unique<Recorder>(recorderEnvironment);
     m_findStatus = std::make_unique<FastFindStatus>();
     m_health = std::make_unique<AIHealth>();
+    m_autoPostImages = std::make_unique<AutoPostImages>(Workspace::root());
     m_autoFind = std::make_unique<AutoFindManager>(AutoFindManager::Options{
         .status = m_findStatus.get(),
         .health = m_health.get(),
@@ -76,7 +79,8 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .defaults = {},
         .now = {},
         .recordingInProgress = {},
-        .enqueuePostImages = {},
+        .enqueuePostImages = [this](const QString &stem,
+                                    bool audioOnly) { m_autoPostImages->enqueue(stem, audioOnly); },
         .interval = AutoFindManager::defaultInterval,
     });
     m_work =
@@ -88,6 +92,17 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
     m_review->setSuccessMoment([] { ReferralCenter::successMoment(); });
+    m_postActions = std::make_unique<PostActions>(PostActions::Options{
+        .stateRoot = stateRoot,
+        .workspace = Workspace::root(),
+        .clock = {},
+        .runSoon =
+            [this](double delaySeconds) {
+                m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
+            },
+        .rewrite = {},
+        .review = m_review.get(),
+    });
     m_updates = std::make_unique<UpdateCenter>();
     m_settingsSync = std::make_unique<SettingsSyncManager>();
     m_commands = std::make_unique<AppCommands>(*m_updates);

@@ -17,6 +17,8 @@
 class AIHealth;
 class LiveModelWork;
 class AutoFindManager;
+class AutoPostImages;
+class PostActions;
 class AutoSchedulerRunner;
 class FastFindStatus;
 class QJSEngine;
@@ -64,6 +66,9 @@ public:
     AppLaunch &launch() const { return *m_launch; }
     AppCommands &commands() const { return *m_commands; }
     Recorder &recorder() const { return *m_recorder; }
+    ReviewStore &review() const { return *m_review; }
+    PostActions &postActions() const { return *m_postActions; }
+    AutoPostImages &autoPostImages() const { return *m_autoPostImages; }
     QString version() const { return m_version; }
 
     // The system checks of the wizard's step and of the settings page, each
@@ -90,10 +95,12 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<FastFindStatus> m_findStatus;
     std::unique_ptr<AIHealth> m_health;
+    std::unique_ptr<AutoPostImages> m_autoPostImages;
     std::unique_ptr<AutoFindManager> m_autoFind;
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<ReviewStore> m_review;
+    std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;
