@@ -28,6 +28,7 @@
 #include "Transcription/Transcriber.h"
 #include "Views/Onboarding.h"
 #include "Views/PostActions.h"
+#include "Views/RecordingListModel.h"
 #include "Views/SystemCheck.h"
 
 #include <QDateTime>
@@ -148,10 +149,58 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .recordingsChanged = [this] { m_store->refresh(); },
     });
     m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
+
+    m_referrals = std::make_unique<ReferralCenter>();
+    m_recordingList = std::make_unique<RecordingListModel>(RecordingListModel::Sources{
+        .store = m_store.get(),
+        .transcriber = &Transcriber::shared(),
+        .autoFind = m_autoFind.get(),
+        .model = modelAccess(),
+        .now = {},
+    });
+    m_sidebar = std::make_unique<SidebarModel>(SidebarModel::Sources{
+        .recordings = m_recordingList.get(),
+        .onboarding = m_onboarding.get(),
+        .model = modelAccess(),
+        .defaults = m_defaults,
+        .fullyHandled = {}, // nothing qualifies until offloading knows the ledger
+    });
+    m_mainWindow = std::make_unique<MainWindowModel>(MainWindowModel::Sources{
+        .store = m_store.get(),
+        .onboarding = m_onboarding.get(),
+        .referrals = m_referrals.get(),
+        .model = modelAccess(),
+        .defaults = m_defaults,
+        .now = {},
+    });
+    connect(m_model.get(), &Model::selectedChanged, this, [this] {
+        m_recordingList->selectionChanged();
+        m_mainWindow->selectionChanged();
+    });
+    connect(m_model.get(), &Model::runChanged, m_recordingList.get(), &RecordingListModel::runsChanged);
     current = this;
 }
 
 AppContext::~AppContext() = default;
+
+QObject *AppContext::referralsObject() const
+{
+    return m_referrals.get();
+}
+
+ModelAccess AppContext::modelAccess()
+{
+    Model *model = m_model.get();
+    return ModelAccess{
+        .selected = [model] { return model->selected(); },
+        .select = [model](const std::optional<QString> &url) { model->setSelected(url); },
+        .reconcileSelection = [model] { model->reconcileSelection(); },
+        .refresh = [model] { model->refresh(); },
+        .isRunning = [model](const QString &url) { return model->isRunning(url); },
+        .blockReason = [model](const QString &url) { return model->blockReason(url); },
+        .startPipeline = [this] { m_launch->startPipeline(); },
+    };
+}
 
 AppContext *AppContext::create(QQmlEngine *, QJSEngine *)
 {

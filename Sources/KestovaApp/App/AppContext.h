@@ -4,8 +4,10 @@
 #include "App/AppLaunch.h"
 #include "App/Model.h"
 #include "UserDefaults.h"
+#include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
 #include "Views/SettingsSections.h"
+#include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
 
 #include <QObject>
@@ -24,7 +26,9 @@ class FastFindStatus;
 class QJSEngine;
 class QQmlEngine;
 class Recorder;
+class RecordingListModel;
 class RecordingStore;
+class ReferralCenter;
 class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
@@ -48,6 +52,9 @@ class AppContext : public QObject
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(SystemCheck *wizardCheck READ wizardCheckObject CONSTANT)
     Q_PROPERTY(SystemCheck *settingsCheck READ settingsCheckObject CONSTANT)
+    Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
+    Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
+    Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -75,6 +82,9 @@ public:
     // its own; both share the one set-up runner.
     SystemCheck &wizardCheck() const { return *m_wizardCheck; }
     SystemCheck &settingsCheck() const { return *m_settingsCheck; }
+    MainWindowModel &mainWindow() const { return *m_mainWindow; }
+    SidebarModel &sidebar() const { return *m_sidebar; }
+    ReferralCenter &referrals() const { return *m_referrals; }
 
 private:
     AppLaunch *launchObject() const { return m_launch.get(); }
@@ -84,6 +94,10 @@ private:
     SettingsSections *settingsObject() const { return m_settings.get(); }
     SystemCheck *wizardCheckObject() const { return m_wizardCheck.get(); }
     SystemCheck *settingsCheckObject() const { return m_settingsCheck.get(); }
+    MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
+    SidebarModel *sidebarObject() const { return m_sidebar.get(); }
+    QObject *referralsObject() const;
+    ModelAccess modelAccess();
 
     const QString m_version;
     UserDefaults m_defaults;
@@ -108,4 +122,8 @@ private:
     std::unique_ptr<SystemCheck> m_wizardCheck;
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
+    std::unique_ptr<ReferralCenter> m_referrals;
+    std::unique_ptr<RecordingListModel> m_recordingList;
+    std::unique_ptr<SidebarModel> m_sidebar;
+    std::unique_ptr<MainWindowModel> m_mainWindow;
 };

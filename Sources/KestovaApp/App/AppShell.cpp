@@ -13,6 +13,7 @@
 #include "Views/BrandFonts.h"
 #include "Views/PostImageProvider.h"
 #include "Views/ReelPosterProvider.h"
+#include "Views/ViewImages.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -76,6 +77,7 @@ int run(int &argc, char **argv)
     QQmlApplicationEngine engine;
     PostImageProvider::install(engine, Workspace::root());
     engine.addImageProvider(QStringLiteral("reelposter"), new ReelPosterProvider(context.store().thumbsDir()));
+    ViewImages::install(engine, &context.store());
     engine.load(mainWindow);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
         qCInfo(lcShell) << "activated";
