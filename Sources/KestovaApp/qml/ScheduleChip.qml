@@ -40,21 +40,11 @@ AbstractButton {
             anchors.bottomMargin: 10
             spacing: 10
 
-            Rectangle {
+            Image {
                 objectName: "calendar"
                 Layout.alignment: Qt.AlignVCenter
-                implicitWidth: 12
-                implicitHeight: 12
-                radius: 2
-                color: "transparent"
-                border.width: 1.5
-                border.color: Brand.gold
-
-                Rectangle {
-                    width: parent.width
-                    height: 3.5
-                    color: Brand.gold
-                }
+                source: "image://symbol/calendar/" + Brand.gold
+                sourceSize: Qt.size(12, 12)
             }
 
             ColumnLayout {

@@ -6,22 +6,18 @@ import Kestova
 // The schedule sheet: how automatic posting stands, a plan of the drafts
 // waiting in Buffer and its confirmation, a pass on request, and the
 // settings. Every value and decision comes from its model, made afresh for
-// each presentation.
-Item {
+// each presentation. Done and Return close it.
+Sheet {
     id: sheet
 
     property ScheduleSheetModel model: ScheduleSheetModel {
     }
-    readonly property url warningSymbol: "qrc:/qt-project.org/imports/Kestova/qml/symbols/exclamationmark.triangle.fill.svg"
+    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
 
-    // Done (or Return): the presenting view closes the sheet.
-    signal done
-
-    implicitWidth: 560
-    implicitHeight: 620
-    focus: true
-    Keys.onReturnPressed: sheet.done()
-    Keys.onEnterPressed: sheet.done()
+    objectName: "scheduleSheet"
+    padding: 0
+    contentWidth: 560
+    contentHeight: 620
 
     component SheetText: Text {
         Layout.fillWidth: true
@@ -59,14 +55,15 @@ Item {
         }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Brand.bg
-    }
-
     ColumnLayout {
-        anchors.fill: parent
+        id: content
+
+        width: 560
+        height: 620
         spacing: 0
+        focus: true
+        Keys.onReturnPressed: sheet.dismiss()
+        Keys.onEnterPressed: sheet.dismiss()
 
         RowLayout {
             Layout.fillWidth: true
@@ -100,7 +97,7 @@ Item {
                 objectName: "doneButton"
                 compact: true
                 text: "Done"
-                onClicked: sheet.done()
+                onClicked: sheet.dismiss()
             }
         }
 

@@ -12,6 +12,7 @@
 #include "WaitFor.h"
 
 #include <QQuickItem>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -48,6 +49,23 @@ QList<QQuickItem *> named(QQuickItem *root, const QString &name)
     }
     return found;
 }
+
+// The sheet as the sidebar shows it: made with `shown` set, over a window.
+const QByteArray sheetHost = R"(
+import QtQuick
+import Kestova
+Item {
+    id: host
+    width: 720; height: 720
+    property ScheduleSheetModel sheetModel
+    property bool showing: true
+    ScheduleSheet {
+        shown: host.showing
+        model: host.sheetModel
+        onDismissed: host.showing = false
+    }
+}
+)";
 
 class ScheduleViews : public ::testing::Test
 {
@@ -89,10 +107,28 @@ protected:
         ASSERT_FALSE(status.save(root).has_value());
         review->reload();
     }
+    static QQuickItem *one(QmlView &view, const QString &name)
+    {
+        const QList<QQuickItem *> found = named(view.window().contentItem(), name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
     static QString textOf(QmlView &view, const QString &name)
     {
-        QQuickItem *item = view.find(name);
+        QQuickItem *item = one(view, name);
         return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    }
+    // The sheet over its host, opened.
+    static QQuickItem *openSheet(QmlView &view, ScheduleSheetModel &model)
+    {
+        QQuickItem *host = view.loadData(sheetHost, {{QStringLiteral("sheetModel"), QVariant::fromValue(&model)}}, 720);
+        if (!host)
+            return nullptr;
+        host->setHeight(720);
+        view.window().resize(720, 720);
+        QObject *sheet = host->findChild<QObject *>(QStringLiteral("scheduleSheet"));
+        if (!sheet || !waitFor([&] { return sheet->property("opened").toBool(); }))
+            return nullptr;
+        return host;
     }
 };
 
@@ -100,17 +136,30 @@ TEST_F(ScheduleViews, SheetWithoutStatusOrPlan)
 {
     ScheduleSheetModel model(services());
     QmlView view;
-    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("ScheduleSheet"),
-                          {{QStringLiteral("model"), QVariant::fromValue(&model)}}, 560));
+    ASSERT_TRUE(openSheet(view, model));
     EXPECT_TRUE(waitFor([&] { return !model.agentNote().isEmpty(); }));
     EXPECT_EQ(textOf(view, QStringLiteral("summary")),
               QStringLiteral("Not run yet — it runs when the app opens and 3 times a day."));
-    EXPECT_FALSE(view.find(QStringLiteral("plan"))->isVisible());
-    EXPECT_FALSE(view.find(QStringLiteral("outcome"))->isVisible());
-    EXPECT_FALSE(view.find(QStringLiteral("problem"))->isVisible());
+    EXPECT_FALSE(one(view, QStringLiteral("plan"))->isVisible());
+    EXPECT_FALSE(one(view, QStringLiteral("outcome"))->isVisible());
+    EXPECT_FALSE(one(view, QStringLiteral("problem"))->isVisible());
     EXPECT_EQ(textOf(view, QStringLiteral("agentNote")),
               QStringLiteral("Background helper: Not available in this build"));
     view.savePng(QStringLiteral("schedule-sheet-empty"));
+    view.expectNoWarnings();
+}
+
+TEST_F(ScheduleViews, ReturnClosesTheSheet)
+{
+    ScheduleSheetModel model(services());
+    QmlView view;
+    QQuickItem *host = openSheet(view, model);
+    ASSERT_TRUE(host);
+    view.window().show();
+    view.window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window()));
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !host->property("showing").toBool(); }));
     view.expectNoWarnings();
 }
 
@@ -129,18 +178,17 @@ TEST_F(ScheduleViews, SheetWithAPlanThenItsOutcome)
     world.queued(QStringLiteral("q2"), QStringLiteral("c1"), world.now.addDays(3).addSecs(600));
     ScheduleSheetModel model(services());
     QmlView view;
-    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("ScheduleSheet"),
-                          {{QStringLiteral("model"), QVariant::fromValue(&model)}}, 560));
+    ASSERT_TRUE(openSheet(view, model));
     model.makePlan();
     ASSERT_TRUE(waitFor([&] { return model.hasPlan(); }));
     ASSERT_EQ(model.rows()->rowCount(), 2);
     EXPECT_EQ(model.notes().size(), 1); // Two has no posting schedule
     EXPECT_EQ(model.collisions().size(), 1);
-    EXPECT_TRUE(view.find(QStringLiteral("plan"))->isVisible());
-    EXPECT_TRUE(view.find(QStringLiteral("problem"))->isVisible());
+    EXPECT_TRUE(one(view, QStringLiteral("plan"))->isVisible());
+    EXPECT_TRUE(one(view, QStringLiteral("problem"))->isVisible());
     // A hook's markup shows as typed.
     bool literal = false;
-    const QList<QQuickItem *> rows = named(view.item(), QStringLiteral("planRow"));
+    const QList<QQuickItem *> rows = named(view.window().contentItem(), QStringLiteral("planRow"));
     EXPECT_EQ(rows.size(), 2);
     for (QQuickItem *row : rows) {
         EXPECT_EQ(row->property("textFormat").toInt(), 0) << "Text.PlainText";
@@ -151,8 +199,8 @@ TEST_F(ScheduleViews, SheetWithAPlanThenItsOutcome)
 
     model.confirm();
     ASSERT_TRUE(waitFor([&] { return model.hasOutcome(); }));
-    EXPECT_TRUE(view.find(QStringLiteral("outcome"))->isVisible());
-    EXPECT_FALSE(view.find(QStringLiteral("plan"))->isVisible());
+    EXPECT_TRUE(one(view, QStringLiteral("outcome"))->isVisible());
+    EXPECT_FALSE(one(view, QStringLiteral("plan"))->isVisible());
     EXPECT_EQ(world.record(post).status, ChannelPost::Status::scheduled);
     view.savePng(QStringLiteral("schedule-sheet-outcome"));
     view.expectNoWarnings();
