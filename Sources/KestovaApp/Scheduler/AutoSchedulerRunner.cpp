@@ -8,9 +8,15 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+namespace {
+AutoSchedulerRunner *instance = nullptr;
+} // namespace
+
 AutoSchedulerRunner::AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent)
     : QObject(parent), m_makeEnv(std::move(makeEnv)), m_timing(timing)
 {
+    if (!instance)
+        instance = this;
     m_timer.setInterval(m_timing.interval);
     m_soon.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
@@ -23,6 +29,13 @@ AutoSchedulerRunner::~AutoSchedulerRunner()
     if (m_pace)
         m_pace->interrupt();
     m_worker.waitForDone();
+    if (instance == this)
+        instance = nullptr;
+}
+
+AutoSchedulerRunner *AutoSchedulerRunner::shared()
+{
+    return instance;
 }
 
 AutoSchedulerRunner::EnvFactory AutoSchedulerRunner::liveEnv()
