@@ -59,6 +59,9 @@ public:
     // given; a `from` that is not a finite number counts as 0.
     Q_INVOKABLE void play(double from, double to);
 
+    // Pauses and forgets the stop time: what a view does as it goes away.
+    Q_INVOKABLE void pause();
+
     // "m:ss", or "h:mm:ss" from an hour on; negative and non-finite times
     // read as 0.
     Q_INVOKABLE QString timeText(double seconds) const;
@@ -71,6 +74,7 @@ Q_SIGNALS:
 
 private:
     void observe();
+    void pausePlayback();
     void setCurrentTime(double seconds);
     void setStopAt(std::optional<double> seconds);
 

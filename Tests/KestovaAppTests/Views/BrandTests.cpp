@@ -149,6 +149,22 @@ TEST(Brand, SerifTitleSpans)
     }
 }
 
+// A name the user gave is one plain span: its asterisks are shown, its
+// brackets escaped.
+TEST(Brand, SerifTitlePlainIsOneSpan)
+{
+    QmlView view;
+    QQuickItem *title = view.load(QStringLiteral("Kestova"), QStringLiteral("SerifTitle"),
+                                  {{QStringLiteral("markup"), QStringLiteral("reel *1* <b>&.mp4")},
+                                   {QStringLiteral("size"), 26},
+                                   {QStringLiteral("plain"), true}},
+                                  400);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(),
+              QStringLiteral("<font color=\"%1\">reel *1* &lt;b&gt;&amp;.mp4</font>").arg(text.name()));
+    view.expectNoWarnings();
+}
+
 // The escaped markup draws as typed: "<b>" shows its brackets, so the title
 // is wider than the same words without them.
 TEST(Brand, SerifTitleShowsMarkupCharactersAsTyped)

@@ -175,6 +175,13 @@ TEST_F(PlayerControllerTest, TheEndStopsPlaybackAndKeepsThePosition)
     ASSERT_TRUE(waitFor([&] { return controller.currentTime() >= 6.0 - tolerance; }));
     EXPECT_GE(position(controller), 6.0 - tolerance);
     EXPECT_FALSE(playing(controller));
+
+    // A view going away pauses: the stop time goes, the position stays.
+    EXPECT_EQ(controller.stopAt(), 100.0);
+    controller.pause();
+    EXPECT_FALSE(controller.stopAt());
+    EXPECT_GE(position(controller), 6.0 - tolerance);
+    EXPECT_NE(controller.player()->playbackState(), QMediaPlayer::PlayingState);
 }
 
 TEST_F(PlayerControllerTest, NoTickOutlivesTheController)
