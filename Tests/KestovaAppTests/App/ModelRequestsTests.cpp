@@ -71,9 +71,11 @@ struct FakeWork final : ModelWork
         return failures.contains(stem) ? std::optional(failures.value(stem)) : std::nullopt;
     }
     void recordingsChanged() override { ++storeNotices; }
-    void enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, RenderDone done) override
+    QStringList enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                              RenderDone done) override
     {
         renders.append({stem, ids, kind, std::move(done)});
+        return ids; // every id taken
     }
     void processPublishQueue(std::function<void(const QStringList &)> done) override
     {
@@ -450,7 +452,11 @@ TEST_F(ModelRequestsTest, RenderRequests)
     EXPECT_EQ(work.renders.last().kind, RenderSpec::Kind::Render);
     EXPECT_EQ(work.successMoments, 1);
 
-    model->rerender({QStringLiteral("d")}, url(QStringLiteral("a")));
+    // The re-render answers what the queue took; an id no reel can carry
+    // ("x y", empty once trimmed) never reaches it.
+    EXPECT_EQ(
+        model->rerender({QStringLiteral("d"), QStringLiteral("x y"), QStringLiteral("  ")}, url(QStringLiteral("a"))),
+        QStringList{QStringLiteral("D")});
     EXPECT_EQ(work.renders.last().ids, QStringList{QStringLiteral("D")});
     EXPECT_EQ(work.renders.last().kind, RenderSpec::Kind::Rerender);
     EXPECT_EQ(work.successMoments, 1);
