@@ -25,6 +25,7 @@ class PlayerController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString filePath READ filePath NOTIFY urlChanged)
     Q_PROPERTY(QMediaPlayer *player READ player CONSTANT)
     Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
     // The stop time in seconds, or null when none is set.
@@ -43,6 +44,7 @@ public:
     ~PlayerController() override;
 
     QUrl url() const { return m_url; }
+    QString filePath() const { return m_url.toLocalFile(); }
     // Sets the file once; a later, different file is refused with a warning.
     void setUrl(const QUrl &url);
 

@@ -3,11 +3,14 @@
 #include "QmlView.h"
 #include "WaitFor.h"
 
+#include <QAudioDevice>
 #include <QImage>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -48,6 +51,9 @@ protected:
                       QStringLiteral("-c:a"),      QStringLiteral("aac"),
                       QStringLiteral("-shortest"), clip.toLocalFile()});
         made = ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+        // The media devices are looked up once per process; without a sound
+        // server that logs a warning, which belongs to no view.
+        QMediaDevices::audioOutputs();
     }
     static void TearDownTestSuite() { folder.reset(); }
 
@@ -267,6 +273,66 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
     controller.play(3, 3.5);
     ASSERT_TRUE(stopped(controller));
     EXPECT_NEAR(position(controller), 3.5, tolerance);
+}
+
+// The reel sheet plays as it opens; Escape closes it through its host and
+// leaves the player paused without a stop time. Its title is the file name
+// as typed.
+TEST_F(PlayerControllerTest, TheClipSheetPlaysAndEscapeClosesItPaused)
+{
+    QmlView view;
+    QQuickItem *host = view.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import Kestova
+
+Item {
+    id: host
+    property url reel
+    property bool presenting: false
+    property int dismissals: 0
+    property alias sheet: reelSheet
+    implicitHeight: 820
+
+    ClipPlayerSheet {
+        id: reelSheet
+        url: host.reel
+        title: "reel *1* <b>.mp4"
+        shown: host.presenting
+        onDismissed: {
+            host.presenting = false;
+            host.dismissals += 1;
+        }
+    }
+}
+)"),
+                                     {{QStringLiteral("reel"), clip}}, 600);
+    ASSERT_TRUE(host);
+    auto *sheet = host->property("sheet").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    auto *controller = sheet->property("controller").value<PlayerController *>();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->filePath(), clip.toLocalFile());
+
+    // Keys go to an active window.
+    view.window().show();
+    view.window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window()));
+    host->setProperty("presenting", true);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return playing(*controller) && controller->currentTime() > 0.5; }));
+    auto *title = sheet->findChild<QQuickItem *>(QStringLiteral("reelTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->property("text").toString().contains(QStringLiteral("reel *1* &lt;b&gt;.mp4")));
+    view.savePng(QStringLiteral("clip-player-sheet"));
+
+    controller->play(1, 5); // a range under way
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(host->property("dismissals").toInt(), 1);
+    EXPECT_FALSE(host->property("presenting").toBool());
+    EXPECT_FALSE(playing(*controller));
+    EXPECT_FALSE(controller->stopAt());
+    view.expectNoWarnings();
 }
 
 } // namespace
