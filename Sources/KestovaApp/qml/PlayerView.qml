@@ -225,35 +225,12 @@ Item {
                     height: parent.height
                     Accessible.name: view.fullScreen ? "Exit Full Screen" : "Full Screen"
                     onClicked: view.fullScreen = !view.fullScreen
-                    contentItem: Item {
-                        // Four corner brackets, pointing out (or in, in full screen).
-                        Repeater {
-                            model: 4
-
-                            Item {
-                                required property int index
-                                readonly property bool onRight: index % 2 === 1
-                                readonly property bool onBottom: index > 1
-
-                                x: onRight ? 19 : 5
-                                y: onBottom ? parent.height / 2 + 2 : parent.height / 2 - 6
-                                width: 4
-                                height: 4
-
-                                Rectangle {
-                                    y: (parent.onBottom !== view.fullScreen) ? 3 : 0
-                                    width: 4
-                                    height: 1.5
-                                    color: Brand.text
-                                }
-                                Rectangle {
-                                    x: (parent.onRight !== view.fullScreen) ? 2.5 : 0
-                                    width: 1.5
-                                    height: 4
-                                    color: Brand.text
-                                }
-                            }
-                        }
+                    contentItem: Image {
+                        fillMode: Image.Pad
+                        sourceSize: Qt.size(14, 14)
+                        source: "image://symbol/" + (view.fullScreen ? "arrow.down.right.and.arrow.up.left"
+                                                                     : "arrow.up.left.and.arrow.down.right")
+                                + "/" + Brand.text
                     }
                 }
             }
@@ -276,47 +253,11 @@ Item {
         }
     }
 
-    component PlaybackGlyph: Item {
+    component PlaybackGlyph: Image {
         property bool playing: false
 
-        implicitWidth: 16
-        implicitHeight: 16
-
-        // Pause: two bars.
-        Row {
-            anchors.centerIn: parent
-            spacing: 4
-            visible: parent.playing
-
-            Repeater {
-                model: 2
-
-                Rectangle {
-                    width: 3.5
-                    height: 13
-                    radius: 1
-                    color: Brand.text
-                }
-            }
-        }
-
-        // Play: a triangle pointing right.
-        Canvas {
-            anchors.centerIn: parent
-            width: 12
-            height: 14
-            visible: !parent.playing
-            onPaint: {
-                const ctx = getContext("2d");
-                ctx.reset();
-                ctx.fillStyle = Brand.text;
-                ctx.beginPath();
-                ctx.moveTo(1, 0);
-                ctx.lineTo(width, height / 2);
-                ctx.lineTo(1, height);
-                ctx.closePath();
-                ctx.fill();
-            }
-        }
+        fillMode: Image.Pad
+        sourceSize: Qt.size(16, 16)
+        source: "image://symbol/" + (playing ? "pause.fill" : "play.fill") + "/" + Brand.text
     }
 }
