@@ -68,7 +68,7 @@ Item {
     Item {
         id: stage
 
-        parent: view.fullScreen ? fullWindow.contentItem : view
+        parent: fullScreenWindow.item ? fullScreenWindow.item.contentItem : view
         anchors.fill: parent
         clip: true
 
@@ -237,19 +237,23 @@ Item {
         }
     }
 
-    // Full screen: the stage above moves into this window while it is shown.
-    Window {
-        id: fullWindow
+    // Full screen: a window made only while it is shown; the stage above
+    // moves into it and back.
+    Loader {
+        id: fullScreenWindow
 
-        title: "Video"
-        color: "black"
-        visibility: view.fullScreen ? Window.FullScreen : Window.Hidden
-        onClosing: view.fullScreen = false
+        active: view.fullScreen
 
-        Shortcut {
-            sequence: "Escape"
-            enabled: view.fullScreen
-            onActivated: view.fullScreen = false
+        sourceComponent: Window {
+            title: "Video"
+            color: "black"
+            Component.onCompleted: showFullScreen()
+            onClosing: view.fullScreen = false
+
+            Shortcut {
+                sequence: "Escape"
+                onActivated: view.fullScreen = false
+            }
         }
     }
 

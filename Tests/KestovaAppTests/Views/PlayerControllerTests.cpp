@@ -266,6 +266,16 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
         EXPECT_EQ(picture.pixelColor(20, picture.height() / 2), QColor(Qt::black));
         EXPECT_EQ(view.find(QStringLiteral("times"))->property("text").toString(), QStringLiteral("0:02 / 0:06"));
         view.savePng(QStringLiteral("player-view"));
+
+        // Full screen moves the picture into a window of its own and back.
+        QQuickItem *stage = output->parentItem();
+        ASSERT_EQ(stage->window(), &view.window());
+        player->setProperty("fullScreen", true);
+        ASSERT_TRUE(waitFor([&] { return stage->window() && stage->window() != &view.window(); }));
+        EXPECT_EQ(stage->window()->visibility(), QWindow::FullScreen);
+        player->setProperty("fullScreen", false);
+        ASSERT_TRUE(waitFor([&] { return stage->window() == &view.window(); }));
+        EXPECT_EQ(controller.videoOutput(), output);
         view.expectNoWarnings();
     }
     EXPECT_EQ(controller.videoOutput(), nullptr);
