@@ -25,6 +25,7 @@ class PlayerController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString filePath READ filePath NOTIFY urlChanged)
     Q_PROPERTY(QMediaPlayer *player READ player CONSTANT)
     Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
     // The stop time in seconds, or null when none is set.
@@ -43,6 +44,7 @@ public:
     ~PlayerController() override;
 
     QUrl url() const { return m_url; }
+    QString filePath() const { return m_url.toLocalFile(); }
     // Sets the file once; a later, different file is refused with a warning.
     void setUrl(const QUrl &url);
 
@@ -59,6 +61,9 @@ public:
     // given; a `from` that is not a finite number counts as 0.
     Q_INVOKABLE void play(double from, double to);
 
+    // Pauses and forgets the stop time: what a view does as it goes away.
+    Q_INVOKABLE void pause();
+
     // "m:ss", or "h:mm:ss" from an hour on; negative and non-finite times
     // read as 0.
     Q_INVOKABLE QString timeText(double seconds) const;
@@ -71,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void observe();
+    void pausePlayback();
     void setCurrentTime(double seconds);
     void setStopAt(std::optional<double> seconds);
 
