@@ -138,6 +138,40 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
 
 AppContext::~AppContext() = default;
 
+RecordingDetailModel::Services AppContext::detailServices()
+{
+    Model *model = m_model.get();
+    const Transcriber *transcriber = &Transcriber::shared();
+    return {
+        .model = model,
+        .store = m_store.get(),
+        .transcriber = &Transcriber::shared(),
+        .findStatus = m_findStatus.get(),
+        .health = m_health.get(),
+        .review = m_review.get(),
+        .renderQueue = &RenderQueueRunner::shared(),
+        .lastTab = &m_lastTabs,
+        .stateRoot = AppState::shared().root,
+        .clock = [] { return QDateTime::currentDateTimeUtc(); },
+        .reveal = {},
+        .open = {},
+        // The store's rule, in its least form: recording, no file, being
+        // transcribed, else the Model's reason.
+        .offloadBlock = [model, transcriber](const Recording &recording) -> std::optional<QString> {
+            if (recording.status.kind == Recording::Status::Kind::Recording)
+                return QStringLiteral("This call is still being recorded.");
+            if (recording.videoMissing)
+                return recording.offload ? QStringLiteral("Already offloaded.")
+                                         : QStringLiteral("There's no video file to offload.");
+            if (transcriber->isActive(recording.stem))
+                return QStringLiteral("This call is being transcribed.");
+            return model->blockReason(recording.url);
+        },
+        .applyReplacements = [this](const QString &stem,
+                                    const QString &workspace) { m_review->applyReplacements(stem, workspace); },
+    };
+}
+
 AppContext *AppContext::create(QQmlEngine *, QJSEngine *)
 {
     Q_ASSERT(current); // the program builds its context before any view

@@ -5,6 +5,7 @@
 #include "App/Model.h"
 #include "UserDefaults.h"
 #include "Views/Onboarding.h"
+#include "Views/RecordingDetailModel.h"
 #include "Views/SettingsSections.h"
 #include "Views/SystemCheck.h"
 
@@ -71,6 +72,10 @@ public:
     SystemCheck &wizardCheck() const { return *m_wizardCheck; }
     SystemCheck &settingsCheck() const { return *m_settingsCheck; }
 
+    // What a recording's detail pane is made with; the last tab of every
+    // stem is kept here, in memory, for the life of the process.
+    RecordingDetailModel::Services detailServices();
+
 private:
     AppLaunch *launchObject() const { return m_launch.get(); }
     Model *modelObject() const { return m_model.get(); }
@@ -101,4 +106,5 @@ private:
     std::unique_ptr<SystemCheck> m_wizardCheck;
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
+    QHash<QString, DetailRules::Tab> m_lastTabs;
 };
