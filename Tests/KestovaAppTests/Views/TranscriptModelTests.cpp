@@ -146,10 +146,12 @@ TEST_F(TranscriptModelTest, CopyTextAndItsConfirmation)
 
 TEST_F(TranscriptModelTest, LoadKeyAndTheNewestLoadWins)
 {
+    QSemaphore firstStarted;
     QSemaphore firstMayFinish;
     std::atomic<int> calls = 0;
     auto slowFirst = [&](const QString &path) {
         if (calls++ == 0) {
+            firstStarted.release();
             firstMayFinish.acquire();
             return TranscriptLine::Read{TranscriptLine::parse(QStringLiteral("[0:00|0] old\n")), std::nullopt};
         }
@@ -157,6 +159,7 @@ TEST_F(TranscriptModelTest, LoadKeyAndTheNewestLoadWins)
     };
     auto model = shown({}, slowFirst);
     EXPECT_EQ(model->loadKey(), QStringLiteral("call|2:0"));
+    ASSERT_TRUE(firstStarted.tryAcquire(1, 30000));
 
     writeFile(file(), "[0:00|0] new\n");
     Recording rendered = recording(Recording::Status::Kind::Rendered);
