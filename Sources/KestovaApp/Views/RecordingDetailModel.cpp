@@ -1,6 +1,7 @@
 #include "Views/RecordingDetailModel.h"
 
 #include "App/Model.h"
+#include "ClipID.h"
 #include "Clips/ShortlistWatcher.h"
 #include "DetailFacts.h"
 #include "Ledger/PostsStore.h"
@@ -311,14 +312,22 @@ const std::optional<Shortlist> &RecordingDetailModel::shortlist() const
 
 QSet<QString> RecordingDetailModel::rendered() const
 {
-    return m_watcher ? m_watcher->rendered() : QSet<QString>();
+    QSet<QString> ids;
+    if (m_watcher) {
+        for (const QString &id : m_watcher->rendered())
+            ids.insert(ClipID::normalized(id));
+    }
+    return ids;
 }
 
 QSet<QString> RecordingDetailModel::rendering() const
 {
+    QSet<QString> ids;
     if (!m_services.renderQueue)
-        return {};
-    return m_services.renderQueue->state().pendingIDs(Model::stem(m_recording.url));
+        return ids;
+    for (const QString &id : m_services.renderQueue->state().pendingIDs(Model::stem(m_recording.url)))
+        ids.insert(ClipID::normalized(id));
+    return ids;
 }
 
 DetailRules::Clips RecordingDetailModel::clips() const

@@ -164,8 +164,9 @@ public:
     const QStringList &reelFiles() const { return m_reels; }
     const QList<SocialPost> &posts() const { return m_posts; }
     const std::optional<Shortlist> &shortlist() const;
+    // The `ClipID` normal forms of the clips that have a reel file, and of
+    // those queued or rendering in the render queue.
     QSet<QString> rendered() const;
-    // Clip ids of the recording queued or rendering in the render queue.
     QSet<QString> rendering() const;
     ContentIdeas::Filter filter() const { return m_filter; }
     void setFilter(ContentIdeas::Filter filter);

@@ -3,6 +3,7 @@
 #include "Ledger/LedgerFile.h"
 #include "Ledger/PostsStore.h"
 #include "QtPrinters.h"
+#include "Rendering/RenderQueueRunner.h"
 #include "TestFiles.h"
 #include "Views/DetailFixture.h"
 #include "WaitFor.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,24 @@ TEST_F(RecordingDetailTest, ContentComparesClipIdsByNormalForm)
     EXPECT_FALSE(detail->showProposed());
     EXPECT_TRUE(detail->linkedPostIDs(QStringLiteral("b")).isEmpty());
     EXPECT_EQ(detail->filterCounts().value(QStringLiteral("all")).toInt(), 7);
+}
+
+TEST_F(RecordingDetailTest, RenderingIdsInTheirNormalForm)
+{
+    const QString stem = QStringLiteral("call");
+    list({recording(stem)});
+    QSemaphore building;
+    RenderQueueRunner queue(home.path(QStringLiteral("state/renderqueue.json")), ws,
+                            [&](const RenderQueueState::Job &, const QString &) {
+                                building.acquire();
+                                return std::optional<QString>();
+                            });
+    queue.enqueue(stem, {QStringLiteral("b")}, RenderSpec::Kind::Render);
+    RecordingDetailModel::Services with = services();
+    with.renderQueue = &queue;
+    RecordingDetailModel detail(with, stem);
+    EXPECT_EQ(detail.rendering(), QSet<QString>{QStringLiteral("B")});
+    building.release();
 }
 
 TEST_F(RecordingDetailTest, EmptyStateAndNoPostsNote)
