@@ -23,18 +23,20 @@ RowLayout {
             Layout.fillWidth: true
             spacing: 10
 
-            // The title is the recording's own text: one plain span, never markup.
-            SerifTitle {
+            // The title is the recording's own text: one plain span in the
+            // serif face, never markup (an imported title may hold "*").
+            Text {
                 objectName: "title"
                 Layout.preferredWidth: implicitWidth + 2
                 text: root.detail.title
                 textFormat: Text.PlainText
-                size: 30
+                font.family: BrandFonts.serifFamily
+                font.pixelSize: 30
+                font.letterSpacing: 30 * -0.018
                 color: Brand.text
-                wrapMode: Text.NoWrap
                 maximumLineCount: 1
                 elide: Text.ElideRight
-                Accessible.name: root.detail.title
+                Accessible.role: Accessible.Heading
             }
             Chip {
                 objectName: "stateChip"

@@ -139,11 +139,15 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
 {
     auto detail = rich();
     QmlView menuView;
-    ASSERT_TRUE(load(menuView, QStringLiteral("MoreMenu"), detail.get(), 60));
+    ASSERT_TRUE(menuView.load(QStringLiteral("Kestova"), QStringLiteral("MoreMenu"),
+                              {{QStringLiteral("detail"), QVariant::fromValue(detail.get())},
+                               {QStringLiteral("implicitHeight"), 460}},
+                              320));
     QObject *menu = menuView.item()->findChild<QObject *>(QStringLiteral("moreMenu"));
     ASSERT_TRUE(menu);
     QMetaObject::invokeMethod(menu, "open");
-    menuView.grab();
+    QTest::qWait(300); // the menu's opening transition
+    menuView.savePng(QStringLiteral("more-menu"));
     menuView.expectNoWarnings();
 
     QmlView empty;
@@ -156,9 +160,13 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
     empty.savePng(QStringLiteral("reels-empty-state"));
     empty.expectNoWarnings();
 
+    model->send(QStringLiteral("REPROCESS"), url(stem));
     QmlView banner;
     ASSERT_TRUE(banner.load(QStringLiteral("Kestova"), QStringLiteral("RunBanner"),
                             {{QStringLiteral("banner"), QVariant::fromValue(detail->runBanner())}}, 800));
+    EXPECT_TRUE(banner.find(QStringLiteral("runRow")));
+    EXPECT_EQ(banner.find(QStringLiteral("elapsed"))->property("text").toString(), QStringLiteral("0:00"));
+    banner.savePng(QStringLiteral("run-banner"));
     banner.expectNoWarnings();
 }
 
