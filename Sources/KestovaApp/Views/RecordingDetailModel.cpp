@@ -187,6 +187,7 @@ void RecordingDetailModel::recordingsChanged()
         const bool statusChanged = !(recording.status == m_recording.status);
         m_recording = recording;
         m_transcript->setRecording(m_recording);
+        m_banner->setUrl(m_recording.url);
         if (statusChanged)
             load();
         Q_EMIT changed();

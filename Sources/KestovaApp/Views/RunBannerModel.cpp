@@ -106,6 +106,14 @@ QString RunBannerModel::elapsed() const
     return DetailRules::elapsed(m_row.startedAt, m_services.clock());
 }
 
+void RunBannerModel::setUrl(const QString &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    refresh();
+}
+
 void RunBannerModel::dismiss()
 {
     if (m_row.kind == Kind::Status && m_services.status)

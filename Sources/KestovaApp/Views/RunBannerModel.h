@@ -80,6 +80,9 @@ public:
     QString elapsed() const;
     AIProblemBannerModel *aiBanner() const { return m_aiBanner.get(); }
 
+    // The recording's media file, whose chat holds the run's warning.
+    void setUrl(const QString &url);
+
     // The status row's dismissal: the finder's line is removed for every
     // observer; the run's warning is hidden here until its text changes.
     Q_INVOKABLE void dismiss();
@@ -94,7 +97,7 @@ Q_SIGNALS:
 private:
     Services m_services;
     const QString m_stem;
-    const QString m_url;
+    QString m_url;
     std::optional<QString> m_dismissedWarning;
     Row m_row;
     std::unique_ptr<AIProblemBannerModel> m_aiBanner;

@@ -210,6 +210,18 @@ TEST_F(RecordingDetailTest, HeaderFollowsTheRecording)
     EXPECT_EQ(busy->findReelsHelp(), QStringLiteral("This call is still being transcribed."));
 }
 
+TEST_F(RecordingDetailTest, ARecordingListedAfterThePaneWasMade)
+{
+    const QString stem = QStringLiteral("late");
+    auto detail = pane(stem);
+    EXPECT_EQ(detail->url(), QString());
+    transcription.active.insert(stem);
+    list({recording(stem)});
+    model->send(QStringLiteral("REPROCESS"), url(stem));
+    EXPECT_EQ(detail->url(), url(stem));
+    EXPECT_EQ(detail->runBanner()->rowName(), QStringLiteral("warning")) << "the banner reads the new url's chat";
+}
+
 TEST_F(RecordingDetailTest, RediscoverSendsExactlyReprocess)
 {
     const QString stem = QStringLiteral("call");
