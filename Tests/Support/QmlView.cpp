@@ -16,6 +16,12 @@ QStringList collected;
 QtMessageHandler previousHandler = nullptr;
 int views = 0;
 
+QmlView::EngineSetup &engineSetup()
+{
+    static QmlView::EngineSetup setup;
+    return setup;
+}
+
 void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
@@ -44,6 +50,8 @@ QmlView::QmlView()
         }
     }
     m_engine = std::make_unique<QQmlEngine>();
+    if (engineSetup())
+        engineSetup()(*m_engine);
     m_window = std::make_unique<QQuickWindow>();
     m_window->setColor(QColor(0x1c, 0x1a, 0x17));
 }
@@ -58,15 +66,25 @@ QmlView::~QmlView()
         qInstallMessageHandler(previousHandler);
 }
 
+void QmlView::setEngineSetup(EngineSetup setup)
+{
+    engineSetup() = std::move(setup);
+}
+
 QQuickItem *QmlView::load(const QString &module, const QString &type, const QVariantMap &properties, int width)
 {
+    return loadData(QStringLiteral("import %1\n%2 {}\n").arg(module, type).toUtf8(), properties, width);
+}
+
+QQuickItem *QmlView::loadData(const QByteArray &qml, const QVariantMap &properties, int width)
+{
     QQmlComponent component(m_engine.get());
-    component.setData(QStringLiteral("import %1\n%2 {}\n").arg(module, type).toUtf8(), QUrl());
+    component.setData(qml, QUrl());
     // Qt 6.4 crashes creating from a component that has errors.
     QObject *object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     m_item = qobject_cast<QQuickItem *>(object);
     if (!m_item) {
-        ADD_FAILURE() << "cannot create " << type.toStdString() << ": " << component.errorString().toStdString();
+        ADD_FAILURE() << "cannot create " << qml.toStdString() << ": " << component.errorString().toStdString();
         delete object;
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QQuickItem;
@@ -25,10 +26,19 @@ public:
 
     QQmlEngine &engine() { return *m_engine; }
 
+    // What every new view's engine gets before anything loads (the
+    // program's image providers); a suite sets it once.
+    using EngineSetup = std::function<void(QQmlEngine &)>;
+    static void setEngineSetup(EngineSetup setup);
+
     // Creates `type` of `module` (for example "Kestova", "AIProblemBanner")
     // with the initial properties, `width` wide, at its implicit height, in
     // the window. Null (and a test failure) when it cannot be created.
     QQuickItem *load(const QString &module, const QString &type, const QVariantMap &properties, int width);
+    // The same for a QML document given as text (a host for a sheet or menu).
+    QQuickItem *loadData(const QByteArray &qml, const QVariantMap &properties, int width);
+
+    QQuickWindow &window() { return *m_window; }
 
     QQuickItem *item() const { return m_item; }
     // The item's first descendant of that objectName, or null.

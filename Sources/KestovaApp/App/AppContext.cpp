@@ -8,6 +8,7 @@
 #include "Clips/AIHealth.h"
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
+#include "Ledger/AutoPostImages.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "RecorderAgent/Recorder.h"
@@ -26,6 +27,8 @@
 #include "Transcription/AutoTranscribeManager.h"
 #include "Transcription/Transcriber.h"
 #include "Views/Onboarding.h"
+#include "Views/PostActions.h"
+#include "Views/RecordingListModel.h"
 #include "Views/SystemCheck.h"
 
 #include <QDateTime>
@@ -69,6 +72,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_recorder = std::make_unique<Recorder>(recorderEnvironment);
     m_findStatus = std::make_unique<FastFindStatus>();
     m_health = std::make_unique<AIHealth>();
+    m_autoPostImages = std::make_unique<AutoPostImages>(Workspace::root());
     m_autoFind = std::make_unique<AutoFindManager>(AutoFindManager::Options{
         .status = m_findStatus.get(),
         .health = m_health.get(),
@@ -76,7 +80,8 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .defaults = {},
         .now = {},
         .recordingInProgress = {},
-        .enqueuePostImages = {},
+        .enqueuePostImages = [this](const QString &stem,
+                                    bool audioOnly) { m_autoPostImages->enqueue(stem, audioOnly); },
         .interval = AutoFindManager::defaultInterval,
     });
     m_work =
@@ -88,6 +93,17 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
     m_review->setSuccessMoment([] { ReferralCenter::successMoment(); });
+    m_postActions = std::make_unique<PostActions>(PostActions::Options{
+        .stateRoot = stateRoot,
+        .workspace = Workspace::root(),
+        .clock = {},
+        .runSoon =
+            [this](double delaySeconds) {
+                m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
+            },
+        .rewrite = {},
+        .review = m_review.get(),
+    });
     m_updates = std::make_unique<UpdateCenter>();
     m_settingsSync = std::make_unique<SettingsSyncManager>();
     m_commands = std::make_unique<AppCommands>(*m_updates);
@@ -133,10 +149,59 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .recordingsChanged = [this] { m_store->refresh(); },
     });
     m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
+
+    m_referrals = std::make_unique<ReferralCenter>();
+    m_recordingList = std::make_unique<RecordingListModel>(RecordingListModel::Sources{
+        .store = m_store.get(),
+        .transcriber = &Transcriber::shared(),
+        .autoFind = m_autoFind.get(),
+        .model = modelAccess(),
+        .now = {},
+    });
+    m_sidebar = std::make_unique<SidebarModel>(SidebarModel::Sources{
+        .recordings = m_recordingList.get(),
+        .onboarding = m_onboarding.get(),
+        .model = modelAccess(),
+        .defaults = m_defaults,
+        .fullyHandled = {}, // nothing qualifies until offloading knows the ledger
+    });
+    m_mainWindow = std::make_unique<MainWindowModel>(MainWindowModel::Sources{
+        .store = m_store.get(),
+        .onboarding = m_onboarding.get(),
+        .referrals = m_referrals.get(),
+        .model = modelAccess(),
+        .defaults = m_defaults,
+        .now = {},
+        .makeDetail = [this](const QString &stem) { return new RecordingDetailModel(detailServices(), stem); },
+    });
+    connect(m_model.get(), &Model::selectedChanged, this, [this] {
+        m_recordingList->selectionChanged();
+        m_mainWindow->selectionChanged();
+    });
+    connect(m_model.get(), &Model::runChanged, m_recordingList.get(), &RecordingListModel::runsChanged);
     current = this;
 }
 
 AppContext::~AppContext() = default;
+
+QObject *AppContext::referralsObject() const
+{
+    return m_referrals.get();
+}
+
+ModelAccess AppContext::modelAccess()
+{
+    Model *model = m_model.get();
+    return ModelAccess{
+        .selected = [model] { return model->selected(); },
+        .select = [model](const std::optional<QString> &url) { model->setSelected(url); },
+        .reconcileSelection = [model] { model->reconcileSelection(); },
+        .refresh = [model] { model->refresh(); },
+        .isRunning = [model](const QString &url) { return model->isRunning(url); },
+        .blockReason = [model](const QString &url) { return model->blockReason(url); },
+        .startPipeline = [this] { m_launch->startPipeline(); },
+    };
+}
 
 RecordingDetailModel::Services AppContext::detailServices()
 {
@@ -151,7 +216,6 @@ RecordingDetailModel::Services AppContext::detailServices()
         .review = m_review.get(),
         .renderQueue = &RenderQueueRunner::shared(),
         .lastTab = &m_lastTabs,
-        .stateRoot = AppState::shared().root,
         .clock = [] { return QDateTime::currentDateTimeUtc(); },
         .reveal = {},
         .open = {},

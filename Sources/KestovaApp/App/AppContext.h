@@ -4,9 +4,11 @@
 #include "App/AppLaunch.h"
 #include "App/Model.h"
 #include "UserDefaults.h"
+#include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
 #include "Views/RecordingDetailModel.h"
 #include "Views/SettingsSections.h"
+#include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
 
 #include <QObject>
@@ -18,12 +20,16 @@
 class AIHealth;
 class LiveModelWork;
 class AutoFindManager;
+class AutoPostImages;
+class PostActions;
 class AutoSchedulerRunner;
 class FastFindStatus;
 class QJSEngine;
 class QQmlEngine;
 class Recorder;
+class RecordingListModel;
 class RecordingStore;
+class ReferralCenter;
 class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
@@ -47,6 +53,9 @@ class AppContext : public QObject
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(SystemCheck *wizardCheck READ wizardCheckObject CONSTANT)
     Q_PROPERTY(SystemCheck *settingsCheck READ settingsCheckObject CONSTANT)
+    Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
+    Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
+    Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -65,12 +74,18 @@ public:
     AppLaunch &launch() const { return *m_launch; }
     AppCommands &commands() const { return *m_commands; }
     Recorder &recorder() const { return *m_recorder; }
+    ReviewStore &review() const { return *m_review; }
+    PostActions &postActions() const { return *m_postActions; }
+    AutoPostImages &autoPostImages() const { return *m_autoPostImages; }
     QString version() const { return m_version; }
 
     // The system checks of the wizard's step and of the settings page, each
     // its own; both share the one set-up runner.
     SystemCheck &wizardCheck() const { return *m_wizardCheck; }
     SystemCheck &settingsCheck() const { return *m_settingsCheck; }
+    MainWindowModel &mainWindow() const { return *m_mainWindow; }
+    SidebarModel &sidebar() const { return *m_sidebar; }
+    ReferralCenter &referrals() const { return *m_referrals; }
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -84,6 +99,10 @@ private:
     SettingsSections *settingsObject() const { return m_settings.get(); }
     SystemCheck *wizardCheckObject() const { return m_wizardCheck.get(); }
     SystemCheck *settingsCheckObject() const { return m_settingsCheck.get(); }
+    MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
+    SidebarModel *sidebarObject() const { return m_sidebar.get(); }
+    QObject *referralsObject() const;
+    ModelAccess modelAccess();
 
     const QString m_version;
     UserDefaults m_defaults;
@@ -95,10 +114,12 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<FastFindStatus> m_findStatus;
     std::unique_ptr<AIHealth> m_health;
+    std::unique_ptr<AutoPostImages> m_autoPostImages;
     std::unique_ptr<AutoFindManager> m_autoFind;
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<ReviewStore> m_review;
+    std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;
@@ -106,5 +127,9 @@ private:
     std::unique_ptr<SystemCheck> m_wizardCheck;
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
-    QHash<QString, DetailRules::Tab> m_lastTabs;
+    QHash<QString, DetailRules::Tab> m_lastTabs; // before the panes that write it
+    std::unique_ptr<ReferralCenter> m_referrals;
+    std::unique_ptr<RecordingListModel> m_recordingList;
+    std::unique_ptr<SidebarModel> m_sidebar;
+    std::unique_ptr<MainWindowModel> m_mainWindow;
 };

@@ -5,11 +5,15 @@
 #include "App/ApplicationService.h"
 #include "App/MainWindows.h"
 #include "BackgroundLaunch.h"
+#include "Library/RecordingStore.h"
 #include "State/AppSupport.h"
 #include "State/Updates.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Views/BrandFonts.h"
+#include "Views/PostImageProvider.h"
+#include "Views/ReelPosterProvider.h"
+#include "Views/ViewImages.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -71,6 +75,9 @@ int run(int &argc, char **argv)
     // program is activated (a start from the menu, the recorder, a second
     // `kestova`). Nothing hides or reopens it by itself.
     QQmlApplicationEngine engine;
+    PostImageProvider::install(engine, Workspace::root());
+    engine.addImageProvider(QStringLiteral("reelposter"), new ReelPosterProvider(context.store().thumbsDir()));
+    ViewImages::install(engine, &context.store());
     engine.load(mainWindow);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
         qCInfo(lcShell) << "activated";

@@ -45,8 +45,15 @@ LaunchMode mode(const QStringList &arguments)
     return LaunchMode::windowed;
 }
 
+void chooseMediaBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
 int main(int argc, char **argv)
 {
+    chooseMediaBackend();
     const LaunchMode launchMode = mode(arguments(argc, argv));
     if (launchMode == LaunchMode::windowed)
         return AppShell::run(argc, argv);

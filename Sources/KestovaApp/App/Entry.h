@@ -12,6 +12,12 @@ enum class LaunchMode { windowed, schedulerPass, schedulerSelfTest };
 // recognised only as a whole, exact argument. Anything else is windowed.
 LaunchMode mode(const QStringList &arguments);
 
+// Chooses the FFmpeg media backend unless QT_MEDIA_BACKEND already names
+// one; before the application object, which fixes the backend. Qt 6.4
+// would pick GStreamer, which cannot link a pipeline without the plugin
+// packages the program does not need otherwise.
+void chooseMediaBackend();
+
 // Runs the program in its mode and returns the process's status: the
 // headless modes need neither a display nor a session bus.
 int main(int argc, char **argv);

@@ -67,9 +67,10 @@ void LiveModelWork::recordingsChanged()
     Q_EMIT m_store.recordingsChanged();
 }
 
-void LiveModelWork::enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, RenderDone done)
+QStringList LiveModelWork::enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                                         RenderDone done)
 {
-    m_options.renders->enqueue(stem, ids, kind, std::move(done));
+    return m_options.renders->enqueue(stem, ids, kind, std::move(done));
 }
 
 void LiveModelWork::processPublishQueue(std::function<void(const QStringList &lines)> done)

@@ -44,7 +44,8 @@ public:
     void transcribe(const Recording &recording, std::function<void()> done) override;
     std::optional<QString> transcriptionFailure(const QString &stem) const override;
     void recordingsChanged() override;
-    void enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, RenderDone done) override;
+    QStringList enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                              RenderDone done) override;
     void processPublishQueue(std::function<void(const QStringList &lines)> done) override;
     void logAIError(const AIError &error) override;
     void successMoment() override;

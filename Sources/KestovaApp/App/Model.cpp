@@ -5,6 +5,7 @@
 #include "State/WorkspaceSetupRunner.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 
 QString Model::recoveryNote()
@@ -26,11 +27,15 @@ Model::Model(RecordingStore &store, ChatStore chatStore, const TranscriptionQueu
     }
 }
 
+Q_LOGGING_CATEGORY(lcSelection, "kestova.selection")
+
 void Model::setSelected(const std::optional<QString> &url)
 {
     if (m_selected == url)
         return;
     m_selected = url;
+    qCInfo(lcSelection).noquote() << (url ? QStringLiteral("selected ") + stem(*url)
+                                          : QStringLiteral("nothing selected"));
     Q_EMIT selectedChanged();
 }
 

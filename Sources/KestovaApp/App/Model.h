@@ -82,10 +82,11 @@ public:
     Q_INVOKABLE void findReels();
     // The wizard's last step: the newest recording is searched once.
     Q_INVOKABLE void makeReelsFromLatest();
-    // Ticked clips go to the render queue as one batch (ids upper-cased,
-    // empty ones dropped).
-    Q_INVOKABLE void renderApproved(const QStringList &ids, const QString &url);
-    Q_INVOKABLE void rerender(const QStringList &ids, const QString &url);
+    // Ticked clips go to the render queue as one batch (ids in normal form,
+    // ids that can name no reel dropped). Both answer the ids the queue
+    // added or already held pending.
+    Q_INVOKABLE QStringList renderApproved(const QStringList &ids, const QString &url);
+    Q_INVOKABLE QStringList rerender(const QStringList &ids, const QString &url);
     // One publish-queue run; its lines go into the chat of `url`, else of the
     // recording selected when the run ends, else nowhere. `done` after that.
     void runPublishQueue(const std::optional<QString> &url, std::function<void()> done = {});
@@ -127,7 +128,7 @@ private:
     void setRun(const QString &stem, const std::optional<RunStatus> &run);
     void setInFlight(const QString &stem, bool inFlight);
     FastFind::StageCallback stageCallback(const QString &stem);
-    void enqueue(const QStringList &ids, const QString &url, RenderSpec::Kind kind);
+    QStringList enqueue(const QStringList &ids, const QString &url, RenderSpec::Kind kind);
     const ChatRecord *chat(const QString &stem) const;
 
     RecordingStore &m_store;

@@ -263,28 +263,32 @@ void Model::makeReelsFromLatest()
     });
 }
 
-void Model::enqueue(const QStringList &ids, const QString &url, RenderSpec::Kind kind)
+QStringList Model::enqueue(const QStringList &ids, const QString &url, RenderSpec::Kind kind)
 {
-    QStringList upper;
+    // A render entry refuses an id that is not one safe name, so such a job
+    // could only fail.
+    QStringList normal;
     for (const QString &id : ids) {
-        if (!id.isEmpty())
-            upper.append(id.toUpper());
+        const QString n = ClipID::normalized(id);
+        if (ClipID::isSafe(n) && !normal.contains(n))
+            normal.append(n);
     }
-    if (upper.isEmpty() || !m_work)
-        return;
-    m_work->enqueueRender(stem(url), upper, kind, {});
+    if (normal.isEmpty() || !m_work)
+        return {};
+    const QStringList taken = m_work->enqueueRender(stem(url), normal, kind, {});
     if (kind == RenderSpec::Kind::Render)
         m_work->successMoment();
+    return taken;
 }
 
-void Model::renderApproved(const QStringList &ids, const QString &url)
+QStringList Model::renderApproved(const QStringList &ids, const QString &url)
 {
-    enqueue(ids, url, RenderSpec::Kind::Render);
+    return enqueue(ids, url, RenderSpec::Kind::Render);
 }
 
-void Model::rerender(const QStringList &ids, const QString &url)
+QStringList Model::rerender(const QStringList &ids, const QString &url)
 {
-    enqueue(ids, url, RenderSpec::Kind::Rerender);
+    return enqueue(ids, url, RenderSpec::Kind::Rerender);
 }
 
 void Model::autoRender(const QString &clipID, const Recording &recording, RenderDone done)

@@ -38,7 +38,9 @@ public:
     // The store's change notice, so that the recording's status is shown anew.
     virtual void recordingsChanged() = 0;
 
-    virtual void enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, RenderDone done) = 0;
+    // The ids (normal form) that the queue added or already held pending.
+    virtual QStringList enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                                      RenderDone done) = 0;
 
     // One run of the publish queue off the main thread; `done` with its lines.
     virtual void processPublishQueue(std::function<void(const QStringList &lines)> done) = 0;

@@ -22,6 +22,11 @@ std::optional<QString> fromRaw(const QString &raw)
     return all().contains(raw) ? std::optional<QString>(raw) : std::nullopt;
 }
 
+bool isFace(const QString &raw)
+{
+    return raw == u"face" || raw == u"face_title" || raw == u"face_x" || raw == u"face_li";
+}
+
 } // namespace ImageTemplates
 
 const QStringList &ImagePostSettings::sizes()

@@ -13,6 +13,9 @@ namespace ImageTemplates {
 const QStringList &all();
 // The raw value when it names a template; exact comparison.
 std::optional<QString> fromRaw(const QString &raw);
+// "face", "face_title", "face_x" and "face_li": the templates that show the
+// speaker, so they need a video or the user's brand photo.
+bool isFace(const QString &raw);
 
 } // namespace ImageTemplates
 
@@ -21,9 +24,9 @@ std::optional<QString> fromRaw(const QString &raw);
 // template of each post type that names none.
 struct ImagePostSettings
 {
-    QStringList enabled;
-    QString size;
-    QMap<QString, QString> defaults;
+    QStringList enabled{};
+    QString size{};
+    QMap<QString, QString> defaults{};
 
     bool operator==(const ImagePostSettings &) const = default;
 

@@ -33,17 +33,18 @@ std::optional<PostsFile> readFile(const QString &stem, const QString &workspace)
     return PostsFile::decode(file.readAll());
 }
 
-// The write itself; the caller holds the posts lock.
-bool writeLocked(const PostsFile &file, const QString &workspace)
+// The write itself; the caller holds the posts lock. Why it failed, or
+// nothing.
+std::optional<QString> writeLocked(const PostsFile &file, const QString &workspace)
 {
     const std::optional<QByteArray> bytes = file.encoded();
     if (!bytes)
-        return false;
+        return QStringLiteral("the posts can't be written as JSON");
     QSaveFile output(PostsStore::postsPath(file.stem, workspace));
     if (!output.open(QIODevice::WriteOnly) || output.write(*bytes) != bytes->size() || !output.commit())
-        return false;
+        return QStringLiteral("posts.json can't be written (%1)").arg(output.errorString());
     Q_EMIT PostsNotifier::shared().postsChanged(file.stem);
-    return true;
+    return std::nullopt;
 }
 
 // The posts lock of a job folder that exists; nothing is created besides
@@ -106,25 +107,33 @@ std::optional<QString> image(const SocialPost &post, const QString &stem, const 
 bool save(const PostsFile &file, const QString &workspace)
 {
     const std::optional<FileLock> lock = lockJob(file.stem, workspace);
-    return lock && writeLocked(file, workspace);
+    return lock && !writeLocked(file, workspace);
 }
 
-bool update(const QString &stem, const QString &id, const QString &workspace, const Change &change)
+Updated update(const QString &stem, const QString &id, const QString &workspace, const Change &change)
 {
+    using Kind = Updated::Kind;
+    const QString path = postsPath(stem, workspace);
+    if (!Recording::isSafeStem(stem) || !QFileInfo(path).isFile())
+        return {Kind::missing, QStringLiteral("posts.json is missing")};
     const std::optional<FileLock> lock = lockJob(stem, workspace);
     if (!lock)
-        return false;
+        return {Kind::writeFailed, QStringLiteral("posts.json is locked")};
     std::optional<PostsFile> file = readFile(stem, workspace);
+    if (!QFileInfo(path).isFile())
+        return {Kind::missing, QStringLiteral("posts.json is missing")};
     // A file that names another recording would be written over that one's posts.
     if (!file || file->stem != stem)
-        return false;
+        return {Kind::unreadable, QStringLiteral("posts.json can't be read")};
     for (SocialPost &candidate : file->posts) {
         if (candidate.id == id) {
             change(candidate);
-            return writeLocked(*file, workspace);
+            if (std::optional<QString> failure = writeLocked(*file, workspace))
+                return {Kind::writeFailed, *failure};
+            return {};
         }
     }
-    return false;
+    return {Kind::noSuchPost, QStringLiteral("the post is no longer in posts.json")};
 }
 
 Command imageCommand(const QString &stem, const QString &id, const QString &templateName, const QString &size,

@@ -50,12 +50,23 @@ std::optional<QString> image(const SocialPost &post, const QString &stem, const 
 // was written; then nothing is announced.
 bool save(const PostsFile &file, const QString &workspace);
 
+// What became of an update; `reason` completes "Couldn't save the post: …".
+struct Updated
+{
+    enum class Kind { written, missing, unreadable, noSuchPost, writeFailed };
+    Kind kind = Kind::written;
+    QString reason{}; // empty when written
+
+    explicit operator bool() const { return kind == Kind::written; }
+    bool operator==(const Updated &) const = default;
+};
+
 // Reads posts.json, changes the first post of `id` and saves the whole
 // file, all under the posts lock. Writes nothing when the file is missing
 // or does not decode, holds no such post, or names another recording's
-// stem than the folder it was read from.
+// stem than the folder it was read from; the outcome says which.
 using Change = std::function<void(SocialPost &)>;
-bool update(const QString &stem, const QString &id, const QString &workspace, const Change &change);
+Updated update(const QString &stem, const QString &id, const QString &workspace, const Change &change);
 
 struct Command
 {

@@ -62,6 +62,10 @@ public:
 
     void reload();
 
+    // The state folder that holds reels.json, and the store's clock.
+    const QString &stateRoot() const { return m_root; }
+    QDateTime now() const;
+
     // A reel is addressed by its video, output/<stem>/<name>.mp4.
     static QString key(const QString &videoPath);
     Lifecycle lifecycle(const QString &videoPath) const;
@@ -84,7 +88,6 @@ Q_SIGNALS:
 
 private:
     QStringList targetChannels() const;
-    QDateTime now() const;
     void askForPass();
 
     QString m_root;

@@ -320,6 +320,14 @@ std::optional<RecordingStore::TrashError> RecordingStore::trash(const Recording 
         RecordingTrash::Folders{.workspace = m_workspace, .thumbs = m_thumbsDir, .state = m_stateDir});
     if (error)
         return error;
+    // Gone from the list at once, before the rescan: whoever reconciles the
+    // selection now must not find the recording in the Trash again.
+    const qsizetype removed =
+        m_recordings.removeIf([&](const Recording &listed) { return listed.stem == recording.stem; });
+    if (removed > 0) {
+        m_signature = signatureOf(m_recordings);
+        Q_EMIT recordingsChanged();
+    }
     if (m_thumbnails.remove(recording.stem) > 0)
         Q_EMIT thumbnailsChanged();
     refresh();

@@ -68,8 +68,9 @@ public:
     static QList<Recording> scan(const QString &recordingsDir, const QString &workspace, const QString &stateDir,
                                  const QDateTime &now);
 
-    // Moves the recording's files to the Trash (see RecordingTrash), drops its
-    // thumbnail and starts a refresh. Main thread.
+    // Moves the recording's files to the Trash (see RecordingTrash); on
+    // success drops it from `recordings` and its thumbnail at once, then
+    // starts a refresh. Main thread.
     std::optional<TrashError> trash(const Recording &recording, RecordingTrash::Scope scope);
 
 Q_SIGNALS:

@@ -80,10 +80,17 @@ QString RenderQueueRunner::newBatch() const
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-void RenderQueueRunner::enqueue(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
-                                Completion completion)
+QStringList RenderQueueRunner::enqueue(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                                       Completion completion)
 {
+    const QSet<QString> pendingBefore = m_state.pendingIDs(stem);
     const QStringList added = m_state.enqueue(stem, ids, kind, now(), newBatch());
+    QStringList taken;
+    for (const QString &raw : ids) {
+        const QString id = ClipID::normalized(raw);
+        if (!taken.contains(id) && (added.contains(id) || pendingBefore.contains(id)))
+            taken.append(id);
+    }
     if (completion && !ids.isEmpty()) {
         // The same normal form as the queue's, or " b" would be told at once
         // that reel B is already queued.
@@ -96,6 +103,7 @@ void RenderQueueRunner::enqueue(const QString &stem, const QStringList &ids, Ren
     Q_EMIT stateChanged();
     save();
     pump();
+    return taken;
 }
 
 void RenderQueueRunner::start(const Chats &chats, ChatsRead read)

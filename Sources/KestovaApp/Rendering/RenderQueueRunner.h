@@ -68,8 +68,9 @@ public:
     // calls do nothing.
     void start(const Chats &chats, ChatsRead read);
     // Queues the ids as one new batch, saves and pumps. `completion` follows
-    // the first id's job, also one that was already pending.
-    void enqueue(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, Completion completion = {});
+    // the first id's job, also one that was already pending. The ids (normal
+    // form, in order) that were added or were already pending.
+    QStringList enqueue(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, Completion completion = {});
     void save();
     void pump();
 

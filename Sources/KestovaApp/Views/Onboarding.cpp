@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 struct Stored
@@ -57,6 +59,32 @@ void Onboarding::setReopened(bool reopened)
         return;
     m_reopened = reopened;
     Q_EMIT changed();
+}
+
+const QList<Onboarding::Step> &Onboarding::steps()
+{
+    static const QList<Step> all = {
+        {QStringLiteral("updates"), QStringLiteral("Updates")},
+        {QStringLiteral("systemCheck"), QStringLiteral("System check")},
+        {QStringLiteral("recorder"), QStringLiteral("Recorder")},
+        {QStringLiteral("brandInterview"), QStringLiteral("Brand interview")},
+        {QStringLiteral("videoStyle"), QStringLiteral("Video style")},
+        {QStringLiteral("buffer"), QStringLiteral("Connect Buffer")},
+        {QStringLiteral("consent"), QStringLiteral("Recording consent")},
+        {QStringLiteral("complete"), QStringLiteral("All set")},
+    };
+    return all;
+}
+
+void Onboarding::reopenAt(const QString &step)
+{
+    const bool known = std::any_of(steps().cbegin(), steps().cend(), [&](const Step &s) { return s.id == step; });
+    if (!known)
+        return;
+    m_current = step;
+    save();
+    Q_EMIT changed();
+    setReopened(true);
 }
 
 void Onboarding::complete()

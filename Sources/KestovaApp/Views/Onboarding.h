@@ -2,6 +2,7 @@
 
 #include "UserDefaults.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class Onboarding : public QObject
     QML_UNCREATABLE("the application's wizard state")
     Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY changed)
     Q_PROPERTY(bool reopened READ reopened WRITE setReopened NOTIFY changed)
+    Q_PROPERTY(QString current READ current NOTIFY changed)
 
 public:
     static QString key() { return QStringLiteral("onboarding.v1"); }
@@ -35,6 +37,19 @@ public:
     bool onboardingComplete() const { return m_complete; }
     bool reopened() const { return m_reopened; }
     void setReopened(bool reopened);
+
+    // The wizard's steps in their order, as {id, title}.
+    struct Step
+    {
+        QString id;
+        QString title;
+    };
+    static const QList<Step> &steps();
+
+    QString current() const { return m_current; }
+    // Shows the wizard again at `step` (one of `steps`): the current step is
+    // saved first, then the wizard counts as reopened.
+    void reopenAt(const QString &step);
 
     // Finishes the wizard: the record says complete, the wizard closes.
     Q_INVOKABLE void complete();

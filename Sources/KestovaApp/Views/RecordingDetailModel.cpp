@@ -88,6 +88,8 @@ RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObj
                                                                          .tick = m_services.bannerTick},
                                                 m_stem, m_recording.url);
 
+    makePlayer();
+
     connect(&transcriber, &Transcriber::statesChanged, this, &RecordingDetailModel::changed);
     if (m_services.model) {
         if (m_services.model->runs().contains(m_stem))
@@ -141,9 +143,24 @@ void RecordingDetailModel::shown()
     m_transcript->setVisible(true);
 }
 
+void RecordingDetailModel::makePlayer()
+{
+    if (m_player || m_recording.url.isEmpty())
+        return;
+    m_player = std::make_unique<PlayerController>(QUrl::fromLocalFile(m_recording.url));
+    PlayerController *player = m_player.get();
+    connect(player, &PlayerController::stopAtChanged, this,
+            [this, player] { playerStopAtChanged(player->stopAt().has_value()); });
+    connect(player, &PlayerController::currentTimeChanged, m_transcript.get(),
+            [this, player] { m_transcript->setCurrentTime(player->currentTime()); });
+    connect(m_transcript.get(), &TranscriptModel::playFrom, player, &PlayerController::playFrom);
+    Q_EMIT playerChanged();
+}
+
 void RecordingDetailModel::hidden()
 {
-    Q_EMIT pausePlayer();
+    if (m_player)
+        m_player->pause();
     if (m_watcher)
         m_watcher->stop();
     m_transcript->setVisible(false);
@@ -188,6 +205,7 @@ void RecordingDetailModel::recordingsChanged()
         m_recording = recording;
         m_transcript->setRecording(m_recording);
         m_banner->setUrl(m_recording.url);
+        makePlayer();
         if (statusChanged)
             load();
         Q_EMIT changed();
@@ -504,7 +522,7 @@ QStringList RecordingDetailModel::rerenderable() const
 {
     if (m_recording.offload || m_recording.videoMissing || !m_services.review)
         return {};
-    return RenderedReels::rerenderable(m_reels, *m_services.review);
+    return RenderedReels::rerenderable(m_reels, m_services.review->ledger());
 }
 
 bool RecordingDetailModel::publishEnabled() const
@@ -551,11 +569,9 @@ void RecordingDetailModel::rerenderAll()
         return;
     Model *model = m_services.model;
     const QString url = m_recording.url;
-    RenderedReels::sendRerender(rerenderable(), *m_services.review, m_services.stateRoot, now(),
-                                [model, url](const QStringList &ids) {
-                                    if (model)
-                                        model->rerender(ids, url);
-                                });
+    RenderedReels::sendRerender(rerenderable(), *m_services.review, [model, url](const QStringList &ids) {
+        return model ? model->rerender(ids, url) : QStringList();
+    });
 }
 
 void RecordingDetailModel::publishQueued()

@@ -6,6 +6,7 @@
 #include "Recording.h"
 #include "RunStatus.h"
 #include "SocialPost.h"
+#include "Views/PlayerController.h"
 #include "Views/RunBannerModel.h"
 #include "Views/TranscriptModel.h"
 
@@ -94,6 +95,9 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(bool roomCopied READ roomCopied NOTIFY roomCopiedChanged)
     Q_PROPERTY(TranscriptModel *transcript READ transcript CONSTANT)
     Q_PROPERTY(RunBannerModel *runBanner READ runBanner CONSTANT)
+    // The one player of the recording's source video: the "Source call"
+    // tab, the transcript and the clip previews share it.
+    Q_PROPERTY(PlayerController *player READ player NOTIFY playerChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -113,7 +117,6 @@ public:
         ReviewStore *review = nullptr;
         RenderQueueRunner *renderQueue = nullptr;
         QHash<QString, Tab> *lastTab = nullptr;
-        QString stateRoot{}; // the private state folder, where the reel ledger lies
         Clock clock{};
         // Shows the files selected in the file manager; opens a file or
         // folder with its default application. Results are ignored.
@@ -162,7 +165,7 @@ public:
 
     // Inputs of the content views.
     const QStringList &reelFiles() const { return m_reels; }
-    const QList<SocialPost> &posts() const { return m_posts; }
+    const QList<SocialPost> &socialPosts() const { return m_posts; }
     const std::optional<Shortlist> &shortlist() const;
     // The `ClipID` normal forms of the clips that have a reel file, and of
     // those queued or rendering in the render queue.
@@ -212,6 +215,7 @@ public:
     bool roomCopied() const { return m_roomCopied; }
     TranscriptModel *transcript() const { return m_transcript.get(); }
     RunBannerModel *runBanner() const { return m_banner.get(); }
+    PlayerController *player() const { return m_player.get(); }
 
     // ---- Actions ----
     Q_INVOKABLE void pickTab(const QString &tab);
@@ -251,11 +255,11 @@ Q_SIGNALS:
     void previewSwitched();
     // The main window's delete sheet is to open for this recording.
     void deleteRequested(const QString &stem);
-    // Leaving the pane: the player pauses and drops its stop time.
-    void pausePlayer();
+    void playerChanged();
 
 private:
     void setTab(Tab tab);
+    void makePlayer();
     void load();
     void readPosts();
     void recordingsChanged();
@@ -271,6 +275,7 @@ private:
     std::unique_ptr<ShortlistWatcher> m_watcher; // none for an unsafe stem
     std::unique_ptr<TranscriptModel> m_transcript;
     std::unique_ptr<RunBannerModel> m_banner;
+    std::unique_ptr<PlayerController> m_player; // once the recording's file is known
 
     QStringList m_reels;
     bool m_loaded = false;

@@ -1,10 +1,16 @@
 #include "Views/RenderedReels.h"
 
+#include "ClipID.h"
 #include "Ledger/LedgerFile.h"
 #include "Ledger/ReviewStore.h"
+#include "Lifecycle.h"
+#include "ReelLedger.h"
+#include "Views/ReelCardRules.h"
 
 #include <QFileInfo>
 #include <QMap>
+
+#include <algorithm>
 
 namespace RenderedReels {
 
@@ -28,15 +34,58 @@ QString reelID(const QString &file)
     return parts.isEmpty() ? name : parts.first();
 }
 
-QStringList rerenderable(const QStringList &files, const ReviewStore &review)
+QStringList ordered(const QStringList &files, const ReelLedger &ledger)
 {
-    QMap<QString, QString> keys;
+    QStringList kept;
+    QStringList rejected;
+    for (const QString &file : files) {
+        if (ledger.entry(ReviewStore::key(file)).review == ReviewState::rejected)
+            rejected.append(file);
+        else
+            kept.append(file);
+    }
+    return kept + rejected;
+}
+
+QString counts(const QList<Lifecycle> &lifecycles)
+{
+    const auto pending = std::count_if(lifecycles.begin(), lifecycles.end(), [](const Lifecycle &l) {
+        return std::holds_alternative<Lifecycle::Pending>(l.state);
+    });
+    const auto completed =
+        std::count_if(lifecycles.begin(), lifecycles.end(), [](const Lifecycle &l) { return l.isCompleted(); });
+    return QStringLiteral("%1 rendered · %2 to review · %3 scheduled or posted")
+        .arg(lifecycles.size())
+        .arg(pending)
+        .arg(completed);
+}
+
+std::optional<QString> rerenderBlock(bool offloaded, bool videoMissing, bool busy)
+{
+    if (offloaded)
+        return QStringLiteral("The source video was offloaded, so reels can't be rendered again.");
+    if (videoMissing)
+        return QStringLiteral("The source video is missing.");
+    if (busy)
+        return QStringLiteral("Wait for the current run to finish.");
+    return std::nullopt;
+}
+
+double cardWidth(double availableWidth)
+{
+    constexpr double gap = 16;
+    return std::clamp((availableWidth - 2.5 * gap) / 3.5, 150.0, 230.0);
+}
+
+QStringList rerenderable(const QStringList &files, const ReelLedger &ledger)
+{
+    QMap<QString, QString> idToKey;
     for (const QString &file : files) {
         const QString id = reelID(file);
-        if (!keys.contains(id))
-            keys.insert(id, ReviewStore::key(file));
+        if (!idToKey.contains(id))
+            idToKey.insert(id, ReviewStore::key(file));
     }
-    const QStringList eligible = review.ledger().rerenderEligible(keys);
+    const QStringList eligible = ledger.rerenderEligible(idToKey);
     QStringList kept;
     for (const QString &file : files) {
         if (eligible.contains(reelID(file)))
@@ -45,23 +94,53 @@ QStringList rerenderable(const QStringList &files, const ReviewStore &review)
     return kept;
 }
 
-void sendRerender(const QStringList &files, ReviewStore &review, const QString &stateRoot, const QDateTime &now,
-                  const std::function<void(const QStringList &ids)> &rerender)
+void sendRerender(const QStringList &files, ReviewStore &review, const Rerender &rerender)
 {
+    if (files.isEmpty())
+        return;
+    const QDateTime now = review.now();
+    // Decided and marked under one lock: a reel that got a live post since
+    // the view last drew is neither marked nor rebuilt under that post.
+    std::optional<QString> refusal;
+    const auto marked = LedgerFile::mutate(review.stateRoot(), [&](ReelLedger &ledger) {
+        const QStringList allowed = rerenderable(files, ledger);
+        QStringList keys;
+        for (const QString &file : files) {
+            if (allowed.contains(file))
+                keys.append(ReviewStore::key(file));
+            else if (!refusal)
+                refusal = ReelCardRules::rerenderHelp(ledger.entry(ReviewStore::key(file)), std::nullopt);
+        }
+        ledger.beginRerender(keys, now);
+        return allowed;
+    });
+    review.reload();
+    if (refusal)
+        review.setMessage(refusal);
+    const QStringList &allowed = marked.value;
+    if (allowed.isEmpty())
+        return;
     QStringList ids;
-    QStringList keys;
-    for (const QString &file : files) {
-        keys.append(ReviewStore::key(file));
+    for (const QString &file : allowed) {
         const QString id = reelID(file);
         if (!ids.contains(id))
             ids.append(id);
     }
-    if (ids.isEmpty())
+    const QStringList taken = rerender ? rerender(ids) : QStringList();
+    // Only a finished build of the recording ends a mark; a reel the queue
+    // refused would otherwise show "Re-rendering…" and be skipped for hours.
+    QStringList left;
+    for (const QString &file : allowed) {
+        const QString id = reelID(file);
+        const bool queued =
+            std::any_of(taken.begin(), taken.end(), [&](const QString &t) { return ClipID::same(t, id); });
+        if (!queued)
+            left.append(ReviewStore::key(file));
+    }
+    if (left.isEmpty())
         return;
-    LedgerFile::mutate(stateRoot, [&](ReelLedger &ledger) { ledger.beginRerender(keys, now); });
+    LedgerFile::mutate(review.stateRoot(), [&](ReelLedger &ledger) { ledger.endRerender(left, review.now(), false); });
     review.reload();
-    if (rerender)
-        rerender(ids);
 }
 
 } // namespace RenderedReels

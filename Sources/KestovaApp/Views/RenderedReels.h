@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class ReviewStore;
+struct ReelLedger;
+struct Lifecycle;
 
 namespace RenderedReels {
 
@@ -17,20 +20,33 @@ namespace RenderedReels {
 // Pure: reads no file, safe on any thread.
 QString title(const QString &file);
 
-// The reel id of a reel file: the name without extension up to the first
-// "_", empty parts left out ("07_big-idea.mp4" → "07", "_x_y.mp4" → "x",
-// "clip.mp4" → "clip"). Pure.
+// The reel id of a reel file: its name without extension up to the first
+// "_" after any leading ones ("_x_y.mp4" gives "x"); the whole name when
+// nothing is left. Pure.
 QString reelID(const QString &file);
 
-// The files, in the given order, whose ledger entry of `review` still
-// allows a re-render (not rejected, nothing live in Buffer); files sharing
-// a reel id go with the entry of the first of them. Main thread.
-QStringList rerenderable(const QStringList &files, const ReviewStore &review);
+// The grid's rules over the review store's ledger (no file read).
+// The files with the rejected ones moved to the end, each group in order.
+QStringList ordered(const QStringList &files, const ReelLedger &ledger);
+// "<N> rendered · <P> to review · <C> scheduled or posted".
+QString counts(const QList<Lifecycle> &lifecycles);
+// Why no reel of the recording can be made again now, or none.
+std::optional<QString> rerenderBlock(bool offloaded, bool videoMissing, bool busy);
+// The width of one card: about three and a half cards fill the row.
+double cardWidth(double availableWidth);
 
-// Marks every file as re-rendering in the ledger of `stateRoot` in one
-// change, reloads `review`, then hands the reel ids (repeats dropped, first
-// order kept) to `rerender`. Nothing at all for an empty list. Main thread.
-void sendRerender(const QStringList &files, ReviewStore &review, const QString &stateRoot, const QDateTime &now,
-                  const std::function<void(const QStringList &ids)> &rerender);
+// The files that may still be made again (the first file of a reel id
+// decides for all of them), in the given order.
+QStringList rerenderable(const QStringList &files, const ReelLedger &ledger);
+
+// The one way to ask for re-renders. Under the ledger's lock it marks as
+// re-rendering only the files `rerenderable` still allows at that moment,
+// then reloads the store and asks `rerender` (which answers the ids it
+// queued or found already pending); the marks of ids it did not take are
+// ended again, unfinished, in a second locked change. When the ledger
+// allowed none of the files, the store's message says why. Nothing happens
+// for an empty list.
+using Rerender = std::function<QStringList(const QStringList &ids)>;
+void sendRerender(const QStringList &files, ReviewStore &review, const Rerender &rerender);
 
 } // namespace RenderedReels

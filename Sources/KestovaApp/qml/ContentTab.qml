@@ -28,6 +28,45 @@ ColumnLayout {
         onFindReels: root.detail.findReels()
     }
 
+    // The review views, each given the pane's model of it once that model
+    // exists (an empty slot before).
+    ViewSlot {
+        objectName: "filterBar"
+        Layout.fillWidth: true
+        view: "ContentFilterBar"
+        active: !root.detail.showEmptyState && root.detail.filterBar !== undefined
+        properties: ({
+                "model": root.detail.filterBar
+            })
+    }
+    ViewSlot {
+        objectName: "renderedReels"
+        Layout.fillWidth: true
+        view: "RenderedReels"
+        active: root.detail.showRenderedReels && root.detail.reelsGrid !== undefined
+        properties: ({
+                "model": root.detail.reelsGrid
+            })
+    }
+    ViewSlot {
+        objectName: "proposedReels"
+        Layout.fillWidth: true
+        view: "ProposedReels"
+        active: root.detail.showProposed && root.detail.proposedReels !== undefined
+        properties: ({
+                "model": root.detail.proposedReels
+            })
+    }
+    ViewSlot {
+        objectName: "postsByIdea"
+        Layout.fillWidth: true
+        view: "PostsByIdea"
+        active: root.detail.showPostsByIdea && root.detail.posts !== undefined
+        properties: ({
+                "model": root.detail.posts
+            })
+    }
+
     Note {
         objectName: "noPosts"
         visible: root.detail.showNoPostsNote

@@ -2,34 +2,110 @@ import QtQuick
 import QtQuick.Layouts
 import Kestova
 
-// The main content; each time it is shown the automatic pipeline is started
-// (only the first time does anything).
-Item {
+// The main content: the recordings rail, a one-point divider, and the
+// column with the update and referral banners above the selected
+// recording's detail (a fresh pane for each recording), or the hero when
+// nothing is selected. It hosts the window's sheets (delete a recording,
+// invite friends). Each time it is shown the pipeline is started (only the
+// first time does anything).
+Rectangle {
     id: view
 
+    readonly property MainWindowModel window: App.mainWindow
+
     objectName: "content"
+    color: Brand.bg
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 8
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
 
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Kestova Content System"
-            textFormat: Text.PlainText
-            color: Brand.text
-            font.family: BrandFonts.serifFamily
-            font.pixelSize: 28
+        RecordingsSidebar {
+            objectName: "sidebar"
+            Layout.preferredWidth: 260
+            Layout.fillHeight: true
+            sidebar: App.sidebar
+            window: view.window
+            commands: App.commands
         }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Your call recordings are being watched. New ones are transcribed as they arrive."
-            textFormat: Text.PlainText
-            color: Brand.faint
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 14
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Brand.line
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 520
+            spacing: 0
+
+            ViewSlot {
+                Layout.fillWidth: true
+                view: "UpdateBanner"
+            }
+            ViewSlot {
+                Layout.fillWidth: true
+                view: "ReferralBanner"
+            }
+            // The selected recording's pane: one per detail model, so another
+            // recording gets a fresh pane; a model is never handed to the
+            // pane of another.
+            Item {
+                id: detailHolder
+                objectName: "detail"
+
+                readonly property bool filled: view.window.detail !== null
+
+                Layout.fillWidth: true
+                Layout.fillHeight: filled
+                visible: filled
+
+                Repeater {
+                    model: view.window.detail ? [view.window.detail] : []
+
+                    delegate: RecordingDetail {
+                        required property var modelData
+
+                        width: detailHolder.width
+                        height: detailHolder.height
+                        detail: modelData
+                    }
+                }
+            }
+            ViewSlot {
+                objectName: "hero"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                fillHeight: true
+                view: "EmptyChatView"
+                // Also while the selected recording's pane cannot be shown.
+                active: !detailHolder.filled
+                properties: ({
+                        "folder": view.window.recordingsFolder
+                    })
+            }
         }
     }
 
-    Component.onCompleted: App.launch.startPipeline()
+    DeleteRecordingSheet {
+        model: view.window.deleting
+    }
+
+    ViewSlot {
+        id: invite
+        view: "InviteSheet"
+        active: App.referrals.showInvite
+        properties: ({
+                "shown": true
+            })
+        Connections {
+            target: invite.item
+            ignoreUnknownSignals: true
+            function onDismissed() {
+                App.referrals.showInvite = false;
+            }
+        }
+    }
+
+    Component.onCompleted: view.window.shown()
 }

@@ -31,6 +31,40 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // The place and size of the last session, kept on the screen and at the
+    // minimum; saved when the window closes and when the program quits.
+    property bool maximizeWhenShown: false
+
+    function saveGeometry() {
+        App.mainWindow.saveGeometry(Qt.rect(x, y, width, height), visibility === Window.Maximized);
+    }
+
+    Component.onCompleted: {
+        const available = Qt.rect(Screen.virtualX, Screen.virtualY, Screen.desktopAvailableWidth,
+                                  Screen.desktopAvailableHeight);
+        const placed = App.mainWindow.restoreGeometry(available, Qt.platform.pluginName !== "wayland");
+        width = placed.width;
+        height = placed.height;
+        if (placed.hasPosition) {
+            x = placed.x;
+            y = placed.y;
+        }
+        maximizeWhenShown = placed.maximized;
+    }
+    onVisibleChanged: {
+        if (visible && maximizeWhenShown) {
+            maximizeWhenShown = false;
+            showMaximized();
+        }
+    }
+    onClosing: saveGeometry()
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() {
+            window.saveGeometry();
+        }
+    }
+
     Shortcut {
         sequence: App.commands.settingsShortcut
         context: Qt.ApplicationShortcut

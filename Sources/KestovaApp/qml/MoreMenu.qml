@@ -3,11 +3,32 @@ import QtQuick.Controls.Basic
 import Kestova
 
 // The less frequent actions on one recording, behind the ellipsis at the
-// end of the detail header.
+// end of the detail header. The entries are laid out afresh each time the
+// menu opens, so the conditional ones follow the recording.
 Item {
     id: root
 
     required property RecordingDetailModel detail
+
+    function rebuild() {
+        while (menu.count > 0)
+            menu.takeItem(0).destroy();
+        menu.addAction(showInFileManager);
+        if (detail.reelFiles.length > 0)
+            menu.addAction(showReels);
+        menu.addAction(openMedia);
+        menu.addAction(openOutput);
+        if (detail.rerenderCount > 0) {
+            menu.addItem(separator.createObject(null));
+            menu.addAction(rerenderAll);
+        }
+        menu.addItem(separator.createObject(null));
+        menu.addAction(editBrand);
+        menu.addAction(publishQueued);
+        menu.addItem(separator.createObject(null));
+        menu.addAction(offload);
+        menu.addAction(remove);
+    }
 
     implicitWidth: icon.implicitWidth
     implicitHeight: icon.implicitHeight
@@ -21,19 +42,9 @@ Item {
         objectName: "moreIcon"
         hover: pointer.hovered
 
-        Text {
-            text: "\u2026"
-            textFormat: Text.PlainText
-            font.pixelSize: 15
-            font.weight: Font.Medium
-            color: icon.tint
-
-            Behavior on color {
-                ColorAnimation {
-                    duration: 150
-                    easing.type: Easing.OutQuad
-                }
-            }
+        Image {
+            source: "image://symbol/ellipsis/" + icon.tint
+            sourceSize: Qt.size(16, 16)
         }
     }
 
@@ -42,74 +53,71 @@ Item {
     }
 
     TapHandler {
-        onTapped: menu.open()
+        onTapped: {
+            root.rebuild();
+            menu.popup(root, 0, root.height);
+        }
     }
 
-    Menu {
+    Component {
+        id: separator
+        BrandMenuSeparator {}
+    }
+
+    BrandMenu {
         id: menu
         objectName: "moreMenu"
-        y: root.height
+    }
 
-        MenuItem {
-            objectName: "showInFileManager"
-            text: "Show in File Manager"
-            enabled: root.detail.mediaEntriesEnabled
-            onTriggered: root.detail.revealRecording()
-        }
-        MenuItem {
-            objectName: "showReels"
-            text: "Show reels in File Manager"
-            visible: root.detail.reelFiles.length > 0
-            height: visible ? implicitHeight : 0
-            onTriggered: root.detail.revealReels()
-        }
-        MenuItem {
-            objectName: "openMedia"
-            text: "Open in Default Player"
-            enabled: root.detail.mediaEntriesEnabled
-            onTriggered: root.detail.openMedia()
-        }
-        MenuItem {
-            objectName: "openOutput"
-            text: "Open output folder"
-            onTriggered: root.detail.openOutputFolder()
-        }
-        MenuSeparator {
-            visible: root.detail.rerenderCount > 0
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            objectName: "rerenderAll"
-            text: "Re-render all unscheduled (" + root.detail.rerenderCount + ")"
-            visible: root.detail.rerenderCount > 0
-            height: visible ? implicitHeight : 0
-            enabled: !root.detail.running
-            onTriggered: root.detail.rerenderAll()
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "editBrand"
-            text: "Edit brand"
-            onTriggered: root.detail.editBrand()
-        }
-        MenuItem {
-            objectName: "publishQueued"
-            text: "Publish queued"
-            enabled: root.detail.publishEnabled
-            onTriggered: root.detail.publishQueued()
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "offload"
-            text: "Offload source\u2026"
-            enabled: root.detail.offloadEnabled
-            onTriggered: root.detail.offload()
-        }
-        MenuItem {
-            objectName: "delete"
-            text: "Delete\u2026"
-            enabled: root.detail.deleteEnabled
-            onTriggered: root.detail.requestDelete()
-        }
+    Action {
+        id: showInFileManager
+        text: "Show in File Manager"
+        enabled: root.detail.mediaEntriesEnabled
+        onTriggered: root.detail.revealRecording()
+    }
+    Action {
+        id: showReels
+        text: "Show reels in File Manager"
+        onTriggered: root.detail.revealReels()
+    }
+    Action {
+        id: openMedia
+        text: "Open in Default Player"
+        enabled: root.detail.mediaEntriesEnabled
+        onTriggered: root.detail.openMedia()
+    }
+    Action {
+        id: openOutput
+        text: "Open output folder"
+        onTriggered: root.detail.openOutputFolder()
+    }
+    Action {
+        id: rerenderAll
+        text: "Re-render all unscheduled (" + root.detail.rerenderCount + ")"
+        enabled: !root.detail.running
+        onTriggered: root.detail.rerenderAll()
+    }
+    Action {
+        id: editBrand
+        text: "Edit brand"
+        onTriggered: root.detail.editBrand()
+    }
+    Action {
+        id: publishQueued
+        text: "Publish queued"
+        enabled: root.detail.publishEnabled
+        onTriggered: root.detail.publishQueued()
+    }
+    Action {
+        id: offload
+        text: "Offload source\u2026"
+        enabled: root.detail.offloadEnabled
+        onTriggered: root.detail.offload()
+    }
+    Action {
+        id: remove
+        text: "Delete\u2026"
+        enabled: root.detail.deleteEnabled
+        onTriggered: root.detail.requestDelete()
     }
 }

@@ -9,11 +9,19 @@ Rectangle {
     id: pane
 
     required property RecordingDetailModel detail
+    // The model this pane was made for; told when the pane goes.
+    property RecordingDetailModel own: null
 
     color: Brand.bg
 
-    Component.onCompleted: detail.shown()
-    Component.onDestruction: detail.hidden()
+    Component.onCompleted: {
+        own = detail;
+        own.shown();
+    }
+    Component.onDestruction: {
+        if (own)
+            own.hidden();
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -104,41 +112,44 @@ Rectangle {
     Component {
         id: sourceTab
 
-        SourceCallSection {
-            detail: pane.detail
+        Item {
+            implicitHeight: pane.detail.videoMissing ? unavailable.implicitHeight : section.implicitHeight
+
+            // Without its video file the call can't be played here.
+            ViewSlot {
+                id: unavailable
+                width: parent.width
+                view: "UnavailableSourceView"
+                active: pane.detail.videoMissing
+                properties: ({
+                        "stem": pane.detail.stem
+                    })
+            }
+            SourceCallSection {
+                id: section
+                width: parent.width
+                visible: !pane.detail.videoMissing
+                detail: pane.detail
+            }
         }
     }
 
-    // The re-discover confirmation.
-    Popup {
-        id: confirm
+    // The re-discover confirmation; Escape cancels.
+    Sheet {
         objectName: "confirmReprocess"
-        x: (pane.width - width) / 2
-        y: Math.max(0, (pane.height - height) / 3)
-        width: 440
-        modal: true
-        padding: 24
-        visible: pane.detail.confirmReprocess
-        closePolicy: Popup.CloseOnEscape
-        onClosed: pane.detail.cancelRediscover()
-        background: Rectangle {
-            radius: 16
-            color: Brand.card
-            border.width: 1
-            border.color: Brand.line
-        }
+        shown: pane.detail.confirmReprocess
+        contentWidth: 440
+        onDismissed: pane.detail.cancelRediscover()
 
-        contentItem: ColumnLayout {
+        ColumnLayout {
+            width: 440
             spacing: 14
 
-            Text {
+            BrandText {
                 Layout.fillWidth: true
                 text: "Rediscover content with current settings?"
-                textFormat: Text.PlainText
-                font.family: BrandFonts.sansFamily
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
-                color: Brand.text
+                size: 16
+                weight: Font.DemiBold
                 wrapMode: Text.Wrap
             }
             Note {
@@ -164,5 +175,38 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Sheets other parts of the program add; each closes itself and says so.
+    component SheetSlot: ViewSlot {
+        id: sheetSlot
+        signal dismissed
+        Connections {
+            target: sheetSlot.item
+            ignoreUnknownSignals: true
+            function onDismissed() {
+                sheetSlot.dismissed();
+            }
+        }
+    }
+    SheetSlot {
+        view: "OffloadSheet"
+        active: pane.detail.offloading
+        properties: ({
+                "shown": true,
+                "recordings": [pane.detail.url],
+                "bulk": false
+            })
+        onDismissed: pane.detail.offloading = false
+    }
+    SheetSlot {
+        view: "ClipPlayerSheet"
+        active: pane.detail.playing !== ""
+        properties: ({
+                "shown": true,
+                "url": pane.detail.playing,
+                "title": pane.detail.playingTitle
+            })
+        onDismissed: pane.detail.playing = ""
     }
 }

@@ -34,14 +34,11 @@ ColumnLayout {
             anchors.margins: 22
             spacing: 20
 
-            Text {
+            Image {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 4
-                text: "\u2726"
-                textFormat: Text.PlainText
-                font.pixelSize: 26
-                font.weight: Font.Light
-                color: Brand.gold
+                source: "image://symbol/sparkles/gold"
+                sourceSize: Qt.size(26, 26)
             }
 
             ColumnLayout {

@@ -131,13 +131,13 @@ Item {
                 anchors.margins: 10
                 spacing: 8
 
-                Text {
+                Image {
                     objectName: "statusSymbol"
                     Layout.alignment: Qt.AlignTop
-                    text: root.banner.isError ? "\u26a0" : "\u2713"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: root.banner.isError ? Brand.red : Brand.faint
+                    Layout.topMargin: 2
+                    source: root.banner.isError ? "image://symbol/exclamationmark.triangle.fill/red"
+                                                : "image://symbol/checkmark.circle/faint"
+                    sourceSize: Qt.size(14, 14)
                 }
                 TextEdit {
                     objectName: "statusText"
@@ -161,12 +161,10 @@ Item {
                     implicitHeight: 18
                     Accessible.name: "Dismiss"
                     background: null
-                    contentItem: Text {
-                        text: "\u2715"
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: Brand.faint
-                        horizontalAlignment: Text.AlignHCenter
+                    contentItem: Image {
+                        source: "image://symbol/xmark/faint"
+                        sourceSize: Qt.size(12, 12)
+                        fillMode: Image.Pad
                     }
                     onClicked: root.banner.dismiss()
                 }

@@ -82,10 +82,15 @@ ColumnLayout {
                 width: parent.width - 20
                 height: width * 9 / 16
 
-                Rectangle {
+                Loader {
                     anchors.fill: parent
-                    radius: 8
-                    color: "black"
+                    active: root.detail.player !== null
+                    sourceComponent: PlayerView {
+                        objectName: "player"
+                        controller: root.detail.player
+                        controls: PlayerView.Floating
+                        surroundColor: Brand.card
+                    }
                 }
                 Chip {
                     objectName: "rec"
@@ -163,13 +168,11 @@ ColumnLayout {
                         ToolTip.visible: hovered
                         ToolTip.text: "Copy room code"
                         Accessible.name: "Copy room code"
-                        contentItem: Text {
-                            text: root.detail.roomCopied ? "\u2713" : "\u2398"
-                            textFormat: Text.PlainText
-                            horizontalAlignment: Text.AlignHCenter
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
-                            color: root.detail.roomCopied ? Brand.gold : Brand.faint
+                        contentItem: Image {
+                            source: root.detail.roomCopied ? "image://symbol/checkmark/gold"
+                                                           : "image://symbol/doc.on.doc/faint"
+                            sourceSize: Qt.size(12, 12)
+                            fillMode: Image.Pad
                         }
                         onClicked: root.detail.copyRoom()
                     }
@@ -184,7 +187,7 @@ ColumnLayout {
         delegate: StatusLine {
             required property string modelData
             Layout.fillWidth: true
-            symbol: "qrc:/qt-project.org/imports/Kestova/qml/symbols/exclamationmark.triangle.fill.svg"
+            symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
             color: Brand.gold2
             text: modelData
         }

@@ -36,7 +36,7 @@ ColumnLayout {
             objectName: "copy"
             visible: root.transcript.lineCount > 0
             compact: true
-            text: root.transcript.copied ? "\u2713  Copied" : "Copy transcript"
+            text: root.transcript.copied ? "Copied" : "Copy transcript"
             ToolTip.visible: hovered
             ToolTip.text: "Copy the whole transcript with timestamps"
             onClicked: root.transcript.copyTranscript()
@@ -60,14 +60,11 @@ ColumnLayout {
             anchors.margins: 22
             spacing: 20
 
-            Text {
+            Image {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 4
-                text: "\u201c"
-                textFormat: Text.PlainText
-                font.pixelSize: 24
-                font.weight: Font.Light
-                color: Brand.gold
+                source: "image://symbol/text.quote/gold"
+                sourceSize: Qt.size(24, 24)
             }
 
             ColumnLayout {
@@ -181,11 +178,9 @@ ColumnLayout {
             anchors.bottomMargin: 10
             spacing: 10
 
-            Text {
-                text: "\u2315"
-                textFormat: Text.PlainText
-                font.pixelSize: 15
-                color: Brand.faint
+            Image {
+                source: "image://symbol/magnifyingglass/faint"
+                sourceSize: Qt.size(15, 15)
             }
             TextField {
                 objectName: "search"
@@ -208,11 +203,9 @@ ColumnLayout {
                 padding: 0
                 background: null
                 Accessible.name: "Clear search"
-                contentItem: Text {
-                    text: "\u2715"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Brand.faint
+                contentItem: Image {
+                    source: "image://symbol/xmark.circle.fill/faint"
+                    sourceSize: Qt.size(14, 14)
                 }
                 onClicked: root.transcript.clearQuery()
             }

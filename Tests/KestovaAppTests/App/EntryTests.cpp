@@ -1,6 +1,7 @@
 #include "App/Entry.h"
 
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,18 @@ TEST(Entry, TheCommandLineChoosesTheMode)
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         EXPECT_EQ(Entry::mode(c.arguments), c.mode);
     }
+}
+
+TEST(Entry, ChoosesTheFfmpegMediaBackendUnlessOneIsNamed)
+{
+    {
+        ScopedVariable unset("QT_MEDIA_BACKEND", QByteArray());
+        Entry::chooseMediaBackend();
+        EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), QByteArrayLiteral("ffmpeg"));
+    }
+    ScopedVariable named("QT_MEDIA_BACKEND", QByteArrayLiteral("gstreamer"));
+    Entry::chooseMediaBackend();
+    EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), QByteArrayLiteral("gstreamer"));
 }
 
 } // namespace

@@ -62,9 +62,11 @@ struct FakeModelWork final : ModelWork
         return failures.contains(stem) ? std::optional(failures.value(stem)) : std::nullopt;
     }
     void recordingsChanged() override { ++storeNotices; }
-    void enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, RenderDone done) override
+    QStringList enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
+                              RenderDone done) override
     {
         renders.append({stem, ids, kind, std::move(done)});
+        return ids; // every id taken
     }
     void processPublishQueue(std::function<void(const QStringList &)> done) override
     {

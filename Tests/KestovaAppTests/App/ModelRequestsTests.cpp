@@ -385,7 +385,11 @@ TEST_F(ModelRequestsTest, RenderRequests)
     EXPECT_EQ(work.renders.last().kind, RenderSpec::Kind::Render);
     EXPECT_EQ(work.successMoments, 1);
 
-    model->rerender({QStringLiteral("d")}, url(QStringLiteral("a")));
+    // The re-render answers what the queue took; an id no reel can carry
+    // ("x y", empty once trimmed) never reaches it.
+    EXPECT_EQ(
+        model->rerender({QStringLiteral("d"), QStringLiteral("x y"), QStringLiteral("  ")}, url(QStringLiteral("a"))),
+        QStringList{QStringLiteral("D")});
     EXPECT_EQ(work.renders.last().ids, QStringList{QStringLiteral("D")});
     EXPECT_EQ(work.renders.last().kind, RenderSpec::Kind::Rerender);
     EXPECT_EQ(work.successMoments, 1);

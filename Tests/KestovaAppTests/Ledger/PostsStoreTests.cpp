@@ -110,17 +110,21 @@ TEST_F(PostsStoreTest, UpdateWritesNothing)
     EXPECT_FALSE(PostsStore::update(stem, u"p1"_s, root(), touch)) << "no job folder";
     EXPECT_FALSE(QFileInfo::exists(job())) << "update never creates the folder";
     ASSERT_TRUE(QDir().mkpath(job()));
-    EXPECT_FALSE(PostsStore::update(stem, u"p1"_s, root(), touch)) << "no posts.json";
+    EXPECT_EQ(PostsStore::update(stem, u"p1"_s, root(), touch),
+              (PostsStore::Updated{PostsStore::Updated::Kind::missing, u"posts.json is missing"_s}));
     EXPECT_FALSE(QFileInfo::exists(job(u"posts.json"_s)));
 
-    const QByteArray cases[] = {
-        QByteArray(twoPosts).replace("\"p1\"", "\"q1\""),                         // no such id
-        R"({"version": 1, "stem": "2025-03-14_0930", "posts": [{"hook": "x"}]})", // a post without id
-        R"({"version": 1, "stem": "2025-03-15_1000", "posts": [{"id": "p1"}]})",  // another recording's stem
+    using Kind = PostsStore::Updated::Kind;
+    const std::pair<QByteArray, Kind> cases[] = {
+        {QByteArray(twoPosts).replace("\"p1\"", "\"q1\""), Kind::noSuchPost},
+        {R"({"version": 1, "stem": "2025-03-14_0930", "posts": [{"hook": "x"}]})", Kind::unreadable}, // no id
+        {R"({"version": 1, "stem": "2025-03-15_1000", "posts": [{"id": "p1"}]})", Kind::unreadable},  // other stem
     };
-    for (const QByteArray &bytes : cases) {
+    for (const auto &[bytes, kind] : cases) {
         writePosts(bytes);
-        EXPECT_FALSE(PostsStore::update(stem, u"p1"_s, root(), touch));
+        const PostsStore::Updated outcome = PostsStore::update(stem, u"p1"_s, root(), touch);
+        EXPECT_EQ(outcome.kind, kind);
+        EXPECT_FALSE(outcome.reason.isEmpty());
         EXPECT_EQ(posts(), bytes);
     }
     EXPECT_FALSE(QFileInfo::exists(root() + u"/jobs/2025-03-15_1000"_s));

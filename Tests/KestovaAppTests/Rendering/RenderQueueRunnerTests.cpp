@@ -157,7 +157,10 @@ TEST_F(RenderQueueRunnerTest, ACallbackFollowsTheNormalisedIdOfAPendingJob)
     runner->enqueue(stem, {QStringLiteral("b")}, RenderSpec::Kind::Render, completion(QStringLiteral("first")));
     ASSERT_TRUE(waitFor([&] { return build.started().size() == 1; }));
     // " b" is the same reel: it waits with the first caller instead of being told it is queued.
-    runner->enqueue(stem, {QStringLiteral(" b\t")}, RenderSpec::Kind::Render, completion(QStringLiteral("second")));
+    EXPECT_EQ(
+        runner->enqueue(stem, {QStringLiteral(" b\t")}, RenderSpec::Kind::Render, completion(QStringLiteral("second"))),
+        QStringList{QStringLiteral("B")})
+        << "an id already pending counts as taken";
     EXPECT_TRUE(events.isEmpty());
     build.finishOne(QStringLiteral("Cut rejected"));
     ASSERT_TRUE(waitFor([&] { return events.size() >= 6; }));
@@ -166,7 +169,9 @@ TEST_F(RenderQueueRunnerTest, ACallbackFollowsTheNormalisedIdOfAPendingJob)
 
     // Ids that normalise to nothing queue nothing, and the caller hears so at once.
     events.clear();
-    runner->enqueue(stem, {QStringLiteral(" ")}, RenderSpec::Kind::Render, completion(QStringLiteral("empty")));
+    EXPECT_TRUE(
+        runner->enqueue(stem, {QStringLiteral(" ")}, RenderSpec::Kind::Render, completion(QStringLiteral("empty")))
+            .isEmpty());
     EXPECT_EQ(events, QStringList{QStringLiteral("empty Reel  is already queued.")});
 }
 

@@ -92,7 +92,6 @@ protected:
                 .review = review.get(),
                 .renderQueue = nullptr,
                 .lastTab = &lastTab,
-                .stateRoot = stateRoot,
                 .clock = [] { return detailNow; },
                 .reveal = [this](const QStringList &files) { revealed.append(files); },
                 .open = [this](const QString &path) { opened.append(path); },

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMediaPlayer>
 #include <QSemaphore>
 #include <QSignalSpy>
 
@@ -167,7 +168,7 @@ TEST_F(RecordingDetailTest, PostsChangesOfThisStemOnly)
     list({recording(stem)});
     writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", nullptr}}));
     auto detail = pane(stem);
-    ASSERT_EQ(detail->posts().size(), 1);
+    ASSERT_EQ(detail->socialPosts().size(), 1);
 
     writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", nullptr}, {"p2", nullptr}}));
     QSignalSpy reloaded(detail.get(), &RecordingDetailModel::postsReloaded);
@@ -175,7 +176,7 @@ TEST_F(RecordingDetailTest, PostsChangesOfThisStemOnly)
     Q_EMIT PostsNotifier::shared().postsChanged(stem);
     ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty(); }));
     EXPECT_EQ(reloaded.size(), 1) << "another stem's change is ignored";
-    EXPECT_EQ(detail->posts().size(), 2);
+    EXPECT_EQ(detail->socialPosts().size(), 2);
 }
 
 TEST_F(RecordingDetailTest, HeaderFollowsTheRecording)
@@ -317,7 +318,7 @@ TEST_F(RecordingDetailTest, UnsafeStemsReadNothing)
         SCOPED_TRACE(stem.toStdString());
         list({recording(stem)});
         auto detail = pane(stem);
-        EXPECT_TRUE(detail->posts().isEmpty());
+        EXPECT_TRUE(detail->socialPosts().isEmpty());
         EXPECT_TRUE(detail->reelFiles().isEmpty());
         EXPECT_FALSE(detail->shortlist().has_value());
         EXPECT_EQ(detail->transcriptStatus(), QStringLiteral("Not yet"));
@@ -358,14 +359,38 @@ TEST_F(RecordingDetailTest, HiddenPausesThePlayerAndShownReloads)
     const QString stem = QStringLiteral("call");
     list({recording(stem)});
     auto detail = pane(stem);
-    QSignalSpy paused(detail.get(), &RecordingDetailModel::pausePlayer);
+    ASSERT_TRUE(detail->player());
+    detail->player()->play(1, 2);
+    ASSERT_TRUE(detail->player()->stopAt().has_value());
     detail->hidden();
-    EXPECT_EQ(paused.size(), 1);
+    EXPECT_FALSE(detail->player()->stopAt().has_value());
+    EXPECT_NE(detail->player()->player()->playbackState(), QMediaPlayer::PlayingState);
     detail->pickTab(QStringLiteral("reels"));
     writeJob(stem, QStringLiteral("shortlist.json"), twoClips);
     detail->shown();
     EXPECT_TRUE(detail->shortlist().has_value()) << "showing again reloads at once";
     EXPECT_EQ(detail->tab(), Tab::Reels) << "and keeps the tab once seeded";
+}
+
+TEST_F(RecordingDetailTest, TheTranscriptAndThePreviewsShareThePlayer)
+{
+    const QString stem = QStringLiteral("call");
+    list({recording(stem)});
+    writeJob(stem, QStringLiteral("call_ts.txt"), "[0:10|10.0] one\n[0:12|12.04] two\n");
+    writeReel(stem, QStringLiteral("A_x.mp4"));
+    auto detail = pane(stem);
+    ASSERT_TRUE(waitFor([&] { return detail->transcript()->lineCount() == 2; }));
+    ASSERT_EQ(detail->tab(), Tab::Reels);
+
+    // A clip preview from "Content" moves to "Source call".
+    detail->player()->play(10, 12);
+    EXPECT_EQ(detail->tab(), Tab::Source);
+
+    // A transcript line plays on past the former stop and is highlighted.
+    detail->transcript()->play(1);
+    EXPECT_FALSE(detail->player()->stopAt().has_value());
+    EXPECT_EQ(detail->player()->currentTime(), 12.04);
+    EXPECT_EQ(detail->transcript()->currentId(), 1);
 }
 
 } // namespace

@@ -139,12 +139,12 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
 {
     auto detail = rich();
     QmlView menuView;
-    ASSERT_TRUE(menuView.load(QStringLiteral("Kestova"), QStringLiteral("MoreMenu"),
-                              {{QStringLiteral("detail"), QVariant::fromValue(detail.get())},
-                               {QStringLiteral("implicitHeight"), 460}},
-                              320));
+    ASSERT_TRUE(menuView.load(
+        QStringLiteral("Kestova"), QStringLiteral("MoreMenu"),
+        {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 460}}, 320));
     QObject *menu = menuView.item()->findChild<QObject *>(QStringLiteral("moreMenu"));
     ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menuView.item(), "rebuild");
     QMetaObject::invokeMethod(menu, "open");
     QTest::qWait(300); // the menu's opening transition
     menuView.savePng(QStringLiteral("more-menu"));

@@ -13,6 +13,9 @@ Button {
     horizontalPadding: compact ? 18 : 26
     verticalPadding: compact ? 10 : 13
     hoverEnabled: true
+    // Return presses the focused button as Space does.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     opacity: down ? 0.85 : enabled ? 1 : 0.45
 
     font.family: BrandFonts.sansFamily
@@ -39,6 +42,17 @@ Button {
             height: parent.height
             radius: height / 2
             color: Brand.tint(Brand.gold, 0.35 * 0.5)
+        }
+
+        Rectangle {
+            objectName: "focusRing"
+            visible: button.visualFocus
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: height / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Brand.gold2
         }
 
         Rectangle {

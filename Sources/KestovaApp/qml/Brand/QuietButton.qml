@@ -13,6 +13,9 @@ Button {
     horizontalPadding: compact ? 16 : 24
     verticalPadding: compact ? 9 : 12
     hoverEnabled: true
+    // Return presses the focused button as Space does.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
     opacity: down ? 0.7 : enabled ? 1 : 0.4
 
     font.family: BrandFonts.sansFamily
@@ -39,8 +42,8 @@ Button {
         objectName: "outline"
         radius: height / 2
         color: "transparent"
-        border.width: 1
-        border.color: button.lit ? Brand.gold : Brand.line2
+        border.width: button.visualFocus ? 2 : 1
+        border.color: button.lit || button.visualFocus ? Brand.gold : Brand.line2
         Behavior on border.color {
             ColorAnimation {
                 duration: 150

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QMediaPlayer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QAudioOutput;
+class QVideoSink;
+
+// One media player for one file, with the playback position published for
+// views to follow and a stop time at which playback pauses by itself.
+// Callers may drive `player` directly (play, pause, seek); the published
+// position follows at the next observer tick. Main thread only.
+//
+// C++ makes it with its file; QML writes `url` once when it declares one.
+// The player never changes after that.
+class PlayerController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QMediaPlayer *player READ player CONSTANT)
+    Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
+    // The stop time in seconds, or null when none is set.
+    Q_PROPERTY(QVariant stopAt READ stopAtValue NOTIFY stopAtChanged)
+    // Where the picture goes (a VideoOutput); null sends it nowhere visible.
+    Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
+
+public:
+    // The observer's period, and the smallest move that is published.
+    static constexpr int observerIntervalMs = 250;
+    static constexpr double publishThresholdSeconds = 0.2;
+
+    explicit PlayerController(QObject *parent = nullptr);
+    explicit PlayerController(const QUrl &url, QObject *parent = nullptr);
+    // Pauses the player and ends the observer: no tick outlives the controller.
+    ~PlayerController() override;
+
+    QUrl url() const { return m_url; }
+    // Sets the file once; a later, different file is refused with a warning.
+    void setUrl(const QUrl &url);
+
+    QMediaPlayer *player() const { return m_player; }
+    double currentTime() const { return m_currentTime; }
+    std::optional<double> stopAt() const { return m_stopAt; }
+    QVariant stopAtValue() const { return m_stopAt ? QVariant(*m_stopAt) : QVariant(); }
+
+    QObject *videoOutput() const { return m_videoOutput; }
+    void setVideoOutput(QObject *output);
+
+    // Plays from `from` and pauses by itself at the later of the two times
+    // (seconds). A negative `from` seeks to the start but is published as
+    // given; a `from` that is not a finite number counts as 0.
+    Q_INVOKABLE void play(double from, double to);
+    // Plays from `from` on without a stop time (a transcript line), so the
+    // call runs on past any earlier stop.
+    Q_INVOKABLE void playFrom(double from);
+    // Pauses and drops the stop time (the pane that owns the player left).
+    Q_INVOKABLE void pause();
+
+    // "m:ss", or "h:mm:ss" from an hour on; negative and non-finite times
+    // read as 0.
+    Q_INVOKABLE QString timeText(double seconds) const;
+
+Q_SIGNALS:
+    void urlChanged();
+    void currentTimeChanged();
+    void stopAtChanged();
+    void videoOutputChanged();
+
+private:
+    void observe();
+    void setCurrentTime(double seconds);
+    void setStopAt(std::optional<double> seconds);
+
+    QUrl m_url;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audio = nullptr;
+    // Where the frames go while no view shows them: the player's clock only
+    // runs while something takes its frames.
+    QVideoSink *m_offscreenSink = nullptr;
+    QPointer<QObject> m_videoOutput;
+    QTimer m_observer;
+    double m_currentTime = 0;
+    std::optional<double> m_stopAt;
+};

@@ -1,0 +1,169 @@
+#include "Views/SidebarModel.h"
+
+#include "ImportPlan.h"
+#include "Views/Onboarding.h"
+#include "Views/RecordingListModel.h"
+
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSidebar, "kestova.sidebar")
+
+const QString autoTranscribeKey = QStringLiteral("autoTranscribe");
+const QString autoFindKey = QStringLiteral("autoFindReels");
+
+} // namespace
+
+SidebarModel::SidebarModel(Sources sources, QObject *parent) : QObject(parent), m_sources(std::move(sources)) {}
+
+bool SidebarModel::autoTranscribe() const
+{
+    // On unless the key holds false.
+    return m_sources.defaults.boolValue(autoTranscribeKey).value_or(true);
+}
+
+void SidebarModel::setAutoTranscribe(bool on)
+{
+    const bool before = autoTranscribe();
+    m_sources.defaults.setValue(autoTranscribeKey, on);
+    if (on != before)
+        Q_EMIT switchesChanged();
+}
+
+bool SidebarModel::autoFindReels() const
+{
+    return m_sources.defaults.boolValue(autoFindKey).value_or(true);
+}
+
+void SidebarModel::setAutoFindReels(bool on)
+{
+    const bool before = autoFindReels();
+    m_sources.defaults.setValue(autoFindKey, on);
+    if (on != before)
+        Q_EMIT switchesChanged();
+}
+
+void SidebarModel::setShowVideoStyle(bool show)
+{
+    if (show == m_showVideoStyle)
+        return;
+    m_showVideoStyle = show;
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::setShowSchedule(bool show)
+{
+    if (show == m_showSchedule)
+        return;
+    m_showSchedule = show;
+    Q_EMIT sheetsChanged();
+}
+
+QVariantList SidebarModel::setupSteps() const
+{
+    QVariantList steps;
+    for (const Onboarding::Step &step : Onboarding::steps())
+        steps.append(QVariantMap{{QStringLiteral("step"), step.id}, {QStringLiteral("title"), step.title}});
+    return steps;
+}
+
+void SidebarModel::refresh()
+{
+    qCInfo(lcSidebar) << "refreshing the recordings";
+    if (m_sources.model.refresh)
+        m_sources.model.refresh();
+}
+
+void SidebarModel::select(const QString &url)
+{
+    if (m_sources.model.select && !url.isEmpty())
+        m_sources.model.select(url);
+}
+
+void SidebarModel::move(Move move)
+{
+    const int count = m_sources.recordings->rowCount();
+    if (count == 0)
+        return;
+    const int current = m_sources.recordings->selectedRow();
+    int row = 0;
+    switch (move) {
+    case Move::Up:
+        row = current < 0 ? count - 1 : qMax(0, current - 1);
+        break;
+    case Move::Down:
+        row = current < 0 ? 0 : qMin(count - 1, current + 1);
+        break;
+    case Move::Home:
+        row = 0;
+        break;
+    case Move::End:
+        row = count - 1;
+        break;
+    }
+    if (row != current)
+        select(m_sources.recordings->urlAt(row));
+}
+
+void SidebarModel::addMedia()
+{
+    m_importFiles.clear();
+    m_importing = true;
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::drop(const QList<QUrl> &urls)
+{
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && ImportPlan::isAllowed(url.toLocalFile()))
+            files.append(url.toLocalFile());
+    }
+    if (files.isEmpty())
+        return;
+    m_importFiles = files;
+    m_importing = true;
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::closeImport()
+{
+    if (!m_importing)
+        return;
+    m_importing = false;
+    m_importFiles.clear();
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::offloadAllHandled()
+{
+    m_bulkOffload = true;
+    m_offloadTargets = m_sources.fullyHandled ? m_sources.fullyHandled() : QStringList();
+    m_offloading = true;
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::offloadOne(const QString &url)
+{
+    m_bulkOffload = false;
+    m_offloadTargets = {url};
+    m_offloading = true;
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::closeOffload()
+{
+    if (!m_offloading)
+        return;
+    // The bulk flag keeps its value until the next opening sets it.
+    m_offloading = false;
+    m_offloadTargets.clear();
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::reopenStep(const QString &step)
+{
+    m_sources.onboarding->reopenAt(step);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+// The main window's place and size as kept under "mainWindow.geometry":
+// {"x", "y", "width", "height", "maximized"}. Restoring keeps the window on
+// the screen it is shown on and at least at its minimum size; where windows
+// cannot place themselves (Wayland) only the size and the maximised flag
+// are restored.
+struct WindowGeometry
+{
+    QRect frame;
+    bool maximized = false;
+    bool hasPosition = true;
+
+    bool operator==(const WindowGeometry &) const = default;
+
+    static inline const QString key = QStringLiteral("mainWindow.geometry");
+    static constexpr QSize minimum{1200, 740};
+
+    QJsonObject toJson() const;
+    // None when the value is not an object with four whole numbers and a flag.
+    static std::optional<WindowGeometry> fromJson(const QJsonValue &value);
+    // `stored` fitted into `available` (the screen's free area) and grown to
+    // `minimum`; without a stored value, `fallback` centred where it fits.
+    static WindowGeometry restore(const std::optional<WindowGeometry> &stored, const QRect &available, QSize fallback,
+                                  bool canPlace);
+};

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// The design system's menu. Its entries are `Action`s (a checkable one is a
+// toggle with a gold check), `BrandMenu`s (submenus, with an arrow) and
+// `BrandMenuSeparator`s. Up and Down move, Right opens a submenu, Left and
+// Escape close one level, Return chooses.
+Menu {
+    id: menu
+
+    topPadding: 6
+    bottomPadding: 6
+    leftPadding: 6
+    rightPadding: 6
+    overlap: 6
+
+    delegate: MenuItem {
+        id: entry
+
+        objectName: text
+        implicitHeight: 30
+        leftPadding: 30
+        rightPadding: 28
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.4
+        font.family: BrandFonts.sansFamily
+        font.pixelSize: 13
+
+        contentItem: Text {
+            text: entry.text
+            textFormat: Text.PlainText
+            font: entry.font
+            color: entry.highlighted ? Brand.text : Brand.muted
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+
+        indicator: Image {
+            x: 9
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            visible: entry.checkable && entry.checked
+            source: visible ? "image://symbol/checkmark/" + Brand.gold : ""
+            sourceSize: Qt.size(14, 14)
+        }
+
+        arrow: Image {
+            x: entry.width - width - 9
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            visible: entry.subMenu !== null
+            source: visible ? "image://symbol/chevron.right/" + Brand.faint : ""
+            sourceSize: Qt.size(12, 12)
+        }
+
+        background: Rectangle {
+            implicitWidth: 348
+            radius: 6
+            color: entry.highlighted ? Brand.goldSoft : "transparent"
+        }
+    }
+
+    background: Rectangle {
+        objectName: "menuBackground"
+        implicitWidth: 360
+        radius: 10
+        color: Brand.card
+        border.width: 1
+        border.color: Brand.line2
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Kestova
+
+// The design system's modal sheet, centred over the window on a dimmed
+// backdrop. It is driven by view state: it shows while `shown` is true, and
+// when it closes by itself (Escape, or `dismiss()` from its content) it emits
+// `dismissed`, where the presenting view sets its state back. `cancelled`
+// comes first when Escape closed it. Its content is laid out inside
+// `padding` (24); the sheet takes the content's size up to the window's.
+Popup {
+    id: sheet
+
+    property bool shown: false
+    property bool closingByCode: false
+
+    signal dismissed
+    signal cancelled
+
+    function dismiss() {
+        closingByCode = true;
+        close();
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    padding: 24
+    closePolicy: Popup.CloseOnEscape
+    width: Math.min(implicitWidth, parent ? parent.width - 48 : implicitWidth)
+    height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
+
+    onShownChanged: {
+        if (shown) {
+            open();
+        } else {
+            closingByCode = true;
+            close();
+        }
+    }
+    Component.onCompleted: if (shown) open()
+    // Only Escape closes it otherwise.
+    onClosed: {
+        if (!closingByCode)
+            cancelled();
+        closingByCode = false;
+        if (shown)
+            dismissed();
+    }
+
+    background: Rectangle {
+        objectName: "sheetBackground"
+        radius: 16
+        color: Brand.bg
+        border.width: 1
+        border.color: Brand.line2
+    }
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.55)
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 120
+            easing.type: Easing.OutQuad
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: 100
+            easing.type: Easing.OutQuad
+        }
+    }
+}

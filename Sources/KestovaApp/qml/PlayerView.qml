@@ -1,0 +1,322 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import QtMultimedia
+import Kestova
+
+// A player's picture, letterboxed on black with rounded corners, and our
+// controls: `Floating` (a bar over the picture while the pointer is on it or
+// playback is paused), `Inline` (the bar always shown), `Minimal` (a play
+// button alone) or `None`. The bar has play/pause, a scrubber, the times and
+// full screen. The view shows `controller`'s player; giving it another
+// controller moves the picture, the same one changes nothing.
+Item {
+    id: view
+
+    enum Controls {
+        None,
+        Inline,
+        Floating,
+        Minimal
+    }
+
+    required property PlayerController controller
+    property int controls: PlayerView.Floating
+    // The colour around the view, painted over the picture's corners (no
+    // shader rounds them, so that the software renderer draws the same).
+    property color surroundColor: Brand.bg
+    property bool fullScreen: false
+
+    readonly property QtObject player: controller ? controller.player : null
+    readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
+    readonly property bool barShown: controls === PlayerView.Inline
+        || (controls === PlayerView.Floating && (pointer.containsMouse || !playing || scrubber.pressed))
+    // The controller whose player draws into this view.
+    property PlayerController shown: null
+
+    function show(next) {
+        if (next === shown)
+            return;
+        if (shown && shown.videoOutput === output)
+            shown.videoOutput = null;
+        shown = next;
+        if (next)
+            next.videoOutput = output;
+    }
+
+    function togglePlayback() {
+        if (!player)
+            return;
+        if (playing)
+            player.pause();
+        else
+            player.play();
+    }
+
+    implicitWidth: 320
+    implicitHeight: 180
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Animation
+    Accessible.name: "Video player"
+    Keys.onSpacePressed: togglePlayback()
+
+    onControllerChanged: show(controller)
+    Component.onCompleted: show(controller)
+    Component.onDestruction: show(null)
+
+    // The picture and the controls; they move to the full-screen window and back.
+    Item {
+        id: stage
+
+        parent: view.fullScreen ? fullWindow.contentItem : view
+        anchors.fill: parent
+        clip: true
+
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+        }
+
+        VideoOutput {
+            id: output
+
+            objectName: "videoOutput"
+            anchors.fill: parent
+            fillMode: VideoOutput.PreserveAspectFit
+        }
+
+        // A ring in the surrounding colour whose inner edge has the corner
+        // radius 12: it covers the picture's corners; `clip` keeps it inside.
+        Rectangle {
+            readonly property int ring: 12
+
+            objectName: "cornerMask"
+            visible: !view.fullScreen
+            anchors.fill: parent
+            anchors.margins: -ring
+            radius: 12 + ring
+            color: "transparent"
+            border.width: ring
+            border.color: view.surroundColor
+        }
+
+        MouseArea {
+            id: pointer
+
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            onClicked: view.forceActiveFocus()
+            onDoubleClicked: view.fullScreen = !view.fullScreen
+        }
+
+        // Minimal: one round play/pause button in the middle.
+        RoundButton {
+            objectName: "centrePlayButton"
+            anchors.centerIn: parent
+            visible: view.controls === PlayerView.Minimal
+            width: 48
+            height: 48
+            Accessible.name: view.playing ? "Pause" : "Play"
+            onClicked: view.togglePlayback()
+            contentItem: PlaybackGlyph {
+                playing: view.playing
+            }
+            background: Rectangle {
+                radius: width / 2
+                color: Brand.tint("black", 0.55)
+            }
+        }
+
+        Rectangle {
+            id: bar
+
+            objectName: "playerBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            height: 40
+            radius: 10
+            color: Brand.tint(Brand.bg, 0.78)
+            border.width: 1
+            border.color: Brand.tint(Brand.line2, 0.8)
+            opacity: view.barShown ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 150
+                }
+            }
+
+            Row {
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                spacing: 8
+
+                AbstractButton {
+                    objectName: "playPauseButton"
+                    width: 28
+                    height: parent.height
+                    Accessible.name: view.playing ? "Pause" : "Play"
+                    onClicked: view.togglePlayback()
+                    contentItem: PlaybackGlyph {
+                        playing: view.playing
+                    }
+                }
+
+                Text {
+                    id: times
+
+                    objectName: "times"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.player ? view.controller.timeText(view.player.position / 1000) + " / "
+                                            + view.controller.timeText(view.player.duration / 1000) : ""
+                    textFormat: Text.PlainText
+                    color: Brand.muted
+                    font.family: BrandFonts.sansFamily
+                    font.pixelSize: 12
+                }
+
+                Slider {
+                    id: scrubber
+
+                    objectName: "scrubber"
+                    width: Math.max(0, parent.width - x - fullScreenButton.width - parent.spacing)
+                    height: parent.height
+                    from: 0
+                    to: view.player ? Math.max(view.player.duration, 1) : 1
+                    value: view.player ? view.player.position : 0
+                    enabled: view.player !== null && view.player.seekable
+                    Accessible.name: "Position"
+                    onMoved: view.player.position = value
+
+                    background: Rectangle {
+                        x: scrubber.leftPadding
+                        y: scrubber.topPadding + scrubber.availableHeight / 2 - height / 2
+                        width: scrubber.availableWidth
+                        height: 3
+                        radius: 1.5
+                        color: Brand.line2
+
+                        Rectangle {
+                            width: scrubber.visualPosition * parent.width
+                            height: parent.height
+                            radius: parent.radius
+                            color: Brand.gold
+                        }
+                    }
+                    handle: Rectangle {
+                        x: scrubber.leftPadding + scrubber.visualPosition * (scrubber.availableWidth - width)
+                        y: scrubber.topPadding + scrubber.availableHeight / 2 - height / 2
+                        width: 12
+                        height: 12
+                        radius: 6
+                        color: scrubber.pressed ? Brand.gold2 : Brand.text
+                    }
+                }
+
+                AbstractButton {
+                    id: fullScreenButton
+
+                    objectName: "fullScreenButton"
+                    width: 28
+                    height: parent.height
+                    Accessible.name: view.fullScreen ? "Exit Full Screen" : "Full Screen"
+                    onClicked: view.fullScreen = !view.fullScreen
+                    contentItem: Item {
+                        // Four corner brackets, pointing out (or in, in full screen).
+                        Repeater {
+                            model: 4
+
+                            Item {
+                                required property int index
+                                readonly property bool onRight: index % 2 === 1
+                                readonly property bool onBottom: index > 1
+
+                                x: onRight ? 19 : 5
+                                y: onBottom ? parent.height / 2 + 2 : parent.height / 2 - 6
+                                width: 4
+                                height: 4
+
+                                Rectangle {
+                                    y: (parent.onBottom !== view.fullScreen) ? 3 : 0
+                                    width: 4
+                                    height: 1.5
+                                    color: Brand.text
+                                }
+                                Rectangle {
+                                    x: (parent.onRight !== view.fullScreen) ? 2.5 : 0
+                                    width: 1.5
+                                    height: 4
+                                    color: Brand.text
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Full screen: the stage above moves into this window while it is shown.
+    Window {
+        id: fullWindow
+
+        title: "Video"
+        color: "black"
+        visibility: view.fullScreen ? Window.FullScreen : Window.Hidden
+        onClosing: view.fullScreen = false
+
+        Shortcut {
+            sequence: "Escape"
+            enabled: view.fullScreen
+            onActivated: view.fullScreen = false
+        }
+    }
+
+    component PlaybackGlyph: Item {
+        property bool playing: false
+
+        implicitWidth: 16
+        implicitHeight: 16
+
+        // Pause: two bars.
+        Row {
+            anchors.centerIn: parent
+            spacing: 4
+            visible: parent.playing
+
+            Repeater {
+                model: 2
+
+                Rectangle {
+                    width: 3.5
+                    height: 13
+                    radius: 1
+                    color: Brand.text
+                }
+            }
+        }
+
+        // Play: a triangle pointing right.
+        Canvas {
+            anchors.centerIn: parent
+            width: 12
+            height: 14
+            visible: !parent.playing
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.fillStyle = Brand.text;
+                ctx.beginPath();
+                ctx.moveTo(1, 0);
+                ctx.lineTo(width, height / 2);
+                ctx.lineTo(1, height);
+                ctx.closePath();
+                ctx.fill();
+            }
+        }
+    }
+}

@@ -1,0 +1,427 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// One proposed clip of the shortlist: its number and tick, title and pills,
+// hook line, description, warnings, a failed render's block, and the
+// options (preview on the shared player, template, cold open, caption).
+// `card` is the row's data of `proposals`.
+FocusScope {
+    id: root
+
+    required property ProposedReelsModel proposals
+    required property int row
+    required property var card
+
+    readonly property string cardState: card.cardState
+
+    implicitHeight: frame.implicitHeight
+    height: implicitHeight
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Proposed reel " + card.clipId + ": " + card.title
+
+    Rectangle {
+        id: frame
+        width: root.width
+        implicitHeight: layout.implicitHeight + 32
+        radius: 14
+        color: Brand.card
+        border.width: 1
+        border.color: root.card.goldBorder ? Brand.tint(Brand.gold, 0.55) : Brand.line
+
+        Row {
+            id: layout
+            x: 18
+            y: 16
+            width: parent.width - 36
+            spacing: 16
+
+            Column {
+                id: numberColumn
+                width: Math.max(34, number.implicitWidth)
+                spacing: 10
+
+                Text {
+                    id: number
+                    objectName: "number"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: root.card.clipId
+                    textFormat: Text.PlainText
+                    font.family: BrandFonts.serifFamily
+                    font.pixelSize: 40
+                    color: Brand.gold2
+                }
+
+                CheckBox {
+                    id: tick
+                    objectName: "tick"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: root.card.checkable
+                    enabled: !root.proposals.busy
+                    checked: root.card.checked
+                    padding: 0
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: "Select moment " + root.card.clipId
+                    onToggled: root.proposals.setChecked(root.row, checked)
+                    Keys.onReturnPressed: toggle(), toggled()
+                    indicator: Rectangle {
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        radius: 5
+                        color: tick.checked ? Brand.gold : Brand.bg2
+                        border.width: 1
+                        border.color: tick.checked ? Brand.gold : Brand.line2
+                        Rectangle {
+                            objectName: "focusRing"
+                            visible: tick.visualFocus
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 7
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Brand.text
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            visible: tick.checked
+                            text: "✓"
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                            color: Brand.goldInk
+                        }
+                    }
+                }
+            }
+
+            Column {
+                id: content
+                width: layout.width - numberColumn.width - layout.spacing
+                spacing: 8
+
+                Row {
+                    id: header
+                    width: content.width
+                    spacing: 8
+
+                    Text {
+                        objectName: "title"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(40, header.width - pills.width - header.spacing - 8)
+                        text: root.card.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.family: BrandFonts.sansFamily
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        color: Brand.text
+                    }
+
+                    Row {
+                        id: pills
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+
+                        Pill {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Reel"
+                            tone: "gold"
+                        }
+                        Pill {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.card.recommended
+                            text: "Recommended"
+                            tone: "ok"
+                        }
+                        Pill {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.card.tierLength !== ""
+                            text: root.card.tierLength
+                        }
+                        Pill {
+                            objectName: "stateChip"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.card.stateChip !== ""
+                            text: root.card.stateChip
+                            dot: true
+                            tone: root.cardState === "failed" ? "danger"
+                                : root.cardState === "rendered" ? "ok" : "work"
+                        }
+                        Button {
+                            id: trash
+                            objectName: "trash"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: root.card.removable
+                            width: 24
+                            height: 24
+                            padding: 0
+                            focusPolicy: Qt.StrongFocus
+                            Accessible.name: "Remove moment " + root.card.clipId
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Remove this moment"
+                            onClicked: root.proposals.remove(root.row)
+                            Keys.onReturnPressed: clicked()
+                            contentItem: Text {
+                                text: "🗑"
+                                textFormat: Text.PlainText
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                font.pixelSize: 12
+                                color: Brand.faint
+                            }
+                            background: Rectangle {
+                                radius: 6
+                                color: "transparent"
+                                border.width: trash.visualFocus ? 2 : 0
+                                border.color: Brand.gold
+                            }
+                        }
+                    }
+                }
+
+                TextEdit {
+                    objectName: "hook"
+                    visible: root.card.hookLine !== ""
+                    width: content.width
+                    text: "“" + root.card.hookLine + "”"
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    activeFocusOnPress: false
+                    wrapMode: TextEdit.Wrap
+                    font.family: BrandFonts.serifFamily
+                    font.italic: true
+                    font.pixelSize: 17
+                    color: Brand.text
+                    selectionColor: Brand.tint(Brand.gold, 0.4)
+                    Accessible.name: "Hook: " + root.card.hookLine
+                }
+
+                TextEdit {
+                    objectName: "paragraph"
+                    visible: root.card.paragraph !== ""
+                    width: content.width
+                    text: root.card.paragraph
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    activeFocusOnPress: false
+                    wrapMode: TextEdit.Wrap
+                    font.family: BrandFonts.sansFamily
+                    font.pixelSize: 13
+                    color: Brand.muted
+                    selectionColor: Brand.tint(Brand.gold, 0.4)
+                }
+
+                Repeater {
+                    model: root.card.flags
+                    delegate: WarningBox {
+                        required property string modelData
+                        width: content.width
+                        text: modelData
+                    }
+                }
+
+                WarningBox {
+                    objectName: "failure"
+                    visible: root.cardState === "failed"
+                    width: content.width
+                    text: root.card.failure
+                }
+
+                Row {
+                    visible: root.cardState === "failed"
+                    spacing: 12
+                    QuietButton {
+                        objectName: "tryAgain"
+                        anchors.verticalCenter: parent.verticalCenter
+                        compact: true
+                        enabled: !root.proposals.busy
+                        text: "Try again"
+                        onClicked: root.proposals.retry(root.row)
+                    }
+                    LinkButton {
+                        objectName: "dismissFailure"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Dismiss"
+                        onClicked: root.proposals.clearFailure(root.row)
+                    }
+                }
+
+                Item {
+                    width: content.width
+                    height: 5
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Brand.line
+                    }
+                }
+
+                Button {
+                    id: disclosure
+                    objectName: "disclosure"
+                    width: content.width
+                    padding: 0
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: root.card.optionsOpen ? "Hide options" : "Show options"
+                    onClicked: root.proposals.setOptionsOpen(root.row, !root.card.optionsOpen)
+                    Keys.onReturnPressed: clicked()
+                    background: Rectangle {
+                        color: "transparent"
+                        radius: 4
+                        border.width: disclosure.visualFocus ? 2 : 0
+                        border.color: Brand.gold
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "›"
+                            textFormat: Text.PlainText
+                            rotation: root.card.optionsOpen ? 90 : 0
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: Brand.faint
+                            Behavior on rotation {
+                                NumberAnimation {
+                                    duration: 180
+                                    easing.type: Easing.OutQuad
+                                }
+                            }
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Options"
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: Brand.faint
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: text !== ""
+                            text: root.card.rangeText
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 12
+                            color: Brand.faint
+                        }
+                    }
+                }
+
+                Flow {
+                    objectName: "options"
+                    visible: root.card.optionsOpen
+                    width: content.width
+                    spacing: 14
+
+                    QuietButton {
+                        objectName: "preview"
+                        compact: true
+                        enabled: root.card.canPreview
+                        text: root.card.previewing ? "Stop" : "Preview"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Plays this stretch on the Source call tab"
+                        onClicked: root.proposals.togglePreview(root.row)
+                    }
+
+                    Row {
+                        spacing: 6
+                        height: templateChip.height
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Template"
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 12
+                            color: Brand.faint
+                        }
+                        Button {
+                            id: templateChip
+                            objectName: "templateChip"
+                            enabled: root.card.templateEnabled
+                            focusPolicy: Qt.StrongFocus
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 5
+                            bottomPadding: 5
+                            ToolTip.visible: hovered
+                            ToolTip.text: root.card.templateTooltip
+                            Keys.onReturnPressed: clicked()
+                            onClicked: templateMenu.popup(templateChip, 0, templateChip.height)
+                            contentItem: Text {
+                                text: "❐ " + root.card.templateName
+                                textFormat: Text.PlainText
+                                font.family: BrandFonts.sansFamily
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: templateChip.enabled ? Brand.gold2 : Brand.faint
+                            }
+                            background: Rectangle {
+                                radius: height / 2
+                                color: Brand.goldSoft
+                                border.width: templateChip.visualFocus ? 2 : 1
+                                border.color: templateChip.visualFocus ? Brand.gold : Brand.line2
+                            }
+                        }
+                    }
+
+                    BrandToggle {
+                        objectName: "coldOpen"
+                        visible: root.card.coldOpenShown
+                        enabled: !root.proposals.busy
+                        text: "Cold open"
+                        font.pixelSize: 13
+                        checked: root.card.coldOpenOn
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Start this reel with its hook line, then replay it in context"
+                        onToggled: root.proposals.setColdOpen(root.row, checked)
+                    }
+                }
+
+                TextEdit {
+                    objectName: "captionLine"
+                    visible: root.card.optionsOpen && root.card.caption !== ""
+                    width: content.width
+                    // Markup built by the model, the caption escaped in it.
+                    text: root.card.captionMarkup
+                    textFormat: TextEdit.RichText
+                    readOnly: true
+                    selectByMouse: true
+                    activeFocusOnPress: false
+                    wrapMode: TextEdit.Wrap
+                    font.family: BrandFonts.sansFamily
+                    font.pixelSize: 13
+                    color: Brand.muted
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: templateMenu
+        objectName: "templateMenu"
+        Repeater {
+            model: root.proposals.pool
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.name
+                onTriggered: root.proposals.chooseTemplate(root.row, modelData.id)
+            }
+        }
+        MenuSeparator {
+            visible: root.card.hasOverride
+        }
+        MenuItem {
+            visible: root.card.hasOverride
+            height: visible ? implicitHeight : 0
+            text: "Use the suggested pick"
+            onTriggered: root.proposals.useSuggestedTemplate(root.row)
+        }
+    }
+}

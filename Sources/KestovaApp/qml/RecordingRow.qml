@@ -1,0 +1,166 @@
+import QtQuick
+import Kestova
+
+// One recording of the rail: its still, title (with a spinner while work
+// runs on it), length and size, what automatic discovery says, and its
+// status pill. The facts shorten first when the rail is narrow.
+Rectangle {
+    id: row
+
+    property string title
+    property string facts
+    property string thumbnail
+    property bool selected: false
+    property bool running: false
+    property string pillLabel
+    property string pillTint: "faint"
+    property bool pillDot: false
+    property bool discovering: false
+    property string ready
+
+    implicitHeight: content.implicitHeight + 16
+    radius: 10
+    color: selected ? Brand.goldSoft : "transparent"
+    Accessible.role: Accessible.ListItem
+    Accessible.selected: selected
+
+    Row {
+        id: content
+        x: 10
+        y: 8
+        width: row.width - 20
+        spacing: 12
+
+        Item {
+            objectName: "thumbnail"
+            width: 64
+            height: 36
+            anchors.verticalCenter: parent.verticalCenter
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: Brand.bg
+            }
+            Image {
+                objectName: "placeholder"
+                anchors.centerIn: parent
+                visible: row.thumbnail === ""
+                width: 15
+                height: 15
+                source: visible ? "image://symbol/video/" + Brand.faint : ""
+                sourceSize: Qt.size(15, 15)
+            }
+            Image {
+                objectName: "still"
+                anchors.fill: parent
+                visible: row.thumbnail !== ""
+                source: row.thumbnail
+                sourceSize: Qt.size(64, 36)
+                fillMode: Image.Stretch
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: "transparent"
+                border.width: 1
+                border.color: Brand.line
+            }
+        }
+
+        Column {
+            width: content.width - 64 - content.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            Row {
+                width: parent.width
+                spacing: 6
+
+                BrandText {
+                    objectName: "title"
+                    width: Math.min(implicitWidth, parent.width - (row.running ? 18 : 0))
+                    text: row.title
+                    size: 14
+                    weight: Font.Medium
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+                Item {
+                    visible: row.running
+                    width: 12
+                    height: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.name: "Working"
+
+                    Spinner {
+                        objectName: "spinner"
+                        anchors.centerIn: parent
+                        scale: 0.6
+                    }
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: Math.max(factsText.implicitHeight, pill.height)
+
+                BrandText {
+                    id: factsText
+                    objectName: "facts"
+                    anchors.left: parent.left
+                    anchors.right: trailing.left
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.facts
+                    size: 12
+                    color: row.selected ? Brand.gold : Brand.faint
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+
+                Row {
+                    id: trailing
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+
+                    BrandText {
+                        objectName: "discovering"
+                        visible: row.discovering
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Discovering content…"
+                        size: 11
+                        color: Brand.gold
+                    }
+                    Rectangle {
+                        objectName: "ready"
+                        visible: !row.discovering && row.ready !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: readyText.implicitWidth + 12
+                        height: readyText.implicitHeight + 4
+                        radius: height / 2
+                        color: Brand.goldSoft
+
+                        BrandText {
+                            id: readyText
+                            anchors.centerIn: parent
+                            text: row.ready
+                            size: 11
+                            weight: Font.Medium
+                            color: Brand.gold
+                        }
+                    }
+                    StatusPill {
+                        id: pill
+                        objectName: "pill"
+                        anchors.verticalCenter: parent.verticalCenter
+                        label: row.pillLabel
+                        tint: Brand[row.pillTint] ?? Brand.faint
+                        dot: row.pillDot
+                    }
+                }
+            }
+        }
+    }
+}

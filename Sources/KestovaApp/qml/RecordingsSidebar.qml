@@ -1,0 +1,509 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kestova
+
+// The recordings rail: header with refresh, the search, the count with the
+// add button, the list (click selects, Up/Down/Home/End move, Delete or
+// Backspace asks to delete, a secondary click opens the recording's menu,
+// files dropped on it go to the import sheet), the schedule chip and the
+// footer with the recorder's state and the settings menu. Tab goes search →
+// list → settings menu.
+Rectangle {
+    id: rail
+
+    required property SidebarModel sidebar
+    required property MainWindowModel window
+    property AppCommands commands: null
+
+    readonly property RecordingListModel recordings: sidebar.recordings
+
+    color: Brand.bg2
+
+    Shortcut {
+        sequence: "Ctrl+R"
+        context: Qt.WindowShortcut
+        onActivated: rail.sidebar.refresh()
+    }
+
+    component SymbolButton: AbstractButton {
+        id: symbolButton
+
+        property string symbol
+        property real side: 13
+        property string help
+
+        implicitWidth: side + 10
+        implicitHeight: side + 10
+        hoverEnabled: true
+        focusPolicy: Qt.NoFocus
+        activeFocusOnTab: false
+        ToolTip.visible: hovered && help !== ""
+        ToolTip.text: help
+        ToolTip.delay: 600
+        Accessible.name: help
+
+        contentItem: Image {
+            source: "image://symbol/" + symbolButton.symbol + "/" + (symbolButton.hovered ? Brand.muted : Brand.faint)
+            sourceSize: Qt.size(symbolButton.side, symbolButton.side)
+            fillMode: Image.Pad
+        }
+        background: Rectangle {
+            radius: 6
+            color: symbolButton.visualFocus ? Brand.goldSoft : "transparent"
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 44
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.bottomMargin: 20
+
+            Wordmark {
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            SymbolButton {
+                objectName: "refresh"
+                symbol: "arrow.clockwise"
+                side: 12
+                help: "Refresh recordings"
+                onClicked: rail.sidebar.refresh()
+            }
+        }
+
+        // The search box; the list follows every keystroke.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 12
+            implicitHeight: searchRow.implicitHeight + 14
+            radius: 9
+            color: Brand.bg
+            border.width: 1
+            border.color: Brand.line
+
+            RowLayout {
+                id: searchRow
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 8
+
+                Image {
+                    source: "image://symbol/magnifyingglass/" + Brand.faint
+                    sourceSize: Qt.size(12, 12)
+                }
+                TextField {
+                    id: search
+                    objectName: "search"
+                    Layout.fillWidth: true
+                    padding: 0
+                    topPadding: 0
+                    bottomPadding: 0
+                    background: null
+                    placeholderText: "Search recordings"
+                    placeholderTextColor: Brand.faint
+                    color: Brand.text
+                    selectionColor: Brand.tint(Brand.gold, 0.4)
+                    selectedTextColor: Brand.text
+                    font.family: BrandFonts.sansFamily
+                    font.pixelSize: 14
+                    text: rail.recordings.query
+                    onTextEdited: rail.recordings.query = text
+                    KeyNavigation.tab: list
+                    Accessible.name: "Search recordings"
+                }
+                SymbolButton {
+                    objectName: "clearSearch"
+                    visible: search.text !== ""
+                    symbol: "xmark.circle.fill"
+                    side: 12
+                    Accessible.name: "Clear search"
+                    onClicked: rail.recordings.query = ""
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            Layout.bottomMargin: 8
+
+            Eyebrow {
+                text: "Recordings"
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            BrandText {
+                objectName: "count"
+                text: rail.recordings.total
+                size: 12
+                weight: Font.Medium
+                color: Brand.faint
+            }
+            SymbolButton {
+                objectName: "add"
+                symbol: "plus"
+                side: 11
+                help: "Add video or audio"
+                Accessible.name: "Add video"
+                onClicked: rail.sidebar.addMedia()
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "recordingList"
+
+            property bool dropTargeted: false
+
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 2
+            model: rail.recordings
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            currentIndex: rail.recordings.selectedRow
+            highlightFollowsCurrentItem: false
+            boundsBehavior: Flickable.StopAtBounds
+            KeyNavigation.tab: settingsButton
+            KeyNavigation.backtab: search
+            ScrollBar.vertical: ScrollBar {
+            }
+            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+
+            Keys.onPressed: event => {
+                switch (event.key) {
+                case Qt.Key_Up:
+                    rail.sidebar.move(SidebarModel.Up);
+                    break;
+                case Qt.Key_Down:
+                    rail.sidebar.move(SidebarModel.Down);
+                    break;
+                case Qt.Key_Home:
+                    rail.sidebar.move(SidebarModel.Home);
+                    break;
+                case Qt.Key_End:
+                    rail.sidebar.move(SidebarModel.End);
+                    break;
+                case Qt.Key_Delete:
+                case Qt.Key_Backspace:
+                    rail.window.deleteSelected();
+                    break;
+                default:
+                    return;
+                }
+                event.accepted = true;
+            }
+
+            delegate: RecordingRow {
+                id: entry
+
+                required property int index
+                required property string url
+                required title
+                required facts
+                required thumbnail
+                required selected
+                required running
+                required pillLabel
+                required pillTint
+                required pillDot
+                required discovering
+                required ready
+                required property string accessibleLabel
+                required property bool canOpen
+                required property bool canOffload
+                required property bool canDelete
+
+                objectName: "row" + index
+                x: 10
+                width: list.width - 20
+                Accessible.name: accessibleLabel
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton) {
+                            recordingMenu.target = entry;
+                            recordingMenu.popup();
+                            return;
+                        }
+                        rail.sidebar.select(entry.url);
+                        list.forceActiveFocus();
+                    }
+                }
+            }
+
+            Note {
+                objectName: "emptyNote"
+                visible: list.count === 0
+                x: 18
+                y: 4
+                width: list.width - 36
+                size: 13.5
+                text: rail.recordings.emptyNote
+            }
+
+            DropArea {
+                anchors.fill: parent
+                keys: ["text/uri-list"]
+                onEntered: drag => list.dropTargeted = drag.hasUrls
+                onExited: list.dropTargeted = false
+                onDropped: drop => {
+                    list.dropTargeted = false;
+                    rail.sidebar.drop(drop.urls);
+                    drop.accept();
+                }
+            }
+
+            Rectangle {
+                objectName: "dropOverlay"
+                visible: list.dropTargeted
+                anchors.fill: parent
+                anchors.margins: 8
+                radius: 10
+                color: Brand.tint(Brand.bg2, 0.85)
+                border.width: 2
+                border.color: Brand.gold
+
+                BrandText {
+                    anchors.centerIn: parent
+                    text: "Drop to add"
+                    size: 13
+                    weight: Font.Medium
+                    color: Brand.gold
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Brand.line
+        }
+        ViewSlot {
+            id: scheduleChip
+            objectName: "scheduleChip"
+            Layout.fillWidth: true
+            view: "ScheduleChip"
+            Connections {
+                target: scheduleChip.item
+                ignoreUnknownSignals: true
+                function onOpen() {
+                    rail.sidebar.showSchedule = true;
+                }
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Brand.line
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+
+            ViewSlot {
+                objectName: "recorderStatus"
+                Layout.fillWidth: true
+                view: "RecorderStatusView"
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            SymbolButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                symbol: "gearshape"
+                side: 14
+                help: "Settings"
+                focusPolicy: Qt.StrongFocus
+                activeFocusOnTab: true
+                KeyNavigation.tab: search
+                KeyNavigation.backtab: list
+                Keys.onReturnPressed: settingsMenu.popup(settingsButton, 0, -settingsMenu.implicitHeight)
+                onClicked: settingsMenu.popup(settingsButton, 0, -settingsMenu.implicitHeight)
+            }
+        }
+    }
+
+    BrandMenu {
+        id: settingsMenu
+        objectName: "settingsMenu"
+
+        Action {
+            text: "Transcribe new calls automatically"
+            checkable: true
+            checked: rail.sidebar.autoTranscribe
+            onToggled: {
+                rail.sidebar.autoTranscribe = checked;
+                checked = Qt.binding(() => rail.sidebar.autoTranscribe);
+            }
+        }
+        Action {
+            text: "Make content automatically after each call"
+            checkable: true
+            checked: rail.sidebar.autoFindReels
+            onToggled: {
+                rail.sidebar.autoFindReels = checked;
+                checked = Qt.binding(() => rail.sidebar.autoFindReels);
+            }
+        }
+        Action {
+            text: "Add video…"
+            onTriggered: rail.sidebar.addMedia()
+        }
+        Action {
+            text: "Video style…"
+            onTriggered: rail.sidebar.showVideoStyle = true
+        }
+        Action {
+            text: "Schedule & posting plan…"
+            onTriggered: rail.sidebar.showSchedule = true
+        }
+        Action {
+            text: "Offload all fully handled calls…"
+            onTriggered: rail.sidebar.offloadAllHandled()
+        }
+        BrandMenuSeparator {
+        }
+        Action {
+            text: "Settings…"
+            enabled: rail.commands !== null
+            onTriggered: rail.commands.settings()
+        }
+        BrandMenu {
+            id: stepsMenu
+            title: "Setup steps"
+        }
+        BrandMenuSeparator {
+        }
+        Action {
+            text: rail.commands ? rail.commands.checkForUpdatesText : "Check for Updates…"
+            enabled: rail.commands !== null
+            onTriggered: rail.commands.checkForUpdates()
+        }
+        Action {
+            text: rail.commands ? rail.commands.aboutText : "About Kestova Content System"
+            enabled: rail.commands !== null
+            onTriggered: rail.commands.about()
+        }
+        Action {
+            text: rail.commands ? rail.commands.quitText : "Quit Kestova Content System"
+            enabled: rail.commands !== null
+            onTriggered: rail.commands.quit()
+        }
+    }
+
+    Component {
+        id: stepAction
+        Action {
+            property string step
+            onTriggered: rail.sidebar.reopenStep(step)
+        }
+    }
+    Component.onCompleted: {
+        for (const entry of sidebar.setupSteps)
+            stepsMenu.addAction(stepAction.createObject(stepsMenu, {
+                "text": entry.title,
+                "step": entry.step
+            }));
+    }
+
+    // The menu of one recording; `target` is its row.
+    BrandMenu {
+        id: recordingMenu
+        objectName: "recordingMenu"
+
+        property var target: null
+
+        Action {
+            text: "Show in File Manager"
+            onTriggered: FileManager.reveal([recordingMenu.target.url])
+        }
+        Action {
+            text: "Open in Default Player"
+            enabled: recordingMenu.target !== null && recordingMenu.target.canOpen
+            onTriggered: FileManager.open(recordingMenu.target.url)
+        }
+        BrandMenuSeparator {
+        }
+        Action {
+            text: "Offload source…"
+            enabled: recordingMenu.target !== null && recordingMenu.target.canOffload
+            onTriggered: rail.sidebar.offloadOne(recordingMenu.target.url)
+        }
+        Action {
+            text: "Delete…"
+            enabled: recordingMenu.target !== null && recordingMenu.target.canDelete
+            onTriggered: rail.window.requestDelete(recordingMenu.target.url)
+        }
+    }
+
+    // The sheets other parts of the program add; each closes itself and
+    // says so with `dismissed`.
+    component SheetSlot: ViewSlot {
+        id: sheetSlot
+        signal dismissed
+        Connections {
+            target: sheetSlot.item
+            ignoreUnknownSignals: true
+            function onDismissed() {
+                sheetSlot.dismissed();
+            }
+        }
+    }
+    SheetSlot {
+        view: "VideoStyleSheet"
+        active: rail.sidebar.showVideoStyle
+        properties: ({
+                "shown": true
+            })
+        onDismissed: rail.sidebar.showVideoStyle = false
+    }
+    SheetSlot {
+        view: "ScheduleSheet"
+        active: rail.sidebar.showSchedule
+        properties: ({
+                "shown": true
+            })
+        onDismissed: rail.sidebar.showSchedule = false
+    }
+    SheetSlot {
+        view: "ImportSheet"
+        active: rail.sidebar.importing
+        properties: ({
+                "shown": true,
+                "files": rail.sidebar.importFiles
+            })
+        onDismissed: rail.sidebar.closeImport()
+    }
+    SheetSlot {
+        view: "OffloadSheet"
+        active: rail.sidebar.offloading
+        properties: ({
+                "shown": true,
+                "recordings": rail.sidebar.offloadTargets,
+                "bulk": rail.sidebar.bulkOffload
+            })
+        onDismissed: rail.sidebar.closeOffload()
+    }
+}

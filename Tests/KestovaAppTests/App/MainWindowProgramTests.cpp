@@ -1,0 +1,264 @@
+// The real `kestova` with its main window on an X server (Xvfb), driven
+// with the keyboard as a user would (xdotool): run by the
+// "MainWindowOnXvfb" test; skipped elsewhere.
+
+#include "App/X11Windows.h"
+#include "Library/MediaFixtures.h"
+#include "PrivateSessionBus.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "UserDefaults.h"
+#include "WaitFor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int generousWaitMs = 30000;
+const QString title = QStringLiteral("Kestova Content System");
+const QString contentId = QStringLiteral("com.veltrano.kestovacontent");
+
+class MainWindowProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11.connected())
+            GTEST_SKIP() << "needs an X server";
+        ASSERT_FALSE(bus.address().isEmpty());
+        writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
+        // The wizard is done; nothing runs on its own while the keys are tested.
+        UserDefaults defaults = UserDefaults::standard(contentId);
+        defaults.setValue(QStringLiteral("onboarding.v1"),
+                          QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
+                                      {QStringLiteral("completed"), QJsonArray()},
+                                      {QStringLiteral("complete"), true}});
+        defaults.setValue(QStringLiteral("autoTranscribe"), false);
+        defaults.setValue(QStringLiteral("autoFindReels"), false);
+        QDir().mkpath(folder());
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(generousWaitMs);
+        }
+    }
+
+    QString folder() const { return home.videos() + QStringLiteral("/Kestova"); }
+
+    void sidecar(const QString &stem, const QJsonObject &fields)
+    {
+        writeFile(folder() + u'/' + stem + QStringLiteral(".json"),
+                  QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    }
+
+    // Four recordings: a call with its room code, one still being recorded,
+    // one with two reels and an imported audio file.
+    void addRecordings()
+    {
+        const QString clip = home.path(QStringLiteral("clip.mp4"));
+        ASSERT_TRUE(MediaFixtures::video(clip, 640, 360, 3));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto stemOf = [](const QDateTime &utc) {
+            return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+        };
+        call = stemOf(now.addDays(-3));
+        live = stemOf(now.addSecs(-120));
+        reels = stemOf(now.addDays(-5));
+        imported = stemOf(now.addDays(-8));
+        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + call + QStringLiteral(".mp4")));
+        sidecar(call, {{QStringLiteral("roomCode"), QStringLiteral("qpx-drum-tok")},
+                       {QStringLiteral("startedAt"), now.addDays(-3).toString(Qt::ISODate)},
+                       {QStringLiteral("endedAt"), now.addDays(-3).addSecs(1500).toString(Qt::ISODate)},
+                       {QStringLiteral("callName"), QStringLiteral("Weekly sync")}});
+        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + live + QStringLiteral(".mov")));
+        sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-120).toString(Qt::ISODate)},
+                       {QStringLiteral("endedAt"), QJsonValue::Null}});
+        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
+        sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-5).toString(Qt::ISODate)},
+                        {QStringLiteral("endedAt"), now.addDays(-5).addSecs(3000).toString(Qt::ISODate)}});
+        for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4"}) {
+            QDir().mkpath(Workspace::root() + QStringLiteral("/output/") + reels);
+            ASSERT_TRUE(QFile::copy(clip, Workspace::root() + QStringLiteral("/output/") + reels + u'/' +
+                                              QString::fromUtf8(reel)));
+        }
+        QDir().mkpath(Workspace::root() + QStringLiteral("/jobs/") + reels);
+        ASSERT_TRUE(MediaFixtures::audio(folder() + u'/' + imported + QStringLiteral(".m4a"), 4));
+        sidecar(imported, {{QStringLiteral("startedAt"), now.addDays(-8).toString(Qt::ISODate)},
+                           {QStringLiteral("endedAt"), now.addDays(-8).addSecs(4).toString(Qt::ISODate)},
+                           {QStringLiteral("imported"), true},
+                           {QStringLiteral("title"), QStringLiteral("Podcast <guest> & me")},
+                           {QStringLiteral("audioOnly"), true}});
+    }
+
+    void start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
+                                          "kestova.sidebar.info=true"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), {});
+        ASSERT_TRUE(program.waitForStarted(generousWaitMs));
+        ASSERT_TRUE(waitFor([&] { return x11.mapped(title).size() == 1; }));
+        window = x11.mapped(title).constFirst().id;
+        ASSERT_TRUE(waitForLog(QStringLiteral("main window shown")));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    }
+
+    // Waits until the log has a line `text` after the part already consumed;
+    // the part up to it is consumed.
+    bool waitForLog(const QString &text)
+    {
+        const bool found = waitFor([&] {
+            log += QString::fromUtf8(program.readAllStandardError());
+            return log.indexOf(text, consumed) >= 0;
+        });
+        if (found)
+            consumed = log.indexOf(text, consumed) + text.size();
+        else
+            ADD_FAILURE() << "no \"" << text.toStdString() << "\" in:\n" << log.mid(consumed).toStdString();
+        return found;
+    }
+
+    void xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(tool.waitForFinished(generousWaitMs));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    void keys(const QStringList &names)
+    {
+        // A pause between keys: each one's effect is logged before the next.
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + names);
+    }
+    void type(const QString &text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+
+    QString savePng(const QString &name)
+    {
+        QTest::qWait(600); // the frame after the change
+        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(window).save(path));
+        std::cout << "window picture: " << path.toStdString() << '\n';
+        return path;
+    }
+
+    QStringList trashed() const
+    {
+        QStringList names;
+        QDirIterator it(home.dataHome() + QStringLiteral("/Trash/files"), QDir::AllEntries | QDir::NoDotAndDotDot);
+        while (it.hasNext())
+            names.append(QFileInfo(it.next()).fileName());
+        names.sort();
+        return names;
+    }
+
+    TempHome home;
+    PrivateSessionBus bus;
+    X11Windows x11;
+    QProcess program;
+    xcb_window_t window = 0;
+    QString log;
+    qsizetype consumed = 0;
+    QString call, live, reels, imported;
+};
+
+TEST_F(MainWindowProgram, AnEmptyLibraryShowsTheHero)
+{
+    start();
+    EXPECT_FALSE(log.contains(QStringLiteral("selected ")));
+    savePng(QStringLiteral("main-window-empty"));
+}
+
+TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
+{
+    addRecordings();
+    start();
+    // The newest is selected at the start.
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    savePng(QStringLiteral("main-window-recordings"));
+
+    // Tab reaches the search, then the list; the arrows move the selection.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    keys({QStringLiteral("Up")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("End")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + imported));
+
+    // A typed room code narrows the list: Home then takes its only row.
+    keys({QStringLiteral("shift+Tab")});
+    type(QStringLiteral("drum"));
+    savePng(QStringLiteral("main-window-search"));
+    keys({QStringLiteral("Tab"), QStringLiteral("Home")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace"), QStringLiteral("Tab"),
+          QStringLiteral("End")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + imported));
+
+    // Delete opens the sheet, Escape closes it: nothing moved.
+    keys({QStringLiteral("Up"), QStringLiteral("Delete")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    savePng(QStringLiteral("main-window-delete-sheet"));
+    keys({QStringLiteral("Escape")});
+    QTest::qWait(500);
+    EXPECT_TRUE(trashed().isEmpty());
+
+    // Delete, Return: media, sidecar and derived files go to the Trash and
+    // the newest remaining recording is selected at once.
+    keys({QStringLiteral("Delete"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    const QStringList inTrash = trashed();
+    EXPECT_TRUE(inTrash.contains(reels + QStringLiteral(".mp4")) && inTrash.contains(reels + QStringLiteral(".json")))
+        << inTrash.join(u' ').toStdString();
+    EXPECT_EQ(inTrash.size(), 5); // with the job and output folders and the thumbnail
+    EXPECT_FALSE(log.mid(consumed).contains(QStringLiteral("selected ") + reels));
+    EXPECT_FALSE(QFileInfo::exists(folder() + u'/' + reels + QStringLiteral(".mp4")));
+
+    // The recording in progress cannot go; the others can, the last leaves the hero.
+    keys({QStringLiteral("Down"), QStringLiteral("Delete"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("End"), QStringLiteral("Delete"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("Delete"), QStringLiteral("Return")});
+    QTest::qWait(500);
+    EXPECT_TRUE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
+    keys({QStringLiteral("Escape")});
+
+    // The call ends; Ctrl+R rescans, and the last one goes: the hero shows.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-300).toString(Qt::ISODate)},
+                   {QStringLiteral("endedAt"), now.toString(Qt::ISODate)}});
+    keys({QStringLiteral("ctrl+r")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("refreshing the recordings")));
+    QTest::qWait(1500);
+    keys({QStringLiteral("Delete"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("nothing selected")));
+    EXPECT_FALSE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
+    savePng(QStringLiteral("main-window-all-deleted"));
+}
+
+} // namespace

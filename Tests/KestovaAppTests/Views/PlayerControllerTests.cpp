@@ -1,0 +1,265 @@
+#include "Views/PlayerController.h"
+
+#include "QmlView.h"
+#include "WaitFor.h"
+
+#include <QImage>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+// How far past its stop time a range may run: the observer's period plus slack.
+constexpr double tolerance = 0.3;
+
+// One 6-second H.264 clip with a tone, made once for the suite.
+class PlayerControllerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        clip = QUrl::fromLocalFile(folder->filePath(QStringLiteral("clip.mp4")));
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"),  QStringLiteral("-v"),
+                      QStringLiteral("error"),     QStringLiteral("-y"),
+                      QStringLiteral("-f"),        QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),        QStringLiteral("testsrc2=size=180x320:rate=25:duration=6"),
+                      QStringLiteral("-f"),        QStringLiteral("lavfi"),
+                      QStringLiteral("-i"),        QStringLiteral("sine=duration=6"),
+                      QStringLiteral("-c:v"),      QStringLiteral("libx264"),
+                      QStringLiteral("-preset"),   QStringLiteral("ultrafast"),
+                      QStringLiteral("-pix_fmt"),  QStringLiteral("yuv420p"),
+                      QStringLiteral("-c:a"),      QStringLiteral("aac"),
+                      QStringLiteral("-shortest"), clip.toLocalFile()});
+        made = ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(made) << "ffmpeg could not make the clip"; }
+
+    static double position(const PlayerController &controller)
+    {
+        return static_cast<double>(controller.player()->position()) / 1000.0;
+    }
+    static bool playing(const PlayerController &controller)
+    {
+        return controller.player()->playbackState() == QMediaPlayer::PlayingState;
+    }
+    // Waits until the range has stopped by itself.
+    static bool stopped(const PlayerController &controller)
+    {
+        return waitFor([&] { return !controller.stopAt() && !playing(controller); });
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> folder;
+    static inline QUrl clip;
+    static inline bool made = false;
+};
+
+TEST_F(PlayerControllerTest, PlaysARangeAndPausesAtItsEnd)
+{
+    PlayerController controller(clip);
+    EXPECT_EQ(controller.currentTime(), 0);
+    EXPECT_FALSE(controller.stopAt());
+
+    controller.play(2.0, 4.0);
+    EXPECT_EQ(controller.currentTime(), 2.0);
+    EXPECT_EQ(controller.stopAt(), 4.0);
+    EXPECT_TRUE(playing(controller));
+
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_EQ(controller.player()->playbackState(), QMediaPlayer::PausedState);
+    EXPECT_GE(position(controller), 4.0);
+    EXPECT_LE(position(controller), 4.0 + tolerance);
+    EXPECT_NEAR(controller.currentTime(), position(controller), tolerance);
+}
+
+TEST_F(PlayerControllerTest, ANegativeStartSeeksToTheStartButIsPublishedAsGiven)
+{
+    PlayerController controller(clip);
+    controller.play(-3, 1);
+    EXPECT_EQ(controller.currentTime(), -3);
+    EXPECT_LT(position(controller), tolerance);
+
+    // The first tick publishes the real position, near the start.
+    ASSERT_TRUE(waitFor([&] { return controller.currentTime() != -3; }));
+    EXPECT_GE(controller.currentTime(), 0);
+    EXPECT_LE(controller.currentTime(), 0.25 + tolerance);
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_NEAR(position(controller), 1.0, tolerance);
+}
+
+// A start that is not a finite number counts as 0 everywhere: the seek, the
+// published position and the stop time (which would otherwise never stop).
+TEST_F(PlayerControllerTest, AStartThatIsNotANumberCountsAsZero)
+{
+    const struct
+    {
+        double from;
+        double to;
+        double stopAt;
+    } cases[] = {
+        {nan, 1, 1}, {inf, 1, 1}, {-inf, 1, 1}, {nan, nan, 0}, {nan, -2, 0}, {1, nan, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.to);
+        PlayerController controller(clip);
+        controller.play(c.from, c.to);
+        EXPECT_EQ(controller.currentTime(), std::isfinite(c.from) ? c.from : 0);
+        EXPECT_EQ(controller.stopAt(), c.stopAt);
+        EXPECT_LT(position(controller), std::isfinite(c.from) ? c.from + tolerance : tolerance);
+    }
+
+    PlayerController controller(clip);
+    controller.play(nan, 1);
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_NEAR(position(controller), 1.0, tolerance);
+}
+
+TEST_F(PlayerControllerTest, ABackwardsRangeStopsAtItsStart)
+{
+    PlayerController controller(clip);
+    controller.play(3, 1);
+    EXPECT_EQ(controller.stopAt(), 3.0);
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_GE(position(controller), 3.0);
+    EXPECT_LE(position(controller), 3.0 + tolerance);
+}
+
+TEST_F(PlayerControllerTest, ANewRangeReplacesTheOldStopTime)
+{
+    PlayerController controller(clip);
+    controller.play(0.5, 1.0);
+    // The old stop time (1.0) lies before the new range: were it kept, the
+    // first tick would pause at 2.
+    controller.play(2.0, 3.0);
+    EXPECT_EQ(controller.stopAt(), 3.0);
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_GE(position(controller), 3.0);
+    EXPECT_LE(position(controller), 3.0 + tolerance);
+}
+
+TEST_F(PlayerControllerTest, ADirectSeekIsPublishedAtTheNextTick)
+{
+    PlayerController controller(clip);
+    ASSERT_TRUE(waitFor([&] { return controller.player()->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+    controller.player()->setPosition(3500);
+    ASSERT_TRUE(waitFor([&] { return controller.currentTime() != 0; }));
+    EXPECT_NEAR(controller.currentTime(), 3.5, tolerance);
+    EXPECT_FALSE(playing(controller));
+}
+
+TEST_F(PlayerControllerTest, TheEndStopsPlaybackAndKeepsThePosition)
+{
+    PlayerController controller(clip);
+    controller.play(4.5, 100);
+    ASSERT_TRUE(waitFor([&] { return controller.player()->mediaStatus() == QMediaPlayer::EndOfMedia; }));
+    EXPECT_FALSE(playing(controller));
+    // Neither looped nor rewound: the next ticks publish the end.
+    ASSERT_TRUE(waitFor([&] { return controller.currentTime() >= 6.0 - tolerance; }));
+    EXPECT_GE(position(controller), 6.0 - tolerance);
+    EXPECT_FALSE(playing(controller));
+}
+
+TEST_F(PlayerControllerTest, NoTickOutlivesTheController)
+{
+    auto released = std::make_unique<PlayerController>(clip);
+    int ticksAfterRelease = 0;
+    bool isReleased = false;
+    QObject::connect(released.get(), &PlayerController::currentTimeChanged, [&] {
+        if (isReleased)
+            ++ticksAfterRelease;
+    });
+    released->play(0, 6);
+    ASSERT_TRUE(waitFor([&] { return released->currentTime() > 0; }));
+    released.reset();
+    isReleased = true;
+
+    // A second player's ticks stand for the time that passes.
+    PlayerController clock(clip);
+    clock.play(0, 6);
+    ASSERT_TRUE(waitFor([&] { return clock.currentTime() >= 1.5; }));
+    EXPECT_EQ(ticksAfterRelease, 0);
+}
+
+TEST_F(PlayerControllerTest, TimesAreMinutesAndSeconds)
+{
+    const struct
+    {
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {0, "0:00"},       {4.9, "0:04"},     {59.99, "0:59"}, {60, "1:00"},  {605, "10:05"},
+        {3600, "1:00:00"}, {3725, "1:02:05"}, {-3, "0:00"},    {nan, "0:00"}, {inf, "0:00"},
+    };
+    const PlayerController controller;
+    for (const auto &c : cases)
+        EXPECT_EQ(controller.timeText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+}
+
+// The view shows the controller's picture with rounded corners and the
+// floating bar while paused. It takes the picture over while playback runs
+// and gives it back when it goes, without a jump or a stop either time.
+TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
+{
+    PlayerController controller(clip);
+    controller.play(0.5, 2.5);
+    ASSERT_TRUE(waitFor([&] { return controller.currentTime() >= 1.0; }));
+    {
+        QmlView view;
+        QQuickItem *player = view.load(
+            QStringLiteral("Kestova"), QStringLiteral("PlayerView"),
+            {{QStringLiteral("controller"), QVariant::fromValue(&controller)}, {QStringLiteral("implicitHeight"), 320}},
+            400);
+        ASSERT_TRUE(player);
+        QQuickItem *output = view.find(QStringLiteral("videoOutput"));
+        EXPECT_EQ(controller.videoOutput(), output);
+        EXPECT_TRUE(playing(controller));
+        EXPECT_GE(position(controller), 1.0);
+
+        // The frames reach the view's own sink (the software renderer of
+        // the offscreen tests draws no video, so the picture is not looked at).
+        QVideoSink *sink = controller.player()->videoSink();
+        ASSERT_TRUE(sink);
+        EXPECT_EQ(sink->parent(), output);
+        int frames = 0;
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&] { ++frames; });
+        ASSERT_TRUE(waitFor([&] { return frames > 0; }));
+        ASSERT_TRUE(stopped(controller));
+        EXPECT_NEAR(position(controller), 2.5, tolerance);
+
+        // Paused: the bar comes up.
+        QQuickItem *bar = view.find(QStringLiteral("playerBar"));
+        ASSERT_TRUE(waitFor([&] { return bar->opacity() == 1.0; }));
+        // The corner is the surrounding colour, inside it the black frame.
+        const QImage picture = view.grab();
+        EXPECT_EQ(picture.pixelColor(1, 1), QColor(0x0c, 0x0b, 0x0a));
+        EXPECT_EQ(picture.pixelColor(20, picture.height() / 2), QColor(Qt::black));
+        EXPECT_EQ(view.find(QStringLiteral("times"))->property("text").toString(), QStringLiteral("0:02 / 0:06"));
+        view.savePng(QStringLiteral("player-view"));
+        view.expectNoWarnings();
+    }
+    EXPECT_EQ(controller.videoOutput(), nullptr);
+    EXPECT_NEAR(position(controller), 2.5, tolerance);
+    controller.play(3, 3.5);
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_NEAR(position(controller), 3.5, tolerance);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Time from exec to the first frame on screen: the content application's
+// main window over a recordings folder, started the way the program starts
+// its shell, or an empty Qt Quick window for comparison. Prints
+// "frame <CLOCK_REALTIME ns>" at the first swapped frame and exits.
+//
+//   StartupBench main|empty
+//   StartupBench prepare   (marks the wizard finished in the home's defaults)
+#include "App/AppContext.h"
+#include "App/MainWindows.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "Views/BrandFonts.h"
+#include "Views/ViewImages.h"
+
+#include "UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <ctime>
+
+Q_IMPORT_QML_PLUGIN(KestovaPlugin)
+
+namespace {
+
+void reportFirstFrame(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "prepare") == 0) {
+        UserDefaults::standard(QStringLiteral("com.veltrano.kestovacontent"))
+            .setValue(QStringLiteral("onboarding.v1"),
+                      QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
+                                  {QStringLiteral("completed"), QJsonArray()},
+                                  {QStringLiteral("complete"), true}});
+        return 0;
+    }
+    const bool empty = argc > 1 && qstrcmp(argv[1], "empty") == 0;
+    QQmlApplicationEngine engine;
+    if (empty) {
+        engine.loadData(R"(
+import QtQuick
+Window {
+    width: 1440; height: 900; visible: true
+    Rectangle { anchors.fill: parent; color: "#0c0b0a" }
+})");
+        reportFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)));
+        return application.exec();
+    }
+    // As the shell: fonts, the composition root, the window shown.
+    QGuiApplication::setApplicationName(QStringLiteral("kestova"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (const std::optional<QString> bundle = Workspace::resourceBundle())
+        BrandFonts::registerFonts(*bundle + QStringLiteral("/fonts"));
+    AppContext context(false, QStringLiteral("0.0.0"), QCoreApplication::applicationDirPath(),
+                       WorkspaceSetupRunner::shared());
+    context.launch().launchFinished();
+    ViewImages::install(engine, &context.store());
+    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Main.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    reportFirstFrame(window);
+    MainWindows::reopen();
+    return application.exec();
+}
