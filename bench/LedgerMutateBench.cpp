@@ -1,6 +1,8 @@
 // One ledger change on a 10,000-entry reels.json (one or two Buffer posts an
 // entry): approve one key under the lock, read, decode, compare, encode and
-// write crash-safely. Goal: median under 20 ms. Also one unlocked load.
+// write crash-safely. Goal: median under 20 ms. Also one unlocked load, and
+// the decoding of the file that a change after another process's write
+// needs (the ledger kept in memory no longer matches the file then).
 // Baseline: the same reels.json parsed with QJsonDocument and written back
 // with PrivateFile::write, without typed decoding or lock.
 
@@ -73,6 +75,22 @@ void BM_Load(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_DecodeWholeFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QFile file(LedgerFile::path(fillLedger(dir)));
+    if (!file.open(QIODevice::ReadOnly))
+        state.SkipWithError("no reels.json");
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        const ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
+        if (!decoded.ok())
+            state.SkipWithError("the ledger did not decode");
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_DecodeWholeFile)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_BaselineJsonDocumentRoundTrip(benchmark::State &state)
 {

@@ -56,8 +56,8 @@ int main(int argc, char **argv)
         return 0;
     }
     const bool empty = argc > 1 && qstrcmp(argv[1], "empty") == 0;
-    QQmlApplicationEngine engine;
     if (empty) {
+        QQmlApplicationEngine engine;
         engine.loadData(R"(
 import QtQuick
 Window {
@@ -75,6 +75,8 @@ Window {
     AppContext context(false, QStringLiteral("0.0.0"), QCoreApplication::applicationDirPath(),
                        WorkspaceSetupRunner::shared());
     context.launch().launchFinished();
+    // After the context, so that the views go first, as in the program.
+    QQmlApplicationEngine engine;
     ViewImages::install(engine, &context.store());
     engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));

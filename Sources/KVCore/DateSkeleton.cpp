@@ -2,8 +2,8 @@
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -37,7 +37,11 @@ QString format(const QDateTime &moment, const QString &skeleton, const QTimeZone
     icu::SimpleDateFormat formatter(pattern, icuLocale, status);
     if (U_FAILURE(status))
         return fallback;
-    formatter.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().toStdString())));
+    // ICU's own zone rules can be older than the system's tzdata (an hour off
+    // for some zones, or no zone at all), so the offset comes from QTimeZone
+    // and ICU formats in a fixed zone of that offset.
+    formatter.adoptTimeZone(
+        new icu::SimpleTimeZone(int32_t(zone.offsetFromUtc(moment)) * 1000, icu::UnicodeString(u"GMT")));
     icu::UnicodeString result;
     formatter.format(UDate(moment.toMSecsSinceEpoch()), result);
     return fromIcu(result);

@@ -4,13 +4,30 @@
 
 namespace HostedMedia {
 
+namespace {
+
+bool isPending(const ChannelPost &post)
+{
+    return post.status == ChannelPost::Status::draft || post.status == ChannelPost::Status::scheduled;
+}
+
+} // namespace
+
+bool isCarried(const ReelLedger &ledger, const QString &url)
+{
+    for (const ReelEntry &entry : ledger.reels)
+        for (const ChannelPost &post : entry.posts)
+            if (isPending(post) && post.videoURL == url)
+                return true;
+    return false;
+}
+
 QStringList releasable(const ReelLedger &ledger)
 {
     QSet<QString> inUse;
     for (const ReelEntry &entry : ledger.reels)
         for (const ChannelPost &post : entry.posts)
-            if (post.videoURL &&
-                (post.status == ChannelPost::Status::draft || post.status == ChannelPost::Status::scheduled))
+            if (post.videoURL && isPending(post))
                 inUse.insert(*post.videoURL);
     QStringList result;
     for (const ReelEntry &entry : ledger.reels)

@@ -78,6 +78,13 @@ struct ReelLedger
     // (invalid, or outside the years 1–9999): writing it would leave a file
     // that no longer reads.
     std::optional<QByteArray> encode() const;
+    // One entry's member of the "reels" object exactly as `encode` writes
+    // it, indented, without a separator; none when one of its dates has no
+    // written form. With `encodeFile`, a writer can keep the members of
+    // unchanged entries and encode only the changed ones.
+    static std::optional<QByteArray> encodeEntry(const QString &key, const ReelEntry &entry);
+    // The whole file from the members of every entry, in key order.
+    static QByteArray encodeFile(const QList<QByteArray> &entries);
 };
 
 struct ReelLedger::Decoded

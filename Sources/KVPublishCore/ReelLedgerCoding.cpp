@@ -2,6 +2,8 @@
 
 #include "ReelLedger.h"
 
+#include "DoubleText.h"
+#include "InternetDate.h"
 #include "JsonFieldReader.h"
 #include "JsonWriter.h"
 #include "UtcDateText.h"
@@ -9,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -70,10 +75,387 @@ std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const JsonFieldRea
     return entry;
 }
 
+// The usual reels.json, read straight from its bytes: ASCII texts, simple
+// escapes, whole-number failure counts, every value as the file should
+// have it. Anything else (other JSON, a wrong value, a repeated key, a
+// character outside ASCII) gives up, and the strict decoder below reads the
+// file and names what is wrong. So this reader never decides a case on its
+// own; it only makes the common one fast.
+class PlainLedgerReader
+{
+public:
+    explicit PlainLedgerReader(const QByteArray &bytes) : m_at(bytes.constData()), m_end(m_at + bytes.size()) {}
+
+    std::optional<ReelLedger> read()
+    {
+        ReelLedger ledger;
+        bool sawReels = false;
+        if (!object([&](const QString &key) {
+                if (key != u"reels")
+                    return skipValue(0);
+                if (sawReels || !peek('{'))
+                    return false;
+                sawReels = true;
+                return object([&](const QString &reelKey) {
+                    std::optional<ReelEntry> entry = readEntry();
+                    if (!entry || ledger.reels.contains(reelKey))
+                        return false;
+                    ledger.reels.insert(ledger.reels.cend(), reelKey, std::move(*entry));
+                    return true;
+                });
+            }))
+            return std::nullopt;
+        skipSpace();
+        if (!sawReels || m_at != m_end)
+            return std::nullopt;
+        return ledger;
+    }
+
+private:
+    // Which known members an object had, to refuse a repeated one.
+    struct Seen
+    {
+        unsigned bits = 0;
+        bool first(int member)
+        {
+            const bool fresh = !(bits & (1u << member));
+            bits |= 1u << member;
+            return fresh;
+        }
+        bool has(int member) const { return bits & (1u << member); }
+    };
+
+    std::optional<ReelEntry> readEntry()
+    {
+        enum { failures, posts, review, reviewedAt, lastError, note, rerenderingSince, rerenderedAt, channels };
+        ReelEntry entry;
+        Seen seen;
+        const bool ok = object([&](const QString &key) {
+            if (key == u"failures")
+                return seen.first(failures) && integer(entry.failures);
+            if (key == u"posts")
+                return seen.first(posts) && readPosts(entry.posts);
+            if (key == u"review") {
+                QString text;
+                if (!seen.first(review) || !string(text))
+                    return false;
+                const std::optional<ReviewState> state = reviewStateFromText(text);
+                entry.review = state.value_or(ReviewState::pending);
+                return state.has_value();
+            }
+            if (key == u"reviewedAt")
+                return seen.first(reviewedAt) && optionalDate(entry.reviewedAt);
+            if (key == u"lastError")
+                return seen.first(lastError) && optionalString(entry.lastError);
+            if (key == u"note")
+                return seen.first(note) && optionalString(entry.note);
+            if (key == u"rerenderingSince")
+                return seen.first(rerenderingSince) && optionalDate(entry.rerenderingSince);
+            if (key == u"rerenderedAt")
+                return seen.first(rerenderedAt) && optionalDate(entry.rerenderedAt);
+            if (key == u"channels")
+                return seen.first(channels) && optionalStrings(entry.channels);
+            return skipValue(0);
+        });
+        if (!ok || !seen.has(failures) || !seen.has(posts) || !seen.has(review))
+            return std::nullopt;
+        return entry;
+    }
+
+    bool readPosts(QMap<QString, ChannelPost> &posts)
+    {
+        if (!peek('{'))
+            return false;
+        return object([&](const QString &channel) {
+            std::optional<ChannelPost> post = readPost();
+            if (!post || posts.contains(channel))
+                return false;
+            posts.insert(posts.cend(), channel, std::move(*post));
+            return true;
+        });
+    }
+
+    std::optional<ChannelPost> readPost()
+    {
+        enum { dueAt, status, verified, postId, reason, createdAt, videoURL, videoReleased };
+        ChannelPost post;
+        Seen seen;
+        const bool ok = object([&](const QString &key) {
+            if (key == u"dueAt") {
+                std::optional<QDateTime> due;
+                if (!seen.first(dueAt) || !optionalDate(due) || !due)
+                    return false;
+                post.dueAt = *due;
+                return true;
+            }
+            if (key == u"status") {
+                QString text;
+                if (!seen.first(status) || !string(text))
+                    return false;
+                const std::optional<ChannelPost::Status> known = ChannelPost::statusFromText(text);
+                post.status = known.value_or(ChannelPost::Status::draft);
+                return known.has_value();
+            }
+            if (key == u"verified")
+                return seen.first(verified) && boolean(post.verified);
+            if (key == u"postId")
+                return seen.first(postId) && optionalString(post.postId);
+            if (key == u"reason")
+                return seen.first(reason) && optionalString(post.reason);
+            if (key == u"createdAt")
+                return seen.first(createdAt) && optionalDate(post.createdAt);
+            if (key == u"videoURL")
+                return seen.first(videoURL) && optionalString(post.videoURL);
+            if (key == u"videoReleased") {
+                if (!seen.first(videoReleased))
+                    return false;
+                if (literal("null"))
+                    return true;
+                bool value = false;
+                if (!boolean(value))
+                    return false;
+                post.videoReleased = value;
+                return true;
+            }
+            return skipValue(0);
+        });
+        if (!ok || !seen.has(dueAt) || !seen.has(status) || !seen.has(verified))
+            return std::nullopt;
+        return post;
+    }
+
+    // An object: `member` reads the value of each key.
+    template <typename Member> bool object(Member &&member)
+    {
+        skipSpace();
+        if (!take('{'))
+            return false;
+        skipSpace();
+        if (take('}'))
+            return true;
+        for (;;) {
+            QString key;
+            skipSpace();
+            if (!string(key))
+                return false;
+            skipSpace();
+            if (!take(':'))
+                return false;
+            skipSpace();
+            if (!member(key))
+                return false;
+            skipSpace();
+            if (take('}'))
+                return true;
+            if (!take(','))
+                return false;
+        }
+    }
+
+    bool string(QString &text)
+    {
+        if (!take('"'))
+            return false;
+        char buffer[256];
+        qsizetype length = 0;
+        for (;;) {
+            if (m_at == m_end)
+                return false;
+            char c = *m_at++;
+            if (c == '"')
+                break;
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
+                return false;
+            if (c == '\\') {
+                if (m_at == m_end)
+                    return false;
+                switch (*m_at++) {
+                case '"':
+                    c = '"';
+                    break;
+                case '\\':
+                    c = '\\';
+                    break;
+                case '/':
+                    c = '/';
+                    break;
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                default:
+                    return false; // \u and anything else
+                }
+            }
+            if (length == qsizetype(sizeof buffer))
+                return false;
+            buffer[length++] = c;
+        }
+        text = QString::fromLatin1(buffer, length);
+        return true;
+    }
+
+    bool optionalString(std::optional<QString> &value)
+    {
+        if (literal("null"))
+            return true;
+        QString text;
+        if (!string(text))
+            return false;
+        value = std::move(text);
+        return true;
+    }
+
+    bool optionalStrings(std::optional<QStringList> &value)
+    {
+        if (literal("null"))
+            return true;
+        if (!take('['))
+            return false;
+        QStringList list;
+        skipSpace();
+        if (!take(']')) {
+            for (;;) {
+                QString text;
+                skipSpace();
+                if (!string(text))
+                    return false;
+                list.append(std::move(text));
+                skipSpace();
+                if (take(']'))
+                    break;
+                if (!take(','))
+                    return false;
+            }
+        }
+        value = std::move(list);
+        return true;
+    }
+
+    bool optionalDate(std::optional<QDateTime> &value)
+    {
+        if (literal("null"))
+            return true;
+        QString text;
+        if (!string(text))
+            return false;
+        value = KVSupport::InternetDate::parse(text, KVSupport::InternetDate::Fraction::Refused);
+        return value.has_value();
+    }
+
+    bool boolean(bool &value)
+    {
+        if (literal("true"))
+            value = true;
+        else if (literal("false"))
+            value = false;
+        else
+            return false;
+        return true;
+    }
+
+    // A whole number of at most 15 digits, exactly as written.
+    bool integer(qint64 &value)
+    {
+        const char *const start = m_at;
+        const bool negative = take('-');
+        const char *const digits = m_at;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+            ++m_at;
+        const qsizetype count = m_at - digits;
+        if (count == 0 || count > 15 || (count > 1 && *digits == '0') || (negative && *digits == '0'))
+            return false;
+        if (m_at != m_end && (*m_at == '.' || *m_at == 'e' || *m_at == 'E'))
+            return false;
+        value = QByteArrayView(start, m_at - start).toLongLong();
+        return true;
+    }
+
+    // Any value of a member this reader does not use, in plain forms only.
+    bool skipValue(int depth)
+    {
+        if (depth > 16 || m_at == m_end)
+            return false;
+        switch (*m_at) {
+        case '{':
+            return object([&](const QString &) { return skipValue(depth + 1); });
+        case '[': {
+            ++m_at;
+            skipSpace();
+            if (take(']'))
+                return true;
+            for (;;) {
+                skipSpace();
+                if (!skipValue(depth + 1))
+                    return false;
+                skipSpace();
+                if (take(']'))
+                    return true;
+                if (!take(','))
+                    return false;
+            }
+        }
+        case '"': {
+            QString ignored;
+            return string(ignored);
+        }
+        default:
+            if (literal("true") || literal("false") || literal("null"))
+                return true;
+            qint64 ignored = 0;
+            return integer(ignored);
+        }
+    }
+
+    bool literal(const char *word)
+    {
+        const qsizetype length = qsizetype(std::strlen(word));
+        if (m_end - m_at < length || std::memcmp(m_at, word, size_t(length)) != 0)
+            return false;
+        m_at += length;
+        return true;
+    }
+    bool peek(char c) const
+    {
+        const char *at = m_at;
+        while (at != m_end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+        return at != m_end && *at == c;
+    }
+    bool take(char c)
+    {
+        if (m_at == m_end || *m_at != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    void skipSpace()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    const char *m_at;
+    const char *const m_end;
+};
+
 } // namespace
 
 ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
 {
+    if (std::optional<ReelLedger> plain = PlainLedgerReader(bytes).read())
+        return {.ledger = std::move(*plain), .error = {}};
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -99,58 +481,209 @@ ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
     return {.ledger = ledger, .error = {}};
 }
 
+namespace {
+
+// reels.json written straight from the ledger: the layout of JsonWriter's
+// pretty form with sorted keys and "/" escaped, without building a JSON
+// document first. Members are written in the writer's key order.
+class EntryWriter
+{
+public:
+    explicit EntryWriter(QByteArray &out) : m_out(out) {}
+
+    bool writable() const { return m_writable; }
+
+    // Opens `"key" : {` at `depth` (the key's indent) and writes members
+    // one level deeper.
+    void open(const QString &key, int depth)
+    {
+        indent(depth);
+        KVSupport::JsonWriter::appendQuoted(m_out, key, true);
+        m_out.append(" : {");
+        m_first = true;
+        m_depth = depth + 1;
+    }
+    void close()
+    {
+        m_depth -= 1;
+        if (m_first) {
+            m_out.append('}');
+        } else {
+            m_out.append('\n');
+            indent(m_depth);
+            m_out.append('}');
+        }
+        m_first = false;
+    }
+    void text(const char *name, const QString &value)
+    {
+        member(name);
+        KVSupport::JsonWriter::appendQuoted(m_out, value, true);
+    }
+    void boolean(const char *name, bool value)
+    {
+        member(name);
+        m_out.append(value ? "true" : "false");
+    }
+    void integer(const char *name, qint64 value)
+    {
+        member(name);
+        // As a JSON document holds it: a double.
+        m_out.append(KVSupport::DoubleText::json(double(value)).toUtf8());
+    }
+    void date(const char *name, const QDateTime &moment)
+    {
+        member(name);
+        const std::optional<QString> text = utcDateText(moment);
+        m_writable = m_writable && text.has_value();
+        KVSupport::JsonWriter::appendQuoted(m_out, text.value_or(QString()), true);
+    }
+    void texts(const char *name, const QStringList &values)
+    {
+        member(name);
+        if (values.isEmpty()) {
+            m_out.append("[]");
+            return;
+        }
+        m_out.append('[');
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            m_out.append(i == 0 ? "\n" : ",\n");
+            indent(m_depth + 1);
+            KVSupport::JsonWriter::appendQuoted(m_out, values[i], true);
+        }
+        m_out.append('\n');
+        indent(m_depth);
+        m_out.append(']');
+    }
+    // Starts the member `name` holding an object; members follow deeper.
+    void object(const char *name)
+    {
+        member(name);
+        m_out.append('{');
+        m_first = true;
+        m_depth += 1;
+    }
+    // Starts the member `key` of the current object holding an object.
+    void object(const QString &key)
+    {
+        separate();
+        KVSupport::JsonWriter::appendQuoted(m_out, key, true);
+        m_out.append(" : {");
+        m_first = true;
+        m_depth += 1;
+    }
+
+private:
+    void indent(int depth)
+    {
+        static constexpr char spaces[] = "                    ";
+        m_out.append(spaces, std::min<qsizetype>(depth * 2, sizeof spaces - 1));
+    }
+    void separate()
+    {
+        m_out.append(m_first ? "\n" : ",\n");
+        m_first = false;
+        indent(m_depth);
+    }
+    void member(const char *name)
+    {
+        separate();
+        m_out.append('"');
+        m_out.append(name);
+        m_out.append("\" : ");
+    }
+
+    QByteArray &m_out;
+    int m_depth = 0;
+    bool m_first = true;
+    bool m_writable = true;
+};
+
+} // namespace
+
+std::optional<QByteArray> ReelLedger::encodeEntry(const QString &key, const ReelEntry &entry)
+{
+    QByteArray out;
+    out.reserve(512);
+    EntryWriter write(out);
+    write.open(key, 2);
+    // Keys in UTF-16 order, as the sorted writer puts them.
+    if (entry.channels)
+        write.texts("channels", *entry.channels);
+    write.integer("failures", entry.failures);
+    if (entry.lastError)
+        write.text("lastError", *entry.lastError);
+    if (entry.note)
+        write.text("note", *entry.note);
+    write.object("posts");
+    for (auto post = entry.posts.cbegin(); post != entry.posts.cend(); ++post) {
+        write.object(post.key());
+        if (post->createdAt)
+            write.date("createdAt", *post->createdAt);
+        write.date("dueAt", post->dueAt);
+        if (post->postId)
+            write.text("postId", *post->postId);
+        if (post->reason)
+            write.text("reason", *post->reason);
+        write.text("status", ChannelPost::statusText(post->status));
+        write.boolean("verified", post->verified);
+        if (post->videoReleased)
+            write.boolean("videoReleased", *post->videoReleased);
+        if (post->videoURL)
+            write.text("videoURL", *post->videoURL);
+        write.close();
+    }
+    write.close();
+    if (entry.rerenderedAt)
+        write.date("rerenderedAt", *entry.rerenderedAt);
+    if (entry.rerenderingSince)
+        write.date("rerenderingSince", *entry.rerenderingSince);
+    write.text("review", reviewStateText(entry.review));
+    if (entry.reviewedAt)
+        write.date("reviewedAt", *entry.reviewedAt);
+    write.close();
+    if (!write.writable())
+        return std::nullopt;
+    return out;
+}
+
+QByteArray ReelLedger::encodeFile(const QList<QByteArray> &entries)
+{
+    static constexpr char opening[] = "{\n  \"reels\" : {\n";
+    static constexpr char between[] = ",\n";
+    static constexpr char closing[] = "\n  }\n}";
+    if (entries.isEmpty())
+        return QByteArrayLiteral("{\n  \"reels\" : {}\n}");
+    // One allocation and plain copies: the file runs to megabytes.
+    qsizetype size = qsizetype(sizeof opening - 1) + qsizetype(sizeof closing - 1) +
+                     (entries.size() - 1) * qsizetype(sizeof between - 1);
+    for (const QByteArray &entry : entries)
+        size += entry.size();
+    QByteArray out(size, Qt::Uninitialized);
+    char *at = out.data();
+    const auto put = [&at](const char *bytes, qsizetype count) {
+        std::memcpy(at, bytes, size_t(count));
+        at += count;
+    };
+    put(opening, sizeof opening - 1);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            put(between, sizeof between - 1);
+        put(entries[i].constData(), entries[i].size());
+    }
+    put(closing, sizeof closing - 1);
+    return out;
+}
+
 std::optional<QByteArray> ReelLedger::encode() const
 {
-    bool writable = true;
-    // The text of a date; an unwritable one spoils the whole file.
-    const auto dateText = [&writable](const QDateTime &moment) {
-        const std::optional<QString> text = utcDateText(moment);
-        writable = writable && text.has_value();
-        return text.value_or(QString());
-    };
-    QJsonObject entries;
+    QList<QByteArray> entries;
+    entries.reserve(reels.size());
     for (auto it = reels.cbegin(); it != reels.cend(); ++it) {
-        const ReelEntry &entry = *it;
-        QJsonObject posts;
-        for (auto post = entry.posts.cbegin(); post != entry.posts.cend(); ++post) {
-            QJsonObject object{
-                {QStringLiteral("dueAt"), dateText(post->dueAt)},
-                {QStringLiteral("status"), ChannelPost::statusText(post->status)},
-                {QStringLiteral("verified"), post->verified},
-            };
-            if (post->createdAt)
-                object.insert(QStringLiteral("createdAt"), dateText(*post->createdAt));
-            if (post->postId)
-                object.insert(QStringLiteral("postId"), *post->postId);
-            if (post->reason)
-                object.insert(QStringLiteral("reason"), *post->reason);
-            if (post->videoReleased)
-                object.insert(QStringLiteral("videoReleased"), *post->videoReleased);
-            if (post->videoURL)
-                object.insert(QStringLiteral("videoURL"), *post->videoURL);
-            posts.insert(post.key(), object);
-        }
-        QJsonObject object{
-            {QStringLiteral("failures"), QJsonValue(entry.failures)},
-            {QStringLiteral("posts"), posts},
-            {QStringLiteral("review"), reviewStateText(entry.review)},
-        };
-        if (entry.channels)
-            object.insert(QStringLiteral("channels"), QJsonArray::fromStringList(*entry.channels));
-        if (entry.lastError)
-            object.insert(QStringLiteral("lastError"), *entry.lastError);
-        if (entry.note)
-            object.insert(QStringLiteral("note"), *entry.note);
-        if (entry.reviewedAt)
-            object.insert(QStringLiteral("reviewedAt"), dateText(*entry.reviewedAt));
-        if (entry.rerenderingSince)
-            object.insert(QStringLiteral("rerenderingSince"), dateText(*entry.rerenderingSince));
-        if (entry.rerenderedAt)
-            object.insert(QStringLiteral("rerenderedAt"), dateText(*entry.rerenderedAt));
-        entries.insert(it.key(), object);
+        std::optional<QByteArray> entry = encodeEntry(it.key(), *it);
+        if (!entry)
+            return std::nullopt;
+        entries.append(std::move(*entry));
     }
-    if (!writable)
-        return std::nullopt;
-    const QJsonObject file{{QStringLiteral("reels"), entries}};
-    return KVSupport::JsonWriter::write(file, KVSupport::JsonWriter::prettySorted(true));
+    return encodeFile(entries);
 }

@@ -132,10 +132,38 @@ QByteArray quote(const QString &text, bool escapeSlashes)
 {
     QByteArray out;
     out.reserve(text.size() + 2);
+    appendQuoted(out, text, escapeSlashes);
+    return out;
+}
+
+void appendQuoted(QByteArray &out, QStringView text, bool escapeSlashes)
+{
     out.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
+    // Plain ASCII, the usual case, straight from the UTF-16 units.
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *const ascii = out.data() + start;
+    qsizetype done = 0;
+    for (; done < text.size(); ++done) {
+        const char16_t unit = text[done].unicode();
+        if (unit >= 0x80 || unit < 0x20 || unit == u'"' || unit == u'\\' || (unit == u'/' && escapeSlashes))
+            break;
+        ascii[done] = char(unit);
+    }
+    out.resize(start + done);
+    if (done == text.size()) {
+        out.append('"');
+        return;
+    }
+    const QByteArray utf8 = text.mid(done).toUtf8();
+    const char *const bytes = utf8.constData();
+    qsizetype plain = 0; // start of the bytes not yet copied
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && (byte != '/' || !escapeSlashes))
+            continue;
+        out.append(bytes + plain, i - plain);
+        plain = i + 1;
         switch (byte) {
         case '"':
             out.append("\\\"");
@@ -144,7 +172,7 @@ QByteArray quote(const QString &text, bool escapeSlashes)
             out.append("\\\\");
             break;
         case '/':
-            out.append(escapeSlashes ? "\\/" : "/");
+            out.append("\\/");
             break;
         case '\n':
             out.append("\\n");
@@ -161,18 +189,15 @@ QByteArray quote(const QString &text, bool escapeSlashes)
         case '\f':
             out.append("\\f");
             break;
-        default:
-            if (byte < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", byte);
-                out.append(buffer);
-            } else {
-                out.append(c);
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out.append(escaped);
+        }
         }
     }
+    out.append(bytes + plain, utf8.size() - plain);
     out.append('"');
-    return out;
 }
 
 QByteArray write(const QJsonValue &value, const Options &options)

@@ -3,6 +3,11 @@
 #include "LedgerTestSupport.h"
 #include "QtPrinters.h"
 
+#include "JsonWriter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +100,74 @@ TEST(ReelLedgerCoding, DefaultEntryAndEmptyLedgerHaveOnlyTheRequiredKeys)
     }
   }
 })"));
+}
+
+TEST(ReelLedgerCoding, WritesWhatTheSortedJsonWriterWritesForTheSameDocument)
+{
+    // Keys that need escapes or sort apart by UTF-16 unit, and every kind of value.
+    ReelLedger ledger;
+    const QString keys[] = {QStringLiteral("b/x.mp4"),
+                            QStringLiteral("a\"q/\\\t.mp4"),
+                            QString::fromUtf8("a/\xf0\x9f\x98\x80.mp4"),
+                            QString::fromUtf8("a/\xef\xbc\x81.mp4"),
+                            QString::fromUtf8("a/\xc3\xa9.mp4"),
+                            QStringLiteral("A/z.mp4")};
+    qint64 failures = -1;
+    for (const QString &key : keys) {
+        ReelEntry entry{.review = ReviewState::rejected, .failures = failures, .note = key};
+        failures = failures * -1000 + 7;
+        entry.posts.insert(key,
+                           ChannelPost{.dueAt = at("2025-03-16T12:00:00+05:30"), .reason = QStringLiteral("x\ny")});
+        entry.posts.insert(QStringLiteral("Ch"), ChannelPost{.dueAt = at("0999-01-02T03:04:05Z"), .verified = true});
+        entry.channels = QStringList{key, QString()};
+        ledger.reels.insert(key, entry);
+    }
+    const std::optional<QByteArray> written = ledger.encode();
+    ASSERT_TRUE(written);
+    const QJsonDocument document = QJsonDocument::fromJson(*written);
+    ASSERT_TRUE(document.isObject());
+    EXPECT_EQ(*written, KVSupport::JsonWriter::write(document.object(), KVSupport::JsonWriter::prettySorted(true)));
+    EXPECT_EQ(ReelLedger::decode(*written).ledger.reels.keys(), ledger.reels.keys());
+}
+
+TEST(ReelLedgerCoding, ReadsTheSameLedgerWhetherTheTextIsPlainOrNot)
+{
+    // Odd spacing, every simple escape, nulls, negative counts, unknown
+    // members of every kind, keys in any order.
+    const QByteArray members =
+        " \"version\" : [1, -2, {\"k\": [true, false, null, \"s\"]}],\t\r\n \"reels\" :{\"a\\/b.mp4\":{\"review\":"
+        "\"approved\" , \"failures\":12,\"posts\":{\"c\":{\"dueAt\":\"2025-03-14T10:00:00+02:00\",\"status\":"
+        "\"posted\",\"verified\":false,\"videoReleased\":null,\"postId\":\"x\\\"\\\\\\/\\b\\f\\n\\r\\ty\",\"extra\":"
+        "{}},\"d\":{\"verified\":true,\"status\":\"failed\",\"dueAt\":\"2025-03-15T00:00:00Z\",\"videoReleased\":"
+        "true,\"reason\":\"r\",\"createdAt\":\"2025-03-14T00:00:00Z\",\"videoURL\":\"u\"}},\"note\":null,"
+        "\"channels\":[\"c\" , \"d\"],\"lastError\":\"e\",\"rerenderedAt\":\"2025-03-14T10:00:00Z\",\"reviewedAt\":"
+        "null,\"someday\":{}},\n \"k2\":{\"failures\":-3,\"posts\":{},\"review\":\"rejected\",\"rerenderingSince\":"
+        "\"2025-03-16T01:02:03Z\"}} ";
+    const ReelLedger::Decoded plain = ReelLedger::decode("{" + members + "}");
+    // A character outside ASCII, in a member nobody reads, takes the
+    // strict way through the same document.
+    const ReelLedger::Decoded strict = ReelLedger::decode("{" + members + ", \"\xc3\xa9\": 1}");
+    ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
+    ASSERT_TRUE(strict.ok()) << strict.error.toStdString();
+    EXPECT_EQ(plain.ledger, strict.ledger);
+    EXPECT_EQ(plain.ledger.reels.keys(), (QStringList{QStringLiteral("a/b.mp4"), QStringLiteral("k2")}));
+    const ReelEntry entry = plain.ledger.entry(QStringLiteral("a/b.mp4"));
+    EXPECT_EQ(entry.failures, 12);
+    EXPECT_EQ(entry.posts.value(QStringLiteral("c")).postId, QStringLiteral("x\"\\/\b\f\n\r\ty"));
+    EXPECT_EQ(entry.posts.value(QStringLiteral("c")).dueAt, at("2025-03-14T08:00:00Z"));
+    EXPECT_EQ(plain.ledger.entry(QStringLiteral("k2")).failures, -3);
+
+    // What the plain way leaves to the strict one still reads, or fails, as before.
+    for (const QByteArray &other :
+         {QByteArray(R"({"reels": {"\u00e9": {"failures": 1e1, "posts": {}, "review": "pending"}}})"),
+          QByteArray(R"({"reels": {"a": {"failures": 1, "posts": {}, "review": "pending", "review": "approved"}}})")}) {
+        const QJsonDocument document = QJsonDocument::fromJson(other);
+        ASSERT_TRUE(document.isObject());
+        EXPECT_EQ(ReelLedger::decode(other).ledger,
+                  ReelLedger::decode(KVSupport::JsonWriter::write(document.object(), KVSupport::JsonWriter::compact()))
+                      .ledger)
+            << other.toStdString();
+    }
 }
 
 TEST(ReelLedgerCoding, AnInvalidDateHasNoWrittenForm)

@@ -37,9 +37,29 @@ TEST(InternetDate, ParsesWholeSecondsAndFractionsPerCaller)
 
 TEST(InternetDate, RefusesMalformedText)
 {
-    for (const char *text : {"", "2026-03-05", "2026-03-05 14:07:09Z", "2026-03-05T14:07:09", "2026-13-05T14:07:09Z",
-                             "2026-02-30T14:07:09Z", "2026-03-05T24:07:09Z", "2026-03-05T14:07:09+2:00",
-                             " 2026-03-05T14:07:09Z", "2026-03-05T14:07:09Z\n"}) {
+    for (const char *text :
+         {"", "2026-03-05", "2026-03-05 14:07:09Z", "2026-03-05T14:07:09", "2026-13-05T14:07:09Z",
+          "2026-02-30T14:07:09Z", "2026-03-05T24:07:09Z", "2026-03-05T14:07:09+2:00", " 2026-03-05T14:07:09Z",
+          "2026-03-05T14:07:09Z\n", "2026-03-05T14:07:09.Z", "2026-03-05T14:07:09+02:00Z", "2026-03-05T14:07:09+24:00",
+          "2026-03-05T14:07:09-02:60", "2026-03-05T14:07:61Z", "0000-03-05T14:07:09Z", "2026-03-05T14:07:09+0200",
+          "2026-03-05T14:07:9Z", "+2026-03-05T14:07:09Z"}) {
         EXPECT_FALSE(InternetDate::parse(QString::fromLatin1(text), InternetDate::Fraction::Accepted)) << text;
     }
+}
+
+TEST(InternetDate, ReadsCaseLeapSecondsLongFractionsAndZeroOffsets)
+{
+    const auto lower = InternetDate::parse(QStringLiteral("2026-03-05t23:59:60z"));
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(*lower, QDateTime(QDate(2026, 3, 5), QTime(23, 59, 59), Qt::UTC));
+    const auto fraction =
+        InternetDate::parse(QStringLiteral("2026-03-05T14:07:09.98765-01:30"), InternetDate::Fraction::Accepted);
+    ASSERT_TRUE(fraction);
+    EXPECT_EQ(fraction->time().msec(), 987);
+    EXPECT_EQ(fraction->offsetFromUtc(), -5400);
+    const auto zero = InternetDate::parse(QStringLiteral("2026-03-05T14:07:09+00:00"));
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(zero->timeSpec(), Qt::UTC);
+    EXPECT_EQ(InternetDate::format(QDateTime(QDate(987, 6, 5), QTime(4, 3, 2), Qt::UTC)),
+              QStringLiteral("0987-06-05T04:03:02Z"));
 }

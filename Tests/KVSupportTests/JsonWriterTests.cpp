@@ -35,6 +35,10 @@ TEST(JsonWriter, EscapesAsFoundationDoes)
     const QString text = QStringLiteral("a/b \"q\" \\ \n\t\x01 é 😀");
     EXPECT_EQ(JsonWriter::quote(text, false), QByteArray("\"a/b \\\"q\\\" \\\\ \\n\\t\\u0001 é 😀\"").replace("é", QStringLiteral("é").toUtf8()));
     EXPECT_EQ(JsonWriter::quote(QStringLiteral("https://x/y"), true), QByteArray(R"("https:\/\/x\/y")"));
+    // Escapes after the first character that is not ASCII, and appended.
+    QByteArray out("[");
+    JsonWriter::appendQuoted(out, QStringLiteral("\u00e9/\"\x1f"), true);
+    EXPECT_EQ(out, QByteArray("[\"\xc3\xa9\\/\\\"\\u001f\""));
 }
 
 TEST(JsonWriter, SortsKeysByCodeUnits)

@@ -1,30 +1,38 @@
 #pragma once
 
-#include "TestFiles.h"
+#include "Ledger/FileLock.h"
+#include "WaitFor.h"
 
-#include <QFile>
+#include <QDir>
+#include <QProcess>
 #include <QString>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-// Holds a state folder's scheduler.lock, as another pass would, for the
-// holder's life.
+// Holds a state folder's scheduler.lock from another process, as another
+// pass would, for the holder's life: flock(1) keeps it while its command
+// (cat) waits for the end of its input.
 class HeldSchedulerLock
 {
 public:
     explicit HeldSchedulerLock(const QString &state)
     {
-        writeFile(state + QStringLiteral("/scheduler.lock"), {});
-        m_fd = ::open(QFile::encodeName(state + QStringLiteral("/scheduler.lock")).constData(), O_RDWR | O_CLOEXEC);
-        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+        QDir().mkpath(state);
+        const QString lock = state + QStringLiteral("/scheduler.lock");
+        m_holder.start(QStringLiteral("flock"), {lock, QStringLiteral("cat")});
+        EXPECT_TRUE(m_holder.waitForStarted(30000)) << m_holder.errorString().toStdString();
+        EXPECT_TRUE(waitFor([&lock] { return !FileLock::tryLock(lock).isHeld(); }));
     }
-    ~HeldSchedulerLock() { ::close(m_fd); }
+    ~HeldSchedulerLock()
+    {
+        m_holder.closeWriteChannel();
+        if (!m_holder.waitForFinished(30000))
+            m_holder.kill();
+        m_holder.waitForFinished(30000);
+    }
     HeldSchedulerLock(const HeldSchedulerLock &) = delete;
     HeldSchedulerLock &operator=(const HeldSchedulerLock &) = delete;
 
 private:
-    int m_fd = -1;
+    QProcess m_holder;
 };

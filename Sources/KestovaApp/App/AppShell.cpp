@@ -65,8 +65,9 @@ int run(int &argc, char **argv)
     }
 
     AppSupport::migrateIfNeeded();
-    if (const std::optional<QString> bundle = Workspace::resourceBundle())
-        BrandFonts::registerFonts(*bundle + QStringLiteral("/fonts"));
+    // Without a bundle the registration logs that it uses the system fonts.
+    const std::optional<QString> bundle = Workspace::resourceBundle();
+    BrandFonts::registerFonts(bundle ? *bundle + QStringLiteral("/fonts") : QString());
     AppContext context(background, QGuiApplication::applicationVersion(), QCoreApplication::applicationDirPath(),
                        WorkspaceSetupRunner::shared());
     context.launch().launchFinished();

@@ -5,6 +5,8 @@
 #include "ReelLedger.h"
 #include "ReviewError.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -102,6 +104,7 @@ private:
     bool m_nested = false;
     bool m_unreadable = false;
     ReelLedger m_loaded;
+    QList<QByteArray> m_members; // m_loaded's entries as written, when known
     ReelLedger m_ledger;
 };
 

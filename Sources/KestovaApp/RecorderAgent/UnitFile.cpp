@@ -38,8 +38,6 @@ QString quoted(const QString &word)
             result += u'\\' + QString(c);
         else if (c == u'%')
             result += QStringLiteral("%%");
-        else if (c == u'$')
-            result += QStringLiteral("$$");
         else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else

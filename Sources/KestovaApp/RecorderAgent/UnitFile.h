@@ -15,8 +15,10 @@ using Settings = QMap<QString, QStringList>;
 
 Settings parse(const QString &text);
 
-// One word of a command line as systemd reads it: in double quotes, with
-// "\", """ and control characters escaped, "%" and "$" doubled.
+// The program's path, the first word of a command line, as systemd reads
+// it: in double quotes, with "\", """ and control characters escaped and
+// "%" doubled. "$" stays single: systemd expands no variable in the path it
+// runs, so a doubled one would name another file.
 QString quoted(const QString &word);
 
 // True when the file at `path` holds the settings of `text`.

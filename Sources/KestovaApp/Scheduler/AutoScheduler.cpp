@@ -22,16 +22,20 @@ constexpr qsizetype captionLimit = 2200;
 constexpr qsizetype hookLimit = 60;
 } // namespace
 
+QString AutoScheduler::networkKey(const QString &service)
+{
+    const QString lower = service.toLower();
+    return lower == u"twitter" ? QStringLiteral("x") : lower;
+}
+
 QList<PublishJob::Channel> AutoScheduler::targetChannels(const QList<PublishJob::Channel> &channels,
                                                          const QJsonObject &settings)
 {
     const QJsonObject platforms = settings.value(QStringLiteral("platforms")).toObject();
     QList<PublishJob::Channel> result;
     for (const PublishJob::Channel &channel : channels) {
-        QString platform = channel.service.toLower();
-        if (platform == u"twitter")
-            platform = QStringLiteral("x");
-        const QJsonValue enabled = platforms.value(platform).toObject().value(QStringLiteral("enabled"));
+        const QJsonValue enabled =
+            platforms.value(networkKey(channel.service)).toObject().value(QStringLiteral("enabled"));
         if (enabled.isBool() && !enabled.toBool())
             continue;
         result.append(channel);

@@ -18,6 +18,8 @@ struct AutoScheduler
     // those whose platform (the service lower-cased, "twitter" read as "x")
     // has an entry under the settings' "platforms" whose "enabled" is the
     // Boolean false.
+    // A channel's network: its service lower-cased, "twitter" read as "x".
+    static QString networkKey(const QString &service);
     static QList<PublishJob::Channel> targetChannels(const QList<PublishJob::Channel> &channels,
                                                      const QJsonObject &settings);
 

@@ -7,15 +7,35 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
+
+namespace {
+AutoSchedulerRunner *instance = nullptr;
+} // namespace
 
 AutoSchedulerRunner::AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent)
     : QObject(parent), m_makeEnv(std::move(makeEnv)), m_timing(timing)
 {
+    if (!instance)
+        instance = this;
     m_timer.setInterval(m_timing.interval);
     m_soon.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
     connect(&m_soon, &QTimer::timeout, this, &AutoSchedulerRunner::runNow);
+    m_worker.setMaxThreadCount(1);
+}
+
+AutoSchedulerRunner::~AutoSchedulerRunner()
+{
+    if (m_pace)
+        m_pace->interrupt();
+    m_worker.waitForDone();
+    if (instance == this)
+        instance = nullptr;
+}
+
+AutoSchedulerRunner *AutoSchedulerRunner::shared()
+{
+    return instance;
 }
 
 AutoSchedulerRunner::EnvFactory AutoSchedulerRunner::liveEnv()
@@ -40,8 +60,9 @@ void AutoSchedulerRunner::runNow()
     m_running = true;
     Q_EMIT runningChanged();
     const SchedulerEnv env = m_makeEnv();
+    m_pace = env.pace;
     QPointer<AutoSchedulerRunner> self(this);
-    QThreadPool::globalInstance()->start([self, env] {
+    m_worker.start([self, env] {
         // Before the pass lock: reels.lock may wait on another process. A
         // failure here is ignored; the pass still runs.
         LedgerFile::mutate(env.stateRoot, [&](ReelLedger &ledger) {
@@ -60,6 +81,7 @@ void AutoSchedulerRunner::runNow()
 
 void AutoSchedulerRunner::finishPass()
 {
+    m_pace.reset();
     m_running = false;
     Q_EMIT runningChanged();
     if (ReviewStore *store = ReviewStore::shared())

@@ -3,10 +3,12 @@
 #include "Scheduler/SchedulerEnv.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 // The in-app scheduler passes: one every 8 hours, the first shortly after
 // start, and any part of the application can ask for one soon. At most one
@@ -29,7 +31,13 @@ public:
 
     // `makeEnv` builds a pass's environment on the main thread.
     using EnvFactory = std::function<SchedulerEnv()>;
+    // The first runner made becomes shared() until it is destroyed.
     AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent = nullptr);
+    // Quitting during a pass waits for it: its pauses between Buffer calls
+    // end at once, but what it sends and records is finished, not cut off.
+    ~AutoSchedulerRunner() override;
+
+    static AutoSchedulerRunner *shared();
     // The live environment with the source "app".
     static EnvFactory liveEnv();
 
@@ -46,6 +54,8 @@ public:
     void runSoon(std::chrono::milliseconds delay);
 
     bool isRunning() const { return m_running; }
+    // A request of runSoon (or a busy retry) waits for its time.
+    bool hasPendingRequest() const { return m_soon.isActive(); }
 
 Q_SIGNALS:
     void runningChanged();
@@ -60,4 +70,6 @@ private:
     QTimer m_timer;
     QTimer m_soon;
     bool m_running = false;
+    std::shared_ptr<PassPace> m_pace; // the running pass's
+    QThreadPool m_worker;             // one pass at a time
 };

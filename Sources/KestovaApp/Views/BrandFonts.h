@@ -4,13 +4,18 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class FontSystem;
 class QJSEngine;
 class QQmlEngine;
 
 // The design system's font families as the views read them
-// (`BrandFonts.sansFamily`): the brand's sans font once the bundle's fonts
-// are registered and it is there, the system font otherwise (the system's
-// serif design for the serif).
+// (`BrandFonts.sansFamily`, `BrandFonts.serifFamily`): the brand's faces
+// once the bundle's fonts are registered and the faces resolve, the system
+// font otherwise (the system's serif design for the serif).
+//
+// The brand's faces are tried first, then their nearest free designs that
+// the program ships or depends on: Instrument Serif, else Noto Serif
+// Display (regular and italic, from the bundle); Inter Tight, else Inter.
 class BrandFonts : public QObject
 {
     Q_OBJECT
@@ -22,14 +27,28 @@ class BrandFonts : public QObject
     Q_PROPERTY(bool serifAvailable READ serifAvailable CONSTANT)
 
 public:
+    // One registration of a fonts folder and what it found; the process
+    // has one (`registerFonts`), tests make their own.
+    struct Registration
+    {
+        bool registered = false;
+        // The brand family that resolved; empty when it falls back.
+        QString serifFamily;
+        QString sansFamily;
+
+        // Registers the TrueType files of `folder` with `fonts`, once:
+        // later calls do nothing. Logs a missing folder, each file that
+        // cannot be registered, and which families fall back.
+        void run(const QString &folder, FontSystem &fonts);
+    };
+
     explicit BrandFonts(QObject *parent = nullptr);
     static BrandFonts *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    // Registers the TrueType files of `folder` (the bundle's fonts folder)
-    // with the application, once per process: later calls do nothing. Logs a
-    // missing folder, each file that cannot be registered, and which families
-    // fall back to system fonts.
+    // Registers the bundle's fonts folder (empty: there is no bundle) with
+    // the platform, once per process, before any window is built.
     static void registerFonts(const QString &folder);
+    static const Registration &registration();
     static bool sansAvailable();
     static bool serifAvailable();
 

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QUrl>
 
-FileManager::FileManager(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus)) {}
+FileManager::FileManager(QDBusConnection bus, Opener open, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)),
+      m_open(open ? std::move(open) : Opener([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+{
+}
 
 FileManager *FileManager::create(QQmlEngine *, QJSEngine *)
 {
@@ -22,10 +26,7 @@ void FileManager::reveal(const QStringList &paths)
     for (const QString &path : paths)
         uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     const QString folder = QFileInfo(paths.first()).absolutePath();
-    const auto openFolder = [this, folder] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        Q_EMIT folderOpened(folder);
-    };
+    const auto openFolder = [this, folder] { m_open(QUrl::fromLocalFile(folder)); };
     if (!m_bus.isConnected()) {
         openFolder();
         return;
@@ -44,5 +45,5 @@ void FileManager::reveal(const QStringList &paths)
 
 void FileManager::open(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    m_open(QUrl::fromLocalFile(path));
 }

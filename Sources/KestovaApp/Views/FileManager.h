@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -21,16 +24,17 @@ class FileManager : public QObject
     QML_SINGLETON
 
 public:
-    explicit FileManager(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    using Opener = std::function<void(const QUrl &)>;
+
+    // `open` hands a file or folder to the desktop (QDesktopServices when empty).
+    explicit FileManager(QDBusConnection bus = QDBusConnection::sessionBus(), Opener open = {},
+                         QObject *parent = nullptr);
     static FileManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     Q_INVOKABLE void reveal(const QStringList &paths);
     Q_INVOKABLE void open(const QString &path);
 
-Q_SIGNALS:
-    // A reveal fell back to opening the folder (no file manager answered).
-    void folderOpened(const QString &folder);
-
 private:
     QDBusConnection m_bus;
+    Opener m_open;
 };

@@ -6,6 +6,13 @@
 #include "Views/WindowGeometry.h"
 
 #include <QDir>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMainWindow, "kestova.mainwindow")
+
+} // namespace
 
 MainWindowModel::MainWindowModel(Sources sources, QObject *parent) : QObject(parent), m_sources(std::move(sources))
 {
@@ -90,6 +97,7 @@ void MainWindowModel::selectionChanged()
 
 void MainWindowModel::shown()
 {
+    qCInfo(lcMainWindow) << "main content shown";
     // Held weakly: the long-lived centre must not keep the wizard state alive.
     const QPointer<Onboarding> onboarding(m_sources.onboarding);
     m_sources.referrals->setIsOnboarded(

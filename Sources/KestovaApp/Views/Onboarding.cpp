@@ -64,14 +64,15 @@ void Onboarding::setReopened(bool reopened)
 const QList<Onboarding::Step> &Onboarding::steps()
 {
     static const QList<Step> all = {
-        {QStringLiteral("updates"), QStringLiteral("Updates")},
-        {QStringLiteral("systemCheck"), QStringLiteral("System check")},
-        {QStringLiteral("recorder"), QStringLiteral("Recorder")},
-        {QStringLiteral("brandInterview"), QStringLiteral("Brand interview")},
-        {QStringLiteral("videoStyle"), QStringLiteral("Video style")},
-        {QStringLiteral("buffer"), QStringLiteral("Connect Buffer")},
-        {QStringLiteral("consent"), QStringLiteral("Recording consent")},
-        {QStringLiteral("complete"), QStringLiteral("All set")},
+        {QStringLiteral("updates"), QStringLiteral("Updates"), QStringLiteral("Always the *latest cut*")},
+        {QStringLiteral("systemCheck"), QStringLiteral("System check"),
+         QStringLiteral("Everything, *installed for you*")},
+        {QStringLiteral("recorder"), QStringLiteral("Recorder"), QStringLiteral("Capture, *don't create*")},
+        {QStringLiteral("brandInterview"), QStringLiteral("Brand interview"), QStringLiteral("Teach it *your voice*")},
+        {QStringLiteral("videoStyle"), QStringLiteral("Video style"), QStringLiteral("Make it *look like you*")},
+        {QStringLiteral("buffer"), QStringLiteral("Connect Buffer"), QStringLiteral("Where your *authority* lands")},
+        {QStringLiteral("consent"), QStringLiteral("Recording consent"), QStringLiteral("Record *with respect*")},
+        {QStringLiteral("complete"), QStringLiteral("All set"), QStringLiteral("Kestova. *Starting now.*")},
     };
     return all;
 }

@@ -38,11 +38,14 @@ public:
     bool reopened() const { return m_reopened; }
     void setReopened(bool reopened);
 
-    // The wizard's steps in their order, as {id, title}.
+    // The wizard's steps in their order: the id they are stored under, the
+    // title (rail, eyebrow, settings menu) and the headline markup of their
+    // header ("*" around the italic part).
     struct Step
     {
         QString id;
         QString title;
+        QString headline;
     };
     static const QList<Step> &steps();
 

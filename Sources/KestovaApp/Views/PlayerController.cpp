@@ -44,7 +44,7 @@ PlayerController::PlayerController(const QUrl &url, QObject *parent) : PlayerCon
 
 PlayerController::~PlayerController()
 {
-    m_player->pause();
+    pausePlayback();
     m_observer.stop();
 }
 
@@ -119,8 +119,16 @@ void PlayerController::playFrom(double from)
 
 void PlayerController::pause()
 {
-    m_player->pause();
+    pausePlayback();
     setStopAt(std::nullopt);
+}
+
+void PlayerController::pausePlayback()
+{
+    // Only while playing: the backend answers a pause at the end of the
+    // file by going back to the start.
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
 }
 
 QString PlayerController::timeText(double seconds) const
@@ -144,7 +152,7 @@ void PlayerController::observe()
     if (std::abs(seconds - m_currentTime) >= publishThresholdSeconds)
         setCurrentTime(seconds);
     if (m_stopAt && *m_stopAt <= seconds) {
-        m_player->pause();
+        pausePlayback();
         setStopAt(std::nullopt);
     }
 }

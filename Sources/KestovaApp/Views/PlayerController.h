@@ -25,6 +25,7 @@ class PlayerController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QString filePath READ filePath NOTIFY urlChanged)
     Q_PROPERTY(QMediaPlayer *player READ player CONSTANT)
     Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
     // The stop time in seconds, or null when none is set.
@@ -43,6 +44,7 @@ public:
     ~PlayerController() override;
 
     QUrl url() const { return m_url; }
+    QString filePath() const { return m_url.toLocalFile(); }
     // Sets the file once; a later, different file is refused with a warning.
     void setUrl(const QUrl &url);
 
@@ -61,7 +63,8 @@ public:
     // Plays from `from` on without a stop time (a transcript line), so the
     // call runs on past any earlier stop.
     Q_INVOKABLE void playFrom(double from);
-    // Pauses and drops the stop time (the pane that owns the player left).
+
+    // Pauses and forgets the stop time: what a view does as it goes away.
     Q_INVOKABLE void pause();
 
     // "m:ss", or "h:mm:ss" from an hour on; negative and non-finite times
@@ -76,6 +79,7 @@ Q_SIGNALS:
 
 private:
     void observe();
+    void pausePlayback();
     void setCurrentTime(double seconds);
     void setStopAt(std::optional<double> seconds);
 

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -77,6 +78,7 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(bool showNoPostsNote READ showNoPostsNote NOTIFY changed)
     Q_PROPERTY(QString playing READ playing WRITE setPlaying NOTIFY playingChanged)
     Q_PROPERTY(QString playingTitle READ playingTitle NOTIFY playingChanged)
+    Q_PROPERTY(QUrl playingUrl READ playingUrl NOTIFY playingChanged)
     Q_PROPERTY(bool offloading READ offloading WRITE setOffloading NOTIFY offloadingChanged)
     // More-actions menu.
     Q_PROPERTY(bool mediaEntriesEnabled READ mediaEntriesEnabled NOTIFY changed)
@@ -193,6 +195,7 @@ public:
     QString playing() const { return m_playing; }
     void setPlaying(const QString &file);
     QString playingTitle() const;
+    QUrl playingUrl() const { return m_playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_playing); }
     bool offloading() const { return m_offloading; }
     void setOffloading(bool offloading);
 

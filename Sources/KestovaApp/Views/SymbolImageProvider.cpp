@@ -67,7 +67,7 @@ const QHash<QString, QString> &shapes()
         {QStringLiteral("waveform"), QStringLiteral("mimetypes/audio-x-generic-symbolic")},
         {QStringLiteral("wifi.slash"), QStringLiteral(":wifi.slash")},
         {QStringLiteral("xmark"), QStringLiteral("ui/window-close-symbolic")},
-        {QStringLiteral("xmark.circle.fill"), QStringLiteral("actions/edit-clear-symbolic")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral(":xmark.circle.fill")},
     };
     return table;
 }

@@ -1,8 +1,19 @@
 #include "Views/ViewSlots.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QRegularExpression>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSlots, "kestova.views")
+
+} // namespace
 
 ViewSlots::ViewSlots(QObject *parent) : QObject(parent) {}
 
@@ -26,4 +37,37 @@ QUrl ViewSlots::source(const QString &view)
 bool ViewSlots::isItem(QObject *object)
 {
     return qobject_cast<QQuickItem *>(object) != nullptr;
+}
+
+QObject *ViewSlots::make(const QUrl &source, QQuickItem *slot, const QVariantMap &properties)
+{
+    QQmlContext *context = slot ? qmlContext(slot) : nullptr;
+    if (!context || source.isEmpty())
+        return nullptr;
+    QQmlComponent component(context->engine(), source, QQmlComponent::PreferSynchronous);
+    QObject *view = component.isReady() ? component.beginCreate(context) : nullptr;
+    if (!view) {
+        qCWarning(lcSlots).noquote() << component.errorString();
+        return nullptr;
+    }
+    // Only what the view has: a slot may offer more than a view takes.
+    QVariantMap known;
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        if (view->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
+            known.insert(it.key(), it.value());
+    }
+    view->setParent(slot);
+    if (auto *item = qobject_cast<QQuickItem *>(view))
+        item->setParentItem(slot);
+    else if (view->metaObject()->indexOfProperty("parent") >= 0)
+        QQmlProperty::write(view, QStringLiteral("parent"), QVariant::fromValue(slot)); // a popup's window
+    component.setInitialProperties(view, known);
+    component.completeCreate();
+    return view;
+}
+
+void ViewSlots::unmake(QObject *view)
+{
+    if (view)
+        view->deleteLater();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -27,4 +29,10 @@ public:
     Q_INVOKABLE static QUrl source(const QString &view);
     // Whether `object` is a visual item (a sheet or menu is not).
     Q_INVOKABLE static bool isItem(QObject *object);
+    // Makes the view at `source` inside `slot` (its visual parent when it
+    // is an item, its owner always) with those of `properties` that the view
+    // has; null (and the reason logged) when it cannot be made.
+    Q_INVOKABLE static QObject *make(const QUrl &source, QQuickItem *slot, const QVariantMap &properties);
+    // Ends a view made by `make`.
+    Q_INVOKABLE static void unmake(QObject *view);
 };

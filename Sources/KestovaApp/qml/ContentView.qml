@@ -87,8 +87,14 @@ Rectangle {
         }
     }
 
-    DeleteRecordingSheet {
-        model: view.window.deleting
+    // Made while a recording is about to be deleted.
+    Loader {
+        active: view.window.deleting !== null
+        sourceComponent: Item {
+            DeleteRecordingSheet {
+                model: view.window.deleting
+            }
+        }
     }
 
     ViewSlot {

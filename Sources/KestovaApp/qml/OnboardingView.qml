@@ -10,30 +10,16 @@ Item {
     objectName: "onboarding"
 
     readonly property SystemCheck check: App.wizardCheck
-    readonly property bool ready: check.ready
+    readonly property bool ready: step.ready
 
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(560, view.width - 80)
         spacing: 20
 
-        Text {
-            text: "System check"
-            textFormat: Text.PlainText
-            color: Brand.text
-            font.family: BrandFonts.serifFamily
-            font.pixelSize: 28
-        }
-        Text {
-            Layout.fillWidth: true
-            text: "Installing the video tools and the speech model. The first run takes a few minutes — nothing for you to configure."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Brand.muted
-            font.family: BrandFonts.sansFamily
-            font.pixelSize: 14
-        }
-        SystemCheckLines {
+        SystemCheckStep {
+            id: step
+
             Layout.fillWidth: true
             check: view.check
         }
@@ -44,6 +30,4 @@ Item {
             onClicked: App.onboarding.complete()
         }
     }
-
-    Component.onCompleted: check.appear()
 }

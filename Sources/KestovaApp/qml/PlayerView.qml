@@ -68,7 +68,7 @@ Item {
     Item {
         id: stage
 
-        parent: view.fullScreen ? fullWindow.contentItem : view
+        parent: fullScreenWindow.item ? fullScreenWindow.item.contentItem : view
         anchors.fill: parent
         clip: true
 
@@ -225,98 +225,43 @@ Item {
                     height: parent.height
                     Accessible.name: view.fullScreen ? "Exit Full Screen" : "Full Screen"
                     onClicked: view.fullScreen = !view.fullScreen
-                    contentItem: Item {
-                        // Four corner brackets, pointing out (or in, in full screen).
-                        Repeater {
-                            model: 4
-
-                            Item {
-                                required property int index
-                                readonly property bool onRight: index % 2 === 1
-                                readonly property bool onBottom: index > 1
-
-                                x: onRight ? 19 : 5
-                                y: onBottom ? parent.height / 2 + 2 : parent.height / 2 - 6
-                                width: 4
-                                height: 4
-
-                                Rectangle {
-                                    y: (parent.onBottom !== view.fullScreen) ? 3 : 0
-                                    width: 4
-                                    height: 1.5
-                                    color: Brand.text
-                                }
-                                Rectangle {
-                                    x: (parent.onRight !== view.fullScreen) ? 2.5 : 0
-                                    width: 1.5
-                                    height: 4
-                                    color: Brand.text
-                                }
-                            }
-                        }
+                    contentItem: Image {
+                        fillMode: Image.Pad
+                        sourceSize: Qt.size(14, 14)
+                        source: "image://symbol/" + (view.fullScreen ? "arrow.down.right.and.arrow.up.left"
+                                                                     : "arrow.up.left.and.arrow.down.right")
+                                + "/" + Brand.text
                     }
                 }
             }
         }
     }
 
-    // Full screen: the stage above moves into this window while it is shown.
-    Window {
-        id: fullWindow
+    // Full screen: a window made only while it is shown; the stage above
+    // moves into it and back.
+    Loader {
+        id: fullScreenWindow
 
-        title: "Video"
-        color: "black"
-        visibility: view.fullScreen ? Window.FullScreen : Window.Hidden
-        onClosing: view.fullScreen = false
+        active: view.fullScreen
 
-        Shortcut {
-            sequence: "Escape"
-            enabled: view.fullScreen
-            onActivated: view.fullScreen = false
+        sourceComponent: Window {
+            title: "Video"
+            color: "black"
+            Component.onCompleted: showFullScreen()
+            onClosing: view.fullScreen = false
+
+            Shortcut {
+                sequence: "Escape"
+                onActivated: view.fullScreen = false
+            }
         }
     }
 
-    component PlaybackGlyph: Item {
+    component PlaybackGlyph: Image {
         property bool playing: false
 
-        implicitWidth: 16
-        implicitHeight: 16
-
-        // Pause: two bars.
-        Row {
-            anchors.centerIn: parent
-            spacing: 4
-            visible: parent.playing
-
-            Repeater {
-                model: 2
-
-                Rectangle {
-                    width: 3.5
-                    height: 13
-                    radius: 1
-                    color: Brand.text
-                }
-            }
-        }
-
-        // Play: a triangle pointing right.
-        Canvas {
-            anchors.centerIn: parent
-            width: 12
-            height: 14
-            visible: !parent.playing
-            onPaint: {
-                const ctx = getContext("2d");
-                ctx.reset();
-                ctx.fillStyle = Brand.text;
-                ctx.beginPath();
-                ctx.moveTo(1, 0);
-                ctx.lineTo(width, height / 2);
-                ctx.lineTo(1, height);
-                ctx.closePath();
-                ctx.fill();
-            }
-        }
+        fillMode: Image.Pad
+        sourceSize: Qt.size(16, 16)
+        source: "image://symbol/" + (playing ? "pause.fill" : "play.fill") + "/" + Brand.text
     }
 }

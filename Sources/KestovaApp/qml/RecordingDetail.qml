@@ -204,7 +204,7 @@ Rectangle {
         active: pane.detail.playing !== ""
         properties: ({
                 "shown": true,
-                "url": pane.detail.playing,
+                "url": pane.detail.playingUrl,
                 "title": pane.detail.playingTitle
             })
         onDismissed: pane.detail.playing = ""

@@ -93,10 +93,14 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.name: "Working"
 
-                    Spinner {
-                        objectName: "spinner"
+                    // Made only while work runs: most rows never need one.
+                    Loader {
                         anchors.centerIn: parent
-                        scale: 0.6
+                        active: row.running
+                        sourceComponent: Spinner {
+                            objectName: "spinner"
+                            scale: 0.6
+                        }
                     }
                 }
             }

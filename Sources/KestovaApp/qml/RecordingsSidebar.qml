@@ -238,8 +238,7 @@ Rectangle {
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: mouse => {
                         if (mouse.button === Qt.RightButton) {
-                            recordingMenu.target = entry;
-                            recordingMenu.popup();
+                            rail.openRecordingMenu(entry);
                             return;
                         }
                         rail.sidebar.select(entry.url);
@@ -277,8 +276,23 @@ Rectangle {
                 anchors.margins: 8
                 radius: 10
                 color: Brand.tint(Brand.bg2, 0.85)
-                border.width: 2
-                border.color: Brand.gold
+
+                // The dashed gold outline, inside the edge.
+                Canvas {
+                    anchors.fill: parent
+                    onWidthChanged: requestPaint()
+                    onHeightChanged: requestPaint()
+                    onPaint: {
+                        const context = getContext("2d");
+                        context.reset();
+                        context.strokeStyle = Brand.gold;
+                        context.lineWidth = 2;
+                        context.setLineDash([3, 3]); // in line widths: 6-point dashes
+                        context.beginPath();
+                        context.roundedRect(1, 1, width - 2, height - 2, 9, 9);
+                        context.stroke();
+                    }
+                }
 
                 BrandText {
                     anchors.centerIn: parent
@@ -339,122 +353,152 @@ Rectangle {
                 activeFocusOnTab: true
                 KeyNavigation.tab: search
                 KeyNavigation.backtab: list
-                Keys.onReturnPressed: settingsMenu.popup(settingsButton, 0, -settingsMenu.implicitHeight)
-                onClicked: settingsMenu.popup(settingsButton, 0, -settingsMenu.implicitHeight)
+                Keys.onReturnPressed: rail.openSettingsMenu()
+                onClicked: rail.openSettingsMenu()
             }
         }
     }
 
-    BrandMenu {
-        id: settingsMenu
-        objectName: "settingsMenu"
-
-        Action {
-            text: "Transcribe new calls automatically"
-            checkable: true
-            checked: rail.sidebar.autoTranscribe
-            onToggled: {
-                rail.sidebar.autoTranscribe = checked;
-                checked = Qt.binding(() => rail.sidebar.autoTranscribe);
-            }
-        }
-        Action {
-            text: "Make content automatically after each call"
-            checkable: true
-            checked: rail.sidebar.autoFindReels
-            onToggled: {
-                rail.sidebar.autoFindReels = checked;
-                checked = Qt.binding(() => rail.sidebar.autoFindReels);
-            }
-        }
-        Action {
-            text: "Add video…"
-            onTriggered: rail.sidebar.addMedia()
-        }
-        Action {
-            text: "Video style…"
-            onTriggered: rail.sidebar.showVideoStyle = true
-        }
-        Action {
-            text: "Schedule & posting plan…"
-            onTriggered: rail.sidebar.showSchedule = true
-        }
-        Action {
-            text: "Offload all fully handled calls…"
-            onTriggered: rail.sidebar.offloadAllHandled()
-        }
-        BrandMenuSeparator {
-        }
-        Action {
-            text: "Settings…"
-            enabled: rail.commands !== null
-            onTriggered: rail.commands.settings()
-        }
-        BrandMenu {
-            id: stepsMenu
-            title: "Setup steps"
-        }
-        BrandMenuSeparator {
-        }
-        Action {
-            text: rail.commands ? rail.commands.checkForUpdatesText : "Check for Updates…"
-            enabled: rail.commands !== null
-            onTriggered: rail.commands.checkForUpdates()
-        }
-        Action {
-            text: rail.commands ? rail.commands.aboutText : "About Kestova Content System"
-            enabled: rail.commands !== null
-            onTriggered: rail.commands.about()
-        }
-        Action {
-            text: rail.commands ? rail.commands.quitText : "Quit Kestova Content System"
-            enabled: rail.commands !== null
-            onTriggered: rail.commands.quit()
-        }
+    // The menus are made when first opened: the window shows sooner.
+    function openSettingsMenu() {
+        settingsMenuLoader.active = true;
+        const menu = settingsMenuLoader.item.menu;
+        menu.popup(settingsButton, 0, -menu.implicitHeight);
+    }
+    function openRecordingMenu(row) {
+        recordingMenuLoader.active = true;
+        const menu = recordingMenuLoader.item.menu;
+        menu.target = row;
+        menu.popup();
     }
 
-    Component {
-        id: stepAction
-        Action {
-            property string step
-            onTriggered: rail.sidebar.reopenStep(step)
+    Loader {
+        id: settingsMenuLoader
+        active: false
+        sourceComponent: Item {
+            readonly property BrandMenu menu: settingsMenu
+
+            BrandMenu {
+                id: settingsMenu
+                objectName: "settingsMenu"
+
+                Action {
+                    text: "Transcribe new calls automatically"
+                    checkable: true
+                    checked: rail.sidebar.autoTranscribe
+                    onToggled: {
+                        rail.sidebar.autoTranscribe = checked;
+                        checked = Qt.binding(() => rail.sidebar.autoTranscribe);
+                    }
+                }
+                Action {
+                    text: "Make content automatically after each call"
+                    checkable: true
+                    checked: rail.sidebar.autoFindReels
+                    onToggled: {
+                        rail.sidebar.autoFindReels = checked;
+                        checked = Qt.binding(() => rail.sidebar.autoFindReels);
+                    }
+                }
+                Action {
+                    text: "Add video…"
+                    onTriggered: rail.sidebar.addMedia()
+                }
+                Action {
+                    text: "Video style…"
+                    onTriggered: rail.sidebar.showVideoStyle = true
+                }
+                Action {
+                    text: "Schedule & posting plan…"
+                    onTriggered: rail.sidebar.showSchedule = true
+                }
+                Action {
+                    text: "Offload all fully handled calls…"
+                    onTriggered: rail.sidebar.offloadAllHandled()
+                }
+                BrandMenuSeparator {
+                }
+                Action {
+                    text: "Settings…"
+                    enabled: rail.commands !== null
+                    onTriggered: rail.commands.settings()
+                }
+                BrandMenu {
+                    id: stepsMenu
+                    title: "Setup steps"
+                }
+                BrandMenuSeparator {
+                }
+                Action {
+                    text: rail.commands ? rail.commands.checkForUpdatesText : "Check for Updates…"
+                    enabled: rail.commands !== null
+                    onTriggered: rail.commands.checkForUpdates()
+                }
+                Action {
+                    text: rail.commands ? rail.commands.aboutText : "About Kestova Content System"
+                    enabled: rail.commands !== null
+                    onTriggered: rail.commands.about()
+                }
+                Action {
+                    text: rail.commands ? rail.commands.quitText : "Quit Kestova Content System"
+                    enabled: rail.commands !== null
+                    onTriggered: rail.commands.quit()
+                }
+            }
+
+            Component {
+                id: stepAction
+                Action {
+                    property string step
+                    onTriggered: rail.sidebar.reopenStep(step)
+                }
+            }
+            Component.onCompleted: {
+                for (const entry of rail.sidebar.setupSteps)
+                    stepsMenu.addAction(stepAction.createObject(stepsMenu, {
+                        "text": entry.title,
+                        "step": entry.step
+                    }));
+            }
+
         }
-    }
-    Component.onCompleted: {
-        for (const entry of sidebar.setupSteps)
-            stepsMenu.addAction(stepAction.createObject(stepsMenu, {
-                "text": entry.title,
-                "step": entry.step
-            }));
     }
 
     // The menu of one recording; `target` is its row.
-    BrandMenu {
-        id: recordingMenu
-        objectName: "recordingMenu"
+    Loader {
+        id: recordingMenuLoader
+        active: false
+        sourceComponent: Item {
+            readonly property BrandMenu menu: recordingMenu
 
-        property var target: null
+            BrandMenu {
+                id: recordingMenu
+                objectName: "recordingMenu"
 
-        Action {
-            text: "Show in File Manager"
-            onTriggered: FileManager.reveal([recordingMenu.target.url])
-        }
-        Action {
-            text: "Open in Default Player"
-            enabled: recordingMenu.target !== null && recordingMenu.target.canOpen
-            onTriggered: FileManager.open(recordingMenu.target.url)
-        }
-        BrandMenuSeparator {
-        }
-        Action {
-            text: "Offload source…"
-            enabled: recordingMenu.target !== null && recordingMenu.target.canOffload
-            onTriggered: rail.sidebar.offloadOne(recordingMenu.target.url)
-        }
-        Action {
-            text: "Delete…"
-            enabled: recordingMenu.target !== null && recordingMenu.target.canDelete
-            onTriggered: rail.window.requestDelete(recordingMenu.target.url)
+                property var target: null
+
+                Action {
+                    text: "Show in File Manager"
+                    onTriggered: FileManager.reveal([recordingMenu.target.url])
+                }
+                Action {
+                    text: "Open in Default Player"
+                    enabled: recordingMenu.target !== null && recordingMenu.target.canOpen
+                    onTriggered: FileManager.open(recordingMenu.target.url)
+                }
+                BrandMenuSeparator {
+                }
+                Action {
+                    text: "Offload source…"
+                    enabled: recordingMenu.target !== null && recordingMenu.target.canOffload
+                    onTriggered: rail.sidebar.offloadOne(recordingMenu.target.url)
+                }
+                Action {
+                    text: "Delete…"
+                    enabled: recordingMenu.target !== null && recordingMenu.target.canDelete
+                    onTriggered: rail.window.requestDelete(recordingMenu.target.url)
+                }
+            }
         }
     }
 

@@ -41,13 +41,12 @@ Item {
             }
         }
 
-        SystemCheckLines {
+        SystemCheckStep {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
             visible: App.settings.section === "System check"
             check: view.check
+            inSettings: true
         }
     }
-
-    Component.onCompleted: check.appear()
 }

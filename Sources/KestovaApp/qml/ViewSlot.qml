@@ -3,8 +3,8 @@ import Kestova
 
 // A place for a view that another part of the program adds (see ViewSlots):
 // empty, without a warning, until qml/<view>.qml exists. The view is made
-// while `active`, with `properties`; later changes of `properties` are given
-// to the same view (only those it has), and a new `identity` makes a fresh
+// while `active`, with those of `properties` it has; later changes of
+// `properties` are given to the same view (again only those it has), and a new `identity` makes a fresh
 // one, so that its own state starts over. A visual view takes the slot's
 // width (and its height with `fillHeight`), and the slot its height; a sheet
 // or a menu is only made and kept.
@@ -28,7 +28,7 @@ Item {
         if (item) {
             const old = item;
             item = null;
-            old.destroy();
+            ViewSlots.unmake(old);
         }
     }
 
@@ -37,12 +37,7 @@ Item {
         const address = ViewSlots.source(view);
         if (!active || address.toString() === "")
             return;
-        const component = Qt.createComponent(address);
-        if (component.status !== Component.Ready) {
-            console.warn(component.errorString());
-            return;
-        }
-        const made = component.createObject(slot, properties);
+        const made = ViewSlots.make(address, slot, properties);
         if (made && ViewSlots.isItem(made)) {
             made.width = Qt.binding(() => slot.width);
             if (fillHeight)

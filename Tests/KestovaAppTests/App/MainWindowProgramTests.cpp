@@ -13,6 +13,7 @@
 #include "WaitFor.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -40,8 +41,11 @@ protected:
         if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11.connected())
             GTEST_SKIP() << "needs an X server";
         ASSERT_FALSE(bus.address().isEmpty());
+    }
+    // The wizard is done; nothing runs on its own while the keys are tested.
+    void finishWizard()
+    {
         writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
-        // The wizard is done; nothing runs on its own while the keys are tested.
         UserDefaults defaults = UserDefaults::standard(contentId);
         defaults.setValue(QStringLiteral("onboarding.v1"),
                           QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
@@ -106,14 +110,16 @@ protected:
                            {QStringLiteral("audioOnly"), true}});
     }
 
-    void start()
+    void start(const QString &pathFirst = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!pathFirst.isEmpty())
+            environment.insert(QStringLiteral("PATH"), pathFirst + u':' + environment.value(QStringLiteral("PATH")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
-                                          "kestova.sidebar.info=true"));
+                                          "kestova.sidebar.info=true\nkestova.mainwindow.info=true"));
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), {});
         ASSERT_TRUE(program.waitForStarted(generousWaitMs));
@@ -188,6 +194,7 @@ protected:
 
 TEST_F(MainWindowProgram, AnEmptyLibraryShowsTheHero)
 {
+    finishWizard();
     start();
     EXPECT_FALSE(log.contains(QStringLiteral("selected ")));
     savePng(QStringLiteral("main-window-empty"));
@@ -195,6 +202,7 @@ TEST_F(MainWindowProgram, AnEmptyLibraryShowsTheHero)
 
 TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
 {
+    finishWizard();
     addRecordings();
     start();
     // The newest is selected at the start.
@@ -259,6 +267,83 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     ASSERT_TRUE(waitForLog(QStringLiteral("nothing selected")));
     EXPECT_FALSE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
     savePng(QStringLiteral("main-window-all-deleted"));
+
+    // From the list, Tab reaches the settings menu; Return opens it.
+    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    savePng(QStringLiteral("main-window-settings-menu"));
+    keys({QStringLiteral("Escape")});
+}
+
+TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
+{
+    finishWizard();
+    start();
+    x11.resize(window, 1300, 800);
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1300, 800); }));
+    QTest::qWait(300); // the program has the new size before it quits: X delivers in order
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    const QJsonObject saved = UserDefaults::standard(contentId).value(QStringLiteral("mainWindow.geometry")).toObject();
+    EXPECT_EQ(saved.value(QStringLiteral("width")).toInt(), 1300);
+    EXPECT_EQ(saved.value(QStringLiteral("height")).toInt(), 800);
+
+    log.clear();
+    consumed = 0;
+    start();
+    EXPECT_EQ(x11.mapped(title).constFirst().geometry.size(), QSize(1300, 800));
+}
+
+// A new user: nothing in the home yet, a stand-in for uv first on PATH (it
+// makes a venv whose python answers the set-up's questions). The first-run
+// check passes, Continue shows the main window's content; Ctrl+Q quits.
+TEST_F(MainWindowProgram, ANewUserGetsThroughTheFirstRunCheckToTheMainWindow)
+{
+    const QString bin = home.path(QStringLiteral("stand-in-bin"));
+    const QString python = home.path(QStringLiteral("stand-in-python"));
+    writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
+if [ "$1" = venv ]; then
+  venv="${@: -1}"
+  mkdir -p "$venv/bin"
+  cp ')SH") + QFile::encodeName(python) + QByteArray(R"SH(' "$venv/bin/python"
+fi
+exit 0
+)SH"));
+    writeFile(python, R"SH(#!/bin/bash
+case "$2" in
+  *imageio_ffmpeg*) printf '/usr/bin/ffmpeg\n' ;;
+esac
+exit 0
+)SH");
+    for (const QString &script : {bin + QStringLiteral("/uv"), python})
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+
+    const QDeadlineTimer thirtySeconds(30000);
+    start(bin);
+    savePng(QStringLiteral("new-user-first-run"));
+    // The check passes (it notes the version it passed for).
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("systemCheck.passedVersion")).has_value();
+    }));
+    // Tab goes round "Run check again" and Continue; space presses the one
+    // with focus until Continue was pressed.
+    EXPECT_TRUE(waitFor([&] {
+        log += QString::fromUtf8(program.readAllStandardError());
+        if (log.indexOf(QStringLiteral("main content shown"), consumed) >= 0)
+            return true;
+        keys({QStringLiteral("Tab"), QStringLiteral("space")});
+        return false;
+    }));
+    EXPECT_FALSE(thirtySeconds.hasExpired()) << "the main window took longer than 30 s";
+    EXPECT_TRUE(UserDefaults::standard(contentId)
+                    .value(QStringLiteral("onboarding.v1"))
+                    .toObject()
+                    .value(QStringLiteral("complete")) == true);
+    savePng(QStringLiteral("new-user-main-window"));
+
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

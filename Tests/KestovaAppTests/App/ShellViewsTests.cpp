@@ -63,7 +63,7 @@ TEST_F(ShellViews, EveryViewLoadsWithoutWarnings)
         {"OnboardingView", sized(), 1200},
         {"ContentView", sized(), 1200},
         {"SettingsView", sized(), 720},
-        {"SystemCheckLines", {{QStringLiteral("check"), QVariant::fromValue(&context.settingsCheck())}}, 560},
+        {"SystemCheckStep", {{QStringLiteral("check"), QVariant::fromValue(&context.settingsCheck())}}, 560},
     };
     for (const auto &v : views) {
         SCOPED_TRACE(v.type);

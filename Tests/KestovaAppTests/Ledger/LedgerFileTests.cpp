@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,68 @@ TEST_F(LedgerFileTest, ANestedChangeIsRefusedInsteadOfDeadlocking)
 #else
     GTEST_SKIP() << "a nested change asserts in debug builds";
 #endif
+}
+
+TEST_F(LedgerFileTest, AFileChangedBehindThisProcesssBackIsReadAgain)
+{
+    // Other writers, each leaving a file of the same size.
+    const std::pair<const char *, std::function<void(const QByteArray &)>> writers[] = {
+        {"in place, with its times put back",
+         [this](const QByteArray &bytes) {
+             struct stat before;
+             ASSERT_EQ(::stat(QFile::encodeName(json).constData(), &before), 0);
+             QFile file(json);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write(bytes);
+             file.close();
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(json).constData(), times, 0), 0);
+         }},
+        {"replaced by a rename",
+         [this](const QByteArray &bytes) {
+             writeFile(json + QStringLiteral(".new"), bytes);
+             ASSERT_EQ(::rename(QFile::encodeName(json + QStringLiteral(".new")).constData(),
+                                QFile::encodeName(json).constData()),
+                       0);
+         }},
+    };
+    for (const auto &[name, write] : writers) {
+        QFile::remove(json);
+        approveOnce();
+        write(readFile(json).replace("\"approved\"", "\"rejected\""));
+        const auto seen = LedgerFile::mutate(root, [](ReelLedger &ledger) { return ledger.entry(key).review; });
+        EXPECT_EQ(seen.value, ReviewState::rejected) << name;
+        EXPECT_EQ(LedgerFile::load(root).entry(key).review, ReviewState::rejected) << name;
+
+        // A change keeps what the other writer saved.
+        LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("other"), now); });
+        const ReelLedger after = LedgerFile::load(root);
+        EXPECT_EQ(after.entry(key).review, ReviewState::rejected) << name;
+        EXPECT_EQ(after.entry(QStringLiteral("other")).review, ReviewState::approved) << name;
+    }
+}
+
+TEST_F(LedgerFileTest, TheNextChangeSeesTheLedgerAsTheFileReads)
+{
+    // A fraction and an offset that the file does not keep.
+    const QDateTime local = now.addMSecs(750).toOffsetFromUtc(7200);
+    LedgerFile::mutate(root, [&local](ReelLedger &ledger) {
+        ledger.approve(key, local);
+        ledger.approve(QStringLiteral("other"), now);
+    });
+    const ReelLedger::Decoded decoded = ReelLedger::decode(readFile(json));
+    ASSERT_TRUE(decoded.ok());
+    const auto seen = LedgerFile::mutate(root, [](ReelLedger &ledger) { return ledger; });
+    EXPECT_EQ(seen.value, decoded.ledger);
+    EXPECT_EQ(seen.value.entry(key).reviewedAt->timeSpec(), Qt::UTC);
+    EXPECT_EQ(LedgerFile::load(root), decoded.ledger);
+
+    // Changing one entry again touches only that entry's text.
+    LedgerFile::mutate(root,
+                       [](ReelLedger &ledger) { ledger.reels[QStringLiteral("other")].note = QStringLiteral("n"); });
+    ReelLedger expected = decoded.ledger;
+    expected.reels[QStringLiteral("other")].note = QStringLiteral("n");
+    EXPECT_EQ(readFile(json), expected.encode());
 }
 
 } // namespace

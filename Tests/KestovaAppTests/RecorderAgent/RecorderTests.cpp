@@ -185,7 +185,7 @@ TEST(RecorderUnitTest, CommandWordsAreQuotedAsSystemdReadsThem)
 {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("/home/a/Kestova Content System/x"), QStringLiteral("\"/home/a/Kestova Content System/x\"")},
-        {QStringLiteral("/p/100%/$HOME"), QStringLiteral("\"/p/100%%/$$HOME\"")},
+        {QStringLiteral("/p/100%/$HOME"), QStringLiteral("\"/p/100%%/$HOME\"")},
         {QStringLiteral("/p/\"q\"\\b"), QStringLiteral("\"/p/\\\"q\\\"\\\\b\"")},
         {QStringLiteral("/p/a\nb"), QStringLiteral("\"/p/a\\x0ab\"")},
     };

@@ -5,6 +5,8 @@
 #include "RecorderAgent/UnitFile.h"
 #include "TestFiles.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,28 @@ TEST(SchedulerAgent, AProgramNotShippedAsABundleHasNoAgent)
     EXPECT_FALSE(QFileInfo::exists(world.service()));
     EXPECT_TRUE(world.systemctl.calls().isEmpty());
     EXPECT_EQ(SchedulerAgent::statusText(world.environment), QStringLiteral("Not available in this build"));
+}
+
+TEST(SchedulerAgent, UnitsForAPathWithABlankPercentAndDollarPassSystemdsCheck)
+{
+    AgentWorld world;
+    world.environment.executable = world.dir.filePath(QStringLiteral("My Apps/50% $HOME x/kestova"));
+    writeFile(world.environment.executable, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(world.environment.executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SchedulerAgent::ensure(world.environment);
+
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    ASSERT_FALSE(analyze.isEmpty()) << "systemd-analyze is in scripts/packages.txt";
+    QTemporaryDir runtime; // 0700, as the user manager's runtime folder is
+    QProcess verify;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    verify.setProcessEnvironment(environment);
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(analyze, {QStringLiteral("--user"), QStringLiteral("verify"), world.service(), world.timer()});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.readAll(), QByteArray());
+    EXPECT_EQ(verify.exitCode(), 0);
 }
 
 } // namespace

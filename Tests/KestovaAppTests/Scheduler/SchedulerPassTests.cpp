@@ -1,3 +1,4 @@
+#include "Ledger/FileLock.h"
 #include "Ledger/LedgerFile.h"
 #include "Ledger/ReviewStore.h"
 #include "Scheduler/AutoSchedulerRunner.h"
@@ -12,7 +13,11 @@
 #include "TestFiles.h"
 #include "WaitFor.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -58,26 +63,31 @@ struct RunnerWorld
     QString workspace = home.path(QStringLiteral("workspace"));
     int envs = 0;
     std::function<void()> onEnv;
-    AutoSchedulerRunner runner{[this] {
-                                   ++envs;
-                                   if (onEnv)
-                                       onEnv();
-                                   return SchedulerEnv{state,
-                                                       workspace,
-                                                       {},
-                                                       {},
-                                                       std::make_shared<SchedulerSelfTest::FakeTransport>(),
-                                                       std::make_shared<SchedulerSelfTest::FakeBuffer>(),
-                                                       QDateTime::currentDateTimeUtc(),
-                                                       QStringLiteral("app"),
-                                                       std::make_shared<PassPace>(std::chrono::milliseconds(0))};
-                               },
-                               {.interval = std::chrono::milliseconds(300),
-                                .firstPass = std::chrono::milliseconds(10),
-                                .busyRetry = std::chrono::milliseconds(10)}};
+    const AutoSchedulerRunner::Timing timing{.interval = std::chrono::milliseconds(300),
+                                             .firstPass = std::chrono::milliseconds(10),
+                                             .busyRetry = std::chrono::milliseconds(10)};
+    AutoSchedulerRunner runner{makeEnv(), timing};
     QSignalSpy finished{&runner, &AutoSchedulerRunner::passFinished};
 
     RunnerWorld() { QDir().mkpath(state); }
+
+    AutoSchedulerRunner::EnvFactory makeEnv()
+    {
+        return [this] {
+            ++envs;
+            if (onEnv)
+                onEnv();
+            return SchedulerEnv{state,
+                                workspace,
+                                {},
+                                {},
+                                std::make_shared<SchedulerSelfTest::FakeTransport>(),
+                                std::make_shared<SchedulerSelfTest::FakeBuffer>(),
+                                QDateTime::currentDateTimeUtc(),
+                                QStringLiteral("app"),
+                                std::make_shared<PassPace>(std::chrono::milliseconds(0))};
+        };
+    }
 };
 
 TEST(AutoSchedulerRunner, StartsOnceWithAFirstPassSoonAndThenRepeats)
@@ -92,12 +102,30 @@ TEST(AutoSchedulerRunner, StartsOnceWithAFirstPassSoonAndThenRepeats)
     ASSERT_TRUE(waitFor([&] { return world.finished.count() >= 2; })); // the repeating timer
 }
 
-TEST(AutoSchedulerRunner, ALaterRequestReplacesAPendingOne)
+TEST(AutoSchedulerRunner, ABurstOfRequestsRunsOnePassAfterTheLast)
 {
-    RunnerWorld world;
-    world.runner.runSoon(std::chrono::hours(1));
-    world.runner.runSoon(std::chrono::milliseconds(10));
-    EXPECT_TRUE(waitFor([&] { return world.finished.count() == 1; }));
+    using std::chrono::milliseconds;
+    struct Burst
+    {
+        const char *name;
+        milliseconds first, gap, last;
+        qint64 earliestMs; // from the first request
+    };
+    for (const Burst &burst :
+         {Burst{"shorter after longer", milliseconds(3600000), milliseconds(0), milliseconds(10), 0},
+          Burst{"longer after shorter", milliseconds(20), milliseconds(0), milliseconds(400), 400},
+          Burst{"equal, apart", milliseconds(200), milliseconds(100), milliseconds(200), 300}}) {
+        RunnerWorld world;
+        QElapsedTimer clock;
+        clock.start();
+        world.runner.runSoon(burst.first);
+        if (burst.gap.count() > 0)
+            QTest::qWait(int(burst.gap.count()));
+        world.runner.runSoon(burst.last);
+        ASSERT_TRUE(waitFor([&] { return world.finished.count() == 1; })) << burst.name;
+        EXPECT_GE(clock.elapsed(), burst.earliestMs) << burst.name;
+        EXPECT_EQ(world.envs, 1) << burst.name;
+    }
 }
 
 TEST(AutoSchedulerRunner, ARequestDuringAPassRunsAfterIt)
@@ -133,6 +161,33 @@ TEST(AutoSchedulerRunner, ALockHeldElsewhereSkipsButStillReleasesStaleRerendersA
     // The store shows what the runner left, without waiting for its timer.
     EXPECT_FALSE(store.ledger().reels.value(QStringLiteral("rec/old.mp4")).rerenderingSince.has_value());
     EXPECT_TRUE(store.ledger().reels.value(QStringLiteral("rec/young.mp4")).rerenderingSince.has_value());
+}
+
+TEST(AutoSchedulerRunner, QuittingDuringAPassWaitsForItToEnd)
+{
+    RunnerWorld world;
+    LedgerFile::mutate(world.state, [](ReelLedger &ledger) {
+        ledger.beginRerender({QStringLiteral("rec/old.mp4")}, QDateTime::currentDateTimeUtc().addSecs(-10801));
+    });
+    auto runner = std::make_unique<AutoSchedulerRunner>(world.makeEnv(), world.timing);
+    // The pass's first ledger change waits for this holder of reels.lock.
+    auto held = std::make_unique<FileLock>(FileLock::lock(LedgerFile::lockPath(world.state)));
+    runner->runNow();
+    runner->runNow(); // deferred, and deferred again while the pass still runs
+    QTest::qWait(100);
+    EXPECT_TRUE(runner->isRunning());
+    EXPECT_EQ(world.envs, 1);
+
+    auto release = std::async(std::launch::async, [&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.reset();
+    });
+    runner.reset(); // as the program quits
+    release.wait();
+    EXPECT_FALSE(LedgerFile::load(world.state).reels.value(QStringLiteral("rec/old.mp4")).rerenderingSince)
+        << "the pass finished its work";
+    EXPECT_TRUE(QFileInfo::exists(world.state + QStringLiteral("/scheduler-status.json")));
+    EXPECT_TRUE(FileLock::tryLock(world.state + QStringLiteral("/scheduler.lock")).isHeld());
 }
 
 } // namespace

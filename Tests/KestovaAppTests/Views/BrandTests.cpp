@@ -1,7 +1,10 @@
 #include "Views/BrandFonts.h"
 
+#include "Views/FontSystem.h"
+
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "TestFiles.h"
 
 #include <QColor>
 #include <QFontDatabase>
@@ -144,6 +147,22 @@ TEST(Brand, SerifTitleSpans)
         EXPECT_EQ(title->property("text").toString(), c.styled);
         view.expectNoWarnings();
     }
+}
+
+// A name the user gave is one plain span: its asterisks are shown, its
+// brackets escaped.
+TEST(Brand, SerifTitlePlainIsOneSpan)
+{
+    QmlView view;
+    QQuickItem *title = view.load(QStringLiteral("Kestova"), QStringLiteral("SerifTitle"),
+                                  {{QStringLiteral("markup"), QStringLiteral("reel *1* <b>&.mp4")},
+                                   {QStringLiteral("size"), 26},
+                                   {QStringLiteral("plain"), true}},
+                                  400);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(),
+              QStringLiteral("<font color=\"%1\">reel *1* &lt;b&gt;&amp;.mp4</font>").arg(text.name()));
+    view.expectNoWarnings();
 }
 
 // The escaped markup draws as typed: "<b>" shows its brackets, so the title
@@ -416,36 +435,174 @@ struct FontLogCapture
     QtMessageHandler previous;
 };
 
-const QString fallbackLine = QStringLiteral("BrandFonts: fallback in use (serif: false, sans: false)");
+// A machine's fonts: faces by PostScript name with their family, those of
+// the system and those registered from files. A file registers when it
+// holds "font:" followed by "<PostScript name>|<family>" lines.
+class FakeFontSystem : public FontSystem
+{
+public:
+    explicit FakeFontSystem(QMap<QString, QString> installed = {}) : faces(std::move(installed)) {}
+
+    bool addFont(const QString &path) override
+    {
+        added << QFileInfo(path).fileName();
+        const QByteArray bytes = readFile(path);
+        if (!bytes.startsWith("font:"))
+            return false;
+        for (const QByteArray &line : bytes.mid(5).split('\n')) {
+            const QList<QByteArray> parts = line.split('|');
+            if (parts.size() == 2)
+                faces.insert(QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1]));
+        }
+        return true;
+    }
+    QString familyOfPostScriptName(const QString &name) const override { return faces.value(name); }
+    bool hasFamily(const QString &family) const override { return faces.values().contains(family); }
+
+    QMap<QString, QString> faces;
+    QStringList added;
+};
+
+const QString noFolderLine = QStringLiteral("BrandFonts: no fonts folder in the resource bundle; using system fonts");
+
+QByteArray face(const char *postScriptName, const char *family)
+{
+    return QByteArray("font:") + postScriptName + '|' + family;
+}
+
+TEST(BrandFontsRegister, FindsTheBrandFacesOrTheirStandInsAndLogsWhatFallsBack)
+{
+    const QByteArray instrumentRegular = face("InstrumentSerif-Regular", "Instrument Serif");
+    const QByteArray instrumentItalic = face("InstrumentSerif-Italic", "Instrument Serif");
+    const QByteArray notoRegular = face("NotoSerifDisplay-Regular", "Noto Serif Display");
+    const QByteArray notoItalic = face("NotoSerifDisplay-Italic", "Noto Serif Display");
+    const QMap<QString, QString> interInstalled{{QStringLiteral("Inter-Regular"), QStringLiteral("Inter")}};
+    const struct
+    {
+        const char *name;
+        QMap<QString, QByteArray> files; // file name → contents
+        QMap<QString, QString> installed;
+        QStringList registered;
+        QString serif;
+        QString sans;
+        QStringList log;
+    } cases[] = {
+        {"the shipped stand-ins",
+         {{QStringLiteral("NotoSerifDisplay-Italic.ttf"), notoItalic},
+          {QStringLiteral("NotoSerifDisplay-Regular.ttf"), notoRegular},
+          {QStringLiteral("OFL.txt"), "licence"}},
+         interInstalled,
+         {QStringLiteral("NotoSerifDisplay-Italic.ttf"), QStringLiteral("NotoSerifDisplay-Regular.ttf")},
+         QStringLiteral("Noto Serif Display"),
+         QStringLiteral("Inter"),
+         {}},
+        {"the brand's own faces first",
+         {{QStringLiteral("A.ttf"), notoRegular + '\n' + notoItalic.mid(5)},
+          {QStringLiteral("B.ttf"), instrumentRegular + '\n' + instrumentItalic.mid(5) + '\n' +
+                                        face("InterTight-Medium", "Inter Tight").mid(5)}},
+         interInstalled,
+         {QStringLiteral("A.ttf"), QStringLiteral("B.ttf")},
+         QStringLiteral("Instrument Serif"),
+         QStringLiteral("Inter Tight"),
+         {}},
+        {"otf files only: what the system has counts",
+         {{QStringLiteral("InstrumentSerif-Regular.otf"), instrumentRegular},
+          {QStringLiteral("InstrumentSerif-Italic.otf"), instrumentItalic}},
+         interInstalled,
+         {},
+         QString(),
+         QStringLiteral("Inter"),
+         {QStringLiteral("BrandFonts: fallback in use (serif: false, sans: true)")}},
+        {"an upper-case extension",
+         {{QStringLiteral("SERIF.TTF"), notoRegular + '\n' + notoItalic.mid(5)}},
+         {},
+         {QStringLiteral("SERIF.TTF")},
+         QStringLiteral("Noto Serif Display"),
+         QString(),
+         {QStringLiteral("BrandFonts: fallback in use (serif: true, sans: false)")}},
+        {"one serif face",
+         {{QStringLiteral("NotoSerifDisplay-Regular.ttf"), notoRegular}},
+         interInstalled,
+         {QStringLiteral("NotoSerifDisplay-Regular.ttf")},
+         QString(),
+         QStringLiteral("Inter"),
+         {QStringLiteral("BrandFonts: fallback in use (serif: false, sans: true)")}},
+        {"files that are no fonts",
+         {{QStringLiteral("Broken.TTF"), "not a font"},
+          {QStringLiteral("Zero.ttf"), QByteArray()},
+          {QStringLiteral("notes.txt"), "not a font"}},
+         {},
+         {QStringLiteral("Broken.TTF"), QStringLiteral("Zero.ttf")},
+         QString(),
+         QString(),
+         {QStringLiteral("BrandFonts: couldn't register Broken.TTF (error -1)"),
+          QStringLiteral("BrandFonts: couldn't register Zero.ttf (error -1)"),
+          QStringLiteral("BrandFonts: fallback in use (serif: false, sans: false)")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        for (auto file = c.files.begin(); file != c.files.end(); ++file)
+            writeFile(folder.filePath(file.key()), file.value());
+        FakeFontSystem fonts(c.installed);
+        BrandFonts::Registration registration;
+        FontLogCapture capture;
+        registration.run(folder.path(), fonts);
+        EXPECT_EQ(fonts.added, c.registered);
+        EXPECT_EQ(registration.serifFamily, c.serif);
+        EXPECT_EQ(registration.sansFamily, c.sans);
+        EXPECT_EQ(fontLog, c.log);
+
+        // A second call does nothing: no file, no line, no other family.
+        registration.run(folder.path(), fonts);
+        EXPECT_EQ(fonts.added, c.registered);
+        EXPECT_EQ(registration.serifFamily, c.serif);
+        EXPECT_EQ(fontLog, c.log);
+    }
+}
 
 TEST(BrandFontsRegister, AMissingFolderFallsBackOnceAndASecondCallDoesNothing)
 {
-    FontLogCapture capture;
     QTemporaryDir home;
-    BrandFonts::registerFonts(home.filePath(QStringLiteral("fonts")));
-    EXPECT_EQ(fontLog,
-              QStringList{QStringLiteral("BrandFonts: no fonts folder in the resource bundle; using system fonts")});
-    BrandFonts::registerFonts(home.path());
-    EXPECT_EQ(fontLog.size(), 1);
-    EXPECT_FALSE(BrandFonts::sansAvailable());
-    EXPECT_FALSE(BrandFonts::serifAvailable());
+    writeFile(home.filePath(QStringLiteral("Serif.ttf")), face("NotoSerifDisplay-Regular", "Noto Serif Display"));
+    for (const QString &missing : {home.filePath(QStringLiteral("fonts")), QString()}) {
+        FakeFontSystem fonts({{QStringLiteral("Inter-Regular"), QStringLiteral("Inter")}});
+        BrandFonts::Registration registration;
+        FontLogCapture capture;
+        registration.run(missing, fonts);
+        EXPECT_EQ(fontLog, QStringList{noFolderLine});
+        // Even the system's faces are not used: nothing was checked.
+        EXPECT_TRUE(registration.sansFamily.isEmpty());
+        EXPECT_TRUE(registration.serifFamily.isEmpty());
+
+        registration.run(home.path(), fonts);
+        EXPECT_EQ(fontLog.size(), 1);
+        EXPECT_TRUE(fonts.added.isEmpty());
+        EXPECT_TRUE(registration.sansFamily.isEmpty());
+    }
 }
 
-// Only TrueType files are tried, whatever the case of the extension; a file
-// that is no font is logged by name and the rest still go on.
-TEST(BrandFontsRegister, OnlyTrueTypeFilesAreTriedAndFailuresAreLogged)
+// The folder the build puts beside the program, registered for real: the
+// serif resolves by its PostScript names through fontconfig, and the views'
+// families draw the regular and italic faces.
+TEST(BrandFontsRegister, TheBundleFontsResolveThroughFontconfig)
 {
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(KESTOVA_BUNDLE_FONTS "/NotoSerifDisplay-Regular.ttf")));
+    BrandFonts::Registration registration;
     FontLogCapture capture;
-    QTemporaryDir fonts;
-    for (const char *name : {"Brand.otf", "Broken.TTF", "notes.txt", "Zero.ttf"}) {
-        QFile file(fonts.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a font");
-    }
-    BrandFonts::registerFonts(fonts.path());
-    EXPECT_EQ(fontLog,
-              (QStringList{QStringLiteral("BrandFonts: couldn't register Broken.TTF (error -1)"),
-                           QStringLiteral("BrandFonts: couldn't register Zero.ttf (error -1)"), fallbackLine}));
+    registration.run(QStringLiteral(KESTOVA_BUNDLE_FONTS), FontSystem::platform());
+    EXPECT_EQ(fontLog, QStringList());
+    EXPECT_EQ(registration.serifFamily, QStringLiteral("Noto Serif Display"));
+    EXPECT_EQ(registration.sansFamily, QStringLiteral("Inter"));
+
+    QFont italic(registration.serifFamily, 20);
+    italic.setItalic(true);
+    EXPECT_EQ(QFontInfo(italic).family(), registration.serifFamily);
+    EXPECT_TRUE(QFontInfo(italic).italic());
+    QFont medium(registration.sansFamily, 15);
+    medium.setWeight(QFont::Medium);
+    EXPECT_EQ(QFontInfo(medium).family(), QStringLiteral("Inter"));
+    EXPECT_EQ(QFontInfo(medium).weight(), QFont::Medium);
 }
 
 } // namespace

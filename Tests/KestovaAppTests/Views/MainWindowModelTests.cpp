@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ protected:
 
     void writeFile(const QString &path, const QByteArray &bytes)
     {
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -131,6 +133,20 @@ TEST_F(MainWindowTest, SelectionFollowsTheFolder)
     EXPECT_EQ(selected, url(QStringLiteral("2026-12-01_1000")));
     window.selectionChanged();
     EXPECT_EQ(window.detailStem(), QStringLiteral("2026-12-01_1000"));
+
+    // A changed field of the selected recording keeps its pane.
+    QSignalSpy detailChanges(&window, &MainWindowModel::detailChanged);
+    writeFile(workspace() + QStringLiteral("/jobs/2026-12-01_1000/words_all.json"), "[]");
+    rescan();
+    EXPECT_EQ(store.recordings().constFirst().status.kind, Recording::Status::Kind::Transcribed);
+    EXPECT_EQ(detailChanges.count(), 0);
+    // With nothing selected the Delete key asks nothing.
+    selected.reset();
+    window.selectionChanged();
+    window.deleteSelected();
+    EXPECT_EQ(window.deleting(), nullptr);
+    reconcile();
+    window.selectionChanged();
 
     // Its files removed outside the program: the newest remaining one.
     addCall(QStringLiteral("2026-12-02_1000"));

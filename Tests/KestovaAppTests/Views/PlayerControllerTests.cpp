@@ -3,11 +3,14 @@
 #include "QmlView.h"
 #include "WaitFor.h"
 
+#include <QAudioDevice>
 #include <QImage>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -48,6 +51,9 @@ protected:
                       QStringLiteral("-c:a"),      QStringLiteral("aac"),
                       QStringLiteral("-shortest"), clip.toLocalFile()});
         made = ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+        // The media devices are looked up once per process; without a sound
+        // server that logs a warning, which belongs to no view.
+        QMediaDevices::audioOutputs();
     }
     static void TearDownTestSuite() { folder.reset(); }
 
@@ -175,6 +181,13 @@ TEST_F(PlayerControllerTest, TheEndStopsPlaybackAndKeepsThePosition)
     ASSERT_TRUE(waitFor([&] { return controller.currentTime() >= 6.0 - tolerance; }));
     EXPECT_GE(position(controller), 6.0 - tolerance);
     EXPECT_FALSE(playing(controller));
+
+    // A view going away pauses: the stop time goes, the position stays.
+    EXPECT_EQ(controller.stopAt(), 100.0);
+    controller.pause();
+    EXPECT_FALSE(controller.stopAt());
+    EXPECT_GE(position(controller), 6.0 - tolerance);
+    EXPECT_NE(controller.player()->playbackState(), QMediaPlayer::PlayingState);
 }
 
 TEST_F(PlayerControllerTest, NoTickOutlivesTheController)
@@ -253,6 +266,16 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
         EXPECT_EQ(picture.pixelColor(20, picture.height() / 2), QColor(Qt::black));
         EXPECT_EQ(view.find(QStringLiteral("times"))->property("text").toString(), QStringLiteral("0:02 / 0:06"));
         view.savePng(QStringLiteral("player-view"));
+
+        // Full screen moves the picture into a window of its own and back.
+        QQuickItem *stage = output->parentItem();
+        ASSERT_EQ(stage->window(), &view.window());
+        player->setProperty("fullScreen", true);
+        ASSERT_TRUE(waitFor([&] { return stage->window() && stage->window() != &view.window(); }));
+        EXPECT_EQ(stage->window()->visibility(), QWindow::FullScreen);
+        player->setProperty("fullScreen", false);
+        ASSERT_TRUE(waitFor([&] { return stage->window() == &view.window(); }));
+        EXPECT_EQ(controller.videoOutput(), output);
         view.expectNoWarnings();
     }
     EXPECT_EQ(controller.videoOutput(), nullptr);
@@ -260,6 +283,66 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
     controller.play(3, 3.5);
     ASSERT_TRUE(stopped(controller));
     EXPECT_NEAR(position(controller), 3.5, tolerance);
+}
+
+// The reel sheet plays as it opens; Escape closes it through its host and
+// leaves the player paused without a stop time. Its title is the file name
+// as typed.
+TEST_F(PlayerControllerTest, TheClipSheetPlaysAndEscapeClosesItPaused)
+{
+    QmlView view;
+    QQuickItem *host = view.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import Kestova
+
+Item {
+    id: host
+    property url reel
+    property bool presenting: false
+    property int dismissals: 0
+    property alias sheet: reelSheet
+    implicitHeight: 820
+
+    ClipPlayerSheet {
+        id: reelSheet
+        url: host.reel
+        title: "reel *1* <b>.mp4"
+        shown: host.presenting
+        onDismissed: {
+            host.presenting = false;
+            host.dismissals += 1;
+        }
+    }
+}
+)"),
+                                     {{QStringLiteral("reel"), clip}}, 600);
+    ASSERT_TRUE(host);
+    auto *sheet = host->property("sheet").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    auto *controller = sheet->property("controller").value<PlayerController *>();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->filePath(), clip.toLocalFile());
+
+    // Keys go to an active window.
+    view.window().show();
+    view.window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window()));
+    host->setProperty("presenting", true);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return playing(*controller) && controller->currentTime() > 0.5; }));
+    auto *title = sheet->findChild<QQuickItem *>(QStringLiteral("reelTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->property("text").toString().contains(QStringLiteral("reel *1* &lt;b&gt;.mp4")));
+    view.savePng(QStringLiteral("clip-player-sheet"));
+
+    controller->play(1, 5); // a range under way
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(host->property("dismissals").toInt(), 1);
+    EXPECT_FALSE(host->property("presenting").toBool());
+    EXPECT_FALSE(playing(*controller));
+    EXPECT_FALSE(controller->stopAt());
+    view.expectNoWarnings();
 }
 
 } // namespace

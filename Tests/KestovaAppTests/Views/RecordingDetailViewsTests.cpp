@@ -68,6 +68,10 @@ TEST_F(RecordingDetailViewsTest, PaneOnBothTabs)
     detail->pickTab(QStringLiteral("source"));
     QTest::qWait(300); // the tab strip's colour change
     view.savePng(QStringLiteral("detail-source"));
+    // A rendered reel plays in the clip sheet, titled by its file; closing clears it.
+    detail->playReel(detail->reelFiles().value(0));
+    EXPECT_EQ(detail->playingTitle(), QStringLiteral("A · Pricing"));
+    detail->setPlaying(QString());
     QQuickItem *title = view.find(QStringLiteral("title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("textFormat").toInt(), int(Qt::PlainText));

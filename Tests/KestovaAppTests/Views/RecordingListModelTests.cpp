@@ -1,5 +1,9 @@
 #include "Views/RecordingListModel.h"
 
+#include "AutoFind.h"
+#include "Clips/AIHealth.h"
+#include "Clips/AutoFindManager.h"
+#include "Clips/FastFind.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
@@ -288,6 +292,35 @@ TEST_F(RecordingListTest, MenuEntriesFollowTheRecording)
               QStringLiteral("There's no video file to offload."));
     EXPECT_EQ(RecordingListModel::offloadBlockReason(live, transcriber, access()),
               QStringLiteral("This call is still being recorded."));
+}
+
+TEST_F(RecordingListTest, ReadyChipFollowsAutomaticDiscovery)
+{
+    // Discovery found two clips in each call; one of them is rendered already.
+    UserDefaults defaults(m_home.path(QStringLiteral("defaults.ini")));
+    const AutoFind::Record found{.outcome = AutoFind::Outcome::Found, .clips = 2};
+    defaults.setValue(AutoFindManager::recordsKey,
+                      AutoFind::recordsToJson({{QStringLiteral("found"), found}, {QStringLiteral("done"), found}}));
+    FastFindStatus status;
+    AIHealth health;
+    AutoFindManager autoFind({.status = &status,
+                              .health = &health,
+                              .transcriber = &transcriber,
+                              .defaults = [&] { return defaults; },
+                              .now = {},
+                              .recordingInProgress = {},
+                              .enqueuePostImages = {},
+                              .interval = AutoFindManager::defaultInterval});
+    publish({recording(QStringLiteral("found"), {Kind::Transcribed}),
+             recording(QStringLiteral("done"), Recording::Status::rendered(2)), recording(QStringLiteral("other"))});
+    RecordingListModel model(
+        {.store = &store, .transcriber = &transcriber, .autoFind = &autoFind, .model = access(), .now = [] {
+             return now;
+         }});
+    EXPECT_EQ(role(model, 0, RecordingListModel::ReadyRole), QStringLiteral("2 pieces ready"));
+    EXPECT_EQ(role(model, 1, RecordingListModel::ReadyRole), QString());
+    EXPECT_EQ(role(model, 2, RecordingListModel::ReadyRole), QString());
+    EXPECT_EQ(role(model, 0, RecordingListModel::DiscoveringRole), false);
 }
 
 } // namespace

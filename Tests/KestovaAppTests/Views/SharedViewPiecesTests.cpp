@@ -161,8 +161,9 @@ Column {
     id: host
     property string label: "Queued"
     property int key: 1
-    ViewSlot { objectName: "present"; view: "StatusPill"; properties: ({ label: host.label, dot: true }); identity: host.key }
+    ViewSlot { objectName: "present"; view: "StatusPill"; properties: ({ label: host.label, dot: true, notAProperty: 1 }); identity: host.key }
     ViewSlot { objectName: "missing"; view: "NoSuchSheet"; properties: ({ label: host.label }) }
+    ViewSlot { objectName: "sheetSlot"; view: "DeleteRecordingSheet"; properties: ({ model: null, files: [] }) }
 }
 )",
                                      {}, 300);
@@ -175,6 +176,13 @@ Column {
     EXPECT_EQ(pill->property("label").toString(), QStringLiteral("Queued"));
     EXPECT_TRUE(pill->property("dot").toBool());
     EXPECT_FALSE(missing->property("filled").toBool());
+    // A sheet is made (not drawn in the slot), also when offered more than it has.
+    QQuickItem *sheetSlot = view.find(QStringLiteral("sheetSlot"));
+    ASSERT_TRUE(sheetSlot);
+    QObject *sheet = sheetSlot->property("item").value<QObject *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(qobject_cast<QQuickItem *>(sheet));
+    EXPECT_EQ(sheetSlot->height(), 0);
 
     // New properties reach the same view; a new identity makes a fresh one.
     host->setProperty("label", QStringLiteral("Transcribing…"));

@@ -24,13 +24,12 @@ CheckBox {
         border.width: 1
         border.color: toggle.checked ? Brand.gold : Brand.line2
 
-        Text {
+        Image {
+            objectName: "check"
             anchors.centerIn: parent
             visible: toggle.checked
-            text: "\u2713"
-            font.pixelSize: 10
-            font.weight: Font.Bold
-            color: Brand.goldInk
+            sourceSize: Qt.size(11, 11)
+            source: "image://symbol/checkmark/" + Brand.goldInk
         }
     }
 

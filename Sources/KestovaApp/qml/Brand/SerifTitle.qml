@@ -3,13 +3,15 @@ import Kestova
 
 // The large serif title. In `markup` every "*" toggles between plain spans
 // (`color`, roman) and accent spans (gold italic); each span's text is
-// escaped, so it shows exactly as typed.
+// escaped, so it shows exactly as typed. With `plain` the whole markup is
+// one plain span, asterisks included: for names the user gave (a file name).
 Text {
     id: title
 
     property string markup
     property real size: 34
     property color color: Brand.text
+    property bool plain: false
 
     function escaped(span) {
         return span.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
@@ -17,7 +19,7 @@ Text {
     }
 
     function styled(source, plainColour) {
-        const parts = source.split("*");
+        const parts = title.plain ? [source] : source.split("*");
         let result = "";
         for (let i = 0; i < parts.length; ++i) {
             if (parts[i].length === 0)

@@ -17,15 +17,13 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: "Warning: " + text
 
-    Text {
+    Image {
         id: icon
         objectName: "icon"
         x: 12
         y: 9 + 2
-        text: "\u26a0"
-        font.pixelSize: 12
-        font.weight: Font.DemiBold
-        color: Brand.red
+        sourceSize: Qt.size(12, 12)
+        source: "image://symbol/exclamationmark.triangle/" + Brand.red
         Accessible.ignored: true
     }
 

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestova
+
+// What the main window shows while no recording is selected: the mark, the
+// promise and where recordings come from. `folder` is the recordings
+// folder as the user knows it ("~/Videos/Kestova").
+Rectangle {
+    id: view
+
+    required property string folder
+
+    objectName: "emptyChatView"
+    color: Brand.bg
+    implicitWidth: 640
+    implicitHeight: 480
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(view.width - 48, 640)
+        spacing: 22
+
+        LogoMark {
+            Layout.alignment: Qt.AlignHCenter
+            size: 56
+        }
+
+        SerifTitle {
+            objectName: "title"
+            Layout.fillWidth: true
+            markup: "Your next call is *already content.*"
+            size: 34
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        Text {
+            objectName: "explanation"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Math.min(420, implicitWidth)
+            Layout.maximumWidth: 420
+            text: "Take a call in any app (Zoom, Meet, Teams and more). The recorder captures your side into "
+                  + view.folder + " and it shows up here."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: Brand.faint
+            font.family: BrandFonts.sansFamily
+            font.pixelSize: 15
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Math.ceil(metrics.height) + 4
+
+            FontMetrics {
+                id: metrics
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 15
+            }
+        }
+    }
+}

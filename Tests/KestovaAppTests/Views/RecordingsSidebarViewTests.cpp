@@ -1,0 +1,153 @@
+#include "Library/RecordingStore.h"
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/ReferralCenter.h"
+#include "TempHome.h"
+#include "Transcription/Transcriber.h"
+#include "Views/MainWindowModel.h"
+#include "Views/Onboarding.h"
+#include "Views/RecordingListModel.h"
+#include "Views/SidebarModel.h"
+#include "WaitFor.h"
+
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(KestovaPlugin)
+
+namespace {
+
+// The rail drawn offscreen over models whose recordings the test gives.
+class RecordingsSidebarView : public ::testing::Test
+{
+protected:
+    RecordingsSidebarView()
+        : store(home.path(QStringLiteral("videos")), home.path(QStringLiteral("workspace")),
+                home.path(QStringLiteral("thumbs")), home.path(QStringLiteral("state")), nullptr,
+                [this](const QString &, const QString &, const QString &, const QDateTime &) { return listed; })
+    {
+    }
+
+    void publish(QList<Recording> recordings)
+    {
+        listed = std::move(recordings);
+        bool applied = false;
+        store.refresh([&] { applied = true; });
+        ASSERT_TRUE(waitFor([&] { return applied; }));
+    }
+
+    ModelAccess access()
+    {
+        return {.selected = [this] { return selected; },
+                .select = [this](const std::optional<QString> &url) { selected = url; },
+                .reconcileSelection = {},
+                .refresh = {},
+                .isRunning = {},
+                .blockReason = {},
+                .startPipeline = {}};
+    }
+
+    QQuickItem *load(QmlView &view)
+    {
+        QQuickItem *rail = view.load(QStringLiteral("Kestova"), QStringLiteral("RecordingsSidebar"),
+                                     {{QStringLiteral("sidebar"), QVariant::fromValue(&sidebar)},
+                                      {QStringLiteral("window"), QVariant::fromValue(&window)}},
+                                     260);
+        if (rail)
+            rail->setHeight(640);
+        view.window().resize(260, 640);
+        return rail;
+    }
+
+    QString text(QmlView &view, const char *name)
+    {
+        return view.find(QString::fromUtf8(name))->property("text").toString();
+    }
+
+    TempHome home;
+    QList<Recording> listed;
+    RecordingStore store;
+    Transcriber transcriber;
+    UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
+    Onboarding onboarding{defaults};
+    ReferralCenter referrals;
+    std::optional<QString> selected;
+    RecordingListModel list{
+        {.store = &store, .transcriber = &transcriber, .autoFind = nullptr, .model = access(), .now = {}}};
+    SidebarModel sidebar{
+        {.recordings = &list, .onboarding = &onboarding, .model = access(), .defaults = defaults, .fullyHandled = {}}};
+    MainWindowModel window{{.store = &store,
+                            .onboarding = &onboarding,
+                            .referrals = &referrals,
+                            .model = access(),
+                            .defaults = defaults,
+                            .now = {}}};
+};
+
+TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
+{
+    QmlView view;
+    ASSERT_TRUE(load(view));
+    EXPECT_EQ(text(view, "count"), QStringLiteral("0"));
+    EXPECT_EQ(text(view, "emptyNote"),
+              QStringLiteral("Nothing recorded yet. Take a call in any app, or drop a video here."));
+    EXPECT_TRUE(view.find(QStringLiteral("emptyNote"))->isVisible());
+    view.savePng(QStringLiteral("sidebar-empty"));
+
+    Recording call{.stem = QStringLiteral("2026-12-01_1000"),
+                   .url = QStringLiteral("/v/2026-12-01_1000.mp4"),
+                   .fileSize = 12'300'000,
+                   .status = Recording::Status::rendered(1)};
+    call.probe = VideoProbe{.duration = 1520, .width = 1280, .height = 720, .fps = 30};
+    Recording live{.stem = QStringLiteral("2026-12-02_1000"),
+                   .url = QStringLiteral("/v/2026-12-02_1000.mov"),
+                   .status = {Recording::Status::Kind::Recording}};
+    publish({live, call});
+    selected = call.url;
+    list.selectionChanged();
+    EXPECT_EQ(text(view, "count"), QStringLiteral("2"));
+    EXPECT_FALSE(view.find(QStringLiteral("emptyNote"))->isVisible());
+    view.savePng(QStringLiteral("sidebar-recordings"));
+
+    // Blanks show the clear button but keep every row; clearing empties the field.
+    QQuickItem *clear = view.find(QStringLiteral("clearSearch"));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+    list.setQuery(QStringLiteral("   "));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(list.rowCount(), 2);
+    list.setQuery(QStringLiteral("zzz"));
+    EXPECT_EQ(text(view, "emptyNote"), QStringLiteral("No recording matches “zzz”."));
+    QMetaObject::invokeMethod(clear, "clicked");
+    EXPECT_EQ(list.query(), QString());
+    EXPECT_EQ(view.find(QStringLiteral("search"))->property("text").toString(), QString());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(list.rowCount(), 2);
+
+    // The menus are made on first use: a recording's (for the live call
+    // "Delete…" is off) and the settings menu with its setup steps.
+    QQuickItem *rail = view.item();
+    QQuickItem *liveRow = view.find(QStringLiteral("row0"));
+    ASSERT_TRUE(liveRow);
+    QMetaObject::invokeMethod(rail, "openRecordingMenu", Q_ARG(QVariant, QVariant::fromValue(liveRow)));
+    QObject *recordingMenu = rail->findChild<QObject *>(QStringLiteral("recordingMenu"));
+    ASSERT_TRUE(recordingMenu);
+    ASSERT_TRUE(waitFor([&] { return recordingMenu->property("opened").toBool(); }));
+    view.savePng(QStringLiteral("sidebar-recording-menu"));
+    QMetaObject::invokeMethod(recordingMenu, "close");
+    QMetaObject::invokeMethod(rail, "openSettingsMenu");
+    QObject *settingsMenu = rail->findChild<QObject *>(QStringLiteral("settingsMenu"));
+    ASSERT_TRUE(settingsMenu);
+    ASSERT_TRUE(waitFor([&] { return settingsMenu->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(settingsMenu, "close");
+
+    // A drag with files over the list shows where to drop.
+    view.find(QStringLiteral("recordingList"))->setProperty("dropTargeted", true);
+    EXPECT_TRUE(view.find(QStringLiteral("dropOverlay"))->isVisible());
+    view.savePng(QStringLiteral("sidebar-drop"));
+    view.expectNoWarnings();
+}
+
+} // namespace

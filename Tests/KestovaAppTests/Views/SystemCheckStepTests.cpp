@@ -1,0 +1,135 @@
+#include "Views/SystemCheck.h"
+#include "Views/WizardSteps.h"
+
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "TempHome.h"
+#include "WaitFor.h"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WizardSteps, EyebrowAndHeadlineOfAStep)
+{
+    const WizardSteps steps;
+    const struct
+    {
+        const char *step;
+        bool inSettings;
+        const char *eyebrow;
+    } cases[] = {
+        {"updates", false, "Step 1 of 8 · Updates"},
+        {"systemCheck", false, "Step 2 of 8 · System check"},
+        {"complete", false, "Step 8 of 8 · All set"},
+        {"recorder", true, "Recorder"},
+        {"elsewhere", false, ""},
+        {"", true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(steps.eyebrow(QString::fromUtf8(c.step), c.inSettings), QString::fromUtf8(c.eyebrow));
+    }
+    EXPECT_EQ(steps.headline(QStringLiteral("systemCheck")), QStringLiteral("Everything, *installed for you*"));
+    EXPECT_EQ(steps.headline(QStringLiteral("recorder")), QStringLiteral("Capture, *don't create*"));
+    EXPECT_EQ(steps.headline(QStringLiteral("elsewhere")), QString());
+}
+
+// The step on a set-up that says what it does, then passes or fails at the
+// video tools.
+class SystemCheckStepTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
+    bool failVideo = false;
+    WorkspaceSetupRunner runner{[this](const Workspace::SetupProgress &progress) {
+        progress(QStringLiteral("Creating workspace…"));
+        progress(QStringLiteral("Installing video tools…"));
+        if (failVideo)
+            return std::optional(Workspace::SetupError{QStringLiteral("uv: no matching distribution for Pillow")});
+        progress(QStringLiteral("Downloading the speech model…"));
+        return std::optional<Workspace::SetupError>{};
+    }};
+    SystemCheck check{runner, defaults, QStringLiteral("1.2.0")};
+
+    QStringList statuses(QmlView &view)
+    {
+        QStringList words;
+        for (int row = 0; row < 3; ++row) {
+            QQuickItem *item = view.find(QStringLiteral("item%1").arg(row));
+            words << (item ? item->property("status").toString() : QString());
+        }
+        return words;
+    }
+    QQuickItem *load(QmlView &view, bool inSettings = false)
+    {
+        return view.load(
+            QStringLiteral("Kestova"), QStringLiteral("SystemCheckStep"),
+            {{QStringLiteral("check"), QVariant::fromValue(&check)}, {QStringLiteral("inSettings"), inSettings}}, 560);
+    }
+};
+
+TEST_F(SystemCheckStepTest, RunsOnScreenThenIsRestoredAsPassed)
+{
+    {
+        QmlView view;
+        QQuickItem *step = load(view);
+        ASSERT_TRUE(step);
+        EXPECT_EQ(view.find(QStringLiteral("eyebrow"))->property("text").toString(),
+                  QStringLiteral("Step 2 of 8 · System check"));
+        ASSERT_TRUE(waitFor([&] { return step->property("ready").toBool(); }));
+        EXPECT_EQ(statuses(view),
+                  (QStringList{QStringLiteral("READY"), QStringLiteral("READY"), QStringLiteral("READY")}));
+        EXPECT_EQ(check.log().last(), QStringLiteral("Everything is ready."));
+        EXPECT_TRUE(view.find(QStringLiteral("runAgain"))->isVisible());
+        EXPECT_FALSE(view.find(QStringLiteral("failure"))->isVisible());
+        view.grab(); // lays the step out, and the window follows its height
+        view.savePng(QStringLiteral("system-check-step-passed"));
+        view.expectNoWarnings();
+    }
+    // Shown again (here: in the settings window) in the same version: no
+    // set-up runs, everything is ready at once.
+    SystemCheck again{runner, defaults, QStringLiteral("1.2.0")};
+    QmlView view;
+    QQuickItem *step =
+        view.load(QStringLiteral("Kestova"), QStringLiteral("SystemCheckStep"),
+                  {{QStringLiteral("check"), QVariant::fromValue(&again)}, {QStringLiteral("inSettings"), true}}, 560);
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->property("ready").toBool());
+    EXPECT_FALSE(again.running());
+    EXPECT_EQ(again.log(), QStringList{SystemCheck::restoredLine()});
+    EXPECT_EQ(view.find(QStringLiteral("eyebrow"))->property("text").toString(), QStringLiteral("System check"));
+    view.expectNoWarnings();
+}
+
+TEST_F(SystemCheckStepTest, AFailureShowsTheItemTheSentenceAndRetry)
+{
+    failVideo = true;
+    QmlView view;
+    QQuickItem *step = load(view);
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(waitFor([&] { return !check.running(); }));
+    EXPECT_FALSE(step->property("ready").toBool());
+    EXPECT_EQ(statuses(view),
+              (QStringList{QStringLiteral("READY"), QStringLiteral("FAILED"), QStringLiteral("WAITING")}));
+    EXPECT_TRUE(view.find(QStringLiteral("failure"))->isVisible());
+    EXPECT_EQ(view.find(QStringLiteral("error"))->property("text").toString(),
+              QStringLiteral("uv: no matching distribution for Pillow"));
+    EXPECT_TRUE(view.find(QStringLiteral("error"))->property("selectByMouse").toBool());
+    EXPECT_FALSE(view.find(QStringLiteral("runAgain"))->isVisible());
+    view.grab(); // lays the step out, and the window follows its height
+    view.savePng(QStringLiteral("system-check-step-failed"));
+
+    failVideo = false;
+    QMetaObject::invokeMethod(view.find(QStringLiteral("retry")), "clicked");
+    ASSERT_TRUE(waitFor([&] { return step->property("ready").toBool(); }));
+    EXPECT_FALSE(view.find(QStringLiteral("failure"))->isVisible());
+    view.expectNoWarnings();
+}
+
+} // namespace
