@@ -172,6 +172,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .model = modelAccess(),
         .defaults = m_defaults,
         .now = {},
+        .makeDetail = [this](const QString &stem) { return new RecordingDetailModel(detailServices(), stem); },
     });
     connect(m_model.get(), &Model::selectedChanged, this, [this] {
         m_recordingList->selectionChanged();
@@ -199,6 +200,39 @@ ModelAccess AppContext::modelAccess()
         .isRunning = [model](const QString &url) { return model->isRunning(url); },
         .blockReason = [model](const QString &url) { return model->blockReason(url); },
         .startPipeline = [this] { m_launch->startPipeline(); },
+    };
+}
+
+RecordingDetailModel::Services AppContext::detailServices()
+{
+    Model *model = m_model.get();
+    const Transcriber *transcriber = &Transcriber::shared();
+    return {
+        .model = model,
+        .store = m_store.get(),
+        .transcriber = &Transcriber::shared(),
+        .findStatus = m_findStatus.get(),
+        .health = m_health.get(),
+        .review = m_review.get(),
+        .renderQueue = &RenderQueueRunner::shared(),
+        .lastTab = &m_lastTabs,
+        .clock = [] { return QDateTime::currentDateTimeUtc(); },
+        .reveal = {},
+        .open = {},
+        // The store's rule, in its least form: recording, no file, being
+        // transcribed, else the Model's reason.
+        .offloadBlock = [model, transcriber](const Recording &recording) -> std::optional<QString> {
+            if (recording.status.kind == Recording::Status::Kind::Recording)
+                return QStringLiteral("This call is still being recorded.");
+            if (recording.videoMissing)
+                return recording.offload ? QStringLiteral("Already offloaded.")
+                                         : QStringLiteral("There's no video file to offload.");
+            if (transcriber->isActive(recording.stem))
+                return QStringLiteral("This call is being transcribed.");
+            return model->blockReason(recording.url);
+        },
+        .applyReplacements = [this](const QString &stem,
+                                    const QString &workspace) { m_review->applyReplacements(stem, workspace); },
     };
 }
 

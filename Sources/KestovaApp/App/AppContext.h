@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
+#include "Views/RecordingDetailModel.h"
 #include "Views/SettingsSections.h"
 #include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
@@ -86,6 +87,10 @@ public:
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
 
+    // What a recording's detail pane is made with; the last tab of every
+    // stem is kept here, in memory, for the life of the process.
+    RecordingDetailModel::Services detailServices();
+
 private:
     AppLaunch *launchObject() const { return m_launch.get(); }
     Model *modelObject() const { return m_model.get(); }
@@ -122,6 +127,7 @@ private:
     std::unique_ptr<SystemCheck> m_wizardCheck;
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
+    QHash<QString, DetailRules::Tab> m_lastTabs; // before the panes that write it
     std::unique_ptr<ReferralCenter> m_referrals;
     std::unique_ptr<RecordingListModel> m_recordingList;
     std::unique_ptr<SidebarModel> m_sidebar;

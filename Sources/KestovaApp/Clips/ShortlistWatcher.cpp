@@ -22,6 +22,11 @@ void ShortlistWatcher::start()
     reload(false);
 }
 
+void ShortlistWatcher::stop()
+{
+    delete m_timer;
+}
+
 void ShortlistWatcher::reload(bool force)
 {
     const QFileInfo info(Shortlist::path(m_stem, m_workspace));

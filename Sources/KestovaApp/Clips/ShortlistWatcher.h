@@ -38,6 +38,8 @@ public:
 
     // Starts the periodic refresh once and refreshes now.
     void start();
+    // Ends the periodic refresh; `start` begins it again.
+    void stop();
     void reload(bool force);
 
 Q_SIGNALS:

@@ -1,5 +1,7 @@
 #include "Transcription/TranscriptLine.h"
 
+#include "DetailFacts.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringConverter>
@@ -71,17 +73,27 @@ std::optional<TranscriptLine> parseLine(QStringView line, int number)
 
 QList<TranscriptLine> TranscriptLine::load(const QString &path)
 {
+    return read(path).lines;
+}
+
+TranscriptLine::Read TranscriptLine::read(const QString &path)
+{
+    const TranscriptFile probed = TranscriptFile::probe(path);
+    if (probed.state == TranscriptFile::State::Missing || probed.state == TranscriptFile::State::Empty)
+        return {};
+    if (probed.state == TranscriptFile::State::Unreadable)
+        return {{}, probed.error};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return {{}, file.errorString()};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {};
+        return {{}, file.errorString()};
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        return {};
-    return parse(text);
+        return {{}, QStringLiteral("not UTF-8 text")};
+    return {parse(text), std::nullopt};
 }
 
 QList<TranscriptLine> TranscriptLine::parse(const QString &text)

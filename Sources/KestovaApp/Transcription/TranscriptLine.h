@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // One line of jobs/<stem>/call_ts.txt: "[STAMP|SECONDS] text".
 struct TranscriptLine
 {
@@ -16,5 +18,14 @@ struct TranscriptLine
     // The lines of the file that parse, in file order; nothing when it
     // cannot be read or is not UTF-8. Any thread.
     static QList<TranscriptLine> load(const QString &path);
+    // The same, telling a file that is there but can't be read (not a
+    // regular file, no access, not UTF-8) from a missing or empty one:
+    // then `error` says why and `lines` is empty. Any thread.
+    struct Read
+    {
+        QList<TranscriptLine> lines;
+        std::optional<QString> error;
+    };
+    static Read read(const QString &path);
     static QList<TranscriptLine> parse(const QString &text);
 };

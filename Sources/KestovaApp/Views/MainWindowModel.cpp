@@ -23,6 +23,20 @@ MainWindowModel::MainWindowModel(Sources sources, QObject *parent) : QObject(par
         selectionChanged();
     });
     m_detailStem = detailStem();
+    makeDetail();
+}
+
+
+void MainWindowModel::makeDetail()
+{
+    m_detail = nullptr;
+    if (!m_detailStem.isEmpty() && m_sources.makeDetail) {
+        m_detail = m_sources.makeDetail(m_detailStem);
+        m_detail->setParent(this);
+        // The pane's "Delete…" opens the window's delete sheet.
+        connect(m_detail, &RecordingDetailModel::deleteRequested, this,
+                [this] { requestDelete(m_detail ? m_detail->url() : QString()); });
+    }
 }
 
 QDateTime MainWindowModel::now() const
@@ -72,7 +86,13 @@ void MainWindowModel::selectionChanged()
     if (stem == m_detailStem)
         return;
     m_detailStem = stem;
+    const QPointer<RecordingDetailModel> old = m_detail;
+    makeDetail();
     Q_EMIT detailChanged();
+    // The old pane's view goes first (its destruction tells its model it was
+    // hidden), so the old model is deleted on a later turn.
+    if (old)
+        old->deleteLater();
 }
 
 void MainWindowModel::shown()

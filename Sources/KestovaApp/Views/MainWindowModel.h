@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/RecordingDetailModel.h"
+
 #include "UserDefaults.h"
 #include "Views/DeleteRecordingModel.h"
 #include "Views/ModelAccess.h"
@@ -31,6 +33,9 @@ class MainWindowModel : public QObject
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QString detailStem READ detailStem NOTIFY detailChanged)
     Q_PROPERTY(QString detailUrl READ detailUrl NOTIFY detailChanged)
+    // The detail pane's model of the selected recording, made afresh for
+    // each stem and deleted with its pane; null when nothing shows.
+    Q_PROPERTY(RecordingDetailModel *detail READ detail NOTIFY detailChanged)
     Q_PROPERTY(DeleteRecordingModel *deleting READ deleting NOTIFY deletingChanged)
     Q_PROPERTY(QString recordingsFolder READ recordingsFolder CONSTANT)
 
@@ -43,6 +48,8 @@ public:
         ModelAccess model;
         UserDefaults defaults{QString()};
         std::function<QDateTime()> now; // the clock when empty
+        // Makes the detail pane's model of a stem; none makes no model.
+        std::function<RecordingDetailModel *(const QString &stem)> makeDetail{};
     };
 
     static constexpr int railWidth = 260;
@@ -54,6 +61,7 @@ public:
     QString detailStem() const;
     QString detailUrl() const;
     DeleteRecordingModel *deleting() const { return m_deleting; }
+    RecordingDetailModel *detail() const { return m_detail; }
     // The recordings folder as the user knows it ("~/Videos/Kestova").
     QString recordingsFolder() const;
 
@@ -83,10 +91,12 @@ Q_SIGNALS:
 private:
     std::optional<Recording> selectedRecording() const;
     void setDeleting(DeleteRecordingModel *model);
+    void makeDetail();
     void deleted(const QString &url);
     QDateTime now() const;
 
     Sources m_sources;
     QPointer<DeleteRecordingModel> m_deleting;
     QString m_detailStem;
+    QPointer<RecordingDetailModel> m_detail;
 };

@@ -108,6 +108,15 @@ void PlayerController::play(double from, double to)
     setStopAt(from <= to ? to : from);
 }
 
+void PlayerController::playFrom(double from)
+{
+    from = finiteOrZero(from);
+    setStopAt(std::nullopt);
+    m_player->setPosition(static_cast<qint64>(std::llround(std::max(from, 0.0) * 1000)));
+    setCurrentTime(from);
+    m_player->play();
+}
+
 void PlayerController::pause()
 {
     pausePlayback();

@@ -60,6 +60,9 @@ public:
     // (seconds). A negative `from` seeks to the start but is published as
     // given; a `from` that is not a finite number counts as 0.
     Q_INVOKABLE void play(double from, double to);
+    // Plays from `from` on without a stop time (a transcript line), so the
+    // call runs on past any earlier stop.
+    Q_INVOKABLE void playFrom(double from);
 
     // Pauses and forgets the stop time: what a view does as it goes away.
     Q_INVOKABLE void pause();

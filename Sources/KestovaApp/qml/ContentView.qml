@@ -47,19 +47,30 @@ Rectangle {
                 Layout.fillWidth: true
                 view: "ReferralBanner"
             }
-            ViewSlot {
-                id: detail
+            // The selected recording's pane: one per detail model, so another
+            // recording gets a fresh pane; a model is never handed to the
+            // pane of another.
+            Item {
+                id: detailHolder
                 objectName: "detail"
+
+                readonly property bool filled: view.window.detail !== null
+
                 Layout.fillWidth: true
-                Layout.fillHeight: detail.filled
-                visible: detail.filled
-                fillHeight: true
-                view: "RecordingDetail"
-                active: view.window.detailStem !== ""
-                identity: view.window.detailStem
-                properties: ({
-                        "stem": view.window.detailStem
-                    })
+                Layout.fillHeight: filled
+                visible: filled
+
+                Repeater {
+                    model: view.window.detail ? [view.window.detail] : []
+
+                    delegate: RecordingDetail {
+                        required property var modelData
+
+                        width: detailHolder.width
+                        height: detailHolder.height
+                        detail: modelData
+                    }
+                }
             }
             ViewSlot {
                 objectName: "hero"
@@ -68,7 +79,7 @@ Rectangle {
                 fillHeight: true
                 view: "EmptyChatView"
                 // Also while the selected recording's pane cannot be shown.
-                active: !detail.filled
+                active: !detailHolder.filled
                 properties: ({
                         "folder": view.window.recordingsFolder
                     })

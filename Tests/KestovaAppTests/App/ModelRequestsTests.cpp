@@ -1,6 +1,6 @@
+#include "App/FakeModelWork.h"
 #include "App/FakeTranscriptionQueue.h"
 #include "App/Model.h"
-#include "App/ModelWork.h"
 #include "ChatCommand.h"
 #include "Clips/AIHealth.h"
 #include "Library/RecordingStore.h"
@@ -20,80 +20,13 @@ namespace {
 const QDateTime now = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
 const QString warn = ModelRules::warningPrefix();
 
-// Every hand-off of the Model, kept for the test to answer.
-struct FakeWork final : ModelWork
-{
-    struct Search
-    {
-        QString stem;
-        QStringList exclude;
-        std::optional<QString> instruction;
-        AIRequest::Mode mode;
-        FastFind::StageCallback onStage;
-        SearchDone done;
-    };
-    struct Render
-    {
-        QString stem;
-        QStringList ids;
-        RenderSpec::Kind kind;
-        RenderDone done;
-    };
-
-    QString ws;
-    FakeTranscriptionQueue *queue = nullptr;
-    bool queueTakesJob = true;
-    QList<Search> searches;
-    QList<std::function<void()>> transcriptions;
-    QHash<QString, QString> failures;
-    int storeNotices = 0;
-    QList<Render> renders;
-    QList<std::function<void(const QStringList &)>> publishRuns;
-    QList<AIError> logged;
-    int successMoments = 0;
-    bool autoFind = false;
-    QStringList adopted;
-
-    QString workspace() const override { return ws; }
-    void search(const QString &stem, const QStringList &exclude, const std::optional<QString> &instruction,
-                AIRequest::Mode mode, FastFind::StageCallback onStage, SearchDone done) override
-    {
-        searches.append({stem, exclude, instruction, mode, std::move(onStage), std::move(done)});
-    }
-    void transcribe(const Recording &recording, std::function<void()> done) override
-    {
-        if (queueTakesJob)
-            queue->active.insert(recording.stem);
-        transcriptions.append(std::move(done));
-    }
-    std::optional<QString> transcriptionFailure(const QString &stem) const override
-    {
-        return failures.contains(stem) ? std::optional(failures.value(stem)) : std::nullopt;
-    }
-    void recordingsChanged() override { ++storeNotices; }
-    QStringList enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
-                              RenderDone done) override
-    {
-        renders.append({stem, ids, kind, std::move(done)});
-        return ids; // every id taken
-    }
-    void processPublishQueue(std::function<void(const QStringList &)> done) override
-    {
-        publishRuns.append(std::move(done));
-    }
-    void logAIError(const AIError &error) override { logged.append(error); }
-    void successMoment() override { ++successMoments; }
-    bool autoFindEnabled() const override { return autoFind; }
-    void adoptForAutoFind(const QString &stem) override { adopted.append(stem); }
-};
-
 class ModelRequestsTest : public ::testing::Test
 {
 protected:
     TempHome home;
     QString ws = home.path(QStringLiteral("ws"));
     FakeTranscriptionQueue transcription;
-    FakeWork work;
+    FakeModelWork work;
     FastFindStatus status;
     AIHealth health{nullptr, std::chrono::milliseconds(1)};
     QMutex mutex;
@@ -184,7 +117,7 @@ TEST_F(ModelRequestsTest, SendDecidesBetweenTheCommands)
         SCOPED_TRACE(c.text.toStdString());
         if (c.searches) {
             ASSERT_EQ(work.searches.size(), before + 1);
-            const FakeWork::Search &search = work.searches.last();
+            const FakeModelWork::Search &search = work.searches.last();
             EXPECT_EQ(search.stem, stem);
             EXPECT_EQ(search.exclude, c.exclude);
             EXPECT_EQ(search.instruction, c.instruction);
@@ -225,7 +158,7 @@ TEST_F(ModelRequestsTest, StagesSuccessAndFailuresOfAnInteractiveSearch)
     status.setLine(a, {.text = QStringLiteral("old"), .isError = false});
     model->send(QStringLiteral("REPROCESS"), url(a));
     EXPECT_FALSE(status.line(a)); // the previous closing line goes at the start
-    const FakeWork::Search search = work.searches.last();
+    const FakeModelWork::Search search = work.searches.last();
     const struct
     {
         FastFind::Stage stage;

@@ -159,6 +159,40 @@ TEST_F(MainWindowTest, SelectionFollowsTheFolder)
     EXPECT_EQ(selected, url(QStringLiteral("2026-12-02_1000")));
 }
 
+TEST_F(MainWindowTest, EachSelectedStemGetsAFreshDetailModel)
+{
+    QHash<QString, DetailRules::Tab> lastTab;
+    MainWindowModel::Sources withDetail = sources();
+    withDetail.makeDetail = [&](const QString &stem) {
+        return new RecordingDetailModel({.store = &store, .transcriber = &transcriber, .lastTab = &lastTab}, stem);
+    };
+    MainWindowModel window(withDetail);
+    EXPECT_EQ(window.detail(), nullptr);
+    addCall(QStringLiteral("2026-12-01_1000"));
+    addCall(QStringLiteral("2026-12-02_1000"));
+    rescan();
+    window.selectionChanged();
+    QPointer<RecordingDetailModel> first = window.detail();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->stem(), QStringLiteral("2026-12-02_1000"));
+
+    // A rescan that keeps the selection keeps the pane's model.
+    rescan();
+    EXPECT_EQ(window.detail(), first);
+
+    // Another recording: a new model; the old one goes on a later turn, after its view.
+    selected = url(QStringLiteral("2026-12-01_1000"));
+    window.selectionChanged();
+    ASSERT_TRUE(window.detail());
+    EXPECT_EQ(window.detail()->stem(), QStringLiteral("2026-12-01_1000"));
+    EXPECT_TRUE(first) << "still there while its view goes";
+    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+
+    // The pane's "Delete…" opens the window's delete sheet for its recording.
+    window.detail()->requestDelete();
+    ASSERT_TRUE(window.deleting());
+}
+
 TEST_F(MainWindowTest, DeletingTheSelectedRecordingSelectsTheNewestRemainingAtOnce)
 {
     addCall(QStringLiteral("2026-12-03_1000"), true, true);

@@ -1,0 +1,96 @@
+#include "DetailFacts.h"
+
+#include "Format.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// The en dash with a blank on each side.
+const QString dash = QStringLiteral(" \u2013 ");
+
+std::optional<QString> nonEmpty(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+} // namespace
+
+DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, const QTimeZone &zone)
+{
+    DetailFacts facts;
+    const bool recordingNow = recording.status.kind == Recording::Status::Kind::Recording;
+    if (const std::optional<QDateTime> start = recording.startedAt(zone)) {
+        facts.rows.append({QStringLiteral("Date"), Format::longDate(*start)});
+        const std::optional<QDateTime> end = recording.sidecar ? recording.sidecar->endedAt : std::nullopt;
+        facts.rows.append(
+            {QStringLiteral("Time"), Format::time(*start) + dash + (end ? Format::time(*end) : QStringLiteral("now"))});
+    }
+    const std::optional<double> duration = recording.duration(now, zone);
+    facts.rows.append({QStringLiteral("Length"), duration ? Format::clock(*duration) : QStringLiteral("\u2026")});
+    facts.rows.append({QStringLiteral("Size"), Format::fileSize(recording.fileSize)});
+    QString video = QStringLiteral("\u2026");
+    if (recording.probe)
+        video = recording.probe->resolutionLabel();
+    else if (recordingNow)
+        video = QStringLiteral("Recording\u2026");
+    facts.rows.append({QStringLiteral("Video"), video});
+    if (recording.sidecar) {
+        const Recording::Sidecar &sidecar = *recording.sidecar;
+        if (sidecar.videoDevice)
+            facts.rows.append({QStringLiteral("Camera"), *sidecar.videoDevice});
+        if (sidecar.audioDevice)
+            facts.rows.append({QStringLiteral("Microphone"), *sidecar.audioDevice});
+        facts.room = nonEmpty(sidecar.roomCode);
+        facts.callName = nonEmpty(sidecar.callName);
+    }
+    facts.warnings = recording.warnings(zone);
+    return facts;
+}
+
+TranscriptFile TranscriptFile::probe(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        return {State::Unreadable, QString::fromLocal8Bit(std::strerror(error))};
+    }
+    if (!S_ISREG(info.st_mode))
+        return {State::Unreadable, QStringLiteral("not a regular file")};
+    return {info.st_size > 0 ? State::Ready : State::Empty, {}};
+}
+
+namespace TranscriptStatus {
+
+QString text(Queue queue, bool offloaded, const TranscriptFile &file)
+{
+    switch (queue) {
+    case Queue::Running:
+        return QStringLiteral("Transcribing\u2026");
+    case Queue::Queued:
+        return QStringLiteral("Queued");
+    case Queue::Idle:
+        break;
+    }
+    switch (file.state) {
+    case TranscriptFile::State::Missing:
+        return offloaded ? QStringLiteral("Offloaded") : QStringLiteral("Not yet");
+    case TranscriptFile::State::Ready:
+        return QStringLiteral("Ready");
+    case TranscriptFile::State::Empty:
+        return QStringLiteral("No speech found");
+    case TranscriptFile::State::Unreadable:
+        return QStringLiteral("Unreadable");
+    }
+    return {};
+}
+
+} // namespace TranscriptStatus

@@ -1,0 +1,648 @@
+#include "Views/RecordingDetailModel.h"
+
+#include "App/Model.h"
+#include "ClipID.h"
+#include "Clips/ShortlistWatcher.h"
+#include "DetailFacts.h"
+#include "Ledger/PostsStore.h"
+#include "Ledger/ReviewStore.h"
+#include "Library/RecordingStore.h"
+#include "Rendering/RenderQueueRunner.h"
+#include "Transcription/Transcriber.h"
+#include "Views/DetailPaths.h"
+#include "Views/RenderedReels.h"
+#include "Views/RunBannerModel.h"
+#include "Views/TranscriptModel.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// A post as the content ideas group it.
+ContentIdeas::Post contentItem(const SocialPost &post, const QString &stem, const QString &workspace)
+{
+    return {
+        .id = post.id,
+        .hook = post.hook,
+        .sourceClip = post.sourceClipId && !post.sourceClipId->isEmpty() ? post.sourceClipId : std::nullopt,
+        .imageSuggested = post.imageTemplate && !post.imageTemplate->isEmpty(),
+        .hasImage = PostsStore::image(post, stem, workspace).has_value(),
+        .rejected = post.status == SocialPost::Status::Rejected,
+    };
+}
+
+void openWithDefault(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_stem(std::move(stem))
+{
+    if (!m_services.clock)
+        m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_services.open)
+        m_services.open = openWithDefault;
+    if (!m_services.reveal) {
+        m_services.reveal = [](const QStringList &files) {
+            if (!files.isEmpty())
+                openWithDefault(QFileInfo(files.first()).absolutePath());
+        };
+    }
+    m_recording.stem = m_stem;
+    if (m_services.store) {
+        for (const Recording &recording : m_services.store->recordings()) {
+            if (recording.stem == m_stem)
+                m_recording = recording;
+        }
+        connect(m_services.store, &RecordingStore::recordingsChanged, this, &RecordingDetailModel::recordingsChanged);
+    }
+
+    if (Recording::isSafeStem(m_stem)) {
+        m_watcher = std::make_unique<ShortlistWatcher>(m_stem, workspace(), m_services.applyReplacements, nullptr,
+                                                       m_services.shortlistPoll);
+        connect(m_watcher.get(), &ShortlistWatcher::shortlistChanged, this, &RecordingDetailModel::shortlistChanged);
+        connect(m_watcher.get(), &ShortlistWatcher::renderedChanged, this, &RecordingDetailModel::changed);
+    }
+
+    Transcriber &transcriber = m_services.transcriber ? *m_services.transcriber : Transcriber::shared();
+    m_services.transcriber = &transcriber;
+    m_transcript = std::make_unique<TranscriptModel>(transcriber, m_services.store, workspace(), nullptr,
+                                                     m_services.transcriptCopiedReset);
+    m_transcript->setRecording(m_recording);
+    m_banner = std::make_unique<RunBannerModel>(RunBannerModel::Services{.model = m_services.model,
+                                                                         .transcriber = &transcriber,
+                                                                         .status = m_services.findStatus,
+                                                                         .health = m_services.health,
+                                                                         .clock = m_services.clock,
+                                                                         .tick = m_services.bannerTick},
+                                                m_stem, m_recording.url);
+
+    makePlayer();
+
+    connect(&transcriber, &Transcriber::statesChanged, this, &RecordingDetailModel::changed);
+    if (m_services.model) {
+        if (m_services.model->runs().contains(m_stem))
+            m_runKind = m_services.model->runs().value(m_stem).kind;
+        connect(m_services.model, &Model::runChanged, this, [this](const QString &stem) {
+            if (stem == m_stem)
+                runChanged();
+        });
+        connect(m_services.model, &Model::chatChanged, this, [this](const QString &stem) {
+            if (stem == m_stem)
+                Q_EMIT changed();
+        });
+        connect(m_services.model, &Model::busyChanged, this, &RecordingDetailModel::changed);
+    }
+    if (m_services.review)
+        connect(m_services.review, &ReviewStore::ledgerChanged, this, &RecordingDetailModel::changed);
+    // The posts store announces on the thread that saved.
+    connect(
+        &PostsNotifier::shared(), &PostsNotifier::postsChanged, this,
+        [this](const QString &stem) {
+            if (stem.isEmpty() || stem == m_stem)
+                readPosts();
+        },
+        Qt::QueuedConnection);
+}
+
+RecordingDetailModel::~RecordingDetailModel() = default;
+
+QString RecordingDetailModel::workspace() const
+{
+    return m_services.store ? m_services.store->workspace() : QString();
+}
+
+QDateTime RecordingDetailModel::now() const
+{
+    return m_services.clock();
+}
+
+void RecordingDetailModel::shown()
+{
+    load();
+    if (m_watcher)
+        m_watcher->start();
+    if (!m_seeded) {
+        m_seeded = true;
+        if (m_services.lastTab && m_services.lastTab->contains(m_stem))
+            setTab(m_services.lastTab->value(m_stem));
+        else
+            setTab(DetailRules::defaultTab(int(m_reels.size()), pendingCount(), int(m_posts.size())));
+    }
+    m_transcript->setVisible(true);
+}
+
+void RecordingDetailModel::makePlayer()
+{
+    if (m_player || m_recording.url.isEmpty())
+        return;
+    m_player = std::make_unique<PlayerController>(QUrl::fromLocalFile(m_recording.url));
+    PlayerController *player = m_player.get();
+    connect(player, &PlayerController::stopAtChanged, this,
+            [this, player] { playerStopAtChanged(player->stopAt().has_value()); });
+    connect(player, &PlayerController::currentTimeChanged, m_transcript.get(),
+            [this, player] { m_transcript->setCurrentTime(player->currentTime()); });
+    connect(m_transcript.get(), &TranscriptModel::playFrom, player, &PlayerController::playFrom);
+    Q_EMIT playerChanged();
+}
+
+void RecordingDetailModel::hidden()
+{
+    if (m_player)
+        m_player->pause();
+    if (m_watcher)
+        m_watcher->stop();
+    m_transcript->setVisible(false);
+}
+
+void RecordingDetailModel::load()
+{
+    const QStringList reels = Recording::reelFiles(m_stem, workspace());
+    const bool grew = m_loaded && reels.size() > m_reels.size();
+    m_reels = reels;
+    m_loaded = true;
+    // Only growth after the first load is a new reel: the first load fills
+    // the pane's empty start and must not override the remembered tab.
+    if (grew)
+        setTab(Tab::Reels);
+    readPosts();
+}
+
+void RecordingDetailModel::readPosts()
+{
+    QList<SocialPost> posts;
+    if (const std::optional<QString> path = DetailPaths::jobFile(workspace(), m_stem, QStringLiteral("posts.json"))) {
+        QFile file(*path);
+        if (file.open(QIODevice::ReadOnly)) {
+            if (const std::optional<PostsFile> decoded = PostsFile::decode(file.readAll()))
+                posts = decoded->posts;
+        }
+    }
+    m_posts = posts;
+    Q_EMIT changed();
+    Q_EMIT postsReloaded();
+}
+
+void RecordingDetailModel::recordingsChanged()
+{
+    if (!m_services.store)
+        return;
+    for (const Recording &recording : m_services.store->recordings()) {
+        if (recording.stem != m_stem || recording == m_recording)
+            continue;
+        const bool statusChanged = !(recording.status == m_recording.status);
+        m_recording = recording;
+        m_transcript->setRecording(m_recording);
+        m_banner->setUrl(m_recording.url);
+        makePlayer();
+        if (statusChanged)
+            load();
+        Q_EMIT changed();
+        return;
+    }
+}
+
+void RecordingDetailModel::runChanged()
+{
+    std::optional<RunStatus::Kind> kind;
+    if (m_services.model->runs().contains(m_stem))
+        kind = m_services.model->runs().value(m_stem).kind;
+    if (kind != m_runKind) {
+        m_runKind = kind;
+        load();
+        if (m_watcher)
+            m_watcher->reload(false);
+    }
+    Q_EMIT changed();
+}
+
+void RecordingDetailModel::shortlistChanged()
+{
+    if (DetailRules::shortlistSwitches(clips(), rendered(), m_userPickedTab, int(m_reels.size())))
+        setTab(Tab::Reels);
+    readPosts();
+}
+
+void RecordingDetailModel::setTab(Tab tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    if (m_services.lastTab)
+        m_services.lastTab->insert(m_stem, tab);
+    Q_EMIT tabChanged();
+}
+
+void RecordingDetailModel::pickTab(const QString &tab)
+{
+    const std::optional<Tab> picked = DetailRules::tabFromRaw(tab);
+    if (!picked)
+        return;
+    m_userPickedTab = true;
+    setTab(*picked);
+}
+
+void RecordingDetailModel::playerStopAtChanged(bool hasStopAt)
+{
+    if (!hasStopAt || m_tab != Tab::Reels)
+        return;
+    setTab(Tab::Source);
+    Q_EMIT previewSwitched();
+}
+
+// ---- Header ----
+
+QString RecordingDetailModel::title() const
+{
+    return m_recording.title(now());
+}
+
+DetailRules::Gates RecordingDetailModel::gates() const
+{
+    return {
+        .offloaded = m_recording.offload.has_value(),
+        .videoMissing = m_recording.videoMissing,
+        .running = running(),
+        .recordingNow = recordingNow(),
+        .blockReason = m_services.model ? m_services.model->blockReason(m_recording.url) : std::nullopt,
+    };
+}
+
+bool RecordingDetailModel::running() const
+{
+    const bool modelRuns = m_services.model && m_services.model->isRunning(m_recording.url);
+    return modelRuns || m_services.transcriber->isActive(m_stem);
+}
+
+bool RecordingDetailModel::hasFirstBatch() const
+{
+    return shortlist().has_value() || !m_reels.isEmpty();
+}
+
+QString RecordingDetailModel::rediscoverTooltip() const
+{
+    return reprocessBlock().value_or(QStringLiteral("Re-analyse this call with your current rules"));
+}
+
+QString RecordingDetailModel::discoverTitle() const
+{
+    return hasFirstBatch() ? QStringLiteral("Discover more content") : QStringLiteral("Discover content");
+}
+
+void RecordingDetailModel::setConfirmReprocess(bool confirm)
+{
+    if (confirm == m_confirmReprocess)
+        return;
+    m_confirmReprocess = confirm;
+    Q_EMIT confirmReprocessChanged();
+}
+
+void RecordingDetailModel::findReels()
+{
+    if (m_services.model && discoverEnabled())
+        m_services.model->findReels();
+}
+
+void RecordingDetailModel::rediscover()
+{
+    setConfirmReprocess(false);
+    if (m_services.model)
+        m_services.model->send(QStringLiteral("REPROCESS"), m_recording.url);
+}
+
+// ---- Tabs and content ----
+
+const std::optional<Shortlist> &RecordingDetailModel::shortlist() const
+{
+    static const std::optional<Shortlist> none;
+    return m_watcher ? m_watcher->shortlist() : none;
+}
+
+QSet<QString> RecordingDetailModel::rendered() const
+{
+    QSet<QString> ids;
+    if (m_watcher) {
+        for (const QString &id : m_watcher->rendered())
+            ids.insert(ClipID::normalized(id));
+    }
+    return ids;
+}
+
+QSet<QString> RecordingDetailModel::rendering() const
+{
+    QSet<QString> ids;
+    if (!m_services.renderQueue)
+        return ids;
+    for (const QString &id : m_services.renderQueue->state().pendingIDs(Model::stem(m_recording.url)))
+        ids.insert(ClipID::normalized(id));
+    return ids;
+}
+
+DetailRules::Clips RecordingDetailModel::clips() const
+{
+    if (!shortlist())
+        return std::nullopt;
+    QList<DetailRules::Clip> clips;
+    for (const Shortlist::Clip &clip : shortlist()->clips)
+        clips.append({clip.id, clip.title});
+    return clips;
+}
+
+int RecordingDetailModel::pendingCount() const
+{
+    return DetailRules::pendingCount(clips(), rendered());
+}
+
+int RecordingDetailModel::contentBadge() const
+{
+    const int posts = int(std::count_if(m_posts.cbegin(), m_posts.cend(), [](const SocialPost &post) {
+        return post.status != SocialPost::Status::Rejected;
+    }));
+    return int(m_reels.size()) + pendingCount() + posts;
+}
+
+void RecordingDetailModel::setFilter(ContentIdeas::Filter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    Q_EMIT changed();
+}
+
+void RecordingDetailModel::setFilterName(const QString &name)
+{
+    for (const ContentIdeas::Filter filter : ContentIdeas::allFilters) {
+        if (ContentIdeas::rawValue(filter) == name)
+            setFilter(filter);
+    }
+}
+
+QList<ContentIdeas::Reel> RecordingDetailModel::contentReels() const
+{
+    QList<ContentIdeas::Reel> files;
+    for (const QString &file : m_reels)
+        files.append({RenderedReels::reelID(file), RenderedReels::title(file), true});
+    return DetailRules::contentReels(clips(), rendered(), files);
+}
+
+QList<ContentIdeas::Post> RecordingDetailModel::contentPosts() const
+{
+    QList<ContentIdeas::Post> items;
+    for (const SocialPost &post : m_posts)
+        items.append(contentItem(post, m_stem, workspace()));
+    return items;
+}
+
+QSet<QString> RecordingDetailModel::pendingClipIDs() const
+{
+    return DetailRules::pendingClipIDs(m_filter, clips(), rendered());
+}
+
+QList<ContentIdeas::Idea> RecordingDetailModel::otherPostIdeas() const
+{
+    return DetailRules::otherPostIdeas(contentReels(), contentPosts(), pendingClipIDs());
+}
+
+std::optional<QString> RecordingDetailModel::readyLine() const
+{
+    const QList<ContentIdeas::Post> posts = contentPosts();
+    const int ready = int(std::count_if(posts.cbegin(), posts.cend(),
+                                        [](const ContentIdeas::Post &post) { return post.ready() && !post.rejected; }));
+    return ContentIdeas::readyLine(int(m_reels.size()), ready);
+}
+
+QVariantMap RecordingDetailModel::filterCounts() const
+{
+    QVariantMap counts;
+    const QMap<ContentIdeas::Filter, int> numbers = ContentIdeas::counts(contentReels(), contentPosts());
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        counts.insert(ContentIdeas::rawValue(it.key()), it.value());
+    return counts;
+}
+
+QStringList RecordingDetailModel::linkedPostIDs(const QString &clipID) const
+{
+    QStringList ids;
+    for (const int i : DetailRules::linkedPosts(clipID, contentPosts(), m_filter))
+        ids.append(m_posts[i].id);
+    return ids;
+}
+
+bool RecordingDetailModel::showEmptyState() const
+{
+    return m_reels.isEmpty() && !shortlist() && m_posts.isEmpty();
+}
+
+bool RecordingDetailModel::noShortlistWritten() const
+{
+    if (shortlist() || !m_services.model)
+        return false;
+    const std::optional<QString> reply = m_services.model->lastReply(m_recording.url);
+    return reply && Shortlist::looksLikeShortlist(*reply);
+}
+
+bool RecordingDetailModel::showRenderedReels() const
+{
+    return !showEmptyState() && ContentIdeas::showsReels(m_filter) && !m_reels.isEmpty();
+}
+
+bool RecordingDetailModel::showProposed() const
+{
+    return !showEmptyState() && ContentIdeas::showsReels(m_filter) && DetailRules::showsProposed(clips(), rendered());
+}
+
+bool RecordingDetailModel::showPostsByIdea() const
+{
+    return !showEmptyState() && ContentIdeas::showsPosts(m_filter) && !otherPostIdeas().isEmpty();
+}
+
+bool RecordingDetailModel::showNoPostsNote() const
+{
+    return !showEmptyState() && !showPostsByIdea() && m_filter == ContentIdeas::Filter::Posts;
+}
+
+void RecordingDetailModel::setPlaying(const QString &file)
+{
+    if (file == m_playing)
+        return;
+    m_playing = file;
+    Q_EMIT playingChanged();
+}
+
+QString RecordingDetailModel::playingTitle() const
+{
+    return m_playing.isEmpty() ? QString() : RenderedReels::title(m_playing);
+}
+
+void RecordingDetailModel::setOffloading(bool offloading)
+{
+    if (offloading == m_offloading)
+        return;
+    m_offloading = offloading;
+    Q_EMIT offloadingChanged();
+}
+
+void RecordingDetailModel::renderClips(const QStringList &ids)
+{
+    if (m_services.model)
+        m_services.model->renderApproved(ids, m_recording.url);
+}
+
+void RecordingDetailModel::scheduleReel(const QString &file)
+{
+    if (m_services.review)
+        m_services.review->approve(file);
+}
+
+void RecordingDetailModel::rerenderReels(const QStringList &ids)
+{
+    if (m_services.model)
+        m_services.model->rerender(ids, m_recording.url);
+}
+
+void RecordingDetailModel::reloadPosts()
+{
+    readPosts();
+}
+
+// ---- Menu ----
+
+QStringList RecordingDetailModel::rerenderable() const
+{
+    if (m_recording.offload || m_recording.videoMissing || !m_services.review)
+        return {};
+    return RenderedReels::rerenderable(m_reels, m_services.review->ledger());
+}
+
+bool RecordingDetailModel::publishEnabled() const
+{
+    return m_services.model && !m_services.model->busy();
+}
+
+bool RecordingDetailModel::offloadEnabled() const
+{
+    return !m_services.offloadBlock || !m_services.offloadBlock(m_recording);
+}
+
+void RecordingDetailModel::revealRecording()
+{
+    if (!m_recording.videoMissing)
+        m_services.reveal({m_recording.url});
+}
+
+void RecordingDetailModel::revealReels()
+{
+    if (!m_reels.isEmpty())
+        m_services.reveal(m_reels);
+}
+
+void RecordingDetailModel::openMedia()
+{
+    if (!m_recording.videoMissing)
+        m_services.open(m_recording.url);
+}
+
+void RecordingDetailModel::openOutputFolder()
+{
+    m_services.open(workspace() + QStringLiteral("/output"));
+}
+
+void RecordingDetailModel::editBrand()
+{
+    m_services.open(workspace() + QStringLiteral("/brand.md"));
+}
+
+void RecordingDetailModel::rerenderAll()
+{
+    if (!m_services.review || running())
+        return;
+    Model *model = m_services.model;
+    const QString url = m_recording.url;
+    RenderedReels::sendRerender(rerenderable(), *m_services.review, [model, url](const QStringList &ids) {
+        return model ? model->rerender(ids, url) : QStringList();
+    });
+}
+
+void RecordingDetailModel::publishQueued()
+{
+    if (publishEnabled())
+        m_services.model->publishQueuedNow();
+}
+
+void RecordingDetailModel::requestDelete()
+{
+    if (deleteEnabled())
+        Q_EMIT deleteRequested(m_stem);
+}
+
+// ---- Source call ----
+
+QVariantList RecordingDetailModel::facts() const
+{
+    QVariantList rows;
+    for (const DetailFacts::Row &row : DetailFacts::of(m_recording, now()).rows)
+        rows.append(QVariantMap{{QStringLiteral("label"), row.label}, {QStringLiteral("value"), row.value}});
+    return rows;
+}
+
+QString RecordingDetailModel::room() const
+{
+    return DetailFacts::of(m_recording, now()).room.value_or(QString());
+}
+
+QString RecordingDetailModel::callName() const
+{
+    return DetailFacts::of(m_recording, now()).callName.value_or(QString());
+}
+
+QStringList RecordingDetailModel::warnings() const
+{
+    return m_recording.warnings();
+}
+
+QString RecordingDetailModel::transcriptStatus() const
+{
+    TranscriptStatus::Queue queue = TranscriptStatus::Queue::Idle;
+    switch (m_services.transcriber->state(m_stem).kind) {
+    case Transcriber::State::Kind::Running:
+        queue = TranscriptStatus::Queue::Running;
+        break;
+    case Transcriber::State::Kind::Queued:
+        queue = TranscriptStatus::Queue::Queued;
+        break;
+    case Transcriber::State::Kind::Idle:
+    case Transcriber::State::Kind::Failed:
+        break;
+    }
+    const std::optional<QString> path = DetailPaths::jobFile(workspace(), m_stem, QStringLiteral("call_ts.txt"));
+    const TranscriptFile file = path ? TranscriptFile::probe(*path) : TranscriptFile{};
+    return TranscriptStatus::text(queue, m_recording.offload.has_value(), file);
+}
+
+void RecordingDetailModel::copyRoom()
+{
+    const QString code = room();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(code);
+    m_roomCopied = true;
+    Q_EMIT roomCopiedChanged();
+    // A later copy doesn't cancel this reset.
+    QTimer::singleShot(m_services.roomCopiedReset, this, [this] {
+        if (!m_roomCopied)
+            return;
+        m_roomCopied = false;
+        Q_EMIT roomCopiedChanged();
+    });
+}

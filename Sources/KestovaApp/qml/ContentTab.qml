@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kestova
+
+// The "Content" tab: the run banner, then either the empty state or the
+// filter, the rendered reels, the proposed clips and the posts. The review
+// views come from their own files and take the pane's model of each.
+ColumnLayout {
+    id: root
+
+    required property RecordingDetailModel detail
+
+    spacing: 28
+
+    RunBanner {
+        Layout.fillWidth: true
+        banner: root.detail.runBanner
+    }
+
+    ReelsEmptyState {
+        objectName: "emptyState"
+        visible: root.detail.showEmptyState
+        Layout.fillWidth: true
+        noShortlistWritten: root.detail.noShortlistWritten
+        disabled: root.detail.emptyDisabled
+        help: root.detail.findReelsHelp
+        onFindReels: root.detail.findReels()
+    }
+
+    // The review views, each given the pane's model of it once that model
+    // exists (an empty slot before).
+    ViewSlot {
+        objectName: "filterBar"
+        Layout.fillWidth: true
+        view: "ContentFilterBar"
+        active: !root.detail.showEmptyState && root.detail.filterBar !== undefined
+        properties: ({
+                "model": root.detail.filterBar
+            })
+    }
+    ViewSlot {
+        objectName: "renderedReels"
+        Layout.fillWidth: true
+        view: "RenderedReels"
+        active: root.detail.showRenderedReels && root.detail.reelsGrid !== undefined
+        properties: ({
+                "model": root.detail.reelsGrid
+            })
+    }
+    ViewSlot {
+        objectName: "proposedReels"
+        Layout.fillWidth: true
+        view: "ProposedReels"
+        active: root.detail.showProposed && root.detail.proposedReels !== undefined
+        properties: ({
+                "model": root.detail.proposedReels
+            })
+    }
+    ViewSlot {
+        objectName: "postsByIdea"
+        Layout.fillWidth: true
+        view: "PostsByIdea"
+        active: root.detail.showPostsByIdea && root.detail.posts !== undefined
+        properties: ({
+                "model": root.detail.posts
+            })
+    }
+
+    Note {
+        objectName: "noPosts"
+        visible: root.detail.showNoPostsNote
+        Layout.fillWidth: true
+        size: 13.5
+        text: "No posts yet. Posts are written in the same pass that discovers your reels: click Discover more content and they show up here."
+    }
+}

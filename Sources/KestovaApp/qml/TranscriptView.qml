@@ -1,0 +1,308 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kestova
+
+// The call's transcript under its player: search, the first 40 lines or
+// all of them, the line being played, a click to play from any line; while
+// there are no lines, the card that follows the transcription queue.
+ColumnLayout {
+    id: root
+
+    required property TranscriptModel transcript
+
+    spacing: 14
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+
+        Eyebrow {
+            text: "Transcript"
+        }
+        Text {
+            objectName: "lineCount"
+            visible: root.transcript.lineCount > 0
+            text: root.transcript.lineCount + (root.transcript.lineCount === 1 ? " line" : " lines")
+            textFormat: Text.PlainText
+            font.family: BrandFonts.sansFamily
+            font.pixelSize: 13
+            color: Brand.faint
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        QuietButton {
+            objectName: "copy"
+            visible: root.transcript.lineCount > 0
+            compact: true
+            text: root.transcript.copied ? "Copied" : "Copy transcript"
+            ToolTip.visible: hovered
+            ToolTip.text: "Copy the whole transcript with timestamps"
+            onClicked: root.transcript.copyTranscript()
+        }
+    }
+
+    // The empty-state card.
+    Rectangle {
+        objectName: "emptyCard"
+        visible: root.transcript.lineCount === 0
+        Layout.fillWidth: true
+        implicitHeight: cardRow.implicitHeight + 44
+        radius: 16
+        color: Brand.card
+        border.width: 1
+        border.color: Brand.line
+
+        RowLayout {
+            id: cardRow
+            anchors.fill: parent
+            anchors.margins: 22
+            spacing: 20
+
+            Image {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 4
+                source: "image://symbol/text.quote/gold"
+                sourceSize: Qt.size(24, 24)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                spacing: 10
+
+                SerifTitle {
+                    objectName: "cardTitle"
+                    Layout.fillWidth: true
+                    markup: root.transcript.cardTitle
+                    size: 24
+                }
+                Note {
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 560
+                    size: 14
+                    text: root.transcript.cardNote
+                }
+                GoldButton {
+                    objectName: "transcribe"
+                    visible: root.transcript.cardButton !== ""
+                    Layout.topMargin: 2
+                    compact: true
+                    text: root.transcript.cardButton
+                    enabled: root.transcript.cardButtonEnabled
+                    onClicked: root.transcript.start()
+                }
+                Note {
+                    visible: root.transcript.cardBelow !== ""
+                    size: 13.5
+                    text: root.transcript.cardBelow
+                }
+                RowLayout {
+                    visible: root.transcript.cardSpinner !== ""
+                    spacing: 10
+
+                    Spinner {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        running: parent.visible
+                    }
+                    Text {
+                        objectName: "spinnerText"
+                        text: root.transcript.cardSpinner
+                        textFormat: Text.PlainText
+                        font.family: BrandFonts.sansFamily
+                        font.pixelSize: 13
+                        color: Brand.muted
+                    }
+                }
+                Rectangle {
+                    visible: root.transcript.cardFailure !== ""
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 560
+                    implicitHeight: failure.implicitHeight + 24
+                    radius: 8
+                    color: Brand.bg2
+
+                    TextEdit {
+                        id: failure
+                        objectName: "failure"
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        text: root.transcript.cardFailure
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font.family: "monospace"
+                        font.pixelSize: 13
+                        color: Brand.red
+                    }
+                }
+                RowLayout {
+                    visible: root.transcript.cardRetry
+                    spacing: 10
+
+                    GoldButton {
+                        compact: true
+                        text: "Try again"
+                        onClicked: root.transcript.start()
+                    }
+                    QuietButton {
+                        compact: true
+                        text: "Dismiss"
+                        onClicked: root.transcript.dismiss()
+                    }
+                }
+            }
+        }
+    }
+
+    // The search field.
+    Rectangle {
+        visible: root.transcript.lineCount > 0
+        Layout.fillWidth: true
+        implicitHeight: searchRow.implicitHeight + 20
+        radius: 10
+        color: Brand.bg2
+        border.width: 1
+        border.color: Brand.line2
+
+        RowLayout {
+            id: searchRow
+            anchors.fill: parent
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            anchors.topMargin: 10
+            anchors.bottomMargin: 10
+            spacing: 10
+
+            Image {
+                source: "image://symbol/magnifyingglass/faint"
+                sourceSize: Qt.size(15, 15)
+            }
+            TextField {
+                objectName: "search"
+                Layout.fillWidth: true
+                placeholderText: "Search the transcript"
+                placeholderTextColor: Brand.faint
+                text: root.transcript.query
+                onTextEdited: root.transcript.query = text
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 15
+                color: Brand.text
+                background: null
+                padding: 0
+                Accessible.name: "Search transcript"
+            }
+            Button {
+                objectName: "clearSearch"
+                visible: root.transcript.query !== ""
+                flat: true
+                padding: 0
+                background: null
+                Accessible.name: "Clear search"
+                contentItem: Image {
+                    source: "image://symbol/xmark.circle.fill/faint"
+                    sourceSize: Qt.size(14, 14)
+                }
+                onClicked: root.transcript.clearQuery()
+            }
+            Text {
+                objectName: "matches"
+                visible: root.transcript.query !== ""
+                text: root.transcript.matchCount + (root.transcript.matchCount === 1 ? " match" : " matches")
+                textFormat: Text.PlainText
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 12
+                color: Brand.faint
+            }
+        }
+    }
+
+    // The rows.
+    Column {
+        objectName: "rows"
+        visible: root.transcript.lineCount > 0
+        Layout.fillWidth: true
+        spacing: 2
+
+        Repeater {
+            model: root.transcript
+
+            delegate: Rectangle {
+                id: row
+
+                required property int index
+                required property string stamp
+                required property string text
+                required property bool current
+
+                objectName: "row" + index
+                width: parent ? parent.width : 0
+                implicitHeight: rowLayout.implicitHeight + 14
+                radius: 8
+                color: current ? Brand.goldSoft : "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: stamp + ": " + text
+                Accessible.description: "Plays from here"
+
+                RowLayout {
+                    id: rowLayout
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    anchors.topMargin: 7
+                    anchors.bottomMargin: 7
+                    spacing: 14
+
+                    Text {
+                        Layout.preferredWidth: 46
+                        Layout.alignment: Qt.AlignTop
+                        horizontalAlignment: Text.AlignRight
+                        text: row.stamp
+                        textFormat: Text.PlainText
+                        font.family: BrandFonts.sansFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: row.current ? Brand.gold : Brand.faint
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.text
+                        textFormat: Text.PlainText
+                        font.family: BrandFonts.sansFamily
+                        font.pixelSize: 15
+                        color: row.current ? Brand.text : Brand.muted
+                        lineHeight: 1.2
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                TapHandler {
+                    onTapped: root.transcript.play(row.index)
+                }
+            }
+        }
+    }
+
+    QuietButton {
+        objectName: "showFull"
+        visible: root.transcript.moreCount > 0
+        Layout.leftMargin: 12
+        Layout.topMargin: 8
+        compact: true
+        text: "Show full transcript (" + root.transcript.moreCount + " more "
+            + (root.transcript.moreCount === 1 ? "line)" : "lines)")
+        onClicked: root.transcript.showAll = true
+    }
+    LinkButton {
+        objectName: "showLess"
+        visible: root.transcript.showLess
+        Layout.leftMargin: 12
+        Layout.topMargin: 8
+        text: "Show less"
+        onClicked: root.transcript.showAll = false
+    }
+}

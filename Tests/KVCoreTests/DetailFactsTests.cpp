@@ -1,0 +1,138 @@
+#include "DetailFacts.h"
+
+#include "Format.h"
+#include "QtPrinters.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QTimeZone utc = QTimeZone::utc();
+const QDateTime start(QDate(2026, 3, 5), QTime(9, 0), utc);
+const QDateTime now = start.addSecs(125);
+
+Recording recording(std::optional<Recording::Sidecar> sidecar, Recording::Status::Kind kind)
+{
+    return {.stem = QStringLiteral("call"),
+            .url = QStringLiteral("/r/call.mp4"),
+            .fileSize = 2'500'000,
+            .sidecar = std::move(sidecar),
+            .status = {kind}};
+}
+
+QStringList labels(const DetailFacts &facts)
+{
+    QStringList out;
+    for (const DetailFacts::Row &row : facts.rows)
+        out.append(row.label);
+    return out;
+}
+
+QString value(const DetailFacts &facts, const char *label)
+{
+    for (const DetailFacts::Row &row : facts.rows) {
+        if (row.label == QLatin1String(label))
+            return row.value;
+    }
+    return QStringLiteral("<absent>");
+}
+
+TEST(DetailFacts, CallStillBeingRecorded)
+{
+    const DetailFacts facts = DetailFacts::of(recording(Recording::Sidecar{.startedAt = start,
+                                                                           .roomCode = QString(),
+                                                                           .videoDevice = QString(),
+                                                                           .audioDevice = QStringLiteral("USB mic")},
+                                                        Recording::Status::Kind::Recording),
+                                              now, utc);
+    EXPECT_EQ(labels(facts), (QStringList{QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Length"),
+                                          QStringLiteral("Size"), QStringLiteral("Video"), QStringLiteral("Camera"),
+                                          QStringLiteral("Microphone")}));
+    EXPECT_EQ(value(facts, "Time"), Format::time(start) + QStringLiteral(" \u2013 now"));
+    EXPECT_EQ(value(facts, "Length"), QStringLiteral("2:05"));
+    EXPECT_EQ(value(facts, "Video"), QStringLiteral("Recording\u2026"));
+    EXPECT_EQ(value(facts, "Camera"), QString()) << "an empty device name is still a fact";
+    EXPECT_EQ(value(facts, "Size"), QStringLiteral("2.5 MB"));
+    EXPECT_EQ(facts.room, std::nullopt) << "an empty room code gives no fact";
+    EXPECT_EQ(facts.callName, std::nullopt);
+}
+
+TEST(DetailFacts, FinishedCallWithProbeAndRoom)
+{
+    Recording r = recording(Recording::Sidecar{.startedAt = start,
+                                               .endedAt = start.addSecs(3600),
+                                               .roomCode = QStringLiteral("abc-defg-hij"),
+                                               .callName = QStringLiteral("Weekly")},
+                            Recording::Status::Kind::New);
+    r.probe = VideoProbe{.duration = 3599.4, .width = 1920, .height = 1080, .fps = 30};
+    const DetailFacts facts = DetailFacts::of(r, now, utc);
+    EXPECT_EQ(value(facts, "Time"),
+              Format::time(start) + QStringLiteral(" \u2013 ") + Format::time(start.addSecs(3600)));
+    EXPECT_EQ(value(facts, "Video"), QStringLiteral("1920×1080 · 30 fps"));
+    EXPECT_EQ(value(facts, "Length"), QStringLiteral("59:59"));
+    EXPECT_EQ(value(facts, "Camera"), QStringLiteral("<absent>"));
+    EXPECT_EQ(facts.room, QStringLiteral("abc-defg-hij"));
+    EXPECT_EQ(facts.callName, QStringLiteral("Weekly"));
+
+    // The probe wins over "Recording…" even while the status still says recording.
+    r.status = {Recording::Status::Kind::Recording};
+    EXPECT_EQ(value(DetailFacts::of(r, now, utc), "Video"), QStringLiteral("1920×1080 · 30 fps"));
+}
+
+TEST(DetailFacts, NoSidecarAndNoDate)
+{
+    const DetailFacts facts = DetailFacts::of(recording(std::nullopt, Recording::Status::Kind::New), now, utc);
+    EXPECT_EQ(labels(facts), (QStringList{QStringLiteral("Length"), QStringLiteral("Size"), QStringLiteral("Video")}));
+    EXPECT_EQ(value(facts, "Length"), QStringLiteral("\u2026"));
+    EXPECT_EQ(value(facts, "Video"), QStringLiteral("\u2026"));
+}
+
+TEST(TranscriptFile, ProbeTellsMissingEmptyReadyAndUnreadable)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    const QString full = dir.filePath(QStringLiteral("full.txt"));
+    writeFile(empty, {});
+    writeFile(full, "[0:00|0.0] hi\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
+
+    using State = TranscriptFile::State;
+    EXPECT_EQ(TranscriptFile::probe(dir.filePath(QStringLiteral("none.txt"))).state, State::Missing);
+    EXPECT_EQ(TranscriptFile::probe(full + QStringLiteral("/below")).state, State::Missing);
+    EXPECT_EQ(TranscriptFile::probe(empty).state, State::Empty);
+    EXPECT_EQ(TranscriptFile::probe(full).state, State::Ready);
+    const TranscriptFile folder = TranscriptFile::probe(dir.filePath(QStringLiteral("folder.txt")));
+    EXPECT_EQ(folder.state, State::Unreadable);
+    EXPECT_FALSE(folder.error.isEmpty());
+}
+
+TEST(TranscriptStatus, QueueFirstThenTheFile)
+{
+    using Q = TranscriptStatus::Queue;
+    using S = TranscriptFile::State;
+    struct Case
+    {
+        Q queue;
+        bool offloaded;
+        S file;
+        const char *text;
+    };
+    const Case cases[] = {
+        {Q::Running, false, S::Ready, "Transcribing…"},
+        {Q::Queued, true, S::Missing, "Queued"},
+        {Q::Idle, true, S::Missing, "Offloaded"},
+        {Q::Idle, false, S::Missing, "Not yet"},
+        {Q::Idle, true, S::Ready, "Ready"},
+        {Q::Idle, false, S::Empty, "No speech found"},
+        {Q::Idle, false, S::Unreadable, "Unreadable"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TranscriptStatus::text(c.queue, c.offloaded, {c.file, {}}), QString::fromUtf8(c.text));
+    }
+}
+
+} // namespace
