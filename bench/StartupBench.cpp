@@ -77,7 +77,9 @@ Window {
     context.launch().launchFinished();
     // After the context, so that the views go first, as in the program.
     QQmlApplicationEngine engine;
-    ViewImages::install(engine, &context.store());
+    ViewImages::install(
+        engine,
+        {.recordings = &context.store(), .workspace = Workspace::root(), .posters = context.store().thumbsDir()});
     engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)

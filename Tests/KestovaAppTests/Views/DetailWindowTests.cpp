@@ -97,7 +97,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     ASSERT_EQ(detail->tab(), DetailRules::Tab::Reels);
 
     QQmlEngine engine;
-    ViewImages::install(engine, &store);
+    ViewImages::install(engine, {.recordings = &store});
     QQuickView window(&engine, nullptr);
     window.setResizeMode(QQuickView::SizeRootObjectToView);
     window.setInitialProperties({{QStringLiteral("detail"), QVariant::fromValue(detail.get())}});
