@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -313,4 +314,20 @@ void TemplateLibrary::writePool()
     const auto failure =
         Workspace::updateEditing([&pool](QJsonObject &editing) { editing.insert(QStringLiteral("pool"), pool); });
     setError(failure ? QStringLiteral("Couldn't save the template selection: ") + failure->message : QString());
+}
+
+QVariantList TemplateLibrary::poolRows() const
+{
+    QVariantList rows;
+    for (const QString &id : m_pool) {
+        QString name = id;
+        for (const VideoTemplate &t : m_templates) {
+            if (t.id == id) {
+                name = t.name;
+                break;
+            }
+        }
+        rows.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+    }
+    return rows;
 }

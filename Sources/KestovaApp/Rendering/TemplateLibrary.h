@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -39,6 +40,9 @@ public:
     const QList<VideoTemplate> &templates() const { return m_templates; }
     const QStringList &pool() const { return m_pool; }
     const QStringList &effectivePool() const { return m_pool; }
+    // The pool in order as {"id", "name"} rows for a look menu; an id with
+    // no template shows as itself.
+    QVariantList poolRows() const;
     // The last failed save, delete or pool write; empty when none.
     const QString &error() const { return m_error; }
 

@@ -372,18 +372,7 @@ QString ReelsGridModel::message() const
 
 QVariantList ReelsGridModel::pool() const
 {
-    QVariantList rows;
-    for (const QString &id : m_library.effectivePool()) {
-        QString name = id;
-        for (const VideoTemplate &t : m_library.templates()) {
-            if (t.id == id) {
-                name = t.name;
-                break;
-            }
-        }
-        rows.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
-    }
-    return rows;
+    return m_library.poolRows();
 }
 
 std::optional<QString> ReelsGridModel::rerenderBlock() const
