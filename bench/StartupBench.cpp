@@ -7,6 +7,7 @@
 //   StartupBench prepare   (marks the wizard finished in the home's defaults)
 #include "App/AppContext.h"
 #include "App/MainWindows.h"
+#include "Library/RecordingStore.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Views/BrandFonts.h"
