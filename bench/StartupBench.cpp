@@ -6,6 +6,7 @@
 //   StartupBench main|empty
 //   StartupBench prepare   (marks the wizard finished in the home's defaults)
 #include "App/AppContext.h"
+#include "App/Entry.h"
 #include "App/MainWindows.h"
 #include "Library/RecordingStore.h"
 #include "State/Workspace.h"
@@ -47,6 +48,7 @@ void reportFirstFrame(QQuickWindow *window)
 
 int main(int argc, char **argv)
 {
+    Entry::chooseMediaBackend(); // as the program's own entry does
     QGuiApplication application(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "prepare") == 0) {
         UserDefaults::standard(QStringLiteral("com.veltrano.kestovacontent"))

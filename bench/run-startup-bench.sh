@@ -38,7 +38,10 @@ for i in $(seq -w 1 20); do
         "$i" "$i" "$i" >"$videos/$stem.json"
 done
 
-display=":$((90 + RANDOM % 100))"
+# The first display number nobody holds.
+n=90
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+display=":$n"
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 1
@@ -53,7 +56,8 @@ in_home() {
 run() {
     local start frame
     start=$(date +%s%N)
-    frame=$(in_home timeout 60 "$tool" "$1" 2>"$work/err.txt" | awk '/^frame / { print $2 }')
+    # A failed start is reported with its messages, not ended silently by set -e.
+    frame=$(in_home timeout 60 "$tool" "$1" 2>"$work/err.txt" | awk '/^frame / { print $2 }') || true
     [ -n "$frame" ] || { cat "$work/err.txt" >&2; exit 1; }
     echo "scale=3; ($frame - $start) / 1000000" | bc
 }
