@@ -47,42 +47,47 @@ Rectangle {
                 Layout.fillWidth: true
                 view: "ReferralBanner"
             }
-            // The selected recording's pane: one per detail model, so another
-            // recording gets a fresh pane; a model is never handed to the
-            // pane of another.
+            // The selected recording's pane, or the hero when nothing is
+            // selected; both fill the same place below the banners, so the
+            // column's layout never depends on which is shown.
             Item {
-                id: detailHolder
-                objectName: "detail"
-
-                readonly property bool filled: view.window.detail !== null
-
-                Layout.fillWidth: true
-                Layout.fillHeight: filled
-                visible: filled
-
-                Repeater {
-                    model: view.window.detail ? [view.window.detail] : []
-
-                    delegate: RecordingDetail {
-                        required property var modelData
-
-                        width: detailHolder.width
-                        height: detailHolder.height
-                        detail: modelData
-                    }
-                }
-            }
-            ViewSlot {
-                objectName: "hero"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                fillHeight: true
-                view: "EmptyChatView"
-                // Also while the selected recording's pane cannot be shown.
-                active: !detailHolder.filled
-                properties: ({
-                        "folder": view.window.recordingsFolder
-                    })
+
+                // One pane per detail model, so another recording gets a
+                // fresh pane; a model is never handed to the pane of another.
+                Item {
+                    id: detailHolder
+                    objectName: "detail"
+
+                    readonly property bool filled: view.window.detail !== null
+
+                    anchors.fill: parent
+                    visible: filled
+
+                    Repeater {
+                        model: view.window.detail ? [view.window.detail] : []
+
+                        delegate: RecordingDetail {
+                            required property var modelData
+
+                            width: detailHolder.width
+                            height: detailHolder.height
+                            detail: modelData
+                        }
+                    }
+                }
+                ViewSlot {
+                    objectName: "hero"
+                    anchors.fill: parent
+                    fillHeight: true
+                    view: "EmptyChatView"
+                    // Also while the selected recording's pane cannot be shown.
+                    active: !detailHolder.filled
+                    properties: ({
+                            "folder": view.window.recordingsFolder
+                        })
+                }
             }
         }
     }

@@ -8,6 +8,8 @@
 #include "WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -75,6 +77,36 @@ TEST_F(ShellViews, EveryViewLoadsWithoutWarnings)
         view.expectNoWarnings();
     }
     EXPECT_TRUE(context.launch().started()); // the content view started the pipeline
+}
+
+// The selected recording's pane takes the whole column beside the rail, not
+// its own natural size.
+TEST_F(ShellViews, TheSelectedRecordingsPaneFillsTheColumn)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Videos/Kestova");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile recording(folder + QStringLiteral("/2026-03-05_0900.mp4"));
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    recording.write(QByteArray(2048, 'x'));
+    recording.close();
+
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("ContentView"), sized(), 1200));
+    QQuickItem *holder = view.find(QStringLiteral("detail"));
+    ASSERT_TRUE(holder);
+    QQuickItem *pane = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const auto children = holder->childItems();
+        for (QQuickItem *child : children) {
+            if (QString::fromUtf8(child->metaObject()->className()).startsWith(u"RecordingDetail"))
+                pane = child;
+        }
+        return pane != nullptr;
+    }));
+    EXPECT_GT(holder->width(), 900);
+    EXPECT_GT(holder->height(), 600);
+    EXPECT_EQ(pane->width(), holder->width());
+    EXPECT_EQ(pane->height(), holder->height());
 }
 
 TEST_F(ShellViews, TheMainWindowAndTheSettingsWindow)
