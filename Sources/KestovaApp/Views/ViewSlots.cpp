@@ -6,6 +6,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QRegularExpression>
 
@@ -59,8 +60,17 @@ QObject *ViewSlots::make(const QUrl &source, QQuickItem *slot, const QVariantMap
     view->setParent(slot);
     if (auto *item = qobject_cast<QQuickItem *>(view))
         item->setParentItem(slot);
-    else if (view->metaObject()->indexOfProperty("parent") >= 0)
-        QQmlProperty::write(view, QStringLiteral("parent"), QVariant::fromValue(slot)); // a popup's window
+    else if (view->metaObject()->indexOfProperty("parent") >= 0) {
+        // A popup (a sheet, a menu) is placed over the whole window, as one
+        // declared in a view is, not inside the slot, which may be empty;
+        // again when the slot reaches a window only after it was made.
+        const auto place = [view, slot] {
+            QQuickItem *over = slot->window() ? slot->window()->contentItem() : slot;
+            QQmlProperty::write(view, QStringLiteral("parent"), QVariant::fromValue(over));
+        };
+        place();
+        QObject::connect(slot, &QQuickItem::windowChanged, view, place);
+    }
     component.setInitialProperties(view, known);
     component.completeCreate();
     return view;

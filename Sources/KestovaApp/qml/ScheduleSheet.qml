@@ -36,8 +36,12 @@ Sheet {
 
         spacing: 10
 
+        // One line: a wrapping label would give the row a height that its
+        // neighbours don't expect, so the buttons would overlap them.
         SheetText {
             text: stepper.label
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
         }
         QuietButton {
             objectName: "stepDown"

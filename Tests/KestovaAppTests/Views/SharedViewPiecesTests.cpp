@@ -183,6 +183,8 @@ Column {
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(qobject_cast<QQuickItem *>(sheet));
     EXPECT_EQ(sheetSlot->height(), 0);
+    // It is placed over the whole window, not inside the empty slot.
+    EXPECT_EQ(sheet->property("parent").value<QQuickItem *>(), view.window().contentItem());
 
     // New properties reach the same view; a new identity makes a fresh one.
     host->setProperty("label", QStringLiteral("Transcribing…"));
