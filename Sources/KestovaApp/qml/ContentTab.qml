@@ -28,13 +28,13 @@ ColumnLayout {
         onFindReels: root.detail.findReels()
     }
 
-    // The review views, each given the pane's model of it once that model
-    // exists (an empty slot before).
+    // The review views, each given the pane's model of it (an empty slot
+    // when the pane has none).
     ViewSlot {
         objectName: "filterBar"
         Layout.fillWidth: true
         view: "ContentFilterBar"
-        active: !root.detail.showEmptyState && root.detail.filterBar !== undefined
+        active: !root.detail.showEmptyState && root.detail.filterBar !== null
         properties: ({
                 "model": root.detail.filterBar
             })
@@ -43,7 +43,7 @@ ColumnLayout {
         objectName: "renderedReels"
         Layout.fillWidth: true
         view: "RenderedReels"
-        active: root.detail.showRenderedReels && root.detail.reelsGrid !== undefined
+        active: root.detail.showRenderedReels && root.detail.reelsGrid !== null
         properties: ({
                 "model": root.detail.reelsGrid
             })
@@ -52,19 +52,35 @@ ColumnLayout {
         objectName: "proposedReels"
         Layout.fillWidth: true
         view: "ProposedReels"
-        active: root.detail.showProposed && root.detail.proposedReels !== undefined
+        active: root.detail.showProposed && root.detail.proposedReels !== null
         properties: ({
-                "model": root.detail.proposedReels
+                "model": root.detail.proposedReels,
+                "linkedDelegate": linkedPost
             })
     }
     ViewSlot {
         objectName: "postsByIdea"
         Layout.fillWidth: true
         view: "PostsByIdea"
-        active: root.detail.showPostsByIdea && root.detail.posts !== undefined
+        active: root.detail.showPostsByIdea && root.detail.posts !== null
         properties: ({
                 "model": root.detail.posts
             })
+    }
+
+    // A post written from a proposed clip, shown under that clip's card.
+    Component {
+        id: linkedPost
+
+        PostCard {
+            property string clipId
+            property int linkedIndex
+
+            card: {
+                const ids = root.detail.linkedPostIDs(clipId);
+                return root.detail.posts !== null && linkedIndex < ids.length ? root.detail.posts.card(ids[linkedIndex]) : null;
+            }
+        }
     }
 
     Note {
