@@ -76,9 +76,14 @@ ColumnLayout {
             property string clipId
             property int linkedIndex
 
+            // Read again whenever the posts file changed (postCount
+            // notifies then), since a rejection reorders the rows.
             card: {
+                const posts = root.detail.posts;
+                if (posts === null || posts.postCount < 0)
+                    return null;
                 const ids = root.detail.linkedPostIDs(clipId);
-                return root.detail.posts !== null && linkedIndex < ids.length ? root.detail.posts.card(ids[linkedIndex]) : null;
+                return linkedIndex < ids.length ? posts.card(ids[linkedIndex]) : null;
             }
         }
     }

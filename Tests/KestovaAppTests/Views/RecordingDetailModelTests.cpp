@@ -174,6 +174,13 @@ TEST_F(RecordingDetailTest, TheReviewViewsAreFedAndTheirRequestsReachThePane)
     bar.pick(QStringLiteral("all"));
     EXPECT_EQ(proposed.data(proposed.index(0), ProposedReelsModel::LinkedCountRole).toInt(), 2);
 
+    // A clip's preview plays it in the pane's player, on "Source call".
+    ASSERT_NE(detail->player(), nullptr);
+    proposed.togglePreview(0);
+    EXPECT_EQ(detail->player()->stopAt(), std::optional<double>(45));
+    EXPECT_EQ(detail->tab(), Tab::Source);
+    EXPECT_TRUE(proposed.data(proposed.index(0), ProposedReelsModel::PreviewingRole).toBool());
+
     proposed.setChecked(0, true);
     proposed.renderSelected();
     ASSERT_EQ(work.renders.size(), 1);
