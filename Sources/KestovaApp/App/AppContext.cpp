@@ -219,20 +219,15 @@ RecordingDetailModel::Services AppContext::detailServices()
         .clock = [] { return QDateTime::currentDateTimeUtc(); },
         .reveal = {},
         .open = {},
-        // The store's rule, in its least form: recording, no file, being
-        // transcribed, else the Model's reason.
-        .offloadBlock = [model, transcriber](const Recording &recording) -> std::optional<QString> {
-            if (recording.status.kind == Recording::Status::Kind::Recording)
-                return QStringLiteral("This call is still being recorded.");
-            if (recording.videoMissing)
-                return recording.offload ? QStringLiteral("Already offloaded.")
-                                         : QStringLiteral("There's no video file to offload.");
-            if (transcriber->isActive(recording.stem))
-                return QStringLiteral("This call is being transcribed.");
-            return model->blockReason(recording.url);
-        },
+        .offloadBlock =
+            [this, transcriber](const Recording &recording) {
+                return RecordingListModel::offloadBlockReason(recording, *transcriber, modelAccess());
+            },
         .applyReplacements = [this](const QString &stem,
                                     const QString &workspace) { m_review->applyReplacements(stem, workspace); },
+        .postActions = m_postActions.get(),
+        .autoPostImages = m_autoPostImages.get(),
+        .defaults = m_defaults,
     };
 }
 

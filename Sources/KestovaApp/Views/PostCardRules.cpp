@@ -32,7 +32,7 @@ ContentIdeas::Post contentItem(const SocialPost &post, bool imageFileExists)
     return {.id = post.id,
             .hook = post.hook,
             .sourceClip = sourceClip,
-            .imageSuggested = post.imageTemplate.has_value(),
+            .imageSuggested = post.imageTemplate && !post.imageTemplate->isEmpty(),
             .hasImage = imageFileExists,
             .rejected = post.status == SocialPost::Status::Rejected};
 }

@@ -7,9 +7,11 @@
 #include "Ledger/PostsStore.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
+#include "RecorderAgent/RecorderEnvironment.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "Transcription/Transcriber.h"
 #include "Views/DetailPaths.h"
+#include "Views/PostCardRules.h"
 #include "Views/RenderedReels.h"
 #include "Views/RunBannerModel.h"
 #include "Views/TranscriptModel.h"
@@ -25,19 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-// A post as the content ideas group it.
-ContentIdeas::Post contentItem(const SocialPost &post, const QString &stem, const QString &workspace)
-{
-    return {
-        .id = post.id,
-        .hook = post.hook,
-        .sourceClip = post.sourceClipId && !post.sourceClipId->isEmpty() ? post.sourceClipId : std::nullopt,
-        .imageSuggested = post.imageTemplate && !post.imageTemplate->isEmpty(),
-        .hasImage = PostsStore::image(post, stem, workspace).has_value(),
-        .rejected = post.status == SocialPost::Status::Rejected,
-    };
-}
 
 void openWithDefault(const QString &path)
 {
@@ -89,6 +78,7 @@ RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObj
                                                 m_stem, m_recording.url);
 
     makePlayer();
+    makeViews();
 
     connect(&transcriber, &Transcriber::statesChanged, this, &RecordingDetailModel::changed);
     if (m_services.model) {
@@ -140,6 +130,8 @@ void RecordingDetailModel::shown()
         else
             setTab(DetailRules::defaultTab(int(m_reels.size()), pendingCount(), int(m_posts.size())));
     }
+    if (m_proposed)
+        m_proposed->shown();
     m_transcript->setVisible(true);
 }
 
@@ -149,12 +141,99 @@ void RecordingDetailModel::makePlayer()
         return;
     m_player = std::make_unique<PlayerController>(QUrl::fromLocalFile(m_recording.url));
     PlayerController *player = m_player.get();
-    connect(player, &PlayerController::stopAtChanged, this,
-            [this, player] { playerStopAtChanged(player->stopAt().has_value()); });
+    connect(player, &PlayerController::stopAtChanged, this, [this, player] {
+        playerStopAtChanged(player->stopAt().has_value());
+        feedViews();
+    });
     connect(player, &PlayerController::currentTimeChanged, m_transcript.get(),
             [this, player] { m_transcript->setCurrentTime(player->currentTime()); });
     connect(m_transcript.get(), &TranscriptModel::playFrom, player, &PlayerController::playFrom);
     Q_EMIT playerChanged();
+}
+
+// The review views get the pane's values again whenever the pane changes;
+// each one compares and passes on only what differs.
+void RecordingDetailModel::makeViews()
+{
+    const bool audioOnly = m_recording.sidecar && m_recording.sidecar->audioOnly.value_or(false);
+    if (m_services.postActions) {
+        m_postsView = std::make_unique<PostsModel>(
+            PostCardModel::Services{m_services.postActions, m_services.review, m_services.autoPostImages}, workspace(),
+            m_stem, audioOnly);
+        // A card saved its post: the counts and the linked rows follow.
+        connect(m_postsView.get(), &PostsModel::changed, this, &RecordingDetailModel::readPosts);
+    }
+    m_filterBar = std::make_unique<ContentFilterModel>();
+    connect(m_filterBar.get(), &ContentFilterModel::filterPicked, this, &RecordingDetailModel::setFilter);
+    if (m_services.renderQueue) {
+        UserDefaults defaults = m_services.defaults.value_or(UserDefaults::standard(RecorderEnvironment::contentId));
+        m_proposed = std::make_unique<ProposedReelsModel>(m_stem, *m_services.renderQueue,
+                                                          DismissedMoments(std::move(defaults)), m_services.bundle);
+        connect(m_proposed.get(), &ProposedReelsModel::render, this, &RecordingDetailModel::renderClips);
+        connect(m_proposed.get(), &ProposedReelsModel::previewRequested, this, [this](double start, double end) {
+            if (m_player)
+                m_player->play(start, end);
+        });
+        connect(m_proposed.get(), &ProposedReelsModel::stopRequested, this, [this] {
+            if (m_player)
+                m_player->pause();
+        });
+        connect(m_services.renderQueue, &RenderQueueRunner::stateChanged, this, &RecordingDetailModel::feedViews);
+    }
+    if (m_services.review && m_services.store) {
+        m_grid = std::make_unique<ReelsGridModel>(m_stem, *m_services.review, m_services.store->thumbsDir(),
+                                                  m_services.bundle, m_services.clock);
+        m_grid->setRerender([this](const QStringList &ids) {
+            return m_services.model ? m_services.model->rerender(ids, m_recording.url) : QStringList();
+        });
+        connect(m_grid.get(), &ReelsGridModel::playRequested, this, &RecordingDetailModel::playReel);
+    }
+    connect(this, &RecordingDetailModel::changed, this, &RecordingDetailModel::feedViews);
+    connect(this, &RecordingDetailModel::playerChanged, this, &RecordingDetailModel::feedViews);
+    feedViews();
+}
+
+void RecordingDetailModel::feedViews()
+{
+    const bool busy = m_services.model && m_services.model->busy();
+    if (m_postsView) {
+        m_postsView->setAudioOnly(m_recording.sidecar && m_recording.sidecar->audioOnly.value_or(false));
+        m_postsView->setReels(contentReels());
+        // The posts view matches a post's clip as the post spells it; the
+        // pane knows the pending clips in their normal form.
+        const QSet<QString> pendingIDs = pendingClipIDs();
+        QStringList pending;
+        for (const ContentIdeas::Post &post : contentPosts()) {
+            if (post.sourceClip && pendingIDs.contains(ClipID::normalized(*post.sourceClip)))
+                pending.append(*post.sourceClip);
+        }
+        pending.removeDuplicates();
+        pending.sort();
+        m_postsView->setPendingClips(pending);
+    }
+    if (m_filterBar) {
+        m_filterBar->setFilter(m_filter);
+        m_filterBar->setCounts(ContentIdeas::counts(contentReels(), contentPosts()));
+        m_filterBar->setReadyLine(readyLine());
+    }
+    if (m_proposed) {
+        m_proposed->setShortlist(shortlist());
+        m_proposed->setRendered(rendered());
+        m_proposed->setRendering(rendering());
+        m_proposed->setBusy(busy);
+        QHash<QString, int> linked;
+        if (shortlist()) {
+            for (const Shortlist::Clip &clip : shortlist()->clips)
+                linked.insert(clip.id, int(linkedPostIDs(clip.id).size()));
+        }
+        m_proposed->setLinkedCounts(linked);
+        m_proposed->setPlayerStopAt(m_player ? m_player->stopAt() : std::nullopt);
+    }
+    if (m_grid) {
+        m_grid->setBusy(busy);
+        m_grid->setOffloaded(m_recording.offload.has_value());
+        m_grid->setVideoMissing(m_recording.videoMissing);
+    }
 }
 
 void RecordingDetailModel::hidden()
@@ -172,6 +251,9 @@ void RecordingDetailModel::load()
     const bool grew = m_loaded && reels.size() > m_reels.size();
     m_reels = reels;
     m_loaded = true;
+    // Also when unchanged: the grid reads its posters and lengths again.
+    if (m_grid)
+        m_grid->setReels(m_reels);
     // Only growth after the first load is a new reel: the first load fills
     // the pane's empty start and must not override the remembered tab.
     if (grew)
@@ -190,6 +272,8 @@ void RecordingDetailModel::readPosts()
         }
     }
     m_posts = posts;
+    if (m_postsView)
+        m_postsView->reload();
     Q_EMIT changed();
     Q_EMIT postsReloaded();
 }
@@ -400,7 +484,7 @@ QList<ContentIdeas::Post> RecordingDetailModel::contentPosts() const
 {
     QList<ContentIdeas::Post> items;
     for (const SocialPost &post : m_posts)
-        items.append(contentItem(post, m_stem, workspace()));
+        items.append(PostCardRules::contentItem(post, PostsStore::image(post, m_stem, workspace()).has_value()));
     return items;
 }
 

@@ -6,7 +6,13 @@
 #include "Recording.h"
 #include "RunStatus.h"
 #include "SocialPost.h"
+#include "State/Workspace.h"
+#include "UserDefaults.h"
+#include "Views/ContentFilterModel.h"
 #include "Views/PlayerController.h"
+#include "Views/PostsModel.h"
+#include "Views/ProposedReelsModel.h"
+#include "Views/ReelsGridModel.h"
 #include "Views/RunBannerModel.h"
 #include "Views/TranscriptModel.h"
 
@@ -28,8 +34,10 @@
 #include <optional>
 
 class AIHealth;
+class AutoPostImages;
 class FastFindStatus;
 class Model;
+class PostActions;
 class RecordingStore;
 class RenderQueueRunner;
 class ReviewStore;
@@ -80,6 +88,12 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(QString playingTitle READ playingTitle NOTIFY playingChanged)
     Q_PROPERTY(QUrl playingUrl READ playingUrl NOTIFY playingChanged)
     Q_PROPERTY(bool offloading READ offloading WRITE setOffloading NOTIFY offloadingChanged)
+    // The review views' models, made with the pane; null when the pane was
+    // made without what one of them needs.
+    Q_PROPERTY(PostsModel *posts READ posts CONSTANT)
+    Q_PROPERTY(ContentFilterModel *filterBar READ filterBar CONSTANT)
+    Q_PROPERTY(ProposedReelsModel *proposedReels READ proposedReels CONSTANT)
+    Q_PROPERTY(ReelsGridModel *reelsGrid READ reelsGrid CONSTANT)
     // More-actions menu.
     Q_PROPERTY(bool mediaEntriesEnabled READ mediaEntriesEnabled NOTIFY changed)
     Q_PROPERTY(int rerenderCount READ rerenderCount NOTIFY changed)
@@ -132,6 +146,15 @@ public:
         std::chrono::milliseconds roomCopiedReset = RecordingDetailModel::roomCopiedReset;
         std::chrono::milliseconds transcriptCopiedReset{2000};
         std::chrono::milliseconds bannerTick{1000};
+        // The post cards' actions and pending pictures: no posts view without
+        // the actions.
+        PostActions *postActions = nullptr;
+        AutoPostImages *autoPostImages = nullptr;
+        // Where the removed proposals are remembered; the application's own
+        // defaults when none.
+        std::optional<UserDefaults> defaults{};
+        // The templates' resource folder.
+        std::optional<QString> bundle = Workspace::resourceBundle();
     };
 
     RecordingDetailModel(Services services, QString stem, QObject *parent = nullptr);
@@ -198,6 +221,10 @@ public:
     QUrl playingUrl() const { return m_playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_playing); }
     bool offloading() const { return m_offloading; }
     void setOffloading(bool offloading);
+    PostsModel *posts() const { return m_postsView.get(); }
+    ContentFilterModel *filterBar() const { return m_filterBar.get(); }
+    ProposedReelsModel *proposedReels() const { return m_proposed.get(); }
+    ReelsGridModel *reelsGrid() const { return m_grid.get(); }
 
     // Menu.
     bool mediaEntriesEnabled() const { return !m_recording.videoMissing; }
@@ -268,6 +295,8 @@ private:
     void recordingsChanged();
     void runChanged();
     void shortlistChanged();
+    void makeViews();
+    void feedViews();
     QString workspace() const;
     DetailRules::Clips clips() const;
     QDateTime now() const;
@@ -279,6 +308,10 @@ private:
     std::unique_ptr<TranscriptModel> m_transcript;
     std::unique_ptr<RunBannerModel> m_banner;
     std::unique_ptr<PlayerController> m_player; // once the recording's file is known
+    std::unique_ptr<PostsModel> m_postsView;
+    std::unique_ptr<ContentFilterModel> m_filterBar;
+    std::unique_ptr<ProposedReelsModel> m_proposed;
+    std::unique_ptr<ReelsGridModel> m_grid;
 
     QStringList m_reels;
     bool m_loaded = false;

@@ -28,13 +28,13 @@ ColumnLayout {
         onFindReels: root.detail.findReels()
     }
 
-    // The review views, each given the pane's model of it once that model
-    // exists (an empty slot before).
+    // The review views, each given the pane's model of it (an empty slot
+    // when the pane has none).
     ViewSlot {
         objectName: "filterBar"
         Layout.fillWidth: true
         view: "ContentFilterBar"
-        active: !root.detail.showEmptyState && root.detail.filterBar !== undefined
+        active: !root.detail.showEmptyState && root.detail.filterBar !== null
         properties: ({
                 "model": root.detail.filterBar
             })
@@ -43,7 +43,7 @@ ColumnLayout {
         objectName: "renderedReels"
         Layout.fillWidth: true
         view: "RenderedReels"
-        active: root.detail.showRenderedReels && root.detail.reelsGrid !== undefined
+        active: root.detail.showRenderedReels && root.detail.reelsGrid !== null
         properties: ({
                 "model": root.detail.reelsGrid
             })
@@ -52,19 +52,40 @@ ColumnLayout {
         objectName: "proposedReels"
         Layout.fillWidth: true
         view: "ProposedReels"
-        active: root.detail.showProposed && root.detail.proposedReels !== undefined
+        active: root.detail.showProposed && root.detail.proposedReels !== null
         properties: ({
-                "model": root.detail.proposedReels
+                "model": root.detail.proposedReels,
+                "linkedDelegate": linkedPost
             })
     }
     ViewSlot {
         objectName: "postsByIdea"
         Layout.fillWidth: true
         view: "PostsByIdea"
-        active: root.detail.showPostsByIdea && root.detail.posts !== undefined
+        active: root.detail.showPostsByIdea && root.detail.posts !== null
         properties: ({
                 "model": root.detail.posts
             })
+    }
+
+    // A post written from a proposed clip, shown under that clip's card.
+    Component {
+        id: linkedPost
+
+        PostCard {
+            property string clipId
+            property int linkedIndex
+
+            // Read again whenever the posts file changed (postCount
+            // notifies then), since a rejection reorders the rows.
+            card: {
+                const posts = root.detail.posts;
+                if (posts === null || posts.postCount < 0)
+                    return null;
+                const ids = root.detail.linkedPostIDs(clipId);
+                return linkedIndex < ids.length ? posts.card(ids[linkedIndex]) : null;
+            }
+        }
     }
 
     Note {

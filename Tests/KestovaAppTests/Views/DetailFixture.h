@@ -5,11 +5,14 @@
 #include "Clips/AIHealth.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
+#include "Rendering/RenderQueueRunner.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "Transcription/Transcriber.h"
+#include "Views/PostActions.h"
 #include "Views/RecordingDetailModel.h"
+#include "Views/ReelViewFixtures.h"
 #include "WaitFor.h"
 
 #include <QMutex>
@@ -68,6 +71,10 @@ protected:
     ChatStore chats{home.path(QStringLiteral("state/chats"))};
     std::unique_ptr<Model> model;
     std::unique_ptr<ReviewStore> review;
+    std::unique_ptr<PostActions> postActions;
+    // The panes' render queue; it never builds.
+    RenderQueueRunner queue{home.path(QStringLiteral("state/pane-queue.json")), ws,
+                            [](const RenderQueueState::Job &, const QString &) { return std::optional<QString>(); }};
     QHash<QString, DetailRules::Tab> lastTab;
     QList<QStringList> revealed;
     QStringList opened;
@@ -80,6 +87,8 @@ protected:
         model = std::make_unique<Model>(store, chats, transcription, setup, [] { return detailNow; });
         model->setWork(&work, &status, &health);
         review = std::make_unique<ReviewStore>(stateRoot, ws, [] { return detailNow; });
+        postActions = std::make_unique<PostActions>(PostActions::Options{
+            .stateRoot = stateRoot, .workspace = ws, .clock = [] { return detailNow; }, .review = review.get()});
     }
 
     RecordingDetailModel::Services services()
@@ -90,7 +99,7 @@ protected:
                 .findStatus = &status,
                 .health = &health,
                 .review = review.get(),
-                .renderQueue = nullptr,
+                .renderQueue = &queue,
                 .lastTab = &lastTab,
                 .clock = [] { return detailNow; },
                 .reveal = [this](const QStringList &files) { revealed.append(files); },
@@ -98,7 +107,10 @@ protected:
                 .offloadBlock = [this](const Recording &) { return offloadBlock; },
                 .applyReplacements = {},
                 .shortlistPoll = std::chrono::milliseconds(20),
-                .roomCopiedReset = std::chrono::milliseconds(1000)};
+                .roomCopiedReset = std::chrono::milliseconds(1000),
+                .postActions = postActions.get(),
+                .defaults = UserDefaults(home.path(QStringLiteral("defaults.ini"))),
+                .bundle = ReelViewFixtures::sourceBundle()};
     }
 
     std::unique_ptr<RecordingDetailModel> pane(const QString &stem)

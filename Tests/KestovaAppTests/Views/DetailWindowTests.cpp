@@ -86,6 +86,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     list({r});
     writeJob(stem, QStringLiteral("shortlist.json"), twoClips);
     writeReel(stem, QStringLiteral("A_pricing.mp4"));
+    writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", "b"}, {"p2", nullptr}}));
     QByteArray transcript;
     for (int i = 0; i < 8; ++i)
         transcript +=

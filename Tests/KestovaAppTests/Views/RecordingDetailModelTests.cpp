@@ -1,5 +1,6 @@
 #include "Views/RecordingDetailModel.h"
 
+#include "ClipID.h"
 #include "Ledger/LedgerFile.h"
 #include "Ledger/PostsStore.h"
 #include "QtPrinters.h"
@@ -124,6 +125,68 @@ TEST_F(RecordingDetailTest, ContentComparesClipIdsByNormalForm)
     EXPECT_FALSE(detail->showProposed());
     EXPECT_TRUE(detail->linkedPostIDs(QStringLiteral("b")).isEmpty());
     EXPECT_EQ(detail->filterCounts().value(QStringLiteral("all")).toInt(), 7);
+}
+
+TEST_F(RecordingDetailTest, TheReviewViewsAreFedAndTheirRequestsReachThePane)
+{
+    const QString stem = QStringLiteral("call");
+    list({recording(stem, Kind::Rendered)});
+    writeJob(stem, QStringLiteral("shortlist.json"), twoClips);
+    const QString reel = writeReel(stem, QStringLiteral("A_hook.mp4"));
+    writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", "a"}, {"p2", "b"}, {"p3", nullptr}}));
+    auto detail = pane(stem);
+    ASSERT_TRUE(detail->posts() && detail->filterBar() && detail->proposedReels() && detail->reelsGrid());
+
+    ReelsGridModel &grid = *detail->reelsGrid();
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.data(grid.index(0), ReelsGridModel::PathRole).toString(), reel);
+
+    // Clip a has its reel; b is still proposed and carries p2 below its card.
+    ProposedReelsModel &proposed = *detail->proposedReels();
+    ASSERT_EQ(proposed.rowCount(), 1);
+    EXPECT_EQ(proposed.data(proposed.index(0), ProposedReelsModel::ClipIdRole).toString(), QStringLiteral("b"));
+    EXPECT_EQ(proposed.data(proposed.index(0), ProposedReelsModel::LinkedCountRole).toInt(), 1);
+
+    PostsModel &posts = *detail->posts();
+    QStringList rows;
+    for (int row = 0; row < posts.rowCount(); ++row) {
+        const QString id = posts.data(posts.index(row), PostsModel::PostIdRole).toString();
+        if (!id.isEmpty())
+            rows.append(id);
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("p1"), QStringLiteral("p3")})) << "p2 shows under its proposed clip";
+    ASSERT_NE(posts.card(QStringLiteral("p2")), nullptr);
+
+    ContentFilterModel &bar = *detail->filterBar();
+    EXPECT_EQ(bar.readyLineText(), detail->readyLineText());
+    QList<int> counts;
+    for (const QVariant &chip : bar.chipList())
+        counts.append(chip.toMap().value(QStringLiteral("count")).toInt());
+    EXPECT_EQ(counts, (QList<int>{5, 2, 3})) << "all, reels, posts";
+    bar.pick(QStringLiteral("posts"));
+    EXPECT_EQ(detail->filter(), ContentIdeas::Filter::Posts);
+
+    // A posts.json written by another card reaches every view of the pane.
+    writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", "a"}, {"p2", "b"}, {"p3", "b"}}));
+    detail->reloadPosts();
+    EXPECT_EQ(proposed.data(proposed.index(0), ProposedReelsModel::LinkedCountRole).toInt(), 0)
+        << "the posts filter hides the reels' linked rows";
+    bar.pick(QStringLiteral("all"));
+    EXPECT_EQ(proposed.data(proposed.index(0), ProposedReelsModel::LinkedCountRole).toInt(), 2);
+
+    // A clip's preview plays it in the pane's player, on "Source call".
+    ASSERT_NE(detail->player(), nullptr);
+    proposed.togglePreview(0);
+    EXPECT_EQ(detail->player()->stopAt(), std::optional<double>(45));
+    EXPECT_EQ(detail->tab(), Tab::Source);
+    EXPECT_TRUE(proposed.data(proposed.index(0), ProposedReelsModel::PreviewingRole).toBool());
+
+    proposed.setChecked(0, true);
+    proposed.renderSelected();
+    ASSERT_EQ(work.renders.size(), 1);
+    EXPECT_EQ(work.renders[0].stem, stem);
+    EXPECT_EQ(work.renders[0].ids, QStringList{ClipID::normalized(QStringLiteral("b"))});
+    EXPECT_EQ(work.renders[0].kind, RenderSpec::Kind::Render);
 }
 
 TEST_F(RecordingDetailTest, RenderingIdsInTheirNormalForm)

@@ -64,6 +64,20 @@ TEST_F(RecordingDetailViewsTest, PaneOnBothTabs)
         {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 900}},
         1100));
     EXPECT_EQ(detail->tab(), DetailRules::Tab::Reels);
+    // Every review view is filled from the pane's model of it, and the post
+    // written from the proposed clip b shows as a card under that clip.
+    for (const char *slot : {"filterBar", "renderedReels", "proposedReels", "postsByIdea"}) {
+        QQuickItem *filled = view.find(QString::fromLatin1(slot));
+        ASSERT_TRUE(filled) << slot;
+        EXPECT_TRUE(filled->property("filled").toBool()) << slot;
+    }
+    QQuickItem *linked = view.find(QStringLiteral("linked-b-0"));
+    ASSERT_TRUE(linked);
+    QObject *linkedCard = linked->property("item").value<QObject *>();
+    ASSERT_TRUE(linkedCard);
+    QObject *card = linkedCard->property("card").value<QObject *>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("postId").toString(), QStringLiteral("p1"));
     view.savePng(QStringLiteral("detail-content"));
     detail->pickTab(QStringLiteral("source"));
     QTest::qWait(300); // the tab strip's colour change
