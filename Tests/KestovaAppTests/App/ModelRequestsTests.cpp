@@ -1,6 +1,6 @@
-#include "App/FakeModelWork.h"
 #include "App/FakeTranscriptionQueue.h"
 #include "App/Model.h"
+#include "App/ModelWorld.h"
 #include "ChatCommand.h"
 #include "Clips/AIHealth.h"
 #include "Library/RecordingStore.h"
@@ -20,52 +20,18 @@ namespace {
 const QDateTime now = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
 const QString warn = ModelRules::warningPrefix();
 
-class ModelRequestsTest : public ::testing::Test
+class ModelRequestsTest : public ::testing::Test, protected ModelWorld
 {
 protected:
-    TempHome home;
-    QString ws = home.path(QStringLiteral("ws"));
-    FakeTranscriptionQueue transcription;
-    FakeModelWork work;
-    FastFindStatus status;
-    AIHealth health{nullptr, std::chrono::milliseconds(1)};
-    QMutex mutex;
-    QList<Recording> listed;
-    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    RecordingStore store{home.path(QStringLiteral("rec")),
-                         ws,
-                         home.path(QStringLiteral("thumbs")),
-                         home.path(QStringLiteral("state")),
-                         nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             QMutexLocker lock(&mutex);
-                             return listed;
-                         }};
-    ChatStore chats{home.path(QStringLiteral("state/chats"))};
-    std::unique_ptr<Model> model;
-
     void SetUp() override
     {
-        work.ws = ws;
-        work.queue = &transcription;
-        model = std::make_unique<Model>(store, chats, transcription, setup, [] { return now; });
-        model->setWork(&work, &status, &health);
+        makeModel([] { return now; });
     }
 
     static QString url(const QString &stem) { return QStringLiteral("/rec/") + stem + QStringLiteral(".mp4"); }
     static Recording recording(const QString &stem, Recording::Status::Kind kind = Recording::Status::Kind::New)
     {
         return Recording{.stem = stem, .url = url(stem), .status = {kind}};
-    }
-    void list(const QList<Recording> &recordings)
-    {
-        {
-            QMutexLocker lock(&mutex);
-            listed = recordings;
-        }
-        bool done = false;
-        model->refresh([&] { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }));
     }
     QStringList texts(const QString &stem) const
     {
@@ -79,10 +45,6 @@ protected:
     {
         const auto it = model->runs().constFind(stem);
         return it == model->runs().cend() ? std::nullopt : std::optional(it->text);
-    }
-    void writeJob(const QString &stem, const QString &name, const QByteArray &bytes)
-    {
-        writeFile(ws + QStringLiteral("/jobs/") + stem + QLatin1Char('/') + name, bytes);
     }
 };
 

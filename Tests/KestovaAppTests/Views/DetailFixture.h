@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/FakeModelWork.h"
 #include "App/Model.h"
+#include "App/ModelWorld.h"
 #include "Clips/AIHealth.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
@@ -45,31 +45,10 @@ inline QByteArray postsJson(const QString &stem, const QList<std::pair<const cha
 inline const QByteArray twoClips = R"({"clips":[{"id":"a","title":"Pricing","start":1,"end":20},
                                           {"id":"b","title":"Hooks","start":30,"end":45}]})";
 
-class DetailFixture : public ::testing::Test
+class DetailFixture : public ::testing::Test, protected ModelWorld
 {
 protected:
-    TempHome home;
-    QString ws = home.path(QStringLiteral("ws"));
-    QString stateRoot = home.path(QStringLiteral("state"));
-    FakeTranscriptionQueue transcription;
-    FakeModelWork work;
-    FastFindStatus status;
-    AIHealth health{nullptr, std::chrono::milliseconds(1)};
     Transcriber transcriber;
-    QMutex mutex;
-    QList<Recording> listed;
-    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    RecordingStore store{home.path(QStringLiteral("rec")),
-                         ws,
-                         home.path(QStringLiteral("thumbs")),
-                         stateRoot,
-                         nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             QMutexLocker lock(&mutex);
-                             return listed;
-                         }};
-    ChatStore chats{home.path(QStringLiteral("state/chats"))};
-    std::unique_ptr<Model> model;
     std::unique_ptr<ReviewStore> review;
     std::unique_ptr<PostActions> postActions;
     // The panes' render queue; it never builds.
@@ -82,10 +61,7 @@ protected:
 
     void SetUp() override
     {
-        work.ws = ws;
-        work.queue = &transcription;
-        model = std::make_unique<Model>(store, chats, transcription, setup, [] { return detailNow; });
-        model->setWork(&work, &status, &health);
+        makeModel([] { return detailNow; });
         review = std::make_unique<ReviewStore>(stateRoot, ws, [] { return detailNow; });
         postActions = std::make_unique<PostActions>(PostActions::Options{
             .stateRoot = stateRoot, .workspace = ws, .clock = [] { return detailNow; }, .review = review.get()});
@@ -124,20 +100,6 @@ protected:
     Recording recording(const QString &stem, Recording::Status::Kind kind = Recording::Status::Kind::New) const
     {
         return Recording{.stem = stem, .url = url(stem), .status = {kind}};
-    }
-    void list(const QList<Recording> &recordings)
-    {
-        {
-            QMutexLocker lock(&mutex);
-            listed = recordings;
-        }
-        bool done = false;
-        model->refresh([&] { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-    }
-    void writeJob(const QString &stem, const QString &name, const QByteArray &bytes)
-    {
-        writeFile(ws + QStringLiteral("/jobs/") + stem + u'/' + name, bytes);
     }
     QString writeReel(const QString &stem, const QString &name)
     {

@@ -1,7 +1,7 @@
 #include "Views/RunBannerModel.h"
 
-#include "App/FakeModelWork.h"
 #include "App/Model.h"
+#include "App/ModelWorld.h"
 #include "Clips/AIHealth.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
@@ -69,40 +69,17 @@ TEST(RunBanner, FirstRowThatHoldsWins)
     }
 }
 
-class RunBannerModelTest : public ::testing::Test
+class RunBannerModelTest : public ::testing::Test, protected ModelWorld
 {
 protected:
-    TempHome home;
-    QString ws = home.path(QStringLiteral("ws"));
-    FakeTranscriptionQueue transcription;
-    FakeModelWork work;
-    FastFindStatus status;
-    AIHealth health{nullptr, std::chrono::milliseconds(1)};
     Transcriber transcriber;
-    QMutex mutex;
-    QList<Recording> listed;
-    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    RecordingStore store{home.path(QStringLiteral("rec")),
-                         ws,
-                         home.path(QStringLiteral("thumbs")),
-                         home.path(QStringLiteral("state")),
-                         nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             QMutexLocker lock(&mutex);
-                             return listed;
-                         }};
-    ChatStore chats{home.path(QStringLiteral("state/chats"))};
     QDateTime clock = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
-    std::unique_ptr<Model> model;
     QString stem = QStringLiteral("call");
     QString url = home.path(QStringLiteral("rec/call.mp4"));
 
     void SetUp() override
     {
-        work.ws = ws;
-        work.queue = &transcription;
-        model = std::make_unique<Model>(store, chats, transcription, setup, [this] { return clock; });
-        model->setWork(&work, &status, &health);
+        makeModel([this] { return clock; });
     }
     std::unique_ptr<RunBannerModel> banner()
     {
