@@ -6,6 +6,7 @@
 #include "Scheduler/FakeBuffer.h"
 #include "SocialPost.h"
 
+#include "Ledger/SchedulerStateFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -192,20 +193,8 @@ struct DraftWorld
     {
         return ledger().entry(key).posts.value(channel);
     }
-    QStringList logLines() const
-    {
-        QStringList lines;
-        for (const QString &line :
-             QString::fromUtf8(readFile(state + QStringLiteral("/scheduler.log"))).split(u'\n', Qt::SkipEmptyParts))
-            lines.append(line.section(u' ', 1)); // without the time
-        return lines;
-    }
-    // Every later ledger change is refused: the ledger lock cannot be opened.
-    void refuseLedgerChanges() const
-    {
-        QFile::remove(state + QStringLiteral("/reels.lock"));
-        QDir().mkpath(state + QStringLiteral("/reels.lock"));
-    }
+    QStringList logLines() const { return SchedulerStateFiles::logLines(state); }
+    void refuseLedgerChanges() const { SchedulerStateFiles::refuseLedgerChanges(state); }
     // Tomorrow (3 March) at `hhmm` UTC.
     static QDateTime tomorrow(int hour, int minute = 0)
     {

@@ -8,6 +8,7 @@
 
 #include "QtPrinters.h"
 #include "ScriptedTransport.h"
+#include "Ledger/SchedulerStateFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -76,20 +77,8 @@ struct World
     }
     template <typename Body> void change(Body body) { LedgerFile::mutate(state, body); }
     ReelLedger ledger() const { return LedgerFile::load(state); }
-    QStringList logLines() const
-    {
-        QStringList lines;
-        for (const QString &line :
-             QString::fromUtf8(readFile(state + QStringLiteral("/scheduler.log"))).split(u'\n', Qt::SkipEmptyParts))
-            lines.append(line.section(u' ', 1)); // without the time
-        return lines;
-    }
-    // Every later ledger change is refused: the lock file cannot be opened.
-    void refuseLedgerChanges() const
-    {
-        QFile::remove(state + QStringLiteral("/reels.lock"));
-        QDir().mkpath(state + QStringLiteral("/reels.lock"));
-    }
+    QStringList logLines() const { return SchedulerStateFiles::logLines(state); }
+    void refuseLedgerChanges() const { SchedulerStateFiles::refuseLedgerChanges(state); }
     static ChannelPost posted(const QString &url)
     {
         ChannelPost post{QStringLiteral("b1"), now.addDays(-1), Status::posted, {}, true, {}};

@@ -5,6 +5,7 @@
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
 #include "Library/RecordingStore.h"
+#include "ListedRecordings.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "Transcription/Transcriber.h"
@@ -150,24 +151,9 @@ TEST(RecordingList, Facts)
 }
 
 // A list model over a store whose scans give what the test says.
-class RecordingListTest : public ::testing::Test
+class RecordingListTest : public ::testing::Test, protected ListedRecordings
 {
 protected:
-    RecordingListTest()
-        : store(m_home.path(QStringLiteral("videos")), m_home.path(QStringLiteral("workspace")),
-                m_home.path(QStringLiteral("thumbs")), m_home.path(QStringLiteral("state")), nullptr,
-                [this](const QString &, const QString &, const QString &, const QDateTime &) { return listed; })
-    {
-    }
-
-    void publish(QList<Recording> recordings)
-    {
-        listed = std::move(recordings);
-        bool applied = false;
-        store.refresh([&] { applied = true; });
-        ASSERT_TRUE(waitFor([&] { return applied; }));
-    }
-
     ModelAccess access()
     {
         return ModelAccess{
@@ -186,9 +172,6 @@ protected:
         return model.data(model.index(row), role);
     }
 
-    TempHome m_home;
-    QList<Recording> listed;
-    RecordingStore store;
     Transcriber transcriber;
     std::optional<QString> selected;
     QSet<QString> running;
@@ -297,7 +280,7 @@ TEST_F(RecordingListTest, MenuEntriesFollowTheRecording)
 TEST_F(RecordingListTest, ReadyChipFollowsAutomaticDiscovery)
 {
     // Discovery found two clips in each call; one of them is rendered already.
-    UserDefaults defaults(m_home.path(QStringLiteral("defaults.ini")));
+    UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
     const AutoFind::Record found{.outcome = AutoFind::Outcome::Found, .clips = 2};
     defaults.setValue(AutoFindManager::recordsKey,
                       AutoFind::recordsToJson({{QStringLiteral("found"), found}, {QStringLiteral("done"), found}}));

@@ -1,4 +1,5 @@
 #include "Library/RecordingStore.h"
+#include "ListedRecordings.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "State/ReferralCenter.h"
@@ -20,24 +21,9 @@ Q_IMPORT_QML_PLUGIN(KestovaPlugin)
 namespace {
 
 // The rail drawn offscreen over models whose recordings the test gives.
-class RecordingsSidebarView : public ::testing::Test
+class RecordingsSidebarView : public ::testing::Test, protected ListedRecordings
 {
 protected:
-    RecordingsSidebarView()
-        : store(home.path(QStringLiteral("videos")), home.path(QStringLiteral("workspace")),
-                home.path(QStringLiteral("thumbs")), home.path(QStringLiteral("state")), nullptr,
-                [this](const QString &, const QString &, const QString &, const QDateTime &) { return listed; })
-    {
-    }
-
-    void publish(QList<Recording> recordings)
-    {
-        listed = std::move(recordings);
-        bool applied = false;
-        store.refresh([&] { applied = true; });
-        ASSERT_TRUE(waitFor([&] { return applied; }));
-    }
-
     ModelAccess access()
     {
         return {.selected = [this] { return selected; },
@@ -66,9 +52,6 @@ protected:
         return view.find(QString::fromUtf8(name))->property("text").toString();
     }
 
-    TempHome home;
-    QList<Recording> listed;
-    RecordingStore store;
     Transcriber transcriber;
     UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
     Onboarding onboarding{defaults};
