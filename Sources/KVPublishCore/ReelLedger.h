@@ -5,6 +5,7 @@
 #include "ReviewError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -80,11 +81,34 @@ struct ReelLedger
     std::optional<QByteArray> encode() const;
     // One entry's member of the "reels" object exactly as `encode` writes
     // it, indented, without a separator; none when one of its dates has no
-    // written form. With `encodeFile`, a writer can keep the members of
-    // unchanged entries and encode only the changed ones.
+    // written form. With a `FileBuilder`, a writer can copy the members of
+    // unchanged entries from the file it wrote last and encode only the
+    // changed ones.
     static std::optional<QByteArray> encodeEntry(const QString &key, const ReelEntry &entry);
-    // The whole file from the members of every entry, in key order.
-    static QByteArray encodeFile(const QList<QByteArray> &entries);
+    class FileBuilder;
+};
+
+// Where one member lies in the bytes of a file.
+struct MemberSpan
+{
+    qsizetype offset = 0;
+    qsizetype size = 0;
+};
+
+// reels.json assembled from the members of its entries, appended in key
+// order.
+class ReelLedger::FileBuilder
+{
+public:
+    // `expectedSize`: about how large the file will be, to allocate once.
+    explicit FileBuilder(qsizetype expectedSize = 0);
+    // Where the member lies in the finished file.
+    MemberSpan append(QByteArrayView member);
+    QByteArray finish() &&;
+
+private:
+    QByteArray m_out;
+    bool m_empty = true;
 };
 
 struct ReelLedger::Decoded

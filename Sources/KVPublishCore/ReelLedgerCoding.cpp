@@ -647,43 +647,45 @@ std::optional<QByteArray> ReelLedger::encodeEntry(const QString &key, const Reel
     return out;
 }
 
-QByteArray ReelLedger::encodeFile(const QList<QByteArray> &entries)
+namespace {
+constexpr QByteArrayView fileOpening = "{\n  \"reels\" : {\n";
+constexpr QByteArrayView memberSeparator = ",\n";
+constexpr QByteArrayView fileClosing = "\n  }\n}";
+} // namespace
+
+ReelLedger::FileBuilder::FileBuilder(qsizetype expectedSize)
 {
-    static constexpr char opening[] = "{\n  \"reels\" : {\n";
-    static constexpr char between[] = ",\n";
-    static constexpr char closing[] = "\n  }\n}";
-    if (entries.isEmpty())
+    // The file runs to megabytes: one allocation and plain copies.
+    m_out.reserve(std::max(expectedSize, fileOpening.size() + fileClosing.size()));
+    m_out.append(fileOpening);
+}
+
+MemberSpan ReelLedger::FileBuilder::append(QByteArrayView member)
+{
+    if (!m_empty)
+        m_out.append(memberSeparator);
+    m_empty = false;
+    const MemberSpan span{.offset = m_out.size(), .size = member.size()};
+    m_out.append(member);
+    return span;
+}
+
+QByteArray ReelLedger::FileBuilder::finish() &&
+{
+    if (m_empty)
         return QByteArrayLiteral("{\n  \"reels\" : {}\n}");
-    // One allocation and plain copies: the file runs to megabytes.
-    qsizetype size = qsizetype(sizeof opening - 1) + qsizetype(sizeof closing - 1) +
-                     (entries.size() - 1) * qsizetype(sizeof between - 1);
-    for (const QByteArray &entry : entries)
-        size += entry.size();
-    QByteArray out(size, Qt::Uninitialized);
-    char *at = out.data();
-    const auto put = [&at](const char *bytes, qsizetype count) {
-        std::memcpy(at, bytes, size_t(count));
-        at += count;
-    };
-    put(opening, sizeof opening - 1);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            put(between, sizeof between - 1);
-        put(entries[i].constData(), entries[i].size());
-    }
-    put(closing, sizeof closing - 1);
-    return out;
+    m_out.append(fileClosing);
+    return std::move(m_out);
 }
 
 std::optional<QByteArray> ReelLedger::encode() const
 {
-    QList<QByteArray> entries;
-    entries.reserve(reels.size());
+    FileBuilder file;
     for (auto it = reels.cbegin(); it != reels.cend(); ++it) {
-        std::optional<QByteArray> entry = encodeEntry(it.key(), *it);
+        const std::optional<QByteArray> entry = encodeEntry(it.key(), *it);
         if (!entry)
             return std::nullopt;
-        entries.append(std::move(*entry));
+        file.append(*entry);
     }
-    return encodeFile(entries);
+    return std::move(file).finish();
 }

@@ -9,26 +9,38 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace LedgerFile {
 
 namespace {
+
+using detail::FileBytes;
 
 // The ledger lock this thread holds, so that a nested change is refused
 // instead of waiting forever on its own flock.
 thread_local bool t_holdsLedgerLock = false;
 
 // The ledger this process last read or wrote, per reels.json, with the
-// bytes it came from and the written member of each entry (in key order, or
-// none when not yet written). A file with the same bytes is not decoded
-// again, and a change encodes only the entries it changed. The whole bytes
-// are compared, never a file's times or inode: any writer, by any means,
-// is seen.
+// bytes it came from and where each entry's member lies in them (in key
+// order; known only for a file this process wrote). A file with the same
+// bytes is not decoded again, and a change encodes only the entries it
+// changed. The whole bytes are compared, never a file's times or inode: any
+// writer, by any means, is seen.
 struct Snapshot
 {
-    QByteArray bytes;
+    FileBytes file;
     ReelLedger ledger;
-    QList<QByteArray> members;
+};
+
+// A second ledger held by no one else, equal to the snapshot's but for the
+// entries under `differs`. A change patches it and works on it instead of
+// copying every entry of a shared ledger first, and the ledger it replaces
+// becomes the next spare.
+struct Spare
+{
+    ReelLedger ledger;
+    QStringList differs;
 };
 
 class SnapshotCache
@@ -37,29 +49,56 @@ public:
     std::optional<Snapshot> find(const QString &file)
     {
         const std::lock_guard guard(m_mutex);
-        const auto found = m_snapshots.constFind(file);
-        if (found == m_snapshots.cend())
+        const auto found = m_cached.constFind(file);
+        if (found == m_cached.cend())
             return std::nullopt;
-        return *found;
+        return found->snapshot;
     }
-    void store(const QString &file, Snapshot snapshot)
+    void store(const QString &file, Snapshot snapshot, std::optional<Spare> spare = std::nullopt)
     {
         const std::lock_guard guard(m_mutex);
         // A process works on one state folder; test programs use many.
-        if (m_snapshots.size() >= maxFiles && !m_snapshots.contains(file))
-            m_snapshots.clear();
-        m_snapshots.insert(file, std::move(snapshot));
+        if (m_cached.size() >= maxFiles && !m_cached.contains(file))
+            m_cached.clear();
+        if (spare && spare->differs.size() > maxSpareDiffers)
+            spare.reset();
+        m_cached.insert(file, Cached{.snapshot = std::move(snapshot), .spare = std::move(spare)});
     }
     void forget(const QString &file)
     {
         const std::lock_guard guard(m_mutex);
-        m_snapshots.remove(file);
+        m_cached.remove(file);
+    }
+    // The spare of the snapshot whose bytes are `bytes` (shared, not just
+    // equal), handed over to one change.
+    std::optional<Spare> takeSpare(const QString &file, const QByteArray &bytes)
+    {
+        const std::lock_guard guard(m_mutex);
+        const auto found = m_cached.find(file);
+        if (found == m_cached.end() || !found->spare || found->snapshot.file.bytes.constData() != bytes.constData())
+            return std::nullopt;
+        return std::exchange(found->spare, std::nullopt);
+    }
+    // Hands a spare back after a change that changed nothing.
+    void keepSpare(const QString &file, const QByteArray &bytes, Spare spare)
+    {
+        const std::lock_guard guard(m_mutex);
+        const auto found = m_cached.find(file);
+        if (found != m_cached.end() && found->snapshot.file.bytes.constData() == bytes.constData())
+            found->spare = std::move(spare);
     }
 
 private:
+    struct Cached
+    {
+        Snapshot snapshot;
+        std::optional<Spare> spare;
+    };
     static constexpr qsizetype maxFiles = 8;
+    // Past this many, patching a spare costs about what a copy does.
+    static constexpr qsizetype maxSpareDiffers = 256;
     std::mutex m_mutex;
-    QHash<QString, Snapshot> m_snapshots;
+    QHash<QString, Cached> m_cached;
 };
 
 SnapshotCache &snapshots()
@@ -90,8 +129,8 @@ bool holds(QFile &input, const QByteArray &bytes)
 }
 
 // reels.json read and decoded, or taken from the snapshot of the same bytes
-// with the members written for it (`members`, when asked for).
-Loaded readThroughSnapshot(const QString &root, QList<QByteArray> *members)
+// (with the bytes and their members in `written`, when asked for).
+Loaded readThroughSnapshot(const QString &root, FileBytes *written)
 {
     const QString file = path(root);
     if (!QFileInfo::exists(file))
@@ -100,9 +139,9 @@ Loaded readThroughSnapshot(const QString &root, QList<QByteArray> *members)
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
     if (std::optional<Snapshot> snapshot = snapshots().find(file)) {
-        if (holds(input, snapshot->bytes)) {
-            if (members)
-                *members = std::move(snapshot->members);
+        if (holds(input, snapshot->file.bytes)) {
+            if (written)
+                *written = std::move(snapshot->file);
             return {.ledger = std::move(snapshot->ledger), .state = Loaded::State::read, .error = {}};
         }
         input.seek(0);
@@ -113,59 +152,80 @@ Loaded readThroughSnapshot(const QString &root, QList<QByteArray> *members)
     ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
     if (!decoded.ok())
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
-    snapshots().store(file, Snapshot{.bytes = bytes, .ledger = decoded.ledger, .members = {}});
+    snapshots().store(file, Snapshot{.file = {.bytes = bytes, .members = {}}, .ledger = decoded.ledger});
+    if (written)
+        *written = FileBytes{.bytes = bytes, .members = {}};
     return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
 }
 
-// For each entry of `ledger`, in key order, the index of the same entry
-// (same key, equal value) in `before`, or -1.
-QList<qsizetype> sameEntries(const ReelLedger &ledger, const ReelLedger &before)
+// How a changed ledger differs from the one it was read as.
+struct Comparison
 {
-    QList<qsizetype> same;
-    same.reserve(ledger.reels.size());
+    QList<qsizetype> same; // per entry, in key order: the index of the equal entry before, or -1
+    QStringList differs;   // keys added, changed or removed
+};
+
+Comparison compare(const ReelLedger &ledger, const ReelLedger &before)
+{
+    Comparison comparison;
+    comparison.same.reserve(ledger.reels.size());
     auto old = before.reels.cbegin();
     qsizetype oldIndex = 0;
+    const auto skipOld = [&] {
+        ++old;
+        ++oldIndex;
+    };
     for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it) {
         // Usually the same key: one equality test, no ordering.
         while (old != before.reels.cend() && old.key() != it.key() && old.key() < it.key()) {
-            ++old;
-            ++oldIndex;
+            comparison.differs.append(old.key());
+            skipOld();
         }
-        same.append(old != before.reels.cend() && old.key() == it.key() && *old == *it ? oldIndex : -1);
+        const bool sameKey = old != before.reels.cend() && old.key() == it.key();
+        const bool same = sameKey && *old == *it;
+        comparison.same.append(same ? oldIndex : -1);
+        if (!same)
+            comparison.differs.append(it.key());
+        if (sameKey)
+            skipOld();
     }
-    return same;
+    for (; old != before.reels.cend(); skipOld())
+        comparison.differs.append(old.key());
+    return comparison;
 }
 
-// reels.json for a ledger, with the member of each entry and the entries
-// encoded anew.
+// reels.json for a ledger: its bytes, where each member lies in them, and
+// the entries encoded anew.
 struct Encoded
 {
-    QByteArray bytes;
-    QList<QByteArray> members;
+    FileBytes file;
     QList<std::pair<QString, qsizetype>> changed; // keys and indexes of new members
 };
 
-// Encodes `ledger`, re-using the members (`members`, in key order, or
-// empty) of the entries that `same` finds unchanged.
+// Encodes `ledger`, copying from `before` the members of the entries that
+// `same` finds unchanged.
 std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const QList<qsizetype> &same,
-                                     const QList<QByteArray> &members)
+                                     const FileBytes &before)
 {
     Encoded encoded;
-    encoded.members.reserve(ledger.reels.size());
+    encoded.file.members.reserve(ledger.reels.size());
+    ReelLedger::FileBuilder file(before.bytes.size() + 4096);
+    const QByteArrayView beforeBytes(before.bytes);
     qsizetype index = 0;
     for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it, ++index) {
         const qsizetype old = same[index];
-        if (old >= 0 && old < members.size()) {
-            encoded.members.append(members[old]);
+        if (old >= 0 && old < before.members.size()) {
+            const MemberSpan span = before.members[old];
+            encoded.file.members.append(file.append(beforeBytes.sliced(span.offset, span.size)));
             continue;
         }
-        std::optional<QByteArray> member = ReelLedger::encodeEntry(it.key(), *it);
+        const std::optional<QByteArray> member = ReelLedger::encodeEntry(it.key(), *it);
         if (!member)
             return std::nullopt;
         encoded.changed.append({it.key(), index});
-        encoded.members.append(std::move(*member));
+        encoded.file.members.append(file.append(*member));
     }
-    encoded.bytes = ReelLedger::encodeFile(encoded.members);
+    encoded.file.bytes = std::move(file).finish();
     return encoded;
 }
 
@@ -176,7 +236,9 @@ std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const QList<qsize
 bool asReadBack(ReelLedger &ledger, const Encoded &encoded)
 {
     for (const auto &[key, index] : encoded.changed) {
-        const ReelLedger::Decoded one = ReelLedger::decode("{\"reels\" : {\n" + encoded.members[index] + "\n}}");
+        const MemberSpan span = encoded.file.members[index];
+        const QByteArray member = encoded.file.bytes.sliced(span.offset, span.size);
+        const ReelLedger::Decoded one = ReelLedger::decode("{\"reels\" : {\n" + member + "\n}}");
         if (!one.ok() || one.ledger.reels.size() != 1 || one.ledger.reels.firstKey() != key)
             return false;
         ledger.reels[key] = one.ledger.reels.first();
@@ -221,10 +283,24 @@ Session::Session(const QString &root) : m_root(root), m_nested(t_holdsLedgerLock
         m_lock = FileLock::lock(lockPath(root));
         t_holdsLedgerLock = m_lock.isHeld();
     }
-    Loaded loaded = readThroughSnapshot(root, &m_members);
+    Loaded loaded = readThroughSnapshot(root, &m_file);
     m_unreadable = loaded.state == Loaded::State::unreadable;
     m_loaded = std::move(loaded.ledger);
-    m_ledger = m_loaded;
+    std::optional<Spare> spare =
+        m_lock.isHeld() && !m_unreadable ? snapshots().takeSpare(path(root), m_file.bytes) : std::nullopt;
+    m_fromSpare = spare.has_value();
+    if (!spare) {
+        m_ledger = m_loaded; // copied when the body first changes it
+        return;
+    }
+    for (const QString &key : std::as_const(spare->differs)) {
+        const auto found = m_loaded.reels.constFind(key);
+        if (found == m_loaded.reels.cend())
+            spare->ledger.reels.remove(key);
+        else
+            spare->ledger.reels.insert(key, *found);
+    }
+    m_ledger = std::move(spare->ledger);
 }
 
 Session::~Session()
@@ -235,11 +311,16 @@ Session::~Session()
 
 Outcome Session::finish(bool bodyRefused)
 {
+    const Outcome unchanged{.kind = Outcome::Kind::unchanged, .sentence = QStringLiteral("Nothing needed saving.")};
+    if (bodyRefused || m_ledger.reels.isSharedWith(m_loaded.reels))
+        return unchanged;
     // One walk tells whether anything changed and which entries to encode.
-    const bool untouched = m_ledger.reels.isSharedWith(m_loaded.reels);
-    const QList<qsizetype> same = bodyRefused || untouched ? QList<qsizetype>() : sameEntries(m_ledger, m_loaded);
-    if (bodyRefused || untouched || (m_ledger.reels.size() == m_loaded.reels.size() && !same.contains(-1)))
-        return {.kind = Outcome::Kind::unchanged, .sentence = QStringLiteral("Nothing needed saving.")};
+    Comparison comparison = compare(m_ledger, m_loaded);
+    if (comparison.differs.isEmpty()) {
+        if (m_fromSpare)
+            snapshots().keepSpare(path(m_root), m_file.bytes, Spare{.ledger = std::move(m_ledger), .differs = {}});
+        return unchanged;
+    }
     if (!m_lock.isHeld()) {
         return {.kind = Outcome::Kind::refusedLockUnavailable,
                 .sentence = lockSentence(lockPath(m_root), m_nested ? QString::fromLocal8Bit(std::strerror(EDEADLK))
@@ -251,15 +332,16 @@ Outcome Session::finish(bool bodyRefused)
                     QStringLiteral("The review ledger (reels.json) can't be read, so the change was not saved.")};
     }
     // Members are known only for exactly the entries of m_loaded.
-    const QList<QByteArray> members = m_members.size() == m_loaded.reels.size() ? m_members : QList<QByteArray>();
-    std::optional<Encoded> encoded = encodeReusing(m_ledger, same, members);
+    if (m_file.members.size() != m_loaded.reels.size())
+        m_file.members.clear();
+    std::optional<Encoded> encoded = encodeReusing(m_ledger, comparison.same, m_file);
     if (!encoded) {
         return {.kind = Outcome::Kind::writeFailed,
                 .sentence = QStringLiteral("The review ledger (reels.json) can't be saved (a date has no written "
                                            "form), so the change was not saved.")};
     }
     const QString file = path(m_root);
-    if (const auto error = AppState::writePrivate(encoded->bytes, file)) {
+    if (const auto error = AppState::writePrivate(encoded->file.bytes, file)) {
         snapshots().forget(file);
         return {.kind = Outcome::Kind::writeFailed,
                 .sentence = QStringLiteral("The review ledger (reels.json) can't be saved (%1), so the change was not "
@@ -267,8 +349,10 @@ Outcome Session::finish(bool bodyRefused)
                                 .arg(error->message)};
     }
     if (asReadBack(m_ledger, *encoded)) {
-        snapshots().store(
-            file, Snapshot{.bytes = encoded->bytes, .ledger = m_ledger, .members = std::move(encoded->members)});
+        // The ledger as read becomes the spare once the snapshot no longer
+        // holds it.
+        snapshots().store(file, Snapshot{.file = std::move(encoded->file), .ledger = m_ledger},
+                          Spare{.ledger = std::exchange(m_loaded, {}), .differs = std::move(comparison.differs)});
     } else {
         snapshots().forget(file);
     }

@@ -84,6 +84,14 @@ template <typename Value> bool refused(const std::variant<Value, ReviewError> &r
     return std::holds_alternative<ReviewError>(result);
 }
 
+// reels.json's bytes, and where each entry's member lies in them (in key
+// order) when this process wrote them; otherwise no members.
+struct FileBytes
+{
+    QByteArray bytes;
+    QList<MemberSpan> members;
+};
+
 // One locked change: the lock and the ledger as read, from construction to
 // `finish`; the lock is released on destruction.
 class Session
@@ -104,8 +112,9 @@ private:
     bool m_nested = false;
     bool m_unreadable = false;
     ReelLedger m_loaded;
-    QList<QByteArray> m_members; // m_loaded's entries as written, when known
+    FileBytes m_file; // reels.json as read
     ReelLedger m_ledger;
+    bool m_fromSpare = false; // m_ledger is the cache's spare, not a copy of m_loaded
 };
 
 } // namespace detail

@@ -278,4 +278,48 @@ TEST_F(LedgerFileTest, TheNextChangeSeesTheLedgerAsTheFileReads)
     EXPECT_EQ(readFile(json), expected.encode());
 }
 
+TEST_F(LedgerFileTest, ARunOfChangesInOneProcessWritesWhatAWholeEncodeWrites)
+{
+    // Each step runs as a change and again on a model ledger, where a
+    // refusal throws its changes away.
+    using Step = std::function<std::optional<ReviewError>(ReelLedger &)>;
+    const QString a = QStringLiteral("s/A.mp4"), b = QStringLiteral("s/B.mp4"), c = QStringLiteral("s/C.mp4");
+    const auto change = [](std::function<void(ReelLedger &)> body) -> Step {
+        return [body](ReelLedger &ledger) -> std::optional<ReviewError> {
+            body(ledger);
+            return std::nullopt;
+        };
+    };
+    const std::pair<const char *, Step> steps[] = {
+        {"add three", change([&](ReelLedger &l) { l.approve(a, now), l.approve(b, now), l.approve(c, now); })},
+        {"change one", change([&](ReelLedger &l) { l.reels[b].note = QStringLiteral("n"); })},
+        {"change nothing", change([&](ReelLedger &l) { l.approve(a, now); })},
+        {"remove one", change([&](ReelLedger &l) { l.reels.remove(a); })},
+        {"change another", change([&](ReelLedger &l) { l.reels[c].failures = 2; })},
+        {"refuse after clearing",
+         [](ReelLedger &l) -> std::optional<ReviewError> {
+             l.reels.clear();
+             return ReviewError::nothingToUndo;
+         }},
+        {"add the removed one back", change([&](ReelLedger &l) { l.approve(a, now.addDays(1)); })},
+        {"change two", change([&](ReelLedger &l) { l.reels[a].note = QStringLiteral("x"), l.reels.remove(b); })},
+        {"change the first again", change([&](ReelLedger &l) { l.reels[a].note.reset(); })},
+        {"change the last", change([&](ReelLedger &l) { l.reels[c].failures = 0; })},
+    };
+    ReelLedger model;
+    for (const auto &[name, step] : steps) {
+        bool asRead = false;
+        LedgerFile::mutate(root, [&, &step = step](ReelLedger &ledger) {
+            asRead = ledger == model;
+            return step(ledger);
+        });
+        EXPECT_TRUE(asRead) << name;
+        ReelLedger next = model;
+        if (!step(next))
+            model = next;
+        EXPECT_EQ(readFile(json), model.encode()) << name;
+        EXPECT_EQ(LedgerFile::load(root), model) << name;
+    }
+}
+
 } // namespace
