@@ -101,7 +101,7 @@ void RecordingStore::refresh(std::function<void()> applied)
 {
     const quint64 generation = ++m_scanGeneration;
     if (applied)
-        m_waitingForScan.push_back(std::move(applied));
+        m_waitingForScan.emplace_back(generation, std::move(applied));
     const QPointer<RecordingStore> self(this);
     m_scanPool.start([self, generation, scanner = m_scanner, recordingsDir = m_recordingsDir, workspace = m_workspace,
                       stateDir = m_stateDir] {
@@ -114,14 +114,18 @@ void RecordingStore::refresh(std::function<void()> applied)
 
 void RecordingStore::finishScan(quint64 generation, QList<Recording> scanned)
 {
-    // A newer scan is under way: it saw the folder later, and its result
-    // is the one to show.
-    if (generation != m_scanGeneration)
+    // What is shown saw the folder later than this scan did.
+    if (generation <= m_appliedGeneration)
         return;
+    m_appliedGeneration = generation;
     apply(std::move(scanned));
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(m_waitingForScan);
-    for (const std::function<void()> &done : waiting)
+    std::vector<std::function<void()>> answered;
+    const auto waiting = std::stable_partition(m_waitingForScan.begin(), m_waitingForScan.end(),
+                                               [generation](const auto &entry) { return entry.first > generation; });
+    for (auto entry = waiting; entry != m_waitingForScan.end(); ++entry)
+        answered.push_back(std::move(entry->second));
+    m_waitingForScan.erase(waiting, m_waitingForScan.end());
+    for (const std::function<void()> &done : answered)
         done();
 }
 
@@ -328,6 +332,8 @@ std::optional<RecordingStore::TrashError> RecordingStore::trash(const Recording 
         m_signature = signatureOf(m_recordings);
         Q_EMIT recordingsChanged();
     }
+    // Scans started before the move still list it.
+    m_appliedGeneration = m_scanGeneration;
     if (m_thumbnails.remove(recording.stem) > 0)
         Q_EMIT thumbnailsChanged();
     refresh();

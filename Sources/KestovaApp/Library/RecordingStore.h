@@ -59,9 +59,12 @@ public:
     void startWatching();
 
     // Scans the folder off the main thread and applies the result. Scans may
-    // overlap; only the result of the newest one is applied, so an older scan
-    // cannot bring back what a later change removed. `applied` runs on the
-    // main thread once a result at least as new as this request's is in place.
+    // overlap; a result is applied only when it is newer than the one in
+    // place (or than the store's own last change, a move to the Trash), so an
+    // older scan cannot bring back what a later change removed, while a
+    // finished scan is shown without waiting for the ones started after it.
+    // `applied` runs on the main thread once a result at least as new as this
+    // request's is in place.
     void refresh(std::function<void()> applied = {});
 
     // The folder as it is now, sorted: reads files only, any thread.
@@ -98,8 +101,10 @@ private:
     QString m_signature;
     QSet<QString> m_probing;
     QSet<QString> m_thumbing;
-    quint64 m_scanGeneration = 0; // of the newest scan started
-    std::vector<std::function<void()>> m_waitingForScan;
+    quint64 m_scanGeneration = 0;    // of the newest scan started
+    quint64 m_appliedGeneration = 0; // the newest scan the list reflects
+    // Callers of `refresh`, each with the scan its answer waits for.
+    std::vector<std::pair<quint64, std::function<void()>>> m_waitingForScan;
 
     // Last, so that they are drained first when the store goes away.
     QThreadPool m_scanPool;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -226,7 +227,7 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     EXPECT_FALSE(store.recordings().at(0).probe);
 }
 
-TEST_F(RecordingStoreTest, OnlyTheNewestScanIsApplied)
+TEST_F(RecordingStoreTest, AnOlderScanNeverReplacesANewerResult)
 {
     // The first scan still sees a recording that is gone by the time the
     // second one looks, and finishes last.
@@ -261,6 +262,101 @@ TEST_F(RecordingStoreTest, OnlyTheNewestScanIsApplied)
     EXPECT_TRUE(store.recordings().isEmpty());
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(firstDone, 1);
+}
+
+// A start asks for several scans at once: the first result is shown
+// without waiting for the later ones, and each caller is answered by a
+// result at least as new as its own request.
+TEST_F(RecordingStoreTest, AFinishedScanIsShownWhileALaterOneIsStillRunning)
+{
+    Recording one;
+    one.stem = QStringLiteral("2025-03-01_1015");
+    Recording two;
+    two.stem = QStringLiteral("2025-03-02_1015");
+    QSemaphore releaseFirst, releaseSecond;
+    std::atomic<int> calls = 0;
+    const RecordingStore::Scanner scanner = [&](const QString &, const QString &, const QString &, const QDateTime &) {
+        if (calls.fetch_add(1) == 0) {
+            releaseFirst.acquire();
+            return QList<Recording>{one};
+        }
+        releaseSecond.acquire();
+        return QList<Recording>{two, one};
+    };
+    RecordingStore store(recordings(), workspace(), thumbs(), state(), nullptr, scanner);
+    // A failed check must not leave the store's threads waiting.
+    const auto unblock = qScopeGuard([&] {
+        releaseFirst.release();
+        releaseSecond.release();
+    });
+
+    int firstDone = 0, secondDone = 0;
+    store.refresh([&] { ++firstDone; });
+    store.refresh([&] { ++secondDone; });
+    ASSERT_TRUE(waitFor([&] { return calls.load() == 2; }));
+    releaseFirst.release();
+    ASSERT_TRUE(waitFor([&] { return firstDone == 1; }));
+    EXPECT_EQ(stems(store.recordings()), QStringList{one.stem});
+    EXPECT_EQ(secondDone, 0);
+
+    releaseSecond.release();
+    ASSERT_TRUE(waitFor([&] { return secondDone == 1; }));
+    EXPECT_EQ(stems(store.recordings()), (QStringList{two.stem, one.stem}));
+    EXPECT_EQ(firstDone, 1);
+}
+
+// A scan that looked at the folder before a recording went to the Trash
+// does not bring it back, even when it finishes after the rescan the move
+// started.
+TEST_F(RecordingStoreTest, AScanFromBeforeAMoveToTheTrashDoesNotBringTheRecordingBack)
+{
+    QDir().mkpath(recordings());
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015.mp4")));
+    writeFile(inFolder(QStringLiteral("2025-03-02_1015.mp4")));
+    // The second scan (from before the move) and the third (the rescan
+    // after it) are held until the test lets each return.
+    QSemaphore releaseStale, releaseRescan;
+    std::atomic<bool> staleScanned = false, staleReturned = false;
+    std::atomic<int> calls = 0;
+    const RecordingStore::Scanner scanner = [&](const QString &folder, const QString &workspace, const QString &state,
+                                                const QDateTime &now) {
+        QList<Recording> listed = RecordingStore::scan(folder, workspace, state, now);
+        const int call = calls.fetch_add(1);
+        if (call == 1) {
+            staleScanned = true;
+            releaseStale.acquire();
+            staleReturned = true;
+        } else if (call == 2) {
+            releaseRescan.acquire();
+        }
+        return listed;
+    };
+    RecordingStore store(recordings(), workspace(), thumbs(), state(), nullptr, scanner);
+    const auto unblock = qScopeGuard([&] {
+        releaseStale.release();
+        releaseRescan.release();
+    });
+    refreshAndWait(store);
+    ASSERT_EQ(store.recordings().size(), 2);
+
+    store.refresh();
+    ASSERT_TRUE(waitFor([&] { return staleScanned.load(); }));
+    const Recording newest = store.recordings().at(0);
+    ASSERT_FALSE(store.trash(newest, RecordingTrash::Scope::MediaAndSidecar));
+    ASSERT_TRUE(waitFor([&] { return calls.load() == 3 && !store.isProbing(QStringLiteral("2025-03-01_1015")); }));
+
+    // Its result is handed to the main thread right after it returns: wait
+    // until that hand-over has been delivered.
+    QueuedCallCounter handedOver;
+    releaseStale.release();
+    ASSERT_TRUE(waitFor([&] { return staleReturned.load() && handedOver.count() > 0; }));
+    EXPECT_EQ(stems(store.recordings()), QStringList{QStringLiteral("2025-03-01_1015")});
+
+    bool rescanned = false;
+    store.refresh([&] { rescanned = true; });
+    releaseRescan.release();
+    ASSERT_TRUE(waitFor([&] { return rescanned; }));
+    EXPECT_EQ(stems(store.recordings()), QStringList{QStringLiteral("2025-03-01_1015")});
 }
 
 } // namespace
