@@ -29,4 +29,30 @@ TEST(DateSkeleton, WallTimeFollowsTheSystemZoneRules)
     }
 }
 
+// Formatters are kept per locale and skeleton: interleaved calls each get
+// their own pattern.
+TEST(DateSkeleton, EachLocaleAndSkeletonKeepsItsOwnPattern)
+{
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(1780000000, Qt::UTC);
+    const QTimeZone utc("UTC");
+    struct Case
+    {
+        const char *locale;
+        const char *skeleton;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"en_GB", "yMMMMd", "28 May 2026"},
+        {"de_DE", "yMMMMd", "28. Mai 2026"},
+        {"en_GB", "EEEdMMMHHmm", "Thu, 28 May, 20:26"},
+        {"de_DE", "yMMMMd", "28. Mai 2026"},
+        {"en_GB", "yMMMMd", "28 May 2026"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DateSkeleton::format(moment, QString::fromUtf8(c.skeleton), utc, QLocale(QString::fromUtf8(c.locale))),
+                  QString::fromUtf8(c.expected))
+            << c.locale << ' ' << c.skeleton;
+    }
+}
+
 } // namespace
