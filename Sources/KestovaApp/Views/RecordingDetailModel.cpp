@@ -77,7 +77,6 @@ RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObj
                                                                          .tick = m_services.bannerTick},
                                                 m_stem, m_recording.url);
 
-    makePlayer();
     makeViews();
 
     connect(&transcriber, &Transcriber::statesChanged, this, &RecordingDetailModel::changed);
@@ -120,6 +119,9 @@ QDateTime RecordingDetailModel::now() const
 
 void RecordingDetailModel::shown()
 {
+    // The media stack is started for a pane on screen, not for a selection
+    // the pane has not been made for yet.
+    makePlayer();
     load();
     if (m_watcher)
         m_watcher->start();
@@ -289,7 +291,8 @@ void RecordingDetailModel::recordingsChanged()
         m_recording = recording;
         m_transcript->setRecording(m_recording);
         m_banner->setUrl(m_recording.url);
-        makePlayer();
+        if (m_seeded)
+            makePlayer();
         if (statusChanged)
             load();
         Q_EMIT changed();

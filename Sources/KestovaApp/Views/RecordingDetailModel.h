@@ -307,7 +307,7 @@ private:
     std::unique_ptr<ShortlistWatcher> m_watcher; // none for an unsafe stem
     std::unique_ptr<TranscriptModel> m_transcript;
     std::unique_ptr<RunBannerModel> m_banner;
-    std::unique_ptr<PlayerController> m_player; // once the recording's file is known
+    std::unique_ptr<PlayerController> m_player; // once shown, with the recording's file known
     std::unique_ptr<PostsModel> m_postsView;
     std::unique_ptr<ContentFilterModel> m_filterBar;
     std::unique_ptr<ProposedReelsModel> m_proposed;

@@ -56,6 +56,9 @@ Rectangle {
 
                 // One pane per detail model, so another recording gets a
                 // fresh pane; a model is never handed to the pane of another.
+                // The pane is compiled and made over the next frames: the window (at start,
+                // the rail with the recordings) is drawn without waiting for
+                // it, and moving through the list stays quick.
                 Item {
                     id: detailHolder
                     objectName: "detail"
@@ -68,12 +71,15 @@ Rectangle {
                     Repeater {
                         model: view.window.detail ? [view.window.detail] : []
 
-                        delegate: RecordingDetail {
+                        delegate: Loader {
                             required property var modelData
 
                             width: detailHolder.width
                             height: detailHolder.height
-                            detail: modelData
+                            asynchronous: true
+                            Component.onCompleted: setSource("RecordingDetail.qml", {
+                                    "detail": modelData
+                                })
                         }
                     }
                 }

@@ -79,31 +79,40 @@ ApplicationWindow {
     Connections {
         target: App.commands
         function onSettingsRequested() {
-            settings.show();
-            settings.requestActivate();
+            settings.active = true;
+            settings.item.show();
+            settings.item.requestActivate();
         }
         function onAboutRequested() {
-            about.open();
+            about.active = true;
+            about.item.open();
         }
     }
 
-    SettingsWindow {
+    // Made the first time it is asked for.
+    Loader {
         id: settings
+        active: false
+        source: "SettingsWindow.qml"
     }
 
-    Dialog {
+    // Made the first time it is asked for.
+    Loader {
         id: about
+        active: false
+        sourceComponent: Dialog {
+            objectName: "about"
+            parent: window.contentItem
+            anchors.centerIn: parent
+            modal: true
+            title: App.commands.aboutText
+            standardButtons: Dialog.Ok
 
-        objectName: "about"
-        anchors.centerIn: parent
-        modal: true
-        title: App.commands.aboutText
-        standardButtons: Dialog.Ok
-
-        Label {
-            text: "Kestova Content System " + App.version
-            textFormat: Text.PlainText
-            color: Brand.text
+            Label {
+                text: "Kestova Content System " + App.version
+                textFormat: Text.PlainText
+                color: Brand.text
+            }
         }
     }
 }

@@ -8,21 +8,11 @@ Item {
 
     readonly property bool showsContent: App.onboarding.onboardingComplete && !App.onboarding.reopened
 
+    // By file, so that only the view shown is compiled at start.
     Loader {
         id: content
         anchors.fill: parent
-        sourceComponent: root.showsContent ? contentView : onboardingView
-    }
-
-    Component {
-        id: contentView
-        ContentView {
-        }
-    }
-    Component {
-        id: onboardingView
-        OnboardingView {
-        }
+        source: root.showsContent ? "ContentView.qml" : "OnboardingView.qml"
     }
 
     Component.onCompleted: App.launch.rootShown()

@@ -94,12 +94,16 @@ TEST_F(ShellViews, TheSelectedRecordingsPaneFillsTheColumn)
     ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("ContentView"), sized(), 1200));
     QQuickItem *holder = view.find(QStringLiteral("detail"));
     ASSERT_TRUE(holder);
+    // The pane is made over the frames after the selection, inside its
+    // loader.
     QQuickItem *pane = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        const auto children = holder->childItems();
-        for (QQuickItem *child : children) {
-            if (QString::fromUtf8(child->metaObject()->className()).startsWith(u"RecordingDetail"))
-                pane = child;
+        QList<QQuickItem *> items = holder->childItems();
+        while (!items.isEmpty() && !pane) {
+            QQuickItem *item = items.takeFirst();
+            if (QString::fromUtf8(item->metaObject()->className()).startsWith(u"RecordingDetail"))
+                pane = item;
+            items.append(item->childItems());
         }
         return pane != nullptr;
     }));
@@ -128,6 +132,17 @@ TEST_F(ShellViews, TheMainWindowAndTheSettingsWindow)
     EXPECT_TRUE(settings->isVisible());
     ASSERT_TRUE(waitFor([&] { return !context.settingsCheck().running(); }));
     std::cout << "picture: " << savePng(*settings, QStringLiteral("kestova-SettingsWindow")).toStdString() << '\n';
+
+    // Made when asked for, over the middle of the main window.
+    EXPECT_FALSE(main->findChild<QObject *>(QStringLiteral("about")));
+    context.commands().about();
+    QObject *about = main->findChild<QObject *>(QStringLiteral("about"));
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(waitFor([&] { return about->property("opened").toBool(); }));
+    const QRectF box(about->property("x").toReal(), about->property("y").toReal(), about->property("width").toReal(),
+                     about->property("height").toReal());
+    EXPECT_NEAR(box.center().x(), main->width() / 2.0, 2);
+    EXPECT_NEAR(box.center().y(), main->height() / 2.0, 2);
     view.expectNoWarnings();
 }
 
