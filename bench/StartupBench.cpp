@@ -1,7 +1,8 @@
 // Time from exec to the first frame on screen: the content application's
 // main window over a recordings folder, started the way the program starts
 // its shell, or an empty Qt Quick window for comparison. Prints
-// "frame <CLOCK_REALTIME ns>" at the first swapped frame and exits.
+// "frame <CLOCK_REALTIME ns>" when the first frame that shows the recordings
+// (for the empty window: its first frame) is swapped, and exits.
 //
 //   StartupBench main|empty
 //   StartupBench prepare   (marks the wizard finished in the home's defaults)
@@ -23,25 +24,40 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(KestovaPlugin)
 
 namespace {
 
-void reportFirstFrame(QQuickWindow *window)
+// Prints the moment the first frame that shows what `ready` waits for is
+// swapped, and ends the program. The moment is taken on the render thread at
+// the swap itself: the main thread may be busy then, and its delay is not
+// part of the frame. A frame counts when its scene was synchronised after
+// `ready` became true (the main thread is blocked during that step).
+void reportFrame(QQuickWindow *window, const std::shared_ptr<std::atomic<bool>> &ready)
 {
+    auto synced = std::make_shared<std::atomic<bool>>(false);
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [ready, synced] { *synced = ready->load(); },
+        Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [] {
+        [synced, reported] {
+            if (!synced->load() || reported->exchange(true))
+                return;
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                                      Qt::QueuedConnection);
         },
-        Qt::SingleShotConnection);
+        Qt::DirectConnection);
 }
 
 } // namespace
@@ -67,14 +83,15 @@ Window {
     width: 1440; height: 900; visible: true
     Rectangle { anchors.fill: parent; color: "#0c0b0a" }
 })");
-        reportFirstFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)));
+        reportFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)),
+                    std::make_shared<std::atomic<bool>>(true));
         return application.exec();
     }
     // As the shell: fonts, the composition root, the window shown.
     QGuiApplication::setApplicationName(QStringLiteral("kestova"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    if (const std::optional<QString> bundle = Workspace::resourceBundle())
-        BrandFonts::registerFonts(*bundle + QStringLiteral("/fonts"));
+    const std::optional<QString> bundle = Workspace::resourceBundle(QStringLiteral(KESTOVA_PROGRAM_DIR));
+    BrandFonts::registerFonts(bundle ? *bundle + QStringLiteral("/fonts") : QString());
     AppContext context(false, QStringLiteral("0.0.0"), QCoreApplication::applicationDirPath(),
                        WorkspaceSetupRunner::shared());
     context.launch().launchFinished();
@@ -87,7 +104,12 @@ Window {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
-    reportFirstFrame(window);
+    // The frame that counts shows the recordings, not the window before
+    // the folder's first scan has listed them.
+    auto listed = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(&context.store(), &RecordingStore::recordingsChanged, window,
+                     [listed, &context] { *listed = !context.store().recordings().isEmpty(); });
+    reportFrame(window, listed);
     MainWindows::reopen();
     return application.exec();
 }

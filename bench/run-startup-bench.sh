@@ -4,10 +4,13 @@
 #
 #   bench/run-startup-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [runs]
 #
-# Each run is timed from just before exec to the first swapped frame (the
-# program prints that moment). The main window shows a recordings folder of
-# 20 short recordings in a private home whose wizard is finished. Reports
-# both medians in milliseconds and the ratio main/empty (goal <= 1.5).
+# Each run is timed from just before exec to the swap of the first frame
+# that shows the recordings (for the empty window, its first frame); the
+# program prints that moment. The main window shows a recordings folder of
+# 20 short recordings in a private home whose wizard is finished, in a
+# session with its own bus as a desktop has (without one, every run would
+# start a bus of its own). Reports both medians in milliseconds and the
+# ratio main/empty (goal <= 1.5).
 set -euo pipefail
 
 build=${1:?build folder}
@@ -16,8 +19,10 @@ tool="$build/bench/StartupBench"
 cmake --build "$build" --target StartupBench >/dev/null
 work=$(mktemp -d)
 xvfb_pid=""
+bus_pid=""
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,13 +49,16 @@ while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); d
 display=":$n"
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
+dbus-daemon --session --nofork --address="unix:path=$work/runtime/bus" >/dev/null 2>&1 &
+bus_pid=$!
 sleep 1
 
 # Runs a command in the private home on the display.
 in_home() {
     env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
         XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
-        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/runtime" "$@"
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/runtime" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/bus" "$@"
 }
 
 run() {
