@@ -7,13 +7,11 @@
 //   StartupBench main|empty
 //   StartupBench prepare   (marks the wizard finished in the home's defaults)
 #include "App/AppContext.h"
+#include "App/AppShell.h"
 #include "App/Entry.h"
 #include "App/MainWindows.h"
 #include "Library/RecordingStore.h"
-#include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
-#include "Views/BrandFonts.h"
-#include "Views/ViewImages.h"
 
 #include "UserDefaults.h"
 
@@ -90,17 +88,13 @@ Window {
     // As the shell: fonts, the composition root, the window shown.
     QGuiApplication::setApplicationName(QStringLiteral("kestova"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    const std::optional<QString> bundle = Workspace::resourceBundle(QStringLiteral(KESTOVA_PROGRAM_DIR));
-    BrandFonts::registerFonts(bundle ? *bundle + QStringLiteral("/fonts") : QString());
+    AppShell::registerFonts(QStringLiteral(KESTOVA_PROGRAM_DIR));
     AppContext context(false, QStringLiteral("0.0.0"), QCoreApplication::applicationDirPath(),
                        WorkspaceSetupRunner::shared());
     context.launch().launchFinished();
     // After the context, so that the views go first, as in the program.
     QQmlApplicationEngine engine;
-    ViewImages::install(
-        engine,
-        {.recordings = &context.store(), .workspace = Workspace::root(), .posters = context.store().thumbsDir()});
-    engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Main.qml")));
+    AppShell::loadMainWindow(engine, context);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;

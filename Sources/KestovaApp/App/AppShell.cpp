@@ -63,9 +63,7 @@ int run(int &argc, char **argv)
     }
 
     AppSupport::migrateIfNeeded();
-    // Without a bundle the registration logs that it uses the system fonts.
-    const std::optional<QString> bundle = Workspace::resourceBundle();
-    BrandFonts::registerFonts(bundle ? *bundle + QStringLiteral("/fonts") : QString());
+    registerFonts(QCoreApplication::applicationDirPath());
     AppContext context(background, QGuiApplication::applicationVersion(), QCoreApplication::applicationDirPath(),
                        WorkspaceSetupRunner::shared());
     context.launch().launchFinished();
@@ -74,10 +72,7 @@ int run(int &argc, char **argv)
     // program is activated (a start from the menu, the recorder, a second
     // `kestova`). Nothing hides or reopens it by itself.
     QQmlApplicationEngine engine;
-    ViewImages::install(
-        engine,
-        {.recordings = &context.store(), .workspace = Workspace::root(), .posters = context.store().thumbsDir()});
-    engine.load(mainWindow);
+    loadMainWindow(engine, context);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {
         qCInfo(lcShell) << "activated";
         showMainWindow(engine);
@@ -86,6 +81,21 @@ int run(int &argc, char **argv)
         showMainWindow(engine);
     qCInfo(lcShell) << (background ? "started in the background" : "started");
     return application.exec();
+}
+
+void registerFonts(const QString &executableDir)
+{
+    // Without a bundle the registration logs that it uses the system fonts.
+    const std::optional<QString> bundle = Workspace::resourceBundle(executableDir);
+    BrandFonts::registerFonts(bundle ? *bundle + QStringLiteral("/fonts") : QString());
+}
+
+void loadMainWindow(QQmlApplicationEngine &engine, AppContext &context)
+{
+    ViewImages::install(
+        engine,
+        {.recordings = &context.store(), .workspace = Workspace::root(), .posters = context.store().thumbsDir()});
+    engine.load(mainWindow);
 }
 
 } // namespace AppShell

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -119,14 +120,15 @@ void RecordingStore::finishScan(quint64 generation, QList<Recording> scanned)
         return;
     m_appliedGeneration = generation;
     apply(std::move(scanned));
-    std::vector<std::function<void()>> answered;
-    const auto waiting = std::stable_partition(m_waitingForScan.begin(), m_waitingForScan.end(),
-                                               [generation](const auto &entry) { return entry.first > generation; });
-    for (auto entry = waiting; entry != m_waitingForScan.end(); ++entry)
-        answered.push_back(std::move(entry->second));
-    m_waitingForScan.erase(waiting, m_waitingForScan.end());
-    for (const std::function<void()> &done : answered)
-        done();
+    // Callers are kept in the order of their scans: those up to this one
+    // are answered.
+    const auto stillWaiting = std::find_if(m_waitingForScan.begin(), m_waitingForScan.end(),
+                                           [generation](const auto &entry) { return entry.first > generation; });
+    std::vector<std::pair<quint64, std::function<void()>>> answered(std::make_move_iterator(m_waitingForScan.begin()),
+                                                                    std::make_move_iterator(stillWaiting));
+    m_waitingForScan.erase(m_waitingForScan.begin(), stillWaiting);
+    for (const auto &entry : answered)
+        entry.second();
 }
 
 QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QString &workspace, const QString &stateDir,

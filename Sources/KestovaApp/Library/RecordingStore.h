@@ -103,7 +103,8 @@ private:
     QSet<QString> m_thumbing;
     quint64 m_scanGeneration = 0;    // of the newest scan started
     quint64 m_appliedGeneration = 0; // the newest scan the list reflects
-    // Callers of `refresh`, each with the scan its answer waits for.
+    // Callers of `refresh`, each with the scan its answer waits for, in
+    // the order of their scans.
     std::vector<std::pair<quint64, std::function<void()>>> m_waitingForScan;
 
     // Last, so that they are drained first when the store goes away.

@@ -6,6 +6,7 @@
 #include "Views/ScheduleSheetModel.h"
 
 #include "Publishing/DraftSchedulingWorld.h"
+#include "ScheduleSheetWorld.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "WaitFor.h"
@@ -201,40 +202,17 @@ TEST(ScheduleNetworks, OneSwitchPerNetworkAndSavesKeepOtherMembers)
                             .object());
 }
 
-// A home with a state folder, a workspace, two saved channels, the review
-// store and a runner whose passes use the fakes.
-class ScheduleSheetFixture : public ::testing::Test
+// The schedule sheet's world with one posting time a day on channel c1.
+class ScheduleSheetFixture : public ScheduleSheetWorld
 {
 protected:
-    TempHome home;
-    DraftWorld world;
-    std::unique_ptr<ReviewStore> review;
-    std::unique_ptr<AutoSchedulerRunner> runner;
-    QString root = AppState::shared().root;
-
     void SetUp() override
     {
-        world.state = root;
-        world.workspace = Workspace::root();
-        QDir().mkpath(root);
-        QDir().mkpath(world.workspace);
+        ScheduleSheetWorld::SetUp();
         world.buffer->schedules.clear();
         world.buffer->schedules.insert(QStringLiteral("c1"), world.daily({QStringLiteral("12:00")}));
-        world.now = QDateTime::currentDateTimeUtc();
-        review = std::make_unique<ReviewStore>(root, world.workspace);
-        runner = std::make_unique<AutoSchedulerRunner>([this] { return world.env(); }, AutoSchedulerRunner::Timing{});
     }
-    ScheduleSheetModel::Services services()
-    {
-        return {.review = review.get(),
-                .runner = runner.get(),
-                .stateRoot = root,
-                .makeEnv = [this] { return world.env(); },
-                .agentStatus = [] { return QStringLiteral("Off"); },
-                .embedded = true,
-                .channels = [this] { return world.channels; },
-                .zone = berlin};
-    }
+    ScheduleSheetModel::Services services() { return sheetServices(QStringLiteral("Off"), true); }
     QByteArray autoschedule() const { return readFile(root + QStringLiteral("/autoschedule.json")); }
 };
 

@@ -7,6 +7,7 @@
 
 #include "Publishing/DraftSchedulingWorld.h"
 #include "QmlView.h"
+#include "ScheduleSheetWorld.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "WaitFor.h"
@@ -67,36 +68,17 @@ Item {
 }
 )";
 
-class ScheduleViews : public ::testing::Test
+class ScheduleViews : public ScheduleSheetWorld
 {
 protected:
-    TempHome home;
-    DraftWorld world;
-    QString root = AppState::shared().root;
-    std::unique_ptr<ReviewStore> review;
-    std::unique_ptr<AutoSchedulerRunner> runner;
-
     void SetUp() override
     {
-        world.state = root;
-        world.workspace = Workspace::root();
-        QDir().mkpath(root);
-        QDir().mkpath(world.workspace);
-        world.now = QDateTime::currentDateTimeUtc();
+        ScheduleSheetWorld::SetUp();
         world.buffer->schedules.remove(QStringLiteral("c2"));
-        review = std::make_unique<ReviewStore>(root, world.workspace);
-        runner = std::make_unique<AutoSchedulerRunner>([this] { return world.env(); }, AutoSchedulerRunner::Timing{});
     }
     ScheduleSheetModel::Services services()
     {
-        return {.review = review.get(),
-                .runner = runner.get(),
-                .stateRoot = root,
-                .makeEnv = [this] { return world.env(); },
-                .agentStatus = [] { return QStringLiteral("Not available in this build"); },
-                .embedded = false,
-                .channels = [this] { return world.channels; },
-                .zone = QTimeZone("Europe/Berlin")};
+        return sheetServices(QStringLiteral("Not available in this build"), false);
     }
     void status(const std::function<void(SchedulerStatus &)> &change)
     {
