@@ -290,8 +290,11 @@ TEST_F(RecordingStoreTest, AFinishedScanIsShownWhileALaterOneIsStillRunning)
         releaseSecond.release();
     });
 
+    // The second scan starts once the first is running, so that the
+    // scanner's calls come in the order of the scans.
     int firstDone = 0, secondDone = 0;
     store.refresh([&] { ++firstDone; });
+    ASSERT_TRUE(waitFor([&] { return calls.load() == 1; }));
     store.refresh([&] { ++secondDone; });
     ASSERT_TRUE(waitFor([&] { return calls.load() == 2; }));
     releaseFirst.release();
