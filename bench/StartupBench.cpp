@@ -62,7 +62,7 @@ void reportFrame(QQuickWindow *window, const std::shared_ptr<std::atomic<bool>> 
 
 int main(int argc, char **argv)
 {
-    Entry::chooseMediaBackend(); // as the program's own entry does
+    Entry::chooseQtSettings(); // as the program's own entry does
     QGuiApplication application(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "prepare") == 0) {
         UserDefaults::standard(QStringLiteral("com.veltrano.kestovacontent"))

@@ -45,15 +45,22 @@ LaunchMode mode(const QStringList &arguments)
     return LaunchMode::windowed;
 }
 
-void chooseMediaBackend()
+void chooseQtSettings()
 {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    const std::pair<const char *, QByteArray> settings[] = {
+        {"QT_MEDIA_BACKEND", QByteArrayLiteral("ffmpeg")},
+        {"QSG_ATLAS_WIDTH", QByteArrayLiteral("512")},
+        {"QSG_ATLAS_HEIGHT", QByteArrayLiteral("512")},
+    };
+    for (const auto &[name, value] : settings) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, value);
+    }
 }
 
 int main(int argc, char **argv)
 {
-    chooseMediaBackend();
+    chooseQtSettings();
     const LaunchMode launchMode = mode(arguments(argc, argv));
     if (launchMode == LaunchMode::windowed)
         return AppShell::run(argc, argv);

@@ -30,10 +30,9 @@ RecordingListModel::RecordingListModel(Sources sources, QObject *parent)
     : QAbstractListModel(parent), m_sources(std::move(sources))
 {
     connect(m_sources.store, &RecordingStore::recordingsChanged, this, &RecordingListModel::rebuild);
-    connect(m_sources.store, &RecordingStore::thumbnailsChanged, this, [this] {
-        ++m_revision;
-        refreshAll({ThumbnailRole});
-    });
+    // Only a row whose still changed gets a new address (and so loads its
+    // image again): stills arrive one by one while the list is shown.
+    connect(m_sources.store, &RecordingStore::thumbnailsChanged, this, [this] { refreshAll({ThumbnailRole}); });
     connect(m_sources.transcriber, &Transcriber::statesChanged, this, [this] {
         refreshAll({RunningRole, PillLabelRole, PillTintRole, PillDotRole, CanOffloadRole});
     });
@@ -112,10 +111,12 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
         return recording.url;
     case FactsRole:
         return facts(recording, now());
-    case ThumbnailRole:
-        if (!m_sources.store->thumbnails().contains(recording.stem))
+    case ThumbnailRole: {
+        const QImage still = m_sources.store->thumbnails().value(recording.stem);
+        if (still.isNull())
             return QString();
-        return QStringLiteral("image://thumbs/%1?rev=%2").arg(recording.stem).arg(m_revision);
+        return QStringLiteral("image://thumbs/%1?rev=%2").arg(recording.stem).arg(still.cacheKey());
+    }
     case SelectedRole:
         return m_sources.model.selected && m_sources.model.selected() == recording.url;
     case RunningRole:

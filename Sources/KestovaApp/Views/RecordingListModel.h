@@ -106,5 +106,4 @@ private:
     Sources m_sources;
     QString m_query;
     QList<Recording> m_rows;
-    int m_revision = 0;
 };

@@ -86,19 +86,18 @@ Rectangle {
                     maximumLineCount: 1
                     elide: Text.ElideRight
                 }
-                Item {
-                    visible: row.running
+                // Made only while work runs: most rows never need one.
+                Loader {
+                    active: row.running
+                    visible: active
                     width: 12
                     height: 12
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.name: "Working"
-
-                    // Made only while work runs: most rows never need one.
-                    Loader {
-                        anchors.centerIn: parent
-                        active: row.running
-                        sourceComponent: Spinner {
+                    sourceComponent: Item {
+                        Spinner {
                             objectName: "spinner"
+                            anchors.centerIn: parent
                             scale: 0.6
                         }
                     }
@@ -129,30 +128,37 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
 
-                    BrandText {
-                        objectName: "discovering"
-                        visible: row.discovering
+                    // Each made only while it shows.
+                    Loader {
+                        active: row.discovering
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Discovering content…"
-                        size: 11
-                        color: Brand.gold
-                    }
-                    Rectangle {
-                        objectName: "ready"
-                        visible: !row.discovering && row.ready !== ""
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: readyText.implicitWidth + 12
-                        height: readyText.implicitHeight + 4
-                        radius: height / 2
-                        color: Brand.goldSoft
-
-                        BrandText {
-                            id: readyText
-                            anchors.centerIn: parent
-                            text: row.ready
+                        sourceComponent: BrandText {
+                            objectName: "discovering"
+                            text: "Discovering content…"
                             size: 11
-                            weight: Font.Medium
                             color: Brand.gold
+                        }
+                    }
+                    Loader {
+                        active: !row.discovering && row.ready !== ""
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: Rectangle {
+                            objectName: "ready"
+                            width: readyText.implicitWidth + 12
+                            height: readyText.implicitHeight + 4
+                            radius: height / 2
+                            color: Brand.goldSoft
+
+                            BrandText {
+                                id: readyText
+                                anchors.centerIn: parent
+                                text: row.ready
+                                size: 11
+                                weight: Font.Medium
+                                color: Brand.gold
+                            }
                         }
                     }
                     StatusPill {

@@ -359,14 +359,23 @@ Rectangle {
         }
     }
 
-    // The menus are made when first opened: the window shows sooner.
+    // The menus are made (and compiled) when first opened: the window shows
+    // sooner.
     function openSettingsMenu() {
-        settingsMenuLoader.active = true;
+        if (!settingsMenuLoader.item)
+            settingsMenuLoader.setSource("SettingsMenu.qml", {
+                    "sidebar": rail.sidebar,
+                    "commands": rail.commands
+                });
         const menu = settingsMenuLoader.item.menu;
         menu.popup(settingsButton, 0, -menu.implicitHeight);
     }
     function openRecordingMenu(row) {
-        recordingMenuLoader.active = true;
+        if (!recordingMenuLoader.item)
+            recordingMenuLoader.setSource("RecordingMenu.qml", {
+                    "sidebar": rail.sidebar,
+                    "window": rail.window
+                });
         const menu = recordingMenuLoader.item.menu;
         menu.target = row;
         menu.popup();
@@ -374,132 +383,9 @@ Rectangle {
 
     Loader {
         id: settingsMenuLoader
-        active: false
-        sourceComponent: Item {
-            readonly property BrandMenu menu: settingsMenu
-
-            BrandMenu {
-                id: settingsMenu
-                objectName: "settingsMenu"
-
-                Action {
-                    text: "Transcribe new calls automatically"
-                    checkable: true
-                    checked: rail.sidebar.autoTranscribe
-                    onToggled: {
-                        rail.sidebar.autoTranscribe = checked;
-                        checked = Qt.binding(() => rail.sidebar.autoTranscribe);
-                    }
-                }
-                Action {
-                    text: "Make content automatically after each call"
-                    checkable: true
-                    checked: rail.sidebar.autoFindReels
-                    onToggled: {
-                        rail.sidebar.autoFindReels = checked;
-                        checked = Qt.binding(() => rail.sidebar.autoFindReels);
-                    }
-                }
-                Action {
-                    text: "Add video…"
-                    onTriggered: rail.sidebar.addMedia()
-                }
-                Action {
-                    text: "Video style…"
-                    onTriggered: rail.sidebar.showVideoStyle = true
-                }
-                Action {
-                    text: "Schedule & posting plan…"
-                    onTriggered: rail.sidebar.showSchedule = true
-                }
-                Action {
-                    text: "Offload all fully handled calls…"
-                    onTriggered: rail.sidebar.offloadAllHandled()
-                }
-                BrandMenuSeparator {
-                }
-                Action {
-                    text: "Settings…"
-                    enabled: rail.commands !== null
-                    onTriggered: rail.commands.settings()
-                }
-                BrandMenu {
-                    id: stepsMenu
-                    title: "Setup steps"
-                }
-                BrandMenuSeparator {
-                }
-                Action {
-                    text: rail.commands ? rail.commands.checkForUpdatesText : "Check for Updates…"
-                    enabled: rail.commands !== null
-                    onTriggered: rail.commands.checkForUpdates()
-                }
-                Action {
-                    text: rail.commands ? rail.commands.aboutText : "About Kestova Content System"
-                    enabled: rail.commands !== null
-                    onTriggered: rail.commands.about()
-                }
-                Action {
-                    text: rail.commands ? rail.commands.quitText : "Quit Kestova Content System"
-                    enabled: rail.commands !== null
-                    onTriggered: rail.commands.quit()
-                }
-            }
-
-            Component {
-                id: stepAction
-                Action {
-                    property string step
-                    onTriggered: rail.sidebar.reopenStep(step)
-                }
-            }
-            Component.onCompleted: {
-                for (const entry of rail.sidebar.setupSteps)
-                    stepsMenu.addAction(stepAction.createObject(stepsMenu, {
-                        "text": entry.title,
-                        "step": entry.step
-                    }));
-            }
-
-        }
     }
-
-    // The menu of one recording; `target` is its row.
     Loader {
         id: recordingMenuLoader
-        active: false
-        sourceComponent: Item {
-            readonly property BrandMenu menu: recordingMenu
-
-            BrandMenu {
-                id: recordingMenu
-                objectName: "recordingMenu"
-
-                property var target: null
-
-                Action {
-                    text: "Show in File Manager"
-                    onTriggered: FileManager.reveal([recordingMenu.target.url])
-                }
-                Action {
-                    text: "Open in Default Player"
-                    enabled: recordingMenu.target !== null && recordingMenu.target.canOpen
-                    onTriggered: FileManager.open(recordingMenu.target.url)
-                }
-                BrandMenuSeparator {
-                }
-                Action {
-                    text: "Offload source…"
-                    enabled: recordingMenu.target !== null && recordingMenu.target.canOffload
-                    onTriggered: rail.sidebar.offloadOne(recordingMenu.target.url)
-                }
-                Action {
-                    text: "Delete…"
-                    enabled: recordingMenu.target !== null && recordingMenu.target.canDelete
-                    onTriggered: rail.window.requestDelete(recordingMenu.target.url)
-                }
-            }
-        }
     }
 
     // The sheets other parts of the program add; each closes itself and

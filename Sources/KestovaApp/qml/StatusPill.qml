@@ -23,28 +23,30 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 5
 
-        Rectangle {
-            id: activity
-            objectName: "dot"
-            visible: pill.dot
+        // Made only while shown: most pills have no dot.
+        Loader {
+            active: pill.dot
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
-            width: 6
-            height: 6
-            radius: 3
-            color: pill.tint
+            sourceComponent: Rectangle {
+                objectName: "dot"
+                width: 6
+                height: 6
+                radius: 3
+                color: pill.tint
 
-            SequentialAnimation on opacity {
-                running: activity.visible
-                loops: Animation.Infinite
-                NumberAnimation {
-                    to: 0.25
-                    duration: 900
-                    easing.type: Easing.InOutQuad
-                }
-                NumberAnimation {
-                    to: 1
-                    duration: 900
-                    easing.type: Easing.InOutQuad
+                SequentialAnimation on opacity {
+                    loops: Animation.Infinite
+                    NumberAnimation {
+                        to: 0.25
+                        duration: 900
+                        easing.type: Easing.InOutQuad
+                    }
+                    NumberAnimation {
+                        to: 1
+                        duration: 900
+                        easing.type: Easing.InOutQuad
+                    }
                 }
             }
         }

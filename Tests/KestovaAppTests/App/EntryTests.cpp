@@ -38,16 +38,32 @@ TEST(Entry, TheCommandLineChoosesTheMode)
     }
 }
 
-TEST(Entry, ChoosesTheFfmpegMediaBackendUnlessOneIsNamed)
+TEST(Entry, ChoosesItsQtSettingsUnlessTheEnvironmentNamesThem)
 {
+    const struct
     {
-        ScopedVariable unset("QT_MEDIA_BACKEND", QByteArray());
-        Entry::chooseMediaBackend();
-        EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), QByteArrayLiteral("ffmpeg"));
+        const char *name;
+        QByteArray chosen, named;
+    } settings[] = {
+        {"QT_MEDIA_BACKEND", QByteArrayLiteral("ffmpeg"), QByteArrayLiteral("gstreamer")},
+        {"QSG_ATLAS_WIDTH", QByteArrayLiteral("512"), QByteArrayLiteral("1024")},
+        {"QSG_ATLAS_HEIGHT", QByteArrayLiteral("512"), QByteArrayLiteral("256")},
+    };
+    // Each choice also sets the others: all are put back afterwards.
+    const ScopedVariable kept[] = {{"QT_MEDIA_BACKEND", qgetenv("QT_MEDIA_BACKEND")},
+                                   {"QSG_ATLAS_WIDTH", qgetenv("QSG_ATLAS_WIDTH")},
+                                   {"QSG_ATLAS_HEIGHT", qgetenv("QSG_ATLAS_HEIGHT")}};
+    for (const auto &setting : settings) {
+        SCOPED_TRACE(setting.name);
+        {
+            ScopedVariable unset(setting.name, QByteArray());
+            Entry::chooseQtSettings();
+            EXPECT_EQ(qgetenv(setting.name), setting.chosen);
+        }
+        ScopedVariable named(setting.name, setting.named);
+        Entry::chooseQtSettings();
+        EXPECT_EQ(qgetenv(setting.name), setting.named);
     }
-    ScopedVariable named("QT_MEDIA_BACKEND", QByteArrayLiteral("gstreamer"));
-    Entry::chooseMediaBackend();
-    EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), QByteArrayLiteral("gstreamer"));
 }
 
 } // namespace

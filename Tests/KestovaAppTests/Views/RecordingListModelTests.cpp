@@ -13,6 +13,8 @@
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QImage>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -235,6 +237,42 @@ TEST_F(RecordingListTest, FollowsTheStoreTheQueryAndTheSelection)
     publish({recording(QStringLiteral("2026-12-04_0900"))});
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.selectedRow(), -1);
+}
+
+TEST_F(RecordingListTest, ARowsStillAddressChangesOnlyWithItsStill)
+{
+    // Recordings whose video is gone show their kept still; only `early`
+    // has one at first.
+    QDir().mkpath(home.path(QStringLiteral("state/stills")));
+    const auto keepStill = [&](const QString &stem) {
+        QImage still(32, 18, QImage::Format_RGB32);
+        still.fill(Qt::darkCyan);
+        ASSERT_TRUE(still.save(home.path(QStringLiteral("state/stills/") + stem + QStringLiteral(".jpg"))));
+    };
+    Recording early = recording(QStringLiteral("early"), {Kind::Transcribed});
+    early.videoMissing = true;
+    Recording late = recording(QStringLiteral("late"), {Kind::Transcribed});
+    late.videoMissing = true;
+    keepStill(early.stem);
+    RecordingListModel model(
+        {.store = &store, .transcriber = &transcriber, .autoFind = nullptr, .model = access(), .now = [] {
+             return now;
+         }});
+    publish({early, late});
+    ASSERT_TRUE(waitFor([&] { return !role(model, 0, RecordingListModel::ThumbnailRole).toString().isEmpty(); }));
+    const QString earlyAddress = role(model, 0, RecordingListModel::ThumbnailRole).toString();
+    EXPECT_TRUE(earlyAddress.startsWith(QStringLiteral("image://thumbs/early?rev=")));
+    EXPECT_EQ(role(model, 1, RecordingListModel::ThumbnailRole), QString());
+
+    // A still arriving for `late` leaves `early`'s address (and so its
+    // loaded image) as it was.
+    keepStill(late.stem);
+    late.status = Recording::Status::rendered(1);
+    publish({early, late});
+    ASSERT_TRUE(waitFor([&] { return !role(model, 1, RecordingListModel::ThumbnailRole).toString().isEmpty(); }));
+    EXPECT_TRUE(role(model, 1, RecordingListModel::ThumbnailRole).toString().startsWith(
+        QStringLiteral("image://thumbs/late?rev=")));
+    EXPECT_EQ(role(model, 0, RecordingListModel::ThumbnailRole), earlyAddress);
 }
 
 TEST_F(RecordingListTest, MenuEntriesFollowTheRecording)

@@ -92,6 +92,12 @@ TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
     list.selectionChanged();
     EXPECT_EQ(text(view, "count"), QStringLiteral("2"));
     EXPECT_FALSE(view.find(QStringLiteral("emptyNote"))->isVisible());
+    // What a row shows only sometimes is made only then: the live call's
+    // pill has its pulsing dot, the finished call's has none.
+    QQuickItem *liveDot = view.find(QStringLiteral("row0"))->findChild<QQuickItem *>(QStringLiteral("dot"));
+    ASSERT_TRUE(liveDot);
+    EXPECT_TRUE(liveDot->isVisible());
+    EXPECT_FALSE(view.find(QStringLiteral("row1"))->findChild<QQuickItem *>(QStringLiteral("dot")));
     view.savePng(QStringLiteral("sidebar-recordings"));
 
     // Blanks show the clear button but keep every row; clearing empties the field.
