@@ -13,8 +13,9 @@ class RecordingStore;
 // the recordings store, cropped to fill the requested size and with its
 // corners rounded (radius 6 unless given) here, in C++, so that the views need
 // no shader. `rev` only makes a new address when the store publishes a new
-// still for the stem (`RecordingListModel` gives the address). A stem without a still yet,
-// or no store, gives an empty image: the view shows its placeholder.
+// still for the stem (`RecordingListModel` gives the address). A stem
+// without a still yet, or no store, gives an empty image: the view shows its
+// placeholder.
 class ThumbnailImageProvider : public QQuickImageProvider
 {
 public:

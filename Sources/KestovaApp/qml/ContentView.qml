@@ -56,9 +56,10 @@ Rectangle {
 
                 // One pane per detail model, so another recording gets a
                 // fresh pane; a model is never handed to the pane of another.
-                // The pane is compiled and made over the next frames: the window (at start,
-                // the rail with the recordings) is drawn without waiting for
-                // it, and moving through the list stays quick.
+                // The pane is compiled and made over the next frames: the
+                // window (at start, the rail with the recordings) is drawn
+                // without waiting for it, and moving through the list stays
+                // quick.
                 Item {
                     id: detailHolder
                     objectName: "detail"

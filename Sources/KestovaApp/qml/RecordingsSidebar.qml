@@ -365,7 +365,7 @@ Rectangle {
         if (!settingsMenuLoader.item)
             settingsMenuLoader.setSource("SettingsMenu.qml", {
                     "sidebar": rail.sidebar,
-                    "commands": rail.commands
+                    "commands": Qt.binding(() => rail.commands)
                 });
         const menu = settingsMenuLoader.item.menu;
         menu.popup(settingsButton, 0, -menu.implicitHeight);
