@@ -348,6 +348,19 @@ def motion_filters(template, style, duration: float) -> list:
     return filters
 
 
+def ass_filter(folder: Path) -> str:
+    """The filter that burns `folder`/captions.ass in (run in `folder`), with
+    the bundled fonts linked into `folder` when the workspace carries them."""
+    fonts = next((f for f in FONT_FOLDERS if f.is_dir()), None)
+    fonts_option = ""
+    if fonts is not None:
+        link = folder / "fonts"
+        if not link.exists():
+            link.symlink_to(fonts)
+        fonts_option = ":fontsdir=fonts"
+    return f"ass=captions.ass{fonts_option}"
+
+
 def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source, folder: Path,
          workspace: Path = look.WORKSPACE) -> Plan:
     """The one ffmpeg run that renders the clip, with its captions.ass
@@ -366,13 +379,6 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
 
     (folder / "captions.ass").write_text(
         ass_document(template, style, entry, cut.words(job), placed, duration), encoding="utf-8")
-    fonts = next((f for f in FONT_FOLDERS if f.is_dir()), None)
-    fonts_option = ""
-    if fonts is not None:
-        link = folder / "fonts"
-        if not link.exists():
-            link.symlink_to(fonts)
-        fonts_option = ":fontsdir=fonts"
 
     src = str(job / "src.mp4")
     argv = [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"]
@@ -395,7 +401,7 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         graph.append(framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"]))
     else:
         graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}[vf]")
-    finish = motion_filters(template, style, duration) + [f"ass=captions.ass{fonts_option}", "format=yuv420p"]
+    finish = motion_filters(template, style, duration) + [ass_filter(folder), "format=yuv420p"]
     graph.append("[vf]" + ",".join(finish) + "[vout]")
     if source.has_audio:
         layout = "pan=stereo|c0=c0|c1=c0" if source.mono else "aformat=channel_layouts=stereo"
