@@ -8,7 +8,7 @@
 
 // The settings window's pages and the one shown, kept under
 // "settings.section" in the user defaults; with none (or an unknown one)
-// stored, the first page shows. Main thread.
+// stored, the system check shows. Main thread.
 class SettingsSections : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,8 @@ public:
 
     // Page names as shown, in order.
     static QStringList sections();
+    // The page shown while none is chosen: "System check".
+    static QString defaultSection();
     QString section() const;
     void setSection(const QString &section);
 

@@ -7,12 +7,14 @@
 
 namespace {
 
-TEST(SettingsSections, TheFirstSectionShowsUntilAKnownOneIsStored)
+TEST(SettingsSections, TheSystemCheckShowsUntilAKnownSectionIsStored)
 {
     TempHome home;
     UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
     SettingsSections sections(defaults);
-    const QString first = SettingsSections::sections().constFirst();
+    EXPECT_EQ(SettingsSections::sections(),
+              QStringList({QStringLiteral("Video style"), QStringLiteral("System check")}));
+    const QString first = QStringLiteral("System check");
     EXPECT_EQ(sections.section(), first);
 
     defaults.setValue(SettingsSections::key(), QStringLiteral("Gone"));
