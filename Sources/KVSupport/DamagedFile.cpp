@@ -1,5 +1,7 @@
 #include "DamagedFile.h"
 
+#include "NoReplaceFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,5 +1,7 @@
 #include "PrivateFile.h"
 
+#include "NoReplaceFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>

@@ -24,13 +24,4 @@ std::optional<Error> ensureDir(const QString &folder);
 // new one, never a part. On failure nothing new is left behind.
 std::optional<Error> write(const QByteArray &data, const QString &path);
 
-// The same for a file that must not exist yet: an existing `path` is never
-// replaced, and the write fails with the code EEXIST instead.
-std::optional<Error> writeNew(const QByteArray &data, const QString &path);
-
-// rename(2) that fails with EEXIST instead of replacing `to` (a hard link
-// and an unlink where the file system has no RENAME_NOREPLACE): 0, or the
-// error code.
-int renameNoReplace(const QByteArray &from, const QByteArray &to);
-
 } // namespace KVSupport::PrivateFile

@@ -125,6 +125,17 @@ QQuickItem *QmlView::find(const QString &objectName) const
     return findItem(m_item, objectName);
 }
 
+QList<QQuickItem *> QmlView::named(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == objectName)
+            found.append(child);
+        found += named(child, objectName);
+    }
+    return found;
+}
+
 QImage QmlView::grab()
 {
     QCoreApplication::processEvents();

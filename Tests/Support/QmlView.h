@@ -43,6 +43,9 @@ public:
     QQuickItem *item() const { return m_item; }
     // The item's first descendant of that objectName, or null.
     QQuickItem *find(const QString &objectName) const;
+    // Every item below `root` in the visual tree (delegates and a popup's
+    // items included) with that objectName, depth first.
+    static QList<QQuickItem *> named(QQuickItem *root, const QString &objectName);
 
     // The window rendered to a picture after the pending layout.
     QImage grab();

@@ -202,6 +202,7 @@ void LookPreviews::finish(const Request &request, const Outcome &outcome)
         m_failed.insert(request.key);
         qCWarning(lcPreviews).noquote() << QStringLiteral("look preview %1 failed: %2").arg(request.key, *failure);
     } else {
+        qCInfo(lcPreviews).noquote() << QStringLiteral("look preview %1 rendered").arg(request.key);
         ++m_version;
         Q_EMIT versionChanged();
     }

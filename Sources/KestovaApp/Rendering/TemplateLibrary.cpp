@@ -1,7 +1,7 @@
 #include "Rendering/TemplateLibrary.h"
 
 #include "JsonWriter.h"
-#include "PrivateFile.h"
+#include "NoReplaceFile.h"
 #include "Rendering/JsonField.h"
 
 #include <QCollator>
@@ -220,8 +220,9 @@ void TemplateLibrary::load()
     setPool(found.pool);
 
     // A file that exists but is no JSON object we could read keeps the
-    // user's text: opening a screen must not replace it with a pool.
-    if (editing.readable && (!found.stored || *found.stored != m_pool))
+    // user's text: opening a screen must not replace it with a pool. Nor
+    // does a library that knows no looks (its bundle is missing) empty it.
+    if (editing.readable && !m_pool.isEmpty() && (!found.stored || *found.stored != m_pool))
         editPool([](const QStringList &current) { return current; });
 }
 

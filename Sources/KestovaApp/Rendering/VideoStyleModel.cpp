@@ -93,22 +93,24 @@ void VideoStyleModel::saveStyle(const VideoStyle *before)
     }
     const auto failure = Workspace::updateEditing([&keys, &old, before](QJsonObject &editing) {
         for (auto it = keys.begin(); it != keys.end(); ++it) {
-            const QJsonValue was = old.value(it.key());
-            if (before && was == it.value())
-                continue;
             const QJsonValue stored = editing.value(it.key());
-            if (before && it.value().isObject() && was.isObject() && stored.isObject()) {
-                QJsonObject merged = stored.toObject();
-                const QJsonObject now = it.value().toObject();
-                const QJsonObject then = was.toObject();
-                for (auto field = now.begin(); field != now.end(); ++field) {
-                    if (then.value(field.key()) != field.value())
-                        merged.insert(field.key(), field.value());
-                }
-                editing.insert(it.key(), merged);
-            } else {
+            const QJsonValue was = old.value(it.key());
+            // Unchanged here: kept as stored. A key the file lacks is written
+            // whole, so the pipeline always reads the style the screen shows.
+            if (before && !stored.isUndefined() && was == it.value())
+                continue;
+            if (!before || !stored.isObject() || !was.isObject() || !it.value().isObject()) {
                 editing.insert(it.key(), it.value());
+                continue;
             }
+            QJsonObject merged = stored.toObject();
+            const QJsonObject now = it.value().toObject();
+            const QJsonObject then = was.toObject();
+            for (auto field = now.begin(); field != now.end(); ++field) {
+                if (then.value(field.key()) != field.value() || !merged.contains(field.key()))
+                    merged.insert(field.key(), field.value());
+            }
+            editing.insert(it.key(), merged);
         }
     });
     setError(failure ? prefix + failure->message : QString());

@@ -104,8 +104,32 @@ Sheet {
                     Accessible.role: Accessible.Graphic
                     Accessible.name: accessibleName
 
-                    // The hook box takes the drag; the editor keeps the
-                    // offset from the pointer and the frame's limits.
+                    // A drag that starts on the hook box moves it; the editor
+                    // keeps the offset from the pointer and the frame's
+                    // limits. The handler sits on the still frame, not on the
+                    // moving box.
+                    DragHandler {
+                        id: drag
+
+                        property bool startedOnBox: false
+
+                        target: null
+                        dragThreshold: 10
+                        onActiveChanged: {
+                            if (active) {
+                                const box = preview.hookRect;
+                                const press = centroid.pressPosition;
+                                startedOnBox = press.x >= box.x && press.x <= box.x + box.width && press.y >= box.y
+                                    && press.y <= box.y + box.height;
+                            }
+                            else if (sheet.editor)
+                                sheet.editor.endDrag();
+                        }
+                        onCentroidChanged: {
+                            if (active && startedOnBox && sheet.editor)
+                                sheet.editor.dragHook(centroid.pressPosition, centroid.position, preview.width);
+                        }
+                    }
                     Item {
                         objectName: "hookHandle"
                         x: preview.hookRect.x
@@ -113,19 +137,6 @@ Sheet {
                         width: preview.hookRect.width
                         height: preview.hookRect.height
 
-                        DragHandler {
-                            id: drag
-                            target: null
-                            dragThreshold: 10
-                            onCentroidChanged: {
-                                if (active && sheet.editor)
-                                    sheet.editor.dragHook(preview.mapFromItem(null, centroid.scenePressPosition),
-                                                          preview.mapFromItem(null, centroid.scenePosition),
-                                                          preview.width);
-                            }
-                            onActiveChanged: if (!active && sheet.editor)
-                                sheet.editor.endDrag()
-                        }
                         HoverHandler {
                             cursorShape: Qt.OpenHandCursor
                         }

@@ -75,7 +75,20 @@ ColumnLayout {
 
         Grid {
             id: looksGrid
+
+            // A tile stands at its place only once the grid has positioned
+            // it (a new tile starts at the top): only then can it tell
+            // whether it is in view.
+            property bool placed: false
+
             Layout.fillWidth: true
+            onPositioningComplete: {
+                placed = true;
+                for (let i = 0; i < children.length; ++i) {
+                    if (children[i].askForStill)
+                        children[i].askForStill();
+                }
+            }
             columns: 5
             columnSpacing: 16
             rowSpacing: 20
@@ -96,11 +109,11 @@ ColumnLayout {
                     required property string accessibleName
                     required property string pencilTooltip
 
-                    readonly property real top: looksSection.y + looksGrid.y + y
+                    readonly property real gridTop: looksSection.y + looksGrid.y + y
                     property bool seen: false
 
-                    function look_() {
-                        if (!seen && view.inView(top, top + height)) {
+                    function askForStill() {
+                        if (!seen && looksGrid.placed && view.inView(gridTop, gridTop + height)) {
                             seen = true;
                             view.model.looks.request(index);
                         }
@@ -109,12 +122,11 @@ ColumnLayout {
                     objectName: "tile-" + lookId
                     width: view.tileWidth
                     spacing: 8
-                    onTopChanged: look_()
-                    Component.onCompleted: look_()
+                    onGridTopChanged: askForStill()
                     Connections {
                         target: view
                         function onViewportChanged() {
-                            tile.look_();
+                            tile.askForStill();
                         }
                     }
 
@@ -222,7 +234,8 @@ ColumnLayout {
         id: gallery
         Layout.fillWidth: true
         model: view.model.gallery
-        inView: view.inView(y, y + height)
+        // Laid out below the looks, never at the top.
+        inView: y > 0 && view.inView(y, y + height)
     }
 
     Card {

@@ -1,7 +1,7 @@
 #include "Views/TemplateEditorModel.h"
 
-#include "LookCases.h"
 #include "QtPrinters.h"
+#include "Rendering/LookCases.h"
 #include "Rendering/TemplateLibrary.h"
 #include "Rendering/TemplatePreviewPainter.h"
 #include "TempHome.h"

@@ -1,7 +1,9 @@
 #include "Views/VideoStyleScreenModel.h"
 
-#include "LookCases.h"
+#include "VideoStyleScreens.h"
+
 #include "QtPrinters.h"
+#include "Rendering/LookCases.h"
 #include "Rendering/LookPreviews.h"
 #include "Rendering/TemplateLibrary.h"
 #include "Rendering/VideoStyleModel.h"
@@ -25,11 +27,6 @@ class VideoStyleScreenTest : public testing::Test
 protected:
     VideoStyleScreenTest() { QDir().mkpath(Workspace::root()); }
 
-    std::unique_ptr<VideoStyleScreenModel> screen(LookPreviews *previews = nullptr)
-    {
-        return std::make_unique<VideoStyleScreenModel>(VideoStyleScreenModel::Services{
-            .bundle = sourceBundle(), .lookPreviews = previews, .imagePreviews = nullptr, .saveImagePosts = {}});
-    }
     static QJsonObject editing()
     {
         return QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/editing.json"))).object();
@@ -41,23 +38,12 @@ protected:
             pool.append(id.toString());
         return pool;
     }
-    static int rowOf(VideoStyleScreenModel &model, const QString &id)
-    {
-        const QList<VideoTemplate> &all = model.library().templates();
-        for (int i = 0; i < all.size(); ++i) {
-            if (all.at(i).id == id)
-                return i;
-        }
-        ADD_FAILURE() << "no look " << id.toStdString();
-        return -1;
-    }
-
     TempHome home;
 };
 
 TEST_F(VideoStyleScreenTest, SwitchingLooksKeepsOneOn)
 {
-    auto model = screen();
+    auto model = videoStyleScreen();
     QAbstractItemModelTester tester(model->looks(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model->activeCount(), 3);
     EXPECT_EQ(model->activeText(), QStringLiteral("3 on"));
@@ -86,7 +72,7 @@ TEST_F(VideoStyleScreenTest, SwitchingLooksKeepsOneOn)
 
 TEST_F(VideoStyleScreenTest, ThePencilOpensACopyOrTheLookItself)
 {
-    auto model = screen();
+    auto model = videoStyleScreen();
     QSignalSpy editorChanged(model.get(), &VideoStyleScreenModel::editorChanged);
     const int boxed = rowOf(*model, QStringLiteral("boxed"));
     EXPECT_EQ(model->looks()->data(model->looks()->index(boxed), LookGridModel::PencilTooltipRole),
@@ -114,7 +100,7 @@ TEST_F(VideoStyleScreenTest, ThePencilOpensACopyOrTheLookItself)
 
 TEST_F(VideoStyleScreenTest, RulesColdOpenErrorsAndReset)
 {
-    auto model = screen();
+    auto model = videoStyleScreen();
     const QString saved = model->rules();
     EXPECT_EQ(saved, VideoStyleModel::defaultRules(sourceBundle()));
     EXPECT_FALSE(model->rulesEdited());
@@ -154,8 +140,8 @@ TEST_F(VideoStyleScreenTest, RulesColdOpenErrorsAndReset)
 // The sheet and the settings page open at once: neither undoes the other.
 TEST_F(VideoStyleScreenTest, TwoScreensKeepEachOthersChanges)
 {
-    auto sheet = screen();
-    auto page = screen();
+    auto sheet = videoStyleScreen();
+    auto page = videoStyleScreen();
     sheet->toggle(rowOf(*sheet, QStringLiteral("mono")));
     page->toggle(rowOf(*page, QStringLiteral("pop")));
     EXPECT_EQ(storedPool(), QStringList({QStringLiteral("boxed"), QStringLiteral("editorial"),
@@ -186,7 +172,7 @@ TEST_F(VideoStyleScreenTest, TwoScreensKeepEachOthersChanges)
 TEST_F(VideoStyleScreenTest, TilesShowStillsOnceAskedFor)
 {
     LookPreviews previews({.workspace = Workspace::root(), .bundle = sourceBundle(), .transcriptionRuns = {}});
-    auto model = screen(&previews);
+    auto model = videoStyleScreen(&previews);
     LookGridModel &looks = *model->looks();
     QAbstractItemModelTester tester(&looks, QAbstractItemModelTester::FailureReportingMode::Fatal);
     // A still on disk for the look at row 1 (drawn on the woman's photo).

@@ -3,9 +3,11 @@
 
 #include "Views/VideoStyleScreenModel.h"
 
-#include "LookCases.h"
+#include "VideoStyleScreens.h"
+
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "Rendering/LookCases.h"
 #include "Rendering/LookPreviews.h"
 #include "Rendering/TemplateLibrary.h"
 #include "TempHome.h"
@@ -21,20 +23,9 @@
 
 namespace {
 
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        found += named(child, name);
-    }
-    return found;
-}
-
 QQuickItem *one(QmlView &view, const QString &name)
 {
-    const QList<QQuickItem *> found = named(view.window().contentItem(), name);
+    const QList<QQuickItem *> found = QmlView::named(view.window().contentItem(), name);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -52,11 +43,6 @@ class VideoStyleViews : public testing::Test
 protected:
     VideoStyleViews() { QDir().mkpath(Workspace::root()); }
 
-    std::unique_ptr<VideoStyleScreenModel> screen(LookPreviews *previews = nullptr)
-    {
-        return std::make_unique<VideoStyleScreenModel>(VideoStyleScreenModel::Services{
-            .bundle = sourceBundle(), .lookPreviews = previews, .imagePreviews = nullptr, .saveImagePosts = {}});
-    }
     static QQuickItem *openSheet(QmlView &view, const QByteArray &qml, const QVariantMap &properties, QSize size,
                                  const QString &sheetName)
     {
@@ -65,6 +51,9 @@ protected:
             return nullptr;
         host->setHeight(size.height());
         view.window().resize(size);
+        // A window that is never shown gets no resize event: its content
+        // (and the overlay a sheet centres on) takes the size here.
+        view.window().contentItem()->setSize(size);
         QObject *sheet = host->findChild<QObject *>(sheetName);
         if (!sheet || !waitFor([&] { return sheet->property("opened").toBool(); }))
             return nullptr;
@@ -156,11 +145,11 @@ Row {
                        {QStringLiteral("still"), QStringLiteral("image://lookstill/") + key + QStringLiteral("?v=1")}},
                       340);
     ASSERT_TRUE(root);
-    const QList<QQuickItem *> pills = named(root, QStringLiteral("renderingPill"));
+    const QList<QQuickItem *> pills = QmlView::named(root, QStringLiteral("renderingPill"));
     ASSERT_EQ(pills.size(), 2);
     EXPECT_TRUE(pills.at(0)->isVisible());
     EXPECT_FALSE(pills.at(1)->isVisible());
-    QQuickItem *picture = named(one(view, QStringLiteral("rendered")), QStringLiteral("still")).constFirst();
+    QQuickItem *picture = QmlView::named(one(view, QStringLiteral("rendered")), QStringLiteral("still")).constFirst();
     ASSERT_TRUE(waitFor([&] { return picture->property("status").toInt() == 1; })) << "Image.Ready";
     const QImage grabbed = view.grab();
     EXPECT_NEAR(QColor(grabbed.pixel(170 + 80, 140)).green(), 0x80, 8);
@@ -170,15 +159,15 @@ Row {
 
 TEST_F(VideoStyleViews, TheScreenWithItsLooksRulesAndGallery)
 {
-    auto model = screen();
-    model->toggle(5);
+    auto model = videoStyleScreen();
+    model->toggle(rowOf(*model, QStringLiteral("glass")));
     QmlView view;
     QQuickItem *root = view.load(QStringLiteral("Kestova"), QStringLiteral("VideoStyleView"),
                                  {{QStringLiteral("model"), QVariant::fromValue(model.get())}}, 920);
     ASSERT_TRUE(root);
-    EXPECT_EQ(named(root, QStringLiteral("poster")).size(), 18);
+    EXPECT_EQ(QmlView::named(root, QStringLiteral("poster")).size(), 18);
     EXPECT_EQ(one(view, QStringLiteral("activeCount"))->property("text"), QStringLiteral("4 on"));
-    EXPECT_EQ(named(root, QStringLiteral("face")).size(), 8);
+    EXPECT_EQ(QmlView::named(root, QStringLiteral("face")).size(), 8);
     EXPECT_FALSE(one(view, QStringLiteral("notice"))->isVisible());
     EXPECT_FALSE(one(view, QStringLiteral("unsaved"))->isVisible());
     EXPECT_FALSE(one(view, QStringLiteral("saveRules"))->isEnabled());
@@ -190,7 +179,7 @@ TEST_F(VideoStyleViews, TheScreenWithItsLooksRulesAndGallery)
     EXPECT_TRUE(one(view, QStringLiteral("saveRules"))->isEnabled());
     EXPECT_TRUE(one(view, QStringLiteral("rulesBorder"))->isVisible());
     for (const char *id : {"boxed", "editorial", "cinematic", "glass"})
-        model->toggle(static_cast<int>(TemplateLibrary::builtinOrder().indexOf(QString::fromUtf8(id))));
+        model->toggle(rowOf(*model, QString::fromUtf8(id)));
     EXPECT_TRUE(one(view, QStringLiteral("notice"))->isVisible());
     view.savePng(QStringLiteral("video-style-view-notice"));
     view.expectNoWarnings();
@@ -198,7 +187,7 @@ TEST_F(VideoStyleViews, TheScreenWithItsLooksRulesAndGallery)
 
 TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
 {
-    auto model = screen();
+    auto model = videoStyleScreen();
     model->customise(13); // splitcard: no drag, its own hint
     ASSERT_TRUE(model->editor());
     QmlView view;
@@ -208,7 +197,7 @@ TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
     ASSERT_TRUE(host);
     EXPECT_EQ(one(view, QStringLiteral("hint"))->property("text"), QStringLiteral("Split hooks fill the top half."));
     EXPECT_FALSE(one(view, QStringLiteral("deleteButton"))->isVisible());
-    EXPECT_EQ(named(view.window().contentItem(), QStringLiteral("row-Style")).size(), 2);
+    EXPECT_EQ(QmlView::named(view.window().contentItem(), QStringLiteral("row-Style")).size(), 2);
     view.savePng(QStringLiteral("template-editor"));
 
     VideoTemplate look = model->editor()->look();
@@ -223,7 +212,7 @@ TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
 
 TEST_F(VideoStyleViews, TheSheetAndTheStep)
 {
-    auto model = screen();
+    auto model = videoStyleScreen();
     {
         QmlView view;
         QQuickItem *host = openSheet(view, sheetHost("VideoStyleSheet", "model: host.screen", 1100, 820),
@@ -237,6 +226,7 @@ TEST_F(VideoStyleViews, TheSheetAndTheStep)
         // A smaller window: the window less 40.
         host->setHeight(600);
         view.window().resize(1000, 600);
+        view.window().contentItem()->setSize(QSizeF(1000, 600));
         EXPECT_TRUE(waitFor([&] { return sheet->property("height").toInt() == 560; }));
         view.expectNoWarnings();
     }

@@ -4,7 +4,9 @@ import Kestova
 
 // A pop-up choice in the brand's look. `model` is a list of
 // { value, text }: the text is shown, the value is what a choice stands
-// for. With no current entry (currentIndex -1) it shows nothing chosen.
+// for. With no current entry (currentIndex -1) it shows nothing chosen. A
+// click does not take the keyboard focus (Tab does): Return then still
+// reaches the sheet around it.
 ComboBox {
     id: picker
 
@@ -12,6 +14,7 @@ ComboBox {
     implicitHeight: 34
     textRole: "text"
     valueRole: "value"
+    focusPolicy: Qt.TabFocus
     leftPadding: 12
     rightPadding: 30
     font.family: BrandFonts.sansFamily
