@@ -73,7 +73,7 @@ def gone(pid: int) -> bool:
         return True
 
 
-def long_job(workspace, tmp_path, seconds=30):
+def long_job(workspace, tmp_path, seconds=12):
     source = make_plain(tmp_path / "media" / "long.mp4", seconds, size="640x360")
     make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
     return source
@@ -238,7 +238,7 @@ def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspac
     assert first.returncode == 0, stdout
     assert stdout.splitlines()[-1] == f"{KEY} rendered: {KEY}.mp4"
     assert left_in(output) == [f"{KEY}.mp4"]
-    assert abs(float(probe(output / f"{KEY}.mp4")["format"]["duration"]) - 30) < 0.1
+    assert abs(float(probe(output / f"{KEY}.mp4")["format"]["duration"]) - 12) < 0.1
     with open(workspace / ".render.lock", "rb") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
 

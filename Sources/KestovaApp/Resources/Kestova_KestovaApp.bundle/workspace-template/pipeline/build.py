@@ -35,7 +35,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import traceback
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -612,12 +611,6 @@ def _remove_stale_parts(out_dir: Path, key: str) -> None:
         path.unlink(missing_ok=True)
 
 
-def _failure(error: BaseException) -> str:
-    if isinstance(error, OSError) and error.strerror:
-        return f"{error.strerror}: {error.filename}" if error.filename else error.strerror
-    return str(error) or type(error).__name__
-
-
 def encode(plan_: Plan, part: Path, final: Path, key: str) -> int:
     """Runs ffmpeg into this run's own `part`; only a part that reads back
     as a whole video is renamed to the reel."""
@@ -700,12 +693,8 @@ def main(argv) -> int:
     except cut.Refused as refusal:
         print(f"REFUSED: {refusal}", flush=True)
         return 2
-    except cut.Stopped as stop:
-        print(f"{key} FAILED: {stop}", flush=True)
-        return 1
-    except Exception as error:  # noqa: BLE001 - every failure ends as the job's one line
-        traceback.print_exc(file=sys.stderr)
-        print(f"{key} FAILED: {_failure(error)}", flush=True)
+    except (cut.Stopped, Exception) as error:  # noqa: BLE001 - every failure ends as the job's one line
+        print(f"{key} FAILED: {cut.failure_reason(error)}", flush=True)
         return 1
 
 

@@ -15,6 +15,8 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
+import traceback
 from pathlib import Path
 
 WORKSPACE = Path(__file__).resolve().parent.parent
@@ -134,6 +136,17 @@ def run_child(argv, **options) -> subprocess.CompletedProcess:
     reaches it too), killed when this run is stopped (Stopped leaves
     subprocess.run through its kill) or dies."""
     return subprocess.run(argv, preexec_fn=_dies_with(os.getpid()), **options)
+
+
+def failure_reason(error: BaseException) -> str:
+    """The one line that ends a run cut short by `error`: a stop says so; for
+    any other error the traceback goes to standard error, for the log."""
+    if isinstance(error, Stopped):
+        return str(error)
+    traceback.print_exception(type(error), error, error.__traceback__, file=sys.stderr)
+    if isinstance(error, OSError) and error.strerror:
+        return f"{error.strerror}: {error.filename}" if error.filename else error.strerror
+    return str(error) or type(error).__name__
 
 
 @contextlib.contextmanager

@@ -17,7 +17,6 @@ with it, as build.py's does.
 """
 
 import sys
-import traceback
 from pathlib import Path
 
 import atomic
@@ -135,12 +134,8 @@ def main(argv) -> int:
     cut.stop_on_signals()
     try:
         return repair(argv)
-    except cut.Stopped as stop:
-        print(f"COULDN'T FIX: {stop}", flush=True)
-        return 1
-    except Exception as error:  # noqa: BLE001 - every failure ends as the run's one line
-        traceback.print_exc(file=sys.stderr)
-        print(f"COULDN'T FIX: {error}", flush=True)
+    except (cut.Stopped, Exception) as error:  # noqa: BLE001 - every failure ends as the run's one line
+        print(f"COULDN'T FIX: {cut.failure_reason(error)}", flush=True)
         return 1
 
 
