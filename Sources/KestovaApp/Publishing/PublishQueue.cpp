@@ -143,18 +143,6 @@ std::optional<QString> zoneName(const QJsonObject &settings)
     return value.isString() ? std::optional(value.toString()) : std::nullopt;
 }
 
-void emptyFolder(const QString &folder)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
-}
-
 // The entry's content modification time; the distant past when unknown.
 qint64 modifiedNanoseconds(const QString &path)
 {
@@ -194,7 +182,10 @@ public:
     {
         const QString queue = m_places.workspace + u"/publish-queue"_s;
         QDir().mkpath(queue + u"/done"_s);
-        emptyFolder(tmpDir());
+        // Copies of the videos go there: a link would send them, and the
+        // emptying, elsewhere.
+        if (const auto refused = AppState::emptyFolder(tmpDir()))
+            return {u"Publish: nothing posted — %1"_s.arg(refused->message)};
         QStringList lines;
         for (const QString &file : jobFiles(queue))
             lines.append(one(file));

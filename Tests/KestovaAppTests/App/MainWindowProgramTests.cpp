@@ -2,6 +2,7 @@
 // with the keyboard as a user would (xdotool): run by the
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
+#include "App/OnboardedDefaults.h"
 #include "App/X11Windows.h"
 #include "Library/MediaFixtures.h"
 #include "PrivateSessionBus.h"
@@ -46,13 +47,7 @@ protected:
     void finishWizard()
     {
         writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
-        UserDefaults defaults = UserDefaults::standard(contentId);
-        defaults.setValue(QStringLiteral("onboarding.v1"),
-                          QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
-                                      {QStringLiteral("completed"), QJsonArray()},
-                                      {QStringLiteral("complete"), true}});
-        defaults.setValue(QStringLiteral("autoTranscribe"), false);
-        defaults.setValue(QStringLiteral("autoFindReels"), false);
+        storeOnboardedDefaults(contentId);
         QDir().mkpath(folder());
     }
     void TearDown() override

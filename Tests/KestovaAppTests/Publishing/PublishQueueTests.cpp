@@ -84,6 +84,20 @@ TEST_F(PublishQueueTest, EmptyQueueMakesItsFoldersAndEmptiesTmp)
         QDir(places.state + u"/tmp"_s).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+TEST_F(PublishQueueTest, ATmpThatIsALinkIsRefusedAndWhatItPointsToKept)
+{
+    const QString elsewhere = dir.path() + u"/elsewhere"_s;
+    writeFile(elsewhere + u"/keep.mp4"_s, "the user's");
+    ASSERT_TRUE(QDir().mkpath(places.state));
+    ASSERT_TRUE(QFile::link(elsewhere, places.state + u"/tmp"_s));
+    drop(u"a.json"_s, reelJob);
+    const QStringList lines = process();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().startsWith(u"Publish: nothing posted — "_s)) << lines.front().toStdString();
+    EXPECT_EQ(readFile(elsewhere + u"/keep.mp4"_s), QByteArray("the user's"));
+    EXPECT_TRUE(QFileInfo::exists(queue(u"a.json"_s))); // the job waits for a run that can copy its video
+}
+
 TEST_F(PublishQueueTest, OldestFirstAndOnlyJsonFiles)
 {
     drop(u"b.json"_s, "{}", 0);
