@@ -35,6 +35,7 @@ public:
 
         BuildOutcome(std::optional<QString> failure = std::nullopt) : failure(std::move(failure)) {}
         BuildOutcome(const QString &failure) : failure(failure) {}
+        BuildOutcome(std::nullopt_t) {}
         static BuildOutcome anotherBuild()
         {
             BuildOutcome outcome;

@@ -249,13 +249,13 @@ protected:
         storeOnboardedDefaults(applicationId);
 
         const QString recording = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
-        ASSERT_TRUE(MediaFixtures::video(recording, 640, 360, 8));
+        ASSERT_TRUE(MediaFixtures::video(recording, 640, 360, 6));
         const QString job = ws.path(QStringLiteral("jobs/")) + stem;
         ASSERT_TRUE(QDir().mkpath(job));
         ASSERT_TRUE(QFile::link(recording, job + QStringLiteral("/src.mp4")));
         writeFile(job + QStringLiteral("/words_all.json"), R"({"words": []})");
         writeFile(job + QStringLiteral("/shortlist.json"),
-                  R"({"clips": [{"id": "a", "title": "Whole reel", "spec": {"segs": [[0, 8]]}}]})");
+                  R"({"clips": [{"id": "a", "title": "Whole reel", "spec": {"segs": [[0, 6]]}}]})");
         RenderQueueState queue;
         queue.importedChats = true;
         queue.enqueue(stem, {QStringLiteral("a")}, RenderSpec::Kind::Render, QDateTime::currentDateTimeUtc(),
@@ -358,7 +358,7 @@ TEST_F(ProgramRender, AProgramKilledMidRenderAndStartedAgainMakesOneWholeReel)
     const std::optional<VideoProbe> probe = VideoMetadata::probe(reel);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->width, 1080);
-    EXPECT_NEAR(probe->duration.value_or(0), 8.0, 0.2);
+    EXPECT_NEAR(probe->duration.value_or(0), 6.0, 0.2);
 
     again.signal(SIGTERM);
     EXPECT_EQ(again.finish(), 0);
