@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -120,6 +123,55 @@ TEST_F(SchedulerLogTest, TwoProcessesAppendWholeLines)
         seen.insert(match.captured(1) + match.captured(2));
     }
     EXPECT_EQ(seen.size(), 2000);
+}
+
+TEST_F(SchedulerLogTest, FourWritersTrimmingTheLogLoseNoLine)
+{
+    // Just under the limit, so that the writers' lines make it trim again
+    // and again while they append.
+    QByteArray filler;
+    while (filler.size() < SchedulerLog::maxBytes - 4096)
+        filler += "2025-03-14T08:30:05Z [old] filler\n";
+    writeFile(log, filler);
+    constexpr int count = 1500;
+    const QString padding(200, u'p');
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(
+            QStringLiteral(KESTOVA_LEDGER_HELPER),
+            {QStringLiteral("log"), root, QStringLiteral("w%1 ").arg(w) + padding, QString::number(count)});
+    }
+    for (const auto &writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(120000));
+        EXPECT_EQ(writer->exitCode(), 0);
+    }
+    const QByteArray content = readFile(log);
+    EXPECT_LE(content.size(), SchedulerLog::maxBytes + 512);
+    QList<QByteArray> lines = content.split('\n');
+    ASSERT_TRUE(lines.last().isEmpty());
+    lines.removeLast();
+    lines.removeFirst(); // a trim may have cut into it
+    static const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ \\[(w\\d) p{200}\\] line (\\d+)$"));
+    QMap<QString, QList<int>> numbers;
+    for (const QByteArray &text : std::as_const(lines)) {
+        if (text.contains("[old] filler"))
+            continue;
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(text));
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        numbers[match.captured(1)].append(match.captured(2).toInt());
+    }
+    // Trimming drops the oldest lines only: what is left of each writer is
+    // an unbroken run up to its last line (a writer that finished early may
+    // have been trimmed away whole).
+    ASSERT_FALSE(numbers.isEmpty());
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const QList<int> &seen = *it;
+        EXPECT_EQ(seen.last(), count - 1) << it.key().toStdString();
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], seen[i - 1] + 1) << it.key().toStdString() << " lost a line";
+    }
 }
 
 } // namespace
