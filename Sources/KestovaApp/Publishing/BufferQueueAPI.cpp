@@ -99,12 +99,15 @@ Outcome<Reconciler::PostsPage, BufferQueueError> BufferQueueAPI::page(const QStr
                             KVSupport::Graphemes::left(pageFailureDetail(*body), 200)};
 }
 
-Outcome<QString, BufferQueueError> BufferQueueAPI::organization(const QString &key)
+Outcome<BufferQueueAPI::Account, BufferQueueError> BufferQueueAPI::account()
 {
-    const Outcome<QByteArray, BufferQueueError> account = raw(key, organizationsDocument, QJsonObject());
-    if (!account)
-        return account.error();
-    const QJsonDocument accountDocument = QJsonDocument::fromJson(*account);
+    const std::optional<QString> apiKey = key();
+    if (!apiKey)
+        return BufferQueueError{QStringLiteral("Buffer isn't connected.")};
+    const Outcome<QByteArray, BufferQueueError> reply = raw(*apiKey, organizationsDocument, QJsonObject());
+    if (!reply)
+        return reply.error();
+    const QJsonDocument accountDocument = QJsonDocument::fromJson(*reply);
     if (!accountDocument.isObject())
         return BufferQueueError{QStringLiteral("Buffer returned an unexpected reply.")};
     const QJsonValue organizations =
@@ -112,7 +115,7 @@ Outcome<QString, BufferQueueError> BufferQueueAPI::organization(const QString &k
     const QJsonValue organizationId = organizations.toArray().at(0).toObject().value(u"id");
     if (!organizationId.isString())
         return BufferQueueError{QStringLiteral("Buffer account has no organization.")};
-    return organizationId.toString();
+    return Account{*apiKey, organizationId.toString()};
 }
 
 Outcome<QList<Reconciler::RemotePost>, BufferQueueError>
@@ -137,17 +140,15 @@ BufferQueueAPI::queue(const QString &key, const QString &document, const QJsonOb
 Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QStringList &channelIDs,
                                                                    const QMap<QString, QDateTime> &cutoffs)
 {
-    const std::optional<QString> apiKey = key();
-    if (!apiKey)
-        return BufferQueueError{QStringLiteral("Buffer isn't connected.")};
-    const Outcome<QString, BufferQueueError> organizationId = organization(*apiKey);
-    if (!organizationId)
-        return organizationId.error();
+    const Outcome<Account, BufferQueueError> buffer = account();
+    if (!buffer)
+        return buffer.error();
+    const QString &apiKey = buffer->key;
 
     BufferSnapshot snapshot;
     bool queueComplete = false;
     const Outcome<QList<Reconciler::RemotePost>, BufferQueueError> queued =
-        queue(*apiKey, postsDocument, queueInput(*organizationId, channelIDs), &queueComplete);
+        queue(apiKey, postsDocument, queueInput(buffer->organizationId, channelIDs), &queueComplete);
     if (!queued)
         return queued.error();
     snapshot.posts = *queued;
@@ -167,7 +168,7 @@ Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QString
         if (!channelIDs.contains(it.key()))
             continue;
         const QJsonObject sentInput{
-            {QStringLiteral("organizationId"), *organizationId},
+            {QStringLiteral("organizationId"), buffer->organizationId},
             {QStringLiteral("filter"), QJsonObject{{QStringLiteral("channelIds"), QJsonArray{it.key()}},
                                                    {QStringLiteral("status"), QJsonArray{QStringLiteral("sent")}}}},
             {QStringLiteral("sort"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("dueAt")},
@@ -178,7 +179,7 @@ Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QString
         bool complete = false;
         for (int pages = 0; pages < sentPageLimit; ++pages) {
             const Outcome<Reconciler::PostsPage, BufferQueueError> sentPage =
-                page(*apiKey, postsDocument, pageVariables(sentInput, sentPageSize, after));
+                page(apiKey, postsDocument, pageVariables(sentInput, sentPageSize, after));
             if (!sentPage) {
                 qCInfo(lcPublishing) << "Buffer sent read of a channel stopped:" << sentPage.error().message;
                 break;
@@ -226,15 +227,12 @@ QMap<QString, PostingSchedule> BufferQueueAPI::postingSchedules(const QStringLis
 
 Outcome<QList<Reconciler::RemotePost>, BufferQueueError> BufferQueueAPI::channelQueue(const QString &channelID)
 {
-    const std::optional<QString> apiKey = key();
-    if (!apiKey)
-        return BufferQueueError{QStringLiteral("Buffer isn't connected.")};
-    const Outcome<QString, BufferQueueError> organizationId = organization(*apiKey);
-    if (!organizationId)
-        return organizationId.error();
+    const Outcome<Account, BufferQueueError> buffer = account();
+    if (!buffer)
+        return buffer.error();
     bool complete = false;
     Outcome<QList<Reconciler::RemotePost>, BufferQueueError> posts =
-        queue(*apiKey, postsWithTextDocument, queueInput(*organizationId, {channelID}), &complete);
+        queue(buffer->key, postsWithTextDocument, queueInput(buffer->organizationId, {channelID}), &complete);
     // A post beyond the pages read could be the one looked for.
     if (posts && !complete)
         return BufferQueueError{QStringLiteral("Buffer's queue is longer than can be read.")};

@@ -33,7 +33,13 @@ public:
 
 private:
     std::optional<QString> key();
-    Outcome<QString, BufferQueueError> organization(const QString &key);
+    // The key from the vault and the account's first organization.
+    struct Account
+    {
+        QString key;
+        QString organizationId;
+    };
+    Outcome<Account, BufferQueueError> account();
     // The queue pages of `input` (at most queuePageLimit); `complete` says
     // whether the last page read was the queue's last.
     Outcome<QList<Reconciler::RemotePost>, BufferQueueError> queue(const QString &key, const QString &document,

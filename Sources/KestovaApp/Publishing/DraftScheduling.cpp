@@ -65,15 +65,13 @@ bool isWrittenOrUnchanged(const LedgerFile::Outcome &outcome)
     return outcome.kind == LedgerFile::Outcome::Kind::written || outcome.kind == LedgerFile::Outcome::Kind::unchanged;
 }
 
-// Why nothing may be planned or sent now: files the run decides from that
-// exist but can't be read.
-QStringList unreadableInput(const SchedulerEnv &env)
+// Why nothing may be planned now: files the run's channels and settings
+// come from that exist but can't be read.
+QStringList unreadableSettings(const SchedulerEnv &env)
 {
     QStringList sentences;
     for (const QString &file : env.unreadableFiles)
         sentences.append(KVSupport::DamagedFile::unreadableSentence(file));
-    if (LedgerFile::read(env.stateRoot).state == LedgerFile::Loaded::State::unreadable)
-        sentences.append(KVSupport::DamagedFile::unreadableSentence(QStringLiteral("reels.json")));
     return sentences;
 }
 
@@ -140,8 +138,13 @@ Outcome Run::run(const QList<ScheduleAssignment> &assignments)
     const FileLock lock = FileLock::tryLock(m_env.stateRoot + QStringLiteral("/scheduler.lock"));
     if (!lock)
         return Outcome{0, {lockedLine}};
-    if (const QStringList unreadable = unreadableInput(m_env); !unreadable.isEmpty()) {
-        for (const QString &sentence : unreadable)
+    // Nothing is sent while the settings or the ledger can't be read: a
+    // scheduled post the ledger can't record would be posted unknown to it.
+    QStringList unreadable = unreadableSettings(m_env);
+    if (LedgerFile::read(m_env.stateRoot).state == LedgerFile::Loaded::State::unreadable)
+        unreadable.append(KVSupport::DamagedFile::unreadableSentence(QStringLiteral("reels.json")));
+    if (!unreadable.isEmpty()) {
+        for (const QString &sentence : std::as_const(unreadable))
             log(QStringLiteral("skip: ") + sentence);
         return Outcome{0, unreadable};
     }
@@ -379,7 +382,7 @@ QString shortDate(const QDateTime &date, const QTimeZone &zone)
 Preview preview(const SchedulerEnv &env)
 {
     Preview result;
-    if (const QStringList unreadable = unreadableInput(env); !unreadable.isEmpty()) {
+    if (const QStringList unreadable = unreadableSettings(env); !unreadable.isEmpty()) {
         result.notes = unreadable;
         result.blocked = true;
         return result;

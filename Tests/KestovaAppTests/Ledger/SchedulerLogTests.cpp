@@ -1,5 +1,7 @@
 #include "Ledger/SchedulerLog.h"
 
+#include "Ledger/FileLock.h"
+
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -123,6 +125,26 @@ TEST_F(SchedulerLogTest, TwoProcessesAppendWholeLines)
         seen.insert(match.captured(1) + match.captured(2));
     }
     EXPECT_EQ(seen.size(), 2000);
+}
+
+TEST_F(SchedulerLogTest, AWriterWaitsWhileAnotherHoldsTheLog)
+{
+    // Oversized: the waiting writer will trim it once it may.
+    writeFile(log, QByteArray(SchedulerLog::maxBytes + 100, 'a'));
+    const QByteArray before = readFile(log);
+    auto held = std::make_unique<FileLock>(FileLock::lock(SchedulerLog::lockPath(root)));
+    ASSERT_TRUE(held->isHeld());
+    QProcess writer;
+    writer.start(QStringLiteral(KESTOVA_LEDGER_HELPER),
+                 {QStringLiteral("log"), root, QStringLiteral("late"), QStringLiteral("1")});
+    ASSERT_TRUE(writer.waitForStarted());
+    EXPECT_FALSE(writer.waitForFinished(3000));
+    EXPECT_EQ(readFile(log), before);
+    held.reset();
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    const QByteArray after = readFile(log);
+    EXPECT_TRUE(after.endsWith(" [late] line 0\n"));
+    EXPECT_LT(after.size(), before.size());
 }
 
 TEST_F(SchedulerLogTest, FourWritersTrimmingTheLogLoseNoLine)
