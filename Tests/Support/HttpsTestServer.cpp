@@ -168,6 +168,11 @@ private:
                 }
                 if (!hasType)
                     response += "Content-Type: application/json\r\n";
+                if (!reply.endlessChunk.isEmpty()) {
+                    socket->write(response + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                    streamForever(socket, reply.endlessChunk, reply.chunkEveryMs);
+                    return;
+                }
                 response +=
                     "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
                 response += reply.body;
@@ -175,6 +180,19 @@ private:
                 socket->disconnectFromHost();
             });
         });
+    }
+
+    // Chunks until the client goes away; at most about a mebibyte waits in
+    // the socket, so the server's own memory stays bounded.
+    static void streamForever(QSslSocket *socket, const QByteArray &chunk, int everyMs)
+    {
+        const QByteArray framed = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, framed] {
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+                socket->write(framed);
+        });
+        timer->start(everyMs);
     }
 
     HttpsTestServer *m_owner;

@@ -39,6 +39,11 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         bool noAnswer = false; // read the request, never answer
+        // Non-empty: after the head, a chunked body of this chunk sent again
+        // and again, never ended; every `chunkEveryMs` (0: as fast as the
+        // client reads). `body` is not sent.
+        QByteArray endlessChunk{};
+        int chunkEveryMs = 0;
     };
 
     using Handler = std::function<Reply(const Request &)>;

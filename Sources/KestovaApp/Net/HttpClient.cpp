@@ -9,3 +9,21 @@ HttpClient &HttpClient::shared()
     static QtHttpClient *const client = new QtHttpClient;
     return *client;
 }
+
+bool HttpClient::TransportError::requestMayHaveArrived() const
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownContentError: // the body file could not be opened
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return false;
+    default:
+        return true;
+    }
+}

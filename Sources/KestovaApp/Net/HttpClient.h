@@ -18,35 +18,62 @@ class HttpClient
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+    // Every answer is read into memory: a larger one fails the request.
+    static constexpr qint64 defaultMaxBodyBytes = 16 * 1024 * 1024;
+    // The whole exchange may last this many times its silence time-out.
+    static constexpr double defaultDeadlineFactor = 4;
+
     struct Request
     {
         QByteArray method = "GET";
         QUrl url;
         Headers headers;
         QByteArray body;
+        // The longest silence allowed while waiting for data.
         double timeoutSeconds = 60;
         // When set, the body is streamed from this file instead of `body`
         // (never read whole into memory; Content-Length is its size). A file
         // that can't be opened fails like a transport error.
         QString bodyFile{};
+        // How long the whole exchange may take however often data trickles
+        // in; 0: defaultDeadlineFactor times `timeoutSeconds`.
+        double deadlineSeconds = 0;
+        // A reply body (announced or received) past this size fails the
+        // request as soon as it is seen, so memory stays bounded.
+        qint64 maxBodyBytes = defaultMaxBodyBytes;
+
+        double deadline() const
+        {
+            return deadlineSeconds > 0 ? deadlineSeconds : timeoutSeconds * defaultDeadlineFactor;
+        }
     };
 
-    // Why no HTTP reply came back: the network layer's code and its words.
+    // Why no HTTP reply came back: the network layer's code and its words
+    // (our own sentence when the reply was too large or too slow).
     struct TransportError
     {
         QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
         QString text;
+
+        // False only when the request cannot have reached the server (no
+        // connection, unknown host, refused TLS, a body that could not be
+        // read): repeating a write after such a failure cannot double it.
+        bool requestMayHaveArrived() const;
     };
 
     // `status` is the HTTP status, 0 when no HTTP reply came back (transport
-    // failure, time-out, refused redirect); then `body` is empty and
-    // `transportError` says why.
+    // failure, time-out, refused redirect, a reply too large or too slow);
+    // then `body` is empty and `transportError` says why. A status of 0
+    // without a transport error means the request was never sent.
     struct Response
     {
         int status = 0;
         Headers headers;
         QByteArray body;
         std::optional<TransportError> transportError;
+
+        // A request that failed this way may still have been carried out.
+        bool answerLost() const { return status == 0 && transportError && transportError->requestMayHaveArrived(); }
     };
 
     virtual ~HttpClient() = default;

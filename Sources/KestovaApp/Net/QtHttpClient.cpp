@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <cmath>
 #include <future>
@@ -19,6 +20,36 @@ bool noHttpReply(const QNetworkReply &reply)
     const QNetworkReply::NetworkError error = reply.error();
     return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() ||
            (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError);
+}
+
+// Why this client stopped a reply itself; empty while it has not.
+struct Stopped
+{
+    QString sentence;
+};
+
+// Stops `reply` once its body passes `maxBytes` (announced or received) or
+// the exchange outlasts `deadlineSeconds`; `stopped` then says which.
+void bound(QNetworkReply *reply, qint64 maxBytes, double deadlineSeconds, const std::shared_ptr<Stopped> &stopped)
+{
+    const auto stop = [reply, stopped](const QString &sentence) {
+        if (!stopped->sentence.isEmpty() || reply->isFinished())
+            return;
+        stopped->sentence = sentence;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
+            stop(QStringLiteral("The reply was larger than %1 MiB, so it was not read.")
+                     .arg(QString::number(double(maxBytes) / (1024 * 1024), 'g', 3)));
+    });
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [stop, deadlineSeconds] {
+        stop(QStringLiteral("The request took longer than %1 seconds, so it was stopped.")
+                 .arg(QString::number(deadlineSeconds, 'g', 4)));
+    });
+    deadline->start(std::chrono::milliseconds(std::max<qint64>(1, std::llround(deadlineSeconds * 1000))));
 }
 
 } // namespace
@@ -72,9 +103,13 @@ HttpClient::Response QtHttpClient::send(const Request &request)
                 reply = m_manager->sendCustomRequest(networkRequest, request.method, file.get());
                 file.release()->setParent(reply); // lives as long as the upload
             }
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &promise] {
+            auto stopped = std::make_shared<Stopped>();
+            bound(reply, request.maxBodyBytes, request.deadline(), stopped);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, stopped, &promise] {
                 Response response;
-                if (!noHttpReply(*reply)) {
+                if (!stopped->sentence.isEmpty()) {
+                    response.transportError = TransportError{QNetworkReply::OperationCanceledError, stopped->sentence};
+                } else if (!noHttpReply(*reply)) {
                     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                     response.headers = reply->rawHeaderPairs();
                     response.body = reply->readAll();
