@@ -7,9 +7,9 @@
 #include "BackgroundLaunch.h"
 #include "Library/RecordingStore.h"
 #include "State/AppSupport.h"
-#include "State/Updates.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
+#include "Updates/Updates.h"
 #include "Views/BrandFonts.h"
 #include "Views/ViewImages.h"
 

@@ -1,4 +1,4 @@
-#include "State/Updates.h"
+#include "Updates/Updates.h"
 
 #ifndef KESTOVA_VERSION
 #define KESTOVA_VERSION ""

@@ -1,4 +1,4 @@
-#include "State/UpdateCenter.h"
+#include "Updates/UpdateCenter.h"
 
 UpdateCenter::UpdateCenter(std::chrono::milliseconds interval, QObject *parent) : QObject(parent)
 {
