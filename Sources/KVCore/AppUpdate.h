@@ -31,11 +31,11 @@ QByteArray pinnedKey();
 // One published release, as the manifest at the update address gives it.
 struct Release
 {
-    QString version;                   // dotted numbers such as 1.4.2
-    QString url;                       // the release archive's address
-    std::optional<QString> notes{};    // shown to the user
-    std::optional<QString> sha256{};   // the archive's digest, hexadecimal
-    std::optional<qint64> size{};      // the archive's size in bytes
+    QString version;                 // dotted numbers such as 1.4.2
+    QString url;                     // the release archive's address
+    std::optional<QString> notes{};  // shown to the user
+    std::optional<QString> sha256{}; // the archive's digest, hexadecimal
+    std::optional<qint64> size{};    // the archive's size in bytes
 
     bool operator==(const Release &) const = default;
 
@@ -78,15 +78,15 @@ bool isTrustedDownloadHop(const QUrl &url, const TrustedURL::Hosts &hosts = Trus
 struct Failure
 {
     enum class Kind {
-        UntrustedURL,       // the address
-        Http,               // `status`
-        MountFailed,        // why the archive can't be opened
-        WrongBundleID,      // the identifier found
-        VersionMismatch,    // the version found
-        SignatureInvalid,   // a short reason
-        IdentityMismatch,   // a short reason
-        NotWritable,        // the folder
-        StagingFailed,      // a message
+        UntrustedURL,     // the address
+        Http,             // `status`
+        MountFailed,      // why the archive can't be opened
+        WrongBundleID,    // the identifier found
+        VersionMismatch,  // the version found
+        SignatureInvalid, // a short reason
+        IdentityMismatch, // a short reason
+        NotWritable,      // the folder
+        StagingFailed,    // a message
         MissingChecksum,
         SizeMismatch,
         ChecksumMismatch,
