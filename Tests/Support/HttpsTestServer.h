@@ -39,6 +39,11 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         bool noAnswer = false; // read the request, never answer
+        // The body streamed from this file instead of `body`, never held
+        // whole, for large downloads.
+        QString bodyFile{};
+        // No Content-Length: the end of the connection ends the body.
+        bool noLength = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;

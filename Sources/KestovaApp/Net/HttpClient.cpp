@@ -9,3 +9,9 @@ HttpClient &HttpClient::shared()
     static QtHttpClient *const client = new QtHttpClient;
     return *client;
 }
+
+HttpClient::DownloadResult HttpClient::download(const Download &)
+{
+    return {.transportError = TransportError{QNetworkReply::ProtocolUnknownError,
+                                             QStringLiteral("This client can't download to a file.")}};
+}
