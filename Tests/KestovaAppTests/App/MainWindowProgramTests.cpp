@@ -2,6 +2,7 @@
 // with the keyboard as a user would (xdotool): run by the
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
+#include "App/FinishedWizard.h"
 #include "App/X11Windows.h"
 #include "Library/MediaFixtures.h"
 #include "PrivateSessionBus.h"
@@ -45,14 +46,7 @@ protected:
     // The wizard is done; nothing runs on its own while the keys are tested.
     void finishWizard()
     {
-        writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
-        UserDefaults defaults = UserDefaults::standard(contentId);
-        defaults.setValue(QStringLiteral("onboarding.v1"),
-                          QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
-                                      {QStringLiteral("completed"), QJsonArray()},
-                                      {QStringLiteral("complete"), true}});
-        defaults.setValue(QStringLiteral("autoTranscribe"), false);
-        defaults.setValue(QStringLiteral("autoFindReels"), false);
+        ::finishWizard();
         QDir().mkpath(folder());
     }
     void TearDown() override
