@@ -1,6 +1,8 @@
 #include "HttpsTestServer.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSslServer>
@@ -173,11 +175,17 @@ private:
                     streamForever(socket, reply.endlessChunk, reply.chunkEveryMs);
                     return;
                 }
-                response +=
-                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-                response += reply.body;
+                const qint64 length = reply.bodyFile.isEmpty() ? reply.body.size() : QFileInfo(reply.bodyFile).size();
+                if (!reply.noLength)
+                    response += "Content-Length: " + QByteArray::number(length) + "\r\n";
+                response += "Connection: close\r\n\r\n";
+                if (reply.bodyFile.isEmpty()) {
+                    socket->write(response + reply.body);
+                    socket->disconnectFromHost();
+                    return;
+                }
                 socket->write(response);
-                socket->disconnectFromHost();
+                streamFile(socket, reply.bodyFile);
             });
         });
     }
@@ -193,6 +201,27 @@ private:
                 socket->write(framed);
         });
         timer->start(everyMs);
+    }
+
+    // The file goes out a few megabytes at a time, as the socket drains.
+    static void streamFile(QSslSocket *socket, const QString &path)
+    {
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly)) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const auto pump = [socket, file] {
+            constexpr qint64 buffered = 4 * 1024 * 1024;
+            while (!file->atEnd() && socket->bytesToWrite() < buffered)
+                socket->write(file->read(1024 * 1024));
+            if (file->atEnd() && file->isOpen()) {
+                file->close();
+                socket->disconnectFromHost();
+            }
+        };
+        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+        pump();
     }
 
     HttpsTestServer *m_owner;

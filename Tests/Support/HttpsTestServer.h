@@ -44,6 +44,11 @@ public:
         // client reads). `body` is not sent.
         QByteArray endlessChunk{};
         int chunkEveryMs = 0;
+        // The body streamed from this file instead of `body`, never held
+        // whole, for large downloads.
+        QString bodyFile{};
+        // No Content-Length: the end of the connection ends the body.
+        bool noLength = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;

@@ -11,6 +11,7 @@
 #include "Ledger/AutoPostImages.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
+#include "Net/HttpClient.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RunningApplications.h"
@@ -21,11 +22,12 @@
 #include "State/ChatStore.h"
 #include "State/ReferralCenter.h"
 #include "State/SettingsSyncManager.h"
-#include "State/UpdateCenter.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Transcription/AutoTranscribeManager.h"
 #include "Transcription/Transcriber.h"
+#include "Updates/LiveUpdateEngine.h"
+#include "Updates/UpdateCenter.h"
 #include "Views/Onboarding.h"
 #include "Views/PostActions.h"
 #include "Views/RecordingListModel.h"
@@ -55,7 +57,7 @@ RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
 } // namespace
 
 AppContext::AppContext(bool background, const QString &version, const QString &applicationDir,
-                       WorkspaceSetupRunner &setup, QObject *parent)
+                       WorkspaceSetupRunner &setup, std::shared_ptr<UpdateEngine> updateEngine, QObject *parent)
     : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
       m_setup(setup)
 {
@@ -104,7 +106,14 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .rewrite = {},
         .review = m_review.get(),
     });
-    m_updates = std::make_unique<UpdateCenter>();
+    if (!updateEngine)
+        updateEngine =
+            std::make_shared<LiveUpdateEngine>(LiveUpdateEngine::standard(HttpClient::shared(), applicationDir));
+    m_updates = std::make_unique<UpdateCenter>(UpdateCenter::Services{
+        .engine = std::move(updateEngine),
+        .quit = [this] { m_commands->quit(); },
+    });
+    m_updateBanner = std::make_unique<UpdateBannerModel>(m_updates.get());
     m_settingsSync = std::make_unique<SettingsSyncManager>();
     m_commands = std::make_unique<AppCommands>(*m_updates);
     m_settings = std::make_unique<SettingsSections>(m_defaults);

@@ -3,6 +3,7 @@
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
+#include "Updates/UpdateCenter.h"
 #include "UserDefaults.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
@@ -10,6 +11,7 @@
 #include "Views/SettingsSections.h"
 #include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
+#include "Views/UpdateBannerModel.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +35,7 @@ class ReferralCenter;
 class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
-class UpdateCenter;
+class UpdateEngine;
 class WorkspaceSetupRunner;
 
 // The windowed program's composition root: it builds the stores, runners,
@@ -56,13 +58,15 @@ class AppContext : public QObject
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(UpdateBannerModel *updateBanner READ updateBannerObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
-    // folder (where the shipped recorder is looked for); `setup` the
-    // program's one workspace set-up runner.
+    // folder (where the shipped recorder and the update helper are looked
+    // for); `setup` the program's one workspace set-up runner; `updateEngine`
+    // what the update centre works with (this machine's when none).
     AppContext(bool background, const QString &version, const QString &applicationDir, WorkspaceSetupRunner &setup,
-               QObject *parent = nullptr);
+               std::shared_ptr<UpdateEngine> updateEngine = {}, QObject *parent = nullptr);
     ~AppContext() override;
 
     // The views' `App`: the context of the running program (one at a time).
@@ -86,6 +90,7 @@ public:
     MainWindowModel &mainWindow() const { return *m_mainWindow; }
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
+    UpdateCenter &updates() const { return *m_updates; }
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -102,6 +107,7 @@ private:
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     QObject *referralsObject() const;
+    UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
     ModelAccess modelAccess();
 
     const QString m_version;
@@ -121,6 +127,7 @@ private:
     std::unique_ptr<ReviewStore> m_review;
     std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
+    std::unique_ptr<UpdateBannerModel> m_updateBanner;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<SettingsSections> m_settings;

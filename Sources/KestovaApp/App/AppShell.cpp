@@ -10,9 +10,9 @@
 #include "Rendering/RenderQueueRunner.h"
 #include "State/AppSupport.h"
 #include "State/ProcessRunner.h"
-#include "State/Updates.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
+#include "Updates/Updates.h"
 #include "Views/BrandFonts.h"
 #include "Views/ViewImages.h"
 

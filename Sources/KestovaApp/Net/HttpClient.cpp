@@ -27,3 +27,9 @@ bool HttpClient::TransportError::requestMayHaveArrived() const
         return true;
     }
 }
+
+HttpClient::DownloadResult HttpClient::download(const Download &)
+{
+    return {.transportError = TransportError{QNetworkReply::ProtocolUnknownError,
+                                             QStringLiteral("This client can't download to a file.")}};
+}

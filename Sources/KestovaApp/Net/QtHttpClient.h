@@ -23,6 +23,9 @@ public:
     QtHttpClient &operator=(const QtHttpClient &) = delete;
 
     Response send(const Request &request) override;
+    // Redirects are asked of `allowHop` one by one; the idle time-out is
+    // the network layer's, the overall one a timer on the client's thread.
+    DownloadResult download(const Download &download) override;
 
 private:
     QSslConfiguration m_ssl;

@@ -42,6 +42,9 @@ Rectangle {
             ViewSlot {
                 Layout.fillWidth: true
                 view: "UpdateBanner"
+                properties: ({
+                        "banner": App.updateBanner
+                    })
             }
             ViewSlot {
                 Layout.fillWidth: true

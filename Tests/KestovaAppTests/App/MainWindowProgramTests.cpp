@@ -2,7 +2,7 @@
 // with the keyboard as a user would (xdotool): run by the
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
-#include "App/OnboardedDefaults.h"
+#include "App/FinishedWizard.h"
 #include "App/X11Windows.h"
 #include "Library/MediaFixtures.h"
 #include "PrivateSessionBus.h"
@@ -46,8 +46,7 @@ protected:
     // The wizard is done; nothing runs on its own while the keys are tested.
     void finishWizard()
     {
-        writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
-        storeOnboardedDefaults(contentId);
+        ::finishWizard(contentId);
         QDir().mkpath(folder());
     }
     void TearDown() override
