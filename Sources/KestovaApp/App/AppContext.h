@@ -3,6 +3,7 @@
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
+#include "Library/Offload.h"
 #include "UserDefaults.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
@@ -103,6 +104,9 @@ private:
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     QObject *referralsObject() const;
     ModelAccess modelAccess();
+    // What offloading works with: the store, the state folder, the
+    // transcriber's and the Model's runs, the searched clips.
+    Offload::Services offloadServices();
 
     const QString m_version;
     UserDefaults m_defaults;
