@@ -124,7 +124,7 @@ void ImportSheetModel::importNext(const std::shared_ptr<Run> &run)
             QCoreApplication::instance(),
             [run, source, result = std::move(result)] {
                 if (const auto *failure = std::get_if<RecordingImporter::Failure>(&result)) {
-                    qCWarning(lcImport).noquote() << "not imported:" << source << failure->message;
+                    qCInfo(lcImport).noquote() << "not imported:" << source << failure->message;
                     if (run->sheet)
                         run->sheet->failed(failure->message);
                     return;

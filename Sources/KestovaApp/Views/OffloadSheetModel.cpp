@@ -174,7 +174,7 @@ void OffloadSheetModel::offloadNext(const std::shared_ptr<Run> &run)
         next.first, run->services,
         [run, stem = next.first.stem, title = next.second](const std::optional<RecordingStore::TrashError> &error) {
             if (error) {
-                qCWarning(lcOffload).noquote() << "not offloaded:" << stem << error->message;
+                qCInfo(lcOffload).noquote() << "not offloaded:" << stem << error->message;
                 run->failures.append(title + QStringLiteral(": ") + error->message);
             } else {
                 qCInfo(lcOffload).noquote() << "offloaded" << stem;

@@ -1,8 +1,6 @@
 #include "Views/SidebarModel.h"
 
 #include "ImportPlan.h"
-#include "Views/ImportSheetModel.h"
-#include "Views/OffloadSheetModel.h"
 #include "Views/Onboarding.h"
 #include "Views/RecordingListModel.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "UserDefaults.h"
+#include "Views/ImportSheetModel.h"
 #include "Views/ModelAccess.h"
+#include "Views/OffloadSheetModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,9 +15,7 @@
 
 #include <functional>
 
-class ImportSheetModel;
 class Onboarding;
-class OffloadSheetModel;
 class RecordingListModel;
 
 // The recordings rail: its list (`recordings`), the two automation switches

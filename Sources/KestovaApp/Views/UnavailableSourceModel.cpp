@@ -1,5 +1,6 @@
 #include "Views/UnavailableSourceModel.h"
 
+#include "DetailRules.h"
 #include "Format.h"
 #include "Library/RecordingStore.h"
 
@@ -39,13 +40,9 @@ QString UnavailableSourceModel::label(const Recording &recording)
 
 QString UnavailableSourceModel::explanation(const Recording &recording)
 {
-    if (recording.offload)
-        return QStringLiteral("The source video was offloaded to free space, so this call can't be transcribed or "
-                              "analysed again. Its reels are kept.");
-    if (recording.videoMissing)
-        return QStringLiteral("No video file was saved for this call (the recording failed or the file was moved), "
-                              "so there's nothing to analyse.");
-    return {};
+    return DetailRules::unavailableReason(
+               {.offloaded = recording.offload.has_value(), .videoMissing = recording.videoMissing})
+        .value_or(QString());
 }
 
 QList<UnavailableSourceModel::Fact> UnavailableSourceModel::facts(const Recording &recording, const QDateTime &now)

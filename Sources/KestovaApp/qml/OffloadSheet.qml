@@ -69,14 +69,18 @@ Sheet {
                 spacing: 4
                 boundsBehavior: Flickable.StopAtBounds
                 model: sheet.model && sheet.model.bulk ? sheet.model.calls : []
+                readonly property bool scrolls: contentHeight > height + 1
+
                 ScrollBar.vertical: ScrollBar {
-                    policy: calls.contentHeight > calls.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    id: bar
+                    policy: calls.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
 
                 delegate: RowLayout {
                     required property var modelData
 
-                    width: ListView.view.width
+                    // Clear of the scroll bar when there is one.
+                    width: ListView.view.width - (calls.scrolls ? bar.width + 6 : 0)
                     spacing: 12
 
                     BrandText {

@@ -204,7 +204,7 @@ Rectangle {
                     break;
                 case Qt.Key_Menu:
                     if (list.currentItem)
-                        rail.openRecordingMenu(list.currentItem, true);
+                        rail.showRecordingMenu(list.currentItem, true);
                     break;
                 default:
                     return;
@@ -374,8 +374,11 @@ Rectangle {
         const menu = settingsMenuLoader.item.menu;
         menu.popup(settingsButton, 0, -menu.implicitHeight);
     }
+    function openRecordingMenu(row) {
+        showRecordingMenu(row, false);
+    }
     // From the keyboard the menu opens under the row, else at the pointer.
-    function openRecordingMenu(row, byKey) {
+    function showRecordingMenu(row, byKey) {
         if (!recordingMenuLoader.item)
             recordingMenuLoader.setSource("RecordingMenu.qml", {
                     "sidebar": rail.sidebar,

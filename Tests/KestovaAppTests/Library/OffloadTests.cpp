@@ -151,7 +151,11 @@ TEST_F(OffloadTest, TheVideoAndJobItemsGoToTheTrashAndTheCallStaysListedWithItsR
     EXPECT_LE(kept.width(), 640);
 
     const QString recordsPath = OffloadStore::filePath(state());
-    EXPECT_EQ(QFileInfo(recordsPath).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    struct stat mode
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(recordsPath).constData(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0600u);
     const QByteArray bytes = readFile(recordsPath);
     QList<qsizetype> positions;
     for (const char *key : {"duration", "offloadedAt", "sizeBefore", "startedAt", "videoName"})

@@ -85,18 +85,18 @@ TEST_F(RecordingImporterTest, FilesOfOneMinuteGetTheirOwnStemsBesideExactSidecar
     const QString end = now.addSecs(2).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
     EXPECT_EQ(QString::fromUtf8(readFile(folder() + QStringLiteral("/2025-03-01_0915-4.json"))),
               QStringLiteral("{\n"
-                             "    \"audioOnly\": true,\n"
-                             "    \"callName\": \"Imported \u00B7 memo\",\n"
-                             "    \"endedAt\": \"%2\",\n"
-                             "    \"imported\": true,\n"
-                             "    \"notes\": [\n"
-                             "        \"Audio only: no reels, text and image posts only.\"\n"
-                             "    ],\n"
-                             "    \"originalName\": \"memo.wav\",\n"
-                             "    \"rightsConfirmed\": true,\n"
-                             "    \"startedAt\": \"%1\",\n"
-                             "    \"title\": \"memo\"\n"
-                             "}\n")
+                             "  \"audioOnly\" : true,\n"
+                             "  \"callName\" : \"Imported \u00B7 memo\",\n"
+                             "  \"endedAt\" : \"%2\",\n"
+                             "  \"imported\" : true,\n"
+                             "  \"notes\" : [\n"
+                             "    \"Audio only: no reels, text and image posts only.\"\n"
+                             "  ],\n"
+                             "  \"originalName\" : \"memo.wav\",\n"
+                             "  \"rightsConfirmed\" : true,\n"
+                             "  \"startedAt\" : \"%1\",\n"
+                             "  \"title\" : \"memo\"\n"
+                             "}")
                   .arg(start, end));
     const QJsonObject video =
         QJsonDocument::fromJson(readFile(folder() + QStringLiteral("/2025-03-01_0915.json"))).object();

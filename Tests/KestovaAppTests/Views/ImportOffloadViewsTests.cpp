@@ -27,18 +27,6 @@
 
 namespace {
 
-// Every item under `root` with that objectName, delegates and popups included.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        found += named(child, name);
-    }
-    return found;
-}
-
 // A sheet as the rail and the pane show it: made shown, over a window.
 QByteArray sheetHost(const char *sheet)
 {
@@ -59,15 +47,23 @@ protected:
         if (!host)
             return nullptr;
         host->setHeight(760);
-        view.window().resize(760, 760);
+        showWindow(view, 760, 760);
         QObject *popup = host->findChild<QObject *>(QString::fromLatin1(name));
         if (!popup || !waitFor([&] { return popup->property("opened").toBool(); }))
             return nullptr;
         return host;
     }
+    // Shown, so that the window's overlay (where sheets go) has its size.
+    static void showWindow(QmlView &view, int width, int height)
+    {
+        view.window().resize(width, height);
+        view.window().show();
+        view.window().requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view.window()));
+    }
     static QQuickItem *one(QmlView &view, const QString &name)
     {
-        const QList<QQuickItem *> found = named(view.window().contentItem(), name);
+        const QList<QQuickItem *> found = view.findAll(name);
         return found.isEmpty() ? nullptr : found.first();
     }
     static QString text(QmlView &view, const QString &name)
@@ -101,7 +97,7 @@ TEST_F(ImportOffloadViews, ImportSheetEmptyWithFilesAndWithAnError)
     QmlView view;
     ASSERT_TRUE(openSheet(view, "ImportSheet", "importSheet", &model));
     EXPECT_FALSE(shown(view, QStringLiteral("chooseFile")));
-    EXPECT_EQ(named(view.window().contentItem(), QStringLiteral("name")).size(), 2);
+    EXPECT_EQ(view.findAll(QStringLiteral("name")).size(), 2);
     EXPECT_FALSE(one(view, QStringLiteral("add"))->isEnabled());
     // Ticking the box lets Add start.
     QMetaObject::invokeMethod(one(view, QStringLiteral("consent")), "toggle");
@@ -219,6 +215,10 @@ TEST_F(ImportOffloadViews, PanelOfAnOffloadedCallWithAPortraitStillAndOfAMissing
     QQuickItem *panel = view.load(QStringLiteral("Kestova"), QStringLiteral("UnavailableSourceView"),
                                   {{QStringLiteral("model"), QVariant::fromValue(&model)}}, 700);
     ASSERT_TRUE(panel);
+    // The box is 16:9 of the width the panel was given.
+    view.grab();
+    EXPECT_TRUE(waitFor([&] { return view.find(QStringLiteral("pictureBox"))->height() == 360; }));
+    EXPECT_TRUE(waitFor([&] { return panel->height() > 500; }));
     EXPECT_TRUE(view.find(QStringLiteral("still"))->isVisible());
     EXPECT_FALSE(view.find(QStringLiteral("film"))->isVisible());
     EXPECT_EQ(view.find(QStringLiteral("explanation"))->property("text").toString(),
@@ -230,8 +230,11 @@ TEST_F(ImportOffloadViews, PanelOfAnOffloadedCallWithAPortraitStillAndOfAMissing
     // A recording that failed, without a still or a length.
     UnavailableSourceModel missing(&store, failed, [this] { return now; });
     QmlView second;
-    ASSERT_TRUE(second.load(QStringLiteral("Kestova"), QStringLiteral("UnavailableSourceView"),
-                            {{QStringLiteral("model"), QVariant::fromValue(&missing)}}, 700));
+    QQuickItem *missingPanel = second.load(QStringLiteral("Kestova"), QStringLiteral("UnavailableSourceView"),
+                                           {{QStringLiteral("model"), QVariant::fromValue(&missing)}}, 700);
+    ASSERT_TRUE(missingPanel);
+    second.grab();
+    EXPECT_TRUE(waitFor([&] { return missingPanel->height() > 400; }));
     EXPECT_EQ(missing.label(), QStringLiteral("No video"));
     EXPECT_TRUE(second.find(QStringLiteral("film"))->isVisible());
     EXPECT_EQ(UnavailableSourceModel::facts(listed(failed), now).size(), 1); // "Recorded", from the stem
@@ -277,7 +280,7 @@ TEST_F(ImportOffloadViews, TheRailsDropOpensTheImportSheetWithWhatItAccepts)
                                  700);
     ASSERT_TRUE(rail);
     rail->setHeight(700);
-    view.window().resize(700, 700);
+    showWindow(view, 700, 700);
 
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(home.path(QStringLiteral("a.mp4"))),
@@ -298,7 +301,7 @@ TEST_F(ImportOffloadViews, TheRailsDropOpensTheImportSheetWithWhatItAccepts)
         return sheet && sheet->property("opened").toBool();
     }));
     QStringList names;
-    for (QQuickItem *name : named(view.window().contentItem(), QStringLiteral("name")))
+    for (QQuickItem *name : view.findAll(QStringLiteral("name")))
         names.append(name->property("text").toString());
     EXPECT_EQ(names, QStringList({QStringLiteral("a.mp4"), QStringLiteral("talk.mov")}));
     view.savePng(QStringLiteral("sidebar-import-drop"));

@@ -172,7 +172,8 @@ TEST(OffloadHandledCalls, ReelsDoneOnEveryTargetChannel)
         }
         QStringList handled()
         {
-            EXPECT_FALSE(AppState::writePrivate(*ledger.encode(), LedgerFile::path(state())));
+            const std::optional<QByteArray> bytes = ledger.encode();
+            EXPECT_TRUE(bytes && !AppState::writePrivate(*bytes, LedgerFile::path(state())));
             scanned();
             QStringList stems;
             for (const Recording &recording : OffloadSheetModel::handledCalls(services(), state(), workspace()))
@@ -184,10 +185,11 @@ TEST(OffloadHandledCalls, ReelsDoneOnEveryTargetChannel)
         using OffloadWorld::state;
         using OffloadWorld::workspace;
     } world;
-    const auto posts = [](ChannelPost::Status x, ChannelPost::Status linkedIn) {
+    const QDateTime due(QDate(2025, 3, 20), QTime(9, 0), QTimeZone::utc());
+    const auto posts = [due](ChannelPost::Status x, ChannelPost::Status linkedIn) {
         return ReelEntry{.review = ReviewState::approved,
-                         .posts = {{QStringLiteral("c1"), ChannelPost{.status = x}},
-                                   {QStringLiteral("c2"), ChannelPost{.status = linkedIn}}}};
+                         .posts = {{QStringLiteral("c1"), ChannelPost{.dueAt = due, .status = x}},
+                                   {QStringLiteral("c2"), ChannelPost{.dueAt = due, .status = linkedIn}}}};
     };
     using S = ChannelPost::Status;
     world.add("2025-03-01_1000", posts(S::scheduled, S::posted));
