@@ -28,6 +28,8 @@
 #include "Transcription/Transcriber.h"
 #include "Updates/LiveUpdateEngine.h"
 #include "Updates/UpdateCenter.h"
+#include "Views/ImportSheetModel.h"
+#include "Views/OffloadSheetModel.h"
 #include "Views/Onboarding.h"
 #include "Views/PostActions.h"
 #include "Views/RecordingListModel.h"
@@ -172,7 +174,38 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .onboarding = m_onboarding.get(),
         .model = modelAccess(),
         .defaults = m_defaults,
-        .fullyHandled = {}, // nothing qualifies until offloading knows the ledger
+        .fullyHandled =
+            [this] {
+                QStringList urls;
+                for (const Recording &recording :
+                     OffloadSheetModel::handledCalls(offloadServices(), AppState::shared().root, Workspace::root()))
+                    urls.append(recording.url);
+                return urls;
+            },
+        .makeImportSheet =
+            [this](const QStringList &files) {
+                Model *model = m_model.get();
+                return new ImportSheetModel(
+                    {
+                        .recordingsDir = m_store->recordingsDir(),
+                        .now = {},
+                        .refresh = [model](std::function<void()> done) { model->refresh(std::move(done)); },
+                        .select = [model](const QString &url) { model->setSelected(url); },
+                        .hooks = {},
+                    },
+                    files);
+            },
+        .makeOffloadSheet =
+            [this](const QStringList &urls, bool bulk) {
+                QList<Recording> recordings;
+                for (const QString &url : urls) {
+                    const auto listed = std::find_if(m_store->recordings().cbegin(), m_store->recordings().cend(),
+                                                     [&](const Recording &recording) { return recording.url == url; });
+                    if (listed != m_store->recordings().cend())
+                        recordings.append(*listed);
+                }
+                return new OffloadSheetModel(recordings, bulk, offloadServices());
+            },
     });
     m_mainWindow = std::make_unique<MainWindowModel>(MainWindowModel::Sources{
         .store = m_store.get(),
@@ -215,7 +248,6 @@ ModelAccess AppContext::modelAccess()
 RecordingDetailModel::Services AppContext::detailServices()
 {
     Model *model = m_model.get();
-    const Transcriber *transcriber = &Transcriber::shared();
     return {
         .model = model,
         .store = m_store.get(),
@@ -229,14 +261,30 @@ RecordingDetailModel::Services AppContext::detailServices()
         .reveal = {},
         .open = {},
         .offloadBlock =
-            [this, transcriber](const Recording &recording) {
-                return RecordingListModel::offloadBlockReason(recording, *transcriber, modelAccess());
-            },
+            [this](const Recording &recording) { return Offload::blockReason(recording, offloadServices().busy); },
+        .makeOffloadSheet =
+            [this](const Recording &recording) { return new OffloadSheetModel({recording}, false, offloadServices()); },
         .applyReplacements = [this](const QString &stem,
                                     const QString &workspace) { m_review->applyReplacements(stem, workspace); },
         .postActions = m_postActions.get(),
         .autoPostImages = m_autoPostImages.get(),
         .defaults = m_defaults,
+    };
+}
+
+Offload::Services AppContext::offloadServices()
+{
+    Model *model = m_model.get();
+    const Transcriber *transcriber = &Transcriber::shared();
+    return {
+        .store = m_store.get(),
+        .stateDir = AppState::shared().root,
+        .busy = {.transcribing = [transcriber](const QString &stem) { return transcriber->isActive(stem); },
+                 .blockReason = [model](const QString &url) { return model->blockReason(url); }},
+        .clips = [](const QString &stem) { return OffloadSheetModel::searchedClips(stem, Workspace::root()); },
+        .now = {},
+        .moveToTrash = {},
+        .saveRecords = {},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "App/AppLaunch.h"
 #include "App/Model.h"
 #include "Updates/UpdateCenter.h"
+#include "Library/Offload.h"
 #include "UserDefaults.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
@@ -109,6 +110,9 @@ private:
     QObject *referralsObject() const;
     UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
     ModelAccess modelAccess();
+    // What offloading works with: the store, the state folder, the
+    // transcriber's and the Model's runs, the searched clips.
+    Offload::Services offloadServices();
 
     const QString m_version;
     UserDefaults m_defaults;
