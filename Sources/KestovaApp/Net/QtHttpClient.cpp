@@ -162,7 +162,10 @@ public:
         });
         connect(m_reply, &QNetworkReply::readyRead, this, &FileDownload::write);
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            if (total >= 1 && m_download.progress && isSuccess())
+            // Without a Content-Length Qt still reports a total at the end
+            // (what arrived): no fraction is known before then.
+            const bool announced = m_reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+            if (announced && total >= 1 && m_download.progress && isSuccess())
                 m_download.progress(std::min(1.0, static_cast<double>(received) / static_cast<double>(total)));
         });
         connect(m_reply, &QNetworkReply::finished, this, &FileDownload::finished);

@@ -296,15 +296,16 @@ protected:
             count += process.contains(QStringLiteral("pipeline/build.py"));
         return count;
     }
-    // ffmpeg is writing the reel's temporary file.
-    bool encoding() const
+    // How many ffmpeg runs are writing a temporary file of the reel.
+    int encodings() const
     {
+        int count = 0;
         for (const QFileInfo &part :
              QDir(output()).entryInfoList({QStringLiteral(".*.mp4.part")}, QDir::Hidden | QDir::Files))
-            if (part.size() > 0)
-                return true;
-        return false;
+            count += part.size() > 0;
+        return count;
     }
+    bool encoding() const { return encodings() > 0; }
     std::optional<RenderQueueState> savedQueue() const { return RenderQueueState::decode(readFile(queueFile())); }
 
     TestWorkspace ws;
@@ -341,16 +342,19 @@ TEST_F(ProgramRender, AProgramKilledMidRenderAndStartedAgainMakesOneWholeReel)
     }
     Program again(environment());
     again.start();
-    int mostBuilds = 0;
+    // The killed program's build may still be ending (its parent's death
+    // stops it) while the new one starts: that one then waits for the reel's
+    // lock, so at most one of them ever writes.
+    int mostWriters = 0;
     ASSERT_TRUE(waitFor(
         [&] {
-            mostBuilds = std::max(mostBuilds, builds());
+            mostWriters = std::max(mostWriters, encodings());
             const auto queue = savedQueue();
             return queue && queue->jobs.isEmpty();
         },
         renderWaitMs))
         << again.log().toStdString();
-    EXPECT_LE(mostBuilds, 1) << "two builds of one reel at once";
+    EXPECT_LE(mostWriters, 1) << "two builds of one reel wrote at once";
 
     const QString reel = output() + QStringLiteral("/A_whole-reel.mp4");
     EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden),

@@ -63,6 +63,9 @@ struct Signer
 class Fixture : public ::testing::Test
 {
 protected:
+    // The folder the program is installed in exists, as it does for a user.
+    Fixture() { QDir().mkpath(QFileInfo(programFolder).absolutePath()); }
+
     // kestova-release over `folder`: the manifest it prints, and the archive
     // in `releases`.
     AppUpdate::Release release(const QString &folder, const QString &version, bool xz = false,

@@ -152,6 +152,7 @@ TEST_F(UpdateBannerTest, NotesPercentagesAndAFolderThatCantBeChanged)
     engine->replaceable = false;
     checked(found(wordy));
     QQuickItem *notes = view.find(QStringLiteral("notes"));
+    view.grab(); // lays the row out at the banner's width
     EXPECT_EQ(notes->property("lineCount").toInt(), 2);
     EXPECT_TRUE(notes->property("truncated").toBool());
     EXPECT_EQ(banner.primaryText(), QString());
