@@ -118,11 +118,16 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 
 QQuickItem *QmlView::find(const QString &objectName) const
 {
-    if (!m_item)
+    return findIn(m_item, objectName);
+}
+
+QQuickItem *QmlView::findIn(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
         return nullptr;
-    if (QQuickItem *found = m_item->findChild<QQuickItem *>(objectName))
+    if (QQuickItem *found = root->findChild<QQuickItem *>(objectName))
         return found;
-    return findItem(m_item, objectName);
+    return findItem(root, objectName);
 }
 
 QImage QmlView::grab()

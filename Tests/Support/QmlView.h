@@ -43,6 +43,9 @@ public:
     QQuickItem *item() const { return m_item; }
     // The item's first descendant of that objectName, or null.
     QQuickItem *find(const QString &objectName) const;
+    // The same below `root`, through both the QObject and the visual tree
+    // (which also holds the items of repeaters and loaders).
+    static QQuickItem *findIn(QQuickItem *root, const QString &objectName);
 
     // The window rendered to a picture after the pending layout.
     QImage grab();

@@ -3,6 +3,7 @@
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
+#include "Brand/BrandInterview.h"
 #include "UserDefaults.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
@@ -56,6 +57,7 @@ class AppContext : public QObject
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(BrandInterview *brandInterview READ brandInterviewObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -86,6 +88,8 @@ public:
     MainWindowModel &mainWindow() const { return *m_mainWindow; }
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
+    // The one brand interview: every view of it shows this conversation.
+    BrandInterview &brandInterview() const { return *m_brandInterview; }
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -102,6 +106,7 @@ private:
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     QObject *referralsObject() const;
+    BrandInterview *brandInterviewObject() const { return m_brandInterview.get(); }
     ModelAccess modelAccess();
 
     const QString m_version;
@@ -132,4 +137,5 @@ private:
     std::unique_ptr<RecordingListModel> m_recordingList;
     std::unique_ptr<SidebarModel> m_sidebar;
     std::unique_ptr<MainWindowModel> m_mainWindow;
+    std::unique_ptr<BrandInterview> m_brandInterview;
 };
