@@ -144,11 +144,14 @@ Item {
         Connections {
             target: transcript.chat
 
+            // The last bubble, or the working line, with the inset below it
+            // (positioning at the end makes the last bubbles, so that their
+            // heights are known, but leaves the inset out).
             function onScrollToEnd(toWorkingLine) {
-                if (toWorkingLine || list.count === 0)
-                    list.positionViewAtEnd();
-                else
-                    list.positionViewAtIndex(list.count - 1, ListView.End);
+                list.forceLayout();
+                list.positionViewAtEnd();
+                list.contentY = Math.max(list.originY - list.topMargin,
+                                         list.originY + list.contentHeight + list.bottomMargin - list.height);
             }
         }
     }

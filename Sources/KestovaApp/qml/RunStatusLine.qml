@@ -19,7 +19,7 @@ RowLayout {
     }
     BrandText {
         objectName: "statusText"
-        Layout.fillWidth: true
+        Layout.maximumWidth: Math.max(0, line.width - 28 - 10 - (elapsedText.visible ? elapsedText.width + 10 : 0))
         Layout.alignment: Qt.AlignVCenter
         text: line.text
         size: 13
@@ -29,6 +29,8 @@ RowLayout {
         elide: Text.ElideRight
     }
     BrandText {
+        id: elapsedText
+
         objectName: "elapsed"
         Layout.alignment: Qt.AlignVCenter
         // Room for the widest time of its length, so the line does not jump
@@ -45,5 +47,9 @@ RowLayout {
             font.pixelSize: 13
             text: line.elapsed.replace(/[0-9]/g, "0")
         }
+    }
+    // The time follows the text; the rest of the line stays empty.
+    Item {
+        Layout.fillWidth: true
     }
 }

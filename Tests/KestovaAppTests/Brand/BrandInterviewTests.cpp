@@ -230,7 +230,7 @@ TEST_F(BrandInterviewTest, AFailedOpenerLeavesAnEmptyHistoryAndTheNextAnswerIsOp
     ASSERT_EQ(interview->lines().size(), 1);
     EXPECT_TRUE(interview->lines().constFirst().text.startsWith(QStringLiteral("\u26A0\uFE0F ")));
     EXPECT_EQ(interview->lines().constFirst().text,
-              QStringLiteral("\u26A0\uFE0F ") + AIError{AIError::Kind::Server, {}}.errorDescription());
+              QStringLiteral("\u26A0\uFE0F ") + (AIError{AIError::Kind::Server, {}}.errorDescription()));
     EXPECT_EQ(world.successes, 0);
     EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("HTTP 503"));
 

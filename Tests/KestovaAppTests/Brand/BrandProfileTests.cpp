@@ -102,7 +102,7 @@ TEST(BrandProfile, SaveWritesWhatIsUsable)
         EXPECT_EQ(readFile(file(QStringLiteral("brand.md"))), QByteArray("old profile")) << notAnObject;
         EXPECT_EQ(readFile(file(QStringLiteral("brand.json"))), QByteArray("{\"old\": true}")) << notAnObject;
         EXPECT_EQ(QJsonDocument::fromJson(readFile(file(QStringLiteral("settings.json")))).object(),
-                  QJsonObject{{QStringLiteral("interviewComplete"), true}})
+                  (QJsonObject{{QStringLiteral("interviewComplete"), true}}))
             << notAnObject;
     }
 

@@ -34,6 +34,13 @@ QList<QQuickItem *> all(QQuickItem *root, const QString &name)
     return found;
 }
 
+// Each character as a key press to the window's focused item.
+void typeText(QQuickWindow &window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&window, c.toLatin1());
+}
+
 class ChatViews : public testing::Test
 {
 protected:
@@ -102,7 +109,9 @@ TEST_F(ChatViews, BubblesAndTheWorkingLineWithItsTime)
     view.savePng(QStringLiteral("chat-transcript-busy"));
 
     now = now.addSecs(1);
-    EXPECT_TRUE(waitFor([&] { return view.find(QStringLiteral("elapsed"))->property("text") == u"1:06"; }, 5000));
+    EXPECT_TRUE(waitFor(
+        [&] { return view.find(QStringLiteral("elapsed"))->property("text").toString() == QStringLiteral("1:06"); },
+        5000));
     view.expectNoWarnings();
 }
 
@@ -117,7 +126,7 @@ TEST_F(ChatViews, ANarrowTranscript)
     QQuickItem *bubble = all(view.item(), QStringLiteral("userBubble")).value(0);
     ASSERT_TRUE(bubble);
     EXPECT_LE(bubble->childItems().constFirst()->width(), 420 - 36);
-    EXPECT_GT(view.find(QStringLiteral("userText"))->property("lineCount").toInt(), 1);
+    EXPECT_GT(QmlView::findIn(bubble, QStringLiteral("userText"))->property("lineCount").toInt(), 1);
     EXPECT_FALSE(view.find(QStringLiteral("grid")));
     EXPECT_EQ(all(view.item(), QStringLiteral("card")).size(), 2);
     view.savePng(QStringLiteral("chat-transcript-narrow"));
@@ -229,23 +238,25 @@ TEST_F(ChatViews, ChatInputByKeyboard)
     const qreal oneLine = field->height();
     view.savePng(QStringLiteral("chat-input-empty"));
 
-    QTest::keyClicks(&view.window(), QStringLiteral("  "));
+    typeText(view.window(), QStringLiteral("  "));
     QTest::keyClick(&view.window(), Qt::Key_Return);
     EXPECT_TRUE(sent.isEmpty());
     EXPECT_EQ(area->property("text").toString(), QStringLiteral("  "));
 
-    QTest::keyClicks(&view.window(), QStringLiteral("hello"));
+    typeText(view.window(), QStringLiteral("hello"));
     QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(&view.window(), QStringLiteral("world "));
+    typeText(view.window(), QStringLiteral("world "));
+    view.grab();
     EXPECT_GT(field->height(), oneLine);
     QTest::keyClick(&view.window(), Qt::Key_Return);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.at(0).at(0).toString(), QStringLiteral("  hello\nworld "));
     EXPECT_EQ(area->property("text").toString(), QString());
+    view.grab();
     EXPECT_EQ(field->height(), oneLine);
 
     input->setProperty("busy", true);
-    QTest::keyClicks(&view.window(), QStringLiteral("wait"));
+    typeText(view.window(), QStringLiteral("wait"));
     QTest::keyClick(&view.window(), Qt::Key_Return);
     QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(sent.size(), 1);
@@ -257,7 +268,7 @@ TEST_F(ChatViews, ChatInputByKeyboard)
     EXPECT_EQ(sent.size(), 2);
 
     for (int line = 0; line < 8; ++line) {
-        QTest::keyClicks(&view.window(), QStringLiteral("line %1").arg(line));
+        typeText(view.window(), QStringLiteral("line %1").arg(line));
         QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ShiftModifier);
     }
     view.grab();
