@@ -130,6 +130,17 @@ QQuickItem *QmlView::findIn(QQuickItem *root, const QString &objectName)
     return findItem(root, objectName);
 }
 
+QList<QQuickItem *> QmlView::findAllIn(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == objectName)
+            found.append(child);
+        found += findAllIn(child, objectName);
+    }
+    return found;
+}
+
 QImage QmlView::grab()
 {
     QCoreApplication::processEvents();

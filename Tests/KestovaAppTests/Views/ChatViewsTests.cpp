@@ -22,18 +22,6 @@ const QString tableReply = QStringLiteral("Here is your plan:\n\n"
                                           "| Wed | One myth, busted | Reach |\n\n"
                                           "Does that *feel* right?");
 
-// Every item below `root` named `name`, in tree order.
-QList<QQuickItem *> all(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        found.append(all(child, name));
-    }
-    return found;
-}
-
 // Each character as a key press to the window's focused item.
 void typeText(QQuickWindow &window, const QString &text)
 {
@@ -93,8 +81,8 @@ TEST_F(ChatViews, BubblesAndTheWorkingLineWithItsTime)
     QmlView view;
     ASSERT_TRUE(transcript(view, 720, 760));
 
-    const QList<QQuickItem *> users = all(view.item(), QStringLiteral("userBubble"));
-    const QList<QQuickItem *> assistants = all(view.item(), QStringLiteral("assistantBubble"));
+    const QList<QQuickItem *> users = QmlView::findAllIn(view.item(), QStringLiteral("userBubble"));
+    const QList<QQuickItem *> assistants = QmlView::findAllIn(view.item(), QStringLiteral("assistantBubble"));
     ASSERT_EQ(users.size(), 2);
     ASSERT_EQ(assistants.size(), 1);
     QQuickItem *longBubble = users.at(0)->childItems().constFirst();
@@ -123,12 +111,12 @@ TEST_F(ChatViews, ANarrowTranscript)
                                                             "inside the narrow transcript."))});
     QmlView view;
     ASSERT_TRUE(transcript(view, 420, 620));
-    QQuickItem *bubble = all(view.item(), QStringLiteral("userBubble")).value(0);
+    QQuickItem *bubble = QmlView::findAllIn(view.item(), QStringLiteral("userBubble")).value(0);
     ASSERT_TRUE(bubble);
     EXPECT_LE(bubble->childItems().constFirst()->width(), 420 - 36);
     EXPECT_GT(QmlView::findIn(bubble, QStringLiteral("userText"))->property("lineCount").toInt(), 1);
     EXPECT_FALSE(view.find(QStringLiteral("grid")));
-    EXPECT_EQ(all(view.item(), QStringLiteral("card")).size(), 2);
+    EXPECT_EQ(QmlView::findAllIn(view.item(), QStringLiteral("card")).size(), 2);
     view.savePng(QStringLiteral("chat-transcript-narrow"));
     view.expectNoWarnings();
 }
@@ -176,17 +164,17 @@ TEST_F(ChatViews, MarkdownViewDrawsEveryBlock)
                                          {{QStringLiteral("text"), text}}, width);
         ASSERT_TRUE(markdown);
         view.grab();
-        EXPECT_EQ(all(markdown, QStringLiteral("heading")).size(), 3);
+        EXPECT_EQ(QmlView::findAllIn(markdown, QStringLiteral("heading")).size(), 3);
         const QStringList markers = [&] {
             QStringList shown;
-            for (QQuickItem *marker : all(markdown, QStringLiteral("marker")))
+            for (QQuickItem *marker : QmlView::findAllIn(markdown, QStringLiteral("marker")))
                 shown.append(marker->property("text").toString());
             return shown;
         }();
         EXPECT_EQ(markers, (QStringList{QStringLiteral("\u2022"), QStringLiteral("\u2022"), QStringLiteral("1."),
                                         QStringLiteral("2."), QStringLiteral("3.")}));
-        EXPECT_EQ(all(markdown, QStringLiteral("grid")).size(), width >= 520 ? 1 : 0);
-        EXPECT_EQ(all(markdown, QStringLiteral("cards")).size(), width >= 520 ? 1 : 2);
+        EXPECT_EQ(QmlView::findAllIn(markdown, QStringLiteral("grid")).size(), width >= 520 ? 1 : 0);
+        EXPECT_EQ(QmlView::findAllIn(markdown, QStringLiteral("cards")).size(), width >= 520 ? 1 : 2);
         EXPECT_EQ(view.find(QStringLiteral("codeText"))->property("text").toString(),
                   QStringLiteral("  keep   spacing"));
         EXPECT_TRUE(view.find(QStringLiteral("rule")));
@@ -209,12 +197,12 @@ TEST_F(ChatViews, MarkdownViewEdges)
 
     markdown->setProperty("text", QStringLiteral("| Only | Header |\n|---|---|"));
     view.grab();
-    EXPECT_EQ(all(markdown, QStringLiteral("headerCell")).size(), 2);
-    EXPECT_TRUE(all(markdown, QStringLiteral("cell")).isEmpty());
+    EXPECT_EQ(QmlView::findAllIn(markdown, QStringLiteral("headerCell")).size(), 2);
+    EXPECT_TRUE(QmlView::findAllIn(markdown, QStringLiteral("cell")).isEmpty());
     markdown->setWidth(500);
     view.grab();
     EXPECT_FALSE(view.find(QStringLiteral("grid")));
-    EXPECT_TRUE(all(markdown, QStringLiteral("card")).isEmpty());
+    EXPECT_TRUE(QmlView::findAllIn(markdown, QStringLiteral("card")).isEmpty());
     view.expectNoWarnings();
 }
 
