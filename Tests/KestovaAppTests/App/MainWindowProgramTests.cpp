@@ -8,6 +8,7 @@
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "ReelLedger.h"
+
 #include "State/AppState.h"
 #include "State/Workspace.h"
 #include "TempHome.h"
@@ -162,13 +163,14 @@ protected:
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
     }
 
-    QString savePng(const QString &name)
+    // The main window, or `other` of the program's windows.
+    QString savePng(const QString &name, xcb_window_t other = 0)
     {
         QTest::qWait(600); // the frame after the change
         const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
         QDir().mkpath(folder);
         const QString path = folder + u'/' + name + QStringLiteral(".png");
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(window).save(path));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(other ? other : window).save(path));
         std::cout << "window picture: " << path.toStdString() << '\n';
         return path;
     }
@@ -460,6 +462,40 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + call));
     EXPECT_TRUE(trashed().contains(call + QStringLiteral(".mp4")));
     savePng(QStringLiteral("offloaded-call-source-tab"));
+
+// Ctrl+, opens the settings; on its "Brand" page a saved profile shows as
+// saved, and an answer typed there gets the warning of a build that names
+// no AI service (its config.json has no apiURL), with nothing lost.
+TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
+{
+    finishWizard();
+    writeFile(Workspace::root() + QStringLiteral("/brand.md"), "# Brand profile\n\nI help clinics look trustworthy.\n");
+    writeFile(Workspace::root() + QStringLiteral("/settings.json"), R"({"interviewComplete": true})");
+    start();
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
+    const xcb_window_t settings = x11.mapped(QStringLiteral("Settings")).constFirst().id;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(settings)});
+    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")), std::nullopt);
+    savePng(QStringLiteral("settings-opened"), settings);
+
+    // "Brand", the first page in the list.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("44"),
+             QStringLiteral("33"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
+               QStringLiteral("Brand");
+    }));
+    savePng(QStringLiteral("settings-brand-saved-profile"), settings);
+
+    // The first field of the page is the answer's.
+    const QString history = AppState::shared().root + QStringLiteral("/brand-interview.json");
+    keys({QStringLiteral("Tab")});
+    type(QStringLiteral("Make it warmer"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return readFile(history) == R"([{"role":"user","content":"START_BRAND_INTERVIEW"}])"; }));
+    EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
+    savePng(QStringLiteral("settings-brand-warning"), settings);
 }
 
 } // namespace

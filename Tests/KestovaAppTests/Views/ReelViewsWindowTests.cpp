@@ -14,6 +14,7 @@
 #include "Views/ReelsGridModel.h"
 #include "Views/ViewImages.h"
 #include "WaitFor.h"
+#include "XKeys.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -43,44 +44,11 @@ protected:
         QDir().mkpath(state);
     }
 
-    // Shows the view's window and gives it the keyboard.
-    void show(QmlView &view)
-    {
-        QQuickWindow *window = view.item()->window();
-        window->show();
-        ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
-        xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window->winId())});
-        ASSERT_TRUE(waitFor([&] { return window->isActive(); }));
-    }
-    // One key pressed and released through the X server (XTEST).
-    static void key(const QString &name)
-    {
-        xdotool({u"key"_s, u"--clearmodifiers"_s, name});
-        QTest::qWait(50);
-    }
-    static void xdotool(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(u"xdotool"_s, arguments);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    }
-    // Tab until `item` has the keyboard; false when it is never reached.
-    static bool tabTo(QQuickItem *item, int most = 40)
-    {
-        for (int i = 0; i < most && !item->hasActiveFocus(); ++i)
-            key(u"Tab"_s);
-        return waitFor([&] { return item->hasActiveFocus(); }, 2000);
-    }
-    static QString savePng(QmlView &view, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + u".png"_s;
-        QTest::qWait(400); // animations (menus, the options chevron) settle
-        EXPECT_TRUE(view.item()->window()->grabWindow().save(path));
-        return path;
-    }
+    static void show(QmlView &view) { XKeys::show(view.item()->window()); }
+    static void key(const QString &name) { XKeys::key(name); }
+    static void xdotool(const QStringList &arguments) { XKeys::xdotool(arguments); }
+    static bool tabTo(QQuickItem *item, int most = 40) { return XKeys::tabTo(item, most); }
+    static QString savePng(QmlView &view, const QString &name) { return XKeys::savePng(view.item()->window(), name); }
 
     TempHome home;
     const QString state = home.path(u"state"_s);
