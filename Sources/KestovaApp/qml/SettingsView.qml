@@ -44,6 +44,8 @@ Item {
         SystemCheckStep {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumHeight: implicitHeight
             visible: App.settings.section === "System check"
             check: view.check
             inSettings: true

@@ -176,6 +176,17 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     EXPECT_EQ(notifier->posts, QStringList{RecorderWindow::noTrayNotification()});
     EXPECT_EQ(window->status()->text(), tray.delegate().model().statusLine());
     EXPECT_TRUE(window->quitButton()->isVisibleTo(window));
+    // Its texts wrap at the window's width and show whole: the window is
+    // never shorter than they need.
+    const auto textsShowWhole = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_GE(window->minimumHeight(), window->heightForWidth(window->width()));
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(window))
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    };
+    textsShowWhole();
 
     tray.delegate().applicationDidFinishLaunching();
     QDialog *firstRun = tray.delegate().firstRunWindow().window();
@@ -187,6 +198,7 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     window->recordButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->stopButton()->isVisibleTo(window); }, generousWaitMs));
     EXPECT_TRUE(window->discardButton()->isVisibleTo(window));
+    textsShowWhole();
     EXPECT_TRUE(window->status()->text().startsWith(QStringLiteral("Recording ")));
     window->stopButton()->click();
     EXPECT_TRUE(QTest::qWaitFor(
