@@ -199,7 +199,7 @@ void SystemCheck::finish(const std::optional<QString> &failure)
             }
         }
         m_error = failure;
-        qCWarning(lcCheck).noquote() << "the system check failed:" << *failure;
+        qCInfo(lcCheck).noquote() << "the system check failed:" << *failure;
     } else {
         for (const Item item : items)
             setState(item, State::done);

@@ -98,7 +98,8 @@ TEST(Brand, GalleryLoadsWithoutWarnings)
           {QStringLiteral("dot"), true}}},
         {QStringLiteral("WarningBox"), {{QStringLiteral("text"), QStringLiteral("The disk is almost full.")}}},
         {QStringLiteral("ErrorBox"),
-         {{QStringLiteral("text"), QStringLiteral("uv pip failed:\nERROR: No matching distribution found for Pillow")}}},
+         {{QStringLiteral("text"),
+           QStringLiteral("uv pip failed:\nERROR: No matching distribution found for Pillow")}}},
         {QStringLiteral("Spinner"), {}},
         {QStringLiteral("SegmentedTabs"),
          {{QStringLiteral("items"), QVariantList{QVariantMap{{QStringLiteral("tab"), 1},
@@ -459,7 +460,9 @@ TEST(Brand, SegmentedTabsBadges)
     }
 }
 
-TEST(Brand, SegmentedTabsClickWritesSelection)
+// A click only asks: the strip emits `picked` and leaves `selection` to its
+// caller, so the gold tab is always the one the caller holds.
+TEST(Brand, SegmentedTabsClickOnlyAsks)
 {
     QmlView view;
     QQuickItem *strip =
@@ -478,15 +481,23 @@ TEST(Brand, SegmentedTabsClickWritesSelection)
     QWindow *window = strip->window();
     // In the second tab's padding, away from its title.
     QTest::mouseClick(window, Qt::LeftButton, {}, second->mapToScene(QPointF(6, second->height() / 2)).toPoint());
-    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("transcript"));
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), QStringLiteral("transcript"));
+    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("none"));
+    EXPECT_FALSE(second->property("selected").toBool());
+
+    // The caller takes it: the tab turns gold; the selected tab asks again.
+    strip->setProperty("selection", QStringLiteral("transcript"));
     EXPECT_TRUE(second->property("selected").toBool());
     QTest::mouseClick(window, Qt::LeftButton, {},
                       second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint());
-    ASSERT_EQ(picked.count(), 2); // the selected tab is written again
+    ASSERT_EQ(picked.count(), 2);
     EXPECT_EQ(picked.at(1).at(0).toString(), QStringLiteral("transcript"));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
-    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("clips"));
+
+    // The caller switches by itself: the strip follows.
+    strip->setProperty("selection", QStringLiteral("clips"));
+    EXPECT_TRUE(first->property("selected").toBool());
+    EXPECT_FALSE(second->property("selected").toBool());
     EXPECT_EQ(colourOf(view.find(QStringLiteral("count"))), onGold);
     EXPECT_EQ(colourOf(view.find(QStringLiteral("badge"))), at(onGold, 0.18));
     view.expectNoWarnings();

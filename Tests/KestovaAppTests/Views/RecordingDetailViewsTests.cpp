@@ -265,18 +265,21 @@ TEST_F(RecordingDetailViewsTest, TheTabStripShowsThePanesTabAfterAClickAndAnAuto
         {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 900}},
         1100));
     view.grab();
+    // The tabs are made again when their badges change: looked up each time.
+    const auto selected = [&](const char *name) {
+        QQuickItem *tab = view.find(QString::fromLatin1(name));
+        return tab && tab->property("selected").toBool();
+    };
     QQuickItem *strip = view.find(QStringLiteral("tabs"));
-    QQuickItem *source = view.find(QStringLiteral("tab0"));
-    QQuickItem *content = view.find(QStringLiteral("tab1"));
     // Both tabs share a strip of 360 points.
     EXPECT_EQ(strip->width(), 360);
-    EXPECT_EQ(source->width(), content->width());
+    EXPECT_EQ(view.find(QStringLiteral("tab0"))->width(), view.find(QStringLiteral("tab1"))->width());
     ASSERT_EQ(detail->tab(), DetailRules::Tab::Reels);
 
-    click(view, source);
+    click(view, view.find(QStringLiteral("tab0")));
     EXPECT_EQ(detail->tab(), DetailRules::Tab::Source);
-    EXPECT_TRUE(source->property("selected").toBool());
-    EXPECT_FALSE(content->property("selected").toBool());
+    EXPECT_TRUE(selected("tab0"));
+    EXPECT_FALSE(selected("tab1"));
 
     // A new reel: the pane goes to "Content" by itself, and the gold tab with it.
     writeReel(stem, QStringLiteral("B_hooks.mp4"));
@@ -284,13 +287,16 @@ TEST_F(RecordingDetailViewsTest, TheTabStripShowsThePanesTabAfterAClickAndAnAuto
     more.status.reelCount = 2;
     list({more});
     ASSERT_TRUE(waitFor([&] { return detail->tab() == DetailRules::Tab::Reels; }));
-    EXPECT_TRUE(content->property("selected").toBool());
-    EXPECT_FALSE(source->property("selected").toBool());
+    view.grab();
+    EXPECT_TRUE(selected("tab1"));
+    EXPECT_FALSE(selected("tab0"));
 
     // And a clip preview takes it back to "Source call".
     detail->player()->play(1, 3);
     ASSERT_EQ(detail->tab(), DetailRules::Tab::Source);
-    EXPECT_TRUE(source->property("selected").toBool());
+    view.grab();
+    EXPECT_TRUE(selected("tab0"));
+    EXPECT_FALSE(selected("tab1"));
     view.expectNoWarnings();
 }
 
@@ -307,7 +313,7 @@ TEST_F(RecordingDetailViewsTest, TheMoreMenuOpensEveryTime)
         SCOPED_TRACE(time);
         click(view, view.find(QStringLiteral("moreIcon")));
         ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
-        EXPECT_EQ(menu->property("count").toInt(), 11); // 8 entries and 3 separators
+        EXPECT_EQ(menu->property("count").toInt(), 12); // 9 entries and 3 separators
         QMetaObject::invokeMethod(menu, "close");
         ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
     }
@@ -379,8 +385,11 @@ TEST_F(RecordingDetailViewsTest, TheWheelOverTheReelRowScrollsThePageAndShiftScr
     ASSERT_TRUE(page);
     const qreal rowStart = row->property("contentX").toDouble();
 
+    // The page eases to where a wheel step takes it.
+    const auto pageSettled = [&] { return !page->property("moving").toBool(); };
     wheel(view, row, QPoint(0, -120));
-    EXPECT_GT(page->property("contentY").toDouble(), 0);
+    EXPECT_TRUE(waitFor([&] { return page->property("contentY").toDouble() > 0; }));
+    ASSERT_TRUE(waitFor(pageSettled));
     EXPECT_EQ(row->property("contentX").toDouble(), rowStart);
 
     const qreal pageAt = page->property("contentY").toDouble();
@@ -408,14 +417,23 @@ TEST_F(RecordingDetailViewsTest, ViewsThatAreNotThereTakeNoPlaceInTheContentTab)
     QQuickItem *tab = load(view, QStringLiteral("ContentTab"), detail.get(), 900);
     ASSERT_TRUE(tab);
     view.grab();
+    const auto bottomOf = [](const QQuickItem *item) { return item->y() + item->height(); };
+    QQuickItem *filterBar = view.find(QStringLiteral("filterBar"));
     QQuickItem *reels = view.find(QStringLiteral("renderedReels"));
-    QQuickItem *note = view.find(QStringLiteral("noPosts"));
-    ASSERT_TRUE(reels->isVisible() && note->isVisible());
+    ASSERT_TRUE(filterBar->isVisible() && reels->isVisible());
     EXPECT_FALSE(view.find(QStringLiteral("proposedReels"))->isVisible());
-    EXPECT_DOUBLE_EQ(note->y() - (reels->y() + reels->height()), 28);
-    EXPECT_DOUBLE_EQ(
-        reels->y() - (view.find(QStringLiteral("filterBar"))->y() + view.find(QStringLiteral("filterBar"))->height()),
-        28);
+    EXPECT_FALSE(view.find(QStringLiteral("postsByIdea"))->isVisible());
+    // The reels sit one spacing under the filter bar, and the tab ends with them.
+    EXPECT_DOUBLE_EQ(reels->y() - bottomOf(filterBar), 28);
+    EXPECT_DOUBLE_EQ(tab->implicitHeight(), bottomOf(reels));
+
+    // Posts alone: the note comes one spacing under the filter bar.
+    detail->setFilter(ContentIdeas::Filter::Posts);
+    view.grab();
+    QQuickItem *note = view.find(QStringLiteral("noPosts"));
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_FALSE(view.find(QStringLiteral("renderedReels"))->isVisible());
+    EXPECT_DOUBLE_EQ(note->y() - bottomOf(filterBar), 28);
     view.expectNoWarnings();
 }
 
