@@ -437,7 +437,16 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
         ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), QSize(1200, 740));
         ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + longTitle));
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ran); }));
-        savePng(run == 1 ? QStringLiteral("xvfb-long-title-transcription-failed")
+        QTest::qWait(1500); // the failure reaches the pane over the next frames
+        if (run == 1)
+            savePng(QStringLiteral("xvfb-long-title"));
+        // The transcript card under the player, the page scrolled by the wheel.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QStringLiteral("700"), QStringLiteral("600")});
+        for (int i = 0; i < 5; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(1000);
+        savePng(run == 1 ? QStringLiteral("xvfb-transcription-failed")
                          : QStringLiteral("xvfb-transcription-failed-after-restart"));
         if (run == 1) {
             keys({QStringLiteral("ctrl+q")});
