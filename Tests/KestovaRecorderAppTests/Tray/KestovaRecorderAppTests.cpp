@@ -10,6 +10,7 @@
 #include "ShellFixture.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -187,6 +188,9 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
         }
     };
     textsShowWhole();
+    const QString shot = QDir(qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()))
+                             .filePath(QStringLiteral("recorder-no-tray-window.png"));
+    EXPECT_TRUE(window->grab().save(shot)) << shot.toStdString();
 
     tray.delegate().applicationDidFinishLaunching();
     QDialog *firstRun = tray.delegate().firstRunWindow().window();
