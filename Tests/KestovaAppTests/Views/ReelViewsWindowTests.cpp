@@ -22,6 +22,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,8 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
     }));
     std::cout << "rendered reels: " << savePng(gridView, u"xvfb-rendered-reels-five"_s).toStdString() << '\n';
 
-    // In a narrower window the wheel scrolls the row sideways.
+    // In a narrower window Shift+wheel scrolls the row sideways (a plain
+    // wheel step is the page's).
     QQuickWindow *window = gridView.item()->window();
     gridView.item()->setWidth(700);
     window->resize(700, window->height());
@@ -192,6 +194,12 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
     xdotool({u"mousemove"_s, u"--sync"_s, QString::number(over.x()), QString::number(over.y())});
     for (int i = 0; i < 3; ++i)
         xdotool({u"click"_s, u"5"_s});
+    QTest::qWait(300);
+    EXPECT_EQ(row->property("contentX").toDouble(), row->property("originX").toDouble());
+    xdotool({u"keydown"_s, u"shift"_s});
+    for (int i = 0; i < 3; ++i)
+        xdotool({u"click"_s, u"5"_s});
+    xdotool({u"keyup"_s, u"shift"_s});
     EXPECT_TRUE(
         waitFor([&] { return row->property("contentX").toDouble() > row->property("originX").toDouble(); }, 5000));
     gridView.expectNoWarnings();
