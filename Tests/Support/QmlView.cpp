@@ -114,31 +114,36 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
     return nullptr;
 }
 
-void collectItems(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &found)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == objectName)
-            found.append(child);
-        collectItems(child, objectName, found);
-    }
-}
-
 } // namespace
 
 QList<QQuickItem *> QmlView::findAll(const QString &objectName) const
 {
-    QList<QQuickItem *> found;
-    collectItems(m_window->contentItem(), objectName, found);
-    return found;
+    return findAllIn(m_window->contentItem(), objectName);
 }
 
 QQuickItem *QmlView::find(const QString &objectName) const
 {
-    if (!m_item)
+    return findIn(m_item, objectName);
+}
+
+QQuickItem *QmlView::findIn(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
         return nullptr;
-    if (QQuickItem *found = m_item->findChild<QQuickItem *>(objectName))
+    if (QQuickItem *found = root->findChild<QQuickItem *>(objectName))
         return found;
-    return findItem(m_item, objectName);
+    return findItem(root, objectName);
+}
+
+QList<QQuickItem *> QmlView::findAllIn(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == objectName)
+            found.append(child);
+        found += findAllIn(child, objectName);
+    }
+    return found;
 }
 
 QImage QmlView::grab()

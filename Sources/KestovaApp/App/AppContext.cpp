@@ -5,6 +5,7 @@
 #include "App/LiveModelWork.h"
 #include "App/Model.h"
 #include "App/TranscriberQueue.h"
+#include "Brand/BrandInterview.h"
 #include "Clips/AIHealth.h"
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
@@ -221,6 +222,12 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         m_mainWindow->selectionChanged();
     });
     connect(m_model.get(), &Model::runChanged, m_recordingList.get(), &RecordingListModel::runsChanged);
+    m_brandInterview = std::make_unique<BrandInterview>(BrandInterview::Options{
+        .ai = {},
+        .bundle = Workspace::resourceBundle(),
+        .reportSuccess = [this] { m_health->reportSuccess(); },
+        .openFile = {},
+    });
     current = this;
 }
 

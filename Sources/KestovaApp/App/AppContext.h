@@ -5,6 +5,7 @@
 #include "App/Model.h"
 #include "Updates/UpdateCenter.h"
 #include "Library/Offload.h"
+#include "Brand/BrandInterview.h"
 #include "UserDefaults.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
@@ -60,6 +61,7 @@ class AppContext : public QObject
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
     Q_PROPERTY(UpdateBannerModel *updateBanner READ updateBannerObject CONSTANT)
+    Q_PROPERTY(BrandInterview *brandInterview READ brandInterviewObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -92,6 +94,8 @@ public:
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
     UpdateCenter &updates() const { return *m_updates; }
+    // The one brand interview: every view of it shows this conversation.
+    BrandInterview &brandInterview() const { return *m_brandInterview; }
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -109,6 +113,7 @@ private:
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     QObject *referralsObject() const;
     UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
+    BrandInterview *brandInterviewObject() const { return m_brandInterview.get(); }
     ModelAccess modelAccess();
     // What offloading works with: the store, the state folder, the
     // transcriber's and the Model's runs, the searched clips.
@@ -143,4 +148,5 @@ private:
     std::unique_ptr<RecordingListModel> m_recordingList;
     std::unique_ptr<SidebarModel> m_sidebar;
     std::unique_ptr<MainWindowModel> m_mainWindow;
+    std::unique_ptr<BrandInterview> m_brandInterview;
 };

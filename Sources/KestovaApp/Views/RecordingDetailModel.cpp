@@ -143,7 +143,7 @@ void RecordingDetailModel::makePlayer()
 {
     if (m_player || m_recording.url.isEmpty())
         return;
-    m_player = std::make_unique<PlayerController>(QUrl::fromLocalFile(m_recording.url));
+    m_player = std::make_unique<PlayerController>(playable());
     PlayerController *player = m_player.get();
     connect(player, &PlayerController::stopAtChanged, this, [this, player] {
         playerStopAtChanged(player->stopAt().has_value());
@@ -153,6 +153,11 @@ void RecordingDetailModel::makePlayer()
             [this, player] { m_transcript->setCurrentTime(player->currentTime()); });
     connect(m_transcript.get(), &TranscriptModel::playFrom, player, &PlayerController::playFrom);
     Q_EMIT playerChanged();
+}
+
+QUrl RecordingDetailModel::playable() const
+{
+    return recordingNow() ? QUrl() : QUrl::fromLocalFile(m_recording.url);
 }
 
 // The review views get the pane's values again whenever the pane changes;
@@ -290,7 +295,12 @@ void RecordingDetailModel::recordingsChanged()
         if (recording.stem != m_stem || recording == m_recording)
             continue;
         const bool statusChanged = !(recording.status == m_recording.status);
+        const QUrl shown = playable();
         m_recording = recording;
+        // The capture ended (its .mov became an .mp4, or was finished as it
+        // is): the player opens the final file.
+        if (m_player && playable() != shown)
+            m_player->reopen(playable());
         m_transcript->setRecording(m_recording);
         m_banner->setUrl(m_recording.url);
         if (m_seeded)
@@ -703,7 +713,7 @@ QString RecordingDetailModel::callName() const
 
 QStringList RecordingDetailModel::warnings() const
 {
-    return m_recording.warnings();
+    return DetailFacts::of(m_recording, now()).warnings;
 }
 
 QString RecordingDetailModel::transcriptStatus() const

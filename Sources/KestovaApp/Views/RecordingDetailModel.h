@@ -301,6 +301,9 @@ Q_SIGNALS:
 private:
     void setTab(Tab tab);
     void makePlayer();
+    // What the player shows: nothing while the capture still writes the
+    // file, then the recording's file.
+    QUrl playable() const;
     void load();
     void readPosts();
     void recordingsChanged();

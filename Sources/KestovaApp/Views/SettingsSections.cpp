@@ -7,13 +7,13 @@ SettingsSections::SettingsSections(UserDefaults defaults, QObject *parent)
 
 QStringList SettingsSections::sections()
 {
-    return {QStringLiteral("System check")};
+    return {QStringLiteral("Brand"), defaultSection()};
 }
 
 QString SettingsSections::section() const
 {
     const std::optional<QString> stored = m_defaults.stringValue(key());
-    return stored && sections().contains(*stored) ? *stored : sections().constFirst();
+    return stored && sections().contains(*stored) ? *stored : defaultSection();
 }
 
 void SettingsSections::setSection(const QString &section)

@@ -42,10 +42,12 @@ Rectangle {
         }
         SegmentedTabs {
             objectName: "tabs"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 360
             Layout.leftMargin: 24
+            Layout.rightMargin: 24
             Layout.topMargin: 14
             Layout.bottomMargin: 14
-            Layout.maximumWidth: 360
             items: [
                 { tab: "source", label: "Source call" },
                 { tab: "reels", label: "Content", badge: pane.detail.contentBadge }

@@ -38,9 +38,11 @@ Rectangle {
         hoverEnabled: true
         focusPolicy: Qt.NoFocus
         activeFocusOnTab: false
-        ToolTip.visible: hovered && help !== ""
-        ToolTip.text: help
-        ToolTip.delay: 600
+        BrandToolTip {
+            shown: symbolButton.hovered
+            delay: 600
+            text: symbolButton.help
+        }
         Accessible.name: help
 
         contentItem: Image {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kestova
 
@@ -41,12 +42,38 @@ Item {
             }
         }
 
-        SystemCheckStep {
-            Layout.alignment: Qt.AlignTop
+        ScrollView {
+            id: page
+
+            objectName: "page"
             Layout.fillWidth: true
-            visible: App.settings.section === "System check"
-            check: view.check
-            inSettings: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: page.availableWidth
+
+                // Made only while its page shows: showing it starts or
+                // resumes the interview.
+                Loader {
+                    Layout.fillWidth: true
+                    active: App.settings.section === "Brand"
+                    visible: active
+                    sourceComponent: BrandInterviewStep {
+                        interview: App.brandInterview
+                        inSettings: true
+                    }
+                }
+
+                SystemCheckStep {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.fillWidth: true
+                    visible: App.settings.section === "System check"
+                    check: view.check
+                    inSettings: true
+                }
+            }
         }
     }
 }

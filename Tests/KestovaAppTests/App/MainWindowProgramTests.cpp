@@ -8,6 +8,7 @@
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "ReelLedger.h"
+
 #include "State/AppState.h"
 #include "State/Workspace.h"
 #include "TempHome.h"
@@ -162,13 +163,14 @@ protected:
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
     }
 
-    QString savePng(const QString &name)
+    // The main window, or `other` of the program's windows.
+    QString savePng(const QString &name, xcb_window_t other = 0)
     {
         QTest::qWait(600); // the frame after the change
         const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
         QDir().mkpath(folder);
         const QString path = folder + u'/' + name + QStringLiteral(".png");
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(window).save(path));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(other ? other : window).save(path));
         std::cout << "window picture: " << path.toStdString() << '\n';
         return path;
     }
@@ -460,6 +462,167 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + call));
     EXPECT_TRUE(trashed().contains(call + QStringLiteral(".mp4")));
     savePng(QStringLiteral("offloaded-call-source-tab"));
+
+// Ctrl+, opens the settings; on its "Brand" page a saved profile shows as
+// saved, and an answer typed there gets the warning of a build that names
+// no AI service (its config.json has no apiURL), with nothing lost.
+TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
+{
+    finishWizard();
+    writeFile(Workspace::root() + QStringLiteral("/brand.md"), "# Brand profile\n\nI help clinics look trustworthy.\n");
+    writeFile(Workspace::root() + QStringLiteral("/settings.json"), R"({"interviewComplete": true})");
+    start();
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
+    const xcb_window_t settings = x11.mapped(QStringLiteral("Settings")).constFirst().id;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(settings)});
+    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")), std::nullopt);
+    savePng(QStringLiteral("settings-opened"), settings);
+
+    // "Brand", the first page in the list.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("44"),
+             QStringLiteral("33"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
+               QStringLiteral("Brand");
+    }));
+    savePng(QStringLiteral("settings-brand-saved-profile"), settings);
+
+    // The first field of the page is the answer's.
+    const QString history = AppState::shared().root + QStringLiteral("/brand-interview.json");
+    keys({QStringLiteral("Tab")});
+    type(QStringLiteral("Make it warmer"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return readFile(history) == R"([{"role":"user","content":"START_BRAND_INTERVIEW"}])"; }));
+    EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
+    savePng(QStringLiteral("settings-brand-warning"), settings);
+
+// Offline, at the window's smallest size: the first-run check says the
+// internet could not be reached, pip's words are in their box, and Retry
+// is in the window, reached with Tab. The stand-in for uv answers the
+// package install as pip does without a network.
+TEST_F(MainWindowProgram, OfflineTheFirstRunCheckSaysSoWithRetryInView)
+{
+    const QString bin = home.path(QStringLiteral("stand-in-bin"));
+    writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
+if [ "$1" = venv ]; then
+  mkdir -p "${@: -1}/bin"
+  exit 0
+fi
+for total in 4 3 2 1 0; do
+  echo "WARNING: Retrying (Retry(total=$total, connect=None, read=None, redirect=None, status=None)) after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection.HTTPSConnection object at 0x7f3c2a1b5d50>: Failed to establish a new connection: [Errno -3] Temporary failure in name resolution')': /simple/faster-whisper/" >&2
+done
+echo "ERROR: Could not find a version that satisfies the requirement faster-whisper==1.2.1 (from versions: none)" >&2
+echo "ERROR: No matching distribution found for faster-whisper==1.2.1" >&2
+exit 1
+)SH"));
+    QFile::setPermissions(bin + QStringLiteral("/uv"),
+                          QFile::permissions(bin + QStringLiteral("/uv")) | QFileDevice::ExeOwner);
+    start(bin);
+    x11.resize(window, 1200, 740);
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1200, 740); }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Temporary failure in name resolution")));
+    keys({QStringLiteral("Tab")});
+    savePng(QStringLiteral("xvfb-first-run-offline-1200x740"));
+}
+
+// The window at its smallest size as a user meets it: a recording with a
+// long title in several scripts, a failed transcription (the workspace's
+// ffmpeg is broken) before and after a restart, and a row of reels that
+// the wheel scrolls past.
+TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
+{
+    finishWizard();
+    UserDefaults::standard(contentId).setValue(QStringLiteral("autoTranscribe"), true);
+    const QString ran = home.path(QStringLiteral("ffmpeg-ran"));
+    const QString ffmpeg = Workspace::root() + QStringLiteral("/pipeline/venv/bin/ffmpeg");
+    writeFile(ffmpeg, "#!/bin/sh\ntouch '" + QFile::encodeName(ran) +
+                          "'\nfor i in $(seq 1 30); do\n"
+                          "  echo \"[aac @ 0x55d0c8a1e2c0] Input buffer exhausted before END element found ($i)\" >&2\n"
+                          "done\nexit 1\n");
+    QFile::setPermissions(ffmpeg, QFile::permissions(ffmpeg) | QFileDevice::ExeOwner);
+
+    const QString clip = home.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(clip, 640, 360, 3));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stemOf = [](const QDateTime &utc) {
+        return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    };
+    const QString longTitle = stemOf(now.addSecs(-3600));
+    reels = stemOf(now.addDays(-2));
+    ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + longTitle + QStringLiteral(".mp4")));
+    sidecar(longTitle,
+            {{QStringLiteral("startedAt"), now.addSecs(-3600).toString(Qt::ISODate)},
+             {QStringLiteral("endedAt"), now.addSecs(-3000).toString(Qt::ISODate)},
+             {QStringLiteral("imported"), true},
+             {QStringLiteral("title"),
+              QStringLiteral("Quarterly pricing review with the whole design team \u2014 "
+                             "\u7B2C\u4E09\u5B63\u5EA6\u5B9A\u4EF7\u8BC4\u5BA1 \u2014 "
+                             "\u0645\u0631\u0627\u062C\u0639\u0629 \u0627\u0644\u0623\u0633\u0639\u0627\u0631 "
+                             "\u2014 \u0426\u0435\u043D\u043E\u0432\u043E\u0439 \u043E\u0431\u0437\u043E\u0440")}});
+    ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
+    sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-2).toString(Qt::ISODate)},
+                    {QStringLiteral("endedAt"), now.addDays(-2).addSecs(3000).toString(Qt::ISODate)}});
+    const QString output = Workspace::root() + QStringLiteral("/output/") + reels;
+    QDir().mkpath(output);
+    for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4", "C_third-idea.mp4", "D_fourth-idea.mp4",
+                             "E_fifth-idea.mp4", "F_sixth-idea.mp4"})
+        ASSERT_TRUE(QFile::copy(clip, output + u'/' + QString::fromUtf8(reel)));
+    // Its transcript is there: only the long-titled one is transcribed.
+    writeFile(Workspace::root() + QStringLiteral("/jobs/") + reels + QStringLiteral("/call_ts.txt"),
+              "[0:01|1.0] Hello and welcome.\n");
+    writeFile(Workspace::root() + QStringLiteral("/jobs/") + reels + QStringLiteral("/words_all.json"), "[]");
+
+    // The smallest window, kept from the last session.
+    UserDefaults::standard(contentId).setValue(QStringLiteral("mainWindow.geometry"),
+                                               QJsonObject{{QStringLiteral("x"), 40},
+                                                           {QStringLiteral("y"), 40},
+                                                           {QStringLiteral("width"), 1200},
+                                                           {QStringLiteral("height"), 740},
+                                                           {QStringLiteral("maximized"), false}});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(ran);
+        start();
+        ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), QSize(1200, 740));
+        ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + longTitle));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ran); }));
+        QTest::qWait(1500); // the failure reaches the pane over the next frames
+        if (run == 1)
+            savePng(QStringLiteral("xvfb-long-title"));
+        // The transcript card under the player, the page scrolled by the wheel.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QStringLiteral("700"), QStringLiteral("600")});
+        for (int i = 0; i < 5; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(1000);
+        savePng(run == 1 ? QStringLiteral("xvfb-transcription-failed")
+                         : QStringLiteral("xvfb-transcription-failed-after-restart"));
+        if (run == 1) {
+            keys({QStringLiteral("ctrl+q")});
+            ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+            log.clear();
+            consumed = 0;
+        }
+    }
+
+    // The reels: the wheel over their row scrolls the page, Shift+wheel the row.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    QTest::qWait(1500); // the pane is made over the next frames
+    const QRect frame = x11.mapped(title).constFirst().geometry;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("700"),
+             QStringLiteral("470")});
+    for (int i = 0; i < 3; ++i)
+        xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    savePng(QStringLiteral("xvfb-reel-row-page-scrolled"));
+    xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+    for (int i = 0; i < 3; ++i)
+        xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+    savePng(QStringLiteral("xvfb-reel-row-scrolled"));
+    EXPECT_EQ(frame.size(), QSize(1200, 740));
 }
 
 } // namespace

@@ -456,4 +456,33 @@ TEST_F(RecordingDetailTest, TheTranscriptAndThePreviewsShareThePlayer)
     EXPECT_EQ(detail->transcript()->currentId(), 1);
 }
 
+// Selected while it records: nothing to play yet; when the capture ends
+// and its .mov becomes an .mp4, the player opens the .mp4.
+TEST_F(RecordingDetailTest, ThePlayerFollowsTheEndOfALiveRecording)
+{
+    const QString stem = QStringLiteral("call");
+    Recording live = recording(stem, Kind::Recording);
+    live.url = home.path(QStringLiteral("rec/call.mov"));
+    list({live});
+    auto detail = pane(stem);
+    ASSERT_TRUE(detail->player());
+    EXPECT_TRUE(detail->player()->url().isEmpty());
+    EXPECT_EQ(detail->warnings(), QStringList()) << "not yet left as a .mov";
+
+    Recording done = recording(stem, Kind::New);
+    list({done});
+    EXPECT_EQ(detail->player()->filePath(), done.url);
+
+    // Kept as the .mov when the remux failed: that file, now complete.
+    const QString other = QStringLiteral("other");
+    Recording kept = recording(other, Kind::Recording);
+    kept.url = home.path(QStringLiteral("rec/other.mov"));
+    list({kept});
+    auto keptPane = pane(other);
+    kept.status = {Kind::New};
+    list({kept});
+    EXPECT_EQ(keptPane->player()->filePath(), kept.url);
+    EXPECT_EQ(keptPane->warnings(), QStringList{Recording::keptAsMovWarning()});
+}
+
 } // namespace

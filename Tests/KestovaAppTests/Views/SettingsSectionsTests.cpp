@@ -7,12 +7,16 @@
 
 namespace {
 
-TEST(SettingsSections, TheFirstSectionShowsUntilAKnownOneIsStored)
+// Opening the settings starts nothing of its own: the system check shows
+// until the user picks another page (the brand page would start an
+// interview).
+TEST(SettingsSections, TheSystemCheckShowsUntilAKnownOneIsStored)
 {
     TempHome home;
     UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
     SettingsSections sections(defaults);
-    const QString first = SettingsSections::sections().constFirst();
+    EXPECT_EQ(SettingsSections::sections().indexOf(QStringLiteral("Brand")), 0);
+    const QString first = QStringLiteral("System check");
     EXPECT_EQ(sections.section(), first);
 
     defaults.setValue(SettingsSections::key(), QStringLiteral("Gone"));
