@@ -4,6 +4,7 @@
 #include "App/AppLaunch.h"
 #include "App/Model.h"
 #include "UserDefaults.h"
+#include "Views/DamagedFilesBannerModel.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
 #include "Views/RecordingDetailModel.h"
@@ -56,6 +57,7 @@ class AppContext : public QObject
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(DamagedFilesBannerModel *damagedFiles READ damagedFilesObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -102,6 +104,7 @@ private:
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     QObject *referralsObject() const;
+    DamagedFilesBannerModel *damagedFilesObject() const { return m_damagedFiles.get(); }
     ModelAccess modelAccess();
 
     const QString m_version;
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<ReviewStore> m_review;
+    std::unique_ptr<DamagedFilesBannerModel> m_damagedFiles;
     std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;

@@ -1,5 +1,6 @@
 #include "Views/ScheduleSheetModel.h"
 
+#include "DamagedFile.h"
 #include "Ledger/ReviewStore.h"
 #include "Scheduler/AutoScheduler.h"
 #include "Scheduler/AutoSchedulerRunner.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QThreadPool>
@@ -32,6 +34,31 @@ constexpr Range perDayRange{1, 5};
 QString saveError(const QString &reason)
 {
     return QStringLiteral("Couldn't save the setting: ") + reason;
+}
+
+const QString autoScheduleName = QStringLiteral("autoschedule.json");
+
+// The sheet's settings as autoschedule.json holds them, and whether it
+// exists but can't be read. Such a file is shown paused, as the scheduler
+// treats it, and is never written over: a save sets it aside first.
+struct StoredSettings
+{
+    AutoScheduleSettings settings;
+    bool unreadable = false;
+};
+
+StoredSettings readSettings(const QString &root)
+{
+    QFile file(root + u'/' + autoScheduleName);
+    if (!QFileInfo(file).isFile())
+        return {};
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const std::optional<AutoScheduleSettings> decoded = AutoScheduleSettings::decode(file.readAll()).settings)
+            return {.settings = *decoded, .unreadable = false};
+    }
+    AutoScheduleSettings paused;
+    paused.enabled = false;
+    return {.settings = paused, .unreadable = true};
 }
 
 QString trimmedOfBlanks(const QString &text)
@@ -81,8 +108,15 @@ ScheduleSheetModel::Services liveServices()
 ScheduleSheetModel::ScheduleSheetModel(QObject *parent) : ScheduleSheetModel(liveServices(), parent) {}
 
 ScheduleSheetModel::ScheduleSheetModel(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_auto(AutoScheduleSettings::load(m_services.stateRoot))
+    : QObject(parent), m_services(std::move(services))
 {
+    const StoredSettings stored = readSettings(m_services.stateRoot);
+    m_auto = stored.settings;
+    if (stored.unreadable)
+        m_settingsFileLine =
+            KVSupport::DamagedFile::unreadableSentence(autoScheduleName) +
+            QStringLiteral(" Automatic posting stays paused; changing a setting here keeps the file aside and saves "
+                           "new settings.");
     if (m_services.review)
         connect(m_services.review, &ReviewStore::statusChanged, this, &ScheduleSheetModel::statusChanged);
     if (m_services.runner) {
@@ -238,12 +272,20 @@ void ScheduleSheetModel::runSoon(double seconds)
 
 void ScheduleSheetModel::save(const AutoScheduleSettings &changed, bool requestPass)
 {
-    if (const std::optional<KVSupport::PrivateFile::Error> error = changed.save(m_services.stateRoot)) {
+    const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
+    // Never over a file that does not read, whenever it got damaged.
+    const AutoScheduleSettings::Replaced saved = changed.saveSettingAside(m_services.stateRoot, now);
+    if (saved.error) {
         // The control goes back to what is stored.
-        m_settingsError = saveError(error->message);
+        m_settingsError = saveError(saved.error->message);
         Q_EMIT settingsChanged();
         return;
     }
+    m_settingsFileLine =
+        saved.setAsidePath.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 couldn't be read; it was kept as %2, and these settings were saved in its place.")
+                  .arg(autoScheduleName, QFileInfo(saved.setAsidePath).fileName());
     m_auto = changed;
     m_settingsError.clear();
     Q_EMIT settingsChanged();

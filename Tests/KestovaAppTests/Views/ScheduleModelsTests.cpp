@@ -6,8 +6,8 @@
 #include "Views/ScheduleSheetModel.h"
 
 #include "Publishing/DraftSchedulingWorld.h"
-#include "ScheduleSheetWorld.h"
 #include "QtPrinters.h"
+#include "ScheduleSheetWorld.h"
 #include "TempHome.h"
 #include "WaitFor.h"
 
@@ -240,6 +240,38 @@ TEST_F(ScheduleSheetFixture, SettingsAreSavedCompactAndOnlySwitchesAskForAPass)
     EXPECT_FALSE(model.sendEnabled());
     EXPECT_TRUE(runner->hasPendingRequest());
     EXPECT_TRUE(waitFor([&] { return model.agentNote() == QStringLiteral("Background helper: Off"); }));
+}
+
+// The user's pause and limits in a file that no longer reads are neither
+// shown as the defaults' "on" nor written over: the first save keeps the
+// file aside.
+TEST_F(ScheduleSheetFixture, AnUnreadableFileShowsPausedAndIsSetAsideBeforeTheFirstSave)
+{
+    const QByteArray damaged = R"({"enabled":false,"queueLimit":3,"horizonDays":7,)";
+    writeFile(root + QStringLiteral("/autoschedule.json"), damaged);
+    ScheduleSheetModel::Services paused = services();
+    paused.clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC); };
+    ScheduleSheetModel model(paused);
+    EXPECT_TRUE(
+        model.settingsFileLine().startsWith(QStringLiteral("autoschedule.json can't be read; fix or remove it.")))
+        << model.settingsFileLine().toStdString();
+    EXPECT_FALSE(model.sendEnabled());
+    EXPECT_EQ(autoschedule(), damaged) << "nothing written by opening the sheet";
+
+    model.step(ScheduleSheetModel::Stepper::queueLimit, 1);
+    EXPECT_EQ(autoschedule(), R"({"enabled":false,"queueLimit":11,"horizonDays":13})");
+    const QString aside = QStringLiteral("autoschedule.json.damaged-20250314T093000Z");
+    EXPECT_EQ(readFile(root + u'/' + aside), damaged);
+    EXPECT_TRUE(model.settingsFileLine().contains(aside)) << model.settingsFileLine().toStdString();
+    EXPECT_TRUE(model.settingsError().isEmpty());
+
+    // Damaged again behind the sheet's back: set aside once more, never lost.
+    writeFile(root + QStringLiteral("/autoschedule.json"), "{");
+    model.setSendEnabled(true);
+    EXPECT_EQ(autoschedule(), R"({"enabled":true,"queueLimit":11,"horizonDays":13})");
+    EXPECT_EQ(readFile(root + u'/' + aside + QStringLiteral("-2")), "{");
+    model.step(ScheduleSheetModel::Stepper::queueLimit, 1);
+    EXPECT_TRUE(model.settingsFileLine().isEmpty());
 }
 
 TEST_F(ScheduleSheetFixture, AFailedSaveIsReportedAndTheControlKeepsTheStoredValue)
