@@ -21,7 +21,9 @@ Error posixError(int code, const QString &what)
 
 std::optional<Error> makeDirs(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(path.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return std::nullopt;
@@ -35,6 +37,18 @@ std::optional<Error> makeDirs(const QByteArray &path)
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return posixError(errno, QString::fromLocal8Bit(path));
     return std::nullopt;
+}
+
+// Makes the rename itself durable: until the folder is synced, a crash can
+// bring back the old entry. Best effort: the new file is in place either
+// way, and some file systems cannot sync a folder.
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -55,8 +69,8 @@ std::optional<Error> write(const QByteArray &data, const QString &path)
     if (auto error = ensureDir(target.absolutePath()))
         return error;
 
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.'
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.' +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -84,6 +98,7 @@ std::optional<Error> write(const QByteArray &data, const QString &path)
         ::unlink(temporaryName.constData());
         return posixError(EIO, path);
     }
+    syncFolder(QFile::encodeName(target.absolutePath()));
     return std::nullopt;
 }
 

@@ -114,7 +114,23 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
     return nullptr;
 }
 
+void collectItems(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == objectName)
+            found.append(child);
+        collectItems(child, objectName, found);
+    }
+}
+
 } // namespace
+
+QList<QQuickItem *> QmlView::findAll(const QString &objectName) const
+{
+    QList<QQuickItem *> found;
+    collectItems(m_window->contentItem(), objectName, found);
+    return found;
+}
 
 QQuickItem *QmlView::find(const QString &objectName) const
 {

@@ -43,6 +43,9 @@ public:
     QQuickItem *item() const { return m_item; }
     // The item's first descendant of that objectName, or null.
     QQuickItem *find(const QString &objectName) const;
+    // Every item of the window with that objectName, depth first: also
+    // those of popups (sheets, menus), which are not the item's descendants.
+    QList<QQuickItem *> findAll(const QString &objectName) const;
 
     // The window rendered to a picture after the pending layout.
     QImage grab();

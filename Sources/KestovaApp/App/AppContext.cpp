@@ -11,6 +11,7 @@
 #include "Ledger/AutoPostImages.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
+#include "Net/HttpClient.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RunningApplications.h"
@@ -21,11 +22,14 @@
 #include "State/ChatStore.h"
 #include "State/ReferralCenter.h"
 #include "State/SettingsSyncManager.h"
-#include "State/UpdateCenter.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Transcription/AutoTranscribeManager.h"
 #include "Transcription/Transcriber.h"
+#include "Updates/LiveUpdateEngine.h"
+#include "Updates/UpdateCenter.h"
+#include "Views/ImportSheetModel.h"
+#include "Views/OffloadSheetModel.h"
 #include "Views/Onboarding.h"
 #include "Views/PostActions.h"
 #include "Views/RecordingListModel.h"
@@ -55,7 +59,7 @@ RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
 } // namespace
 
 AppContext::AppContext(bool background, const QString &version, const QString &applicationDir,
-                       WorkspaceSetupRunner &setup, QObject *parent)
+                       WorkspaceSetupRunner &setup, std::shared_ptr<UpdateEngine> updateEngine, QObject *parent)
     : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
       m_setup(setup)
 {
@@ -105,7 +109,14 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .rewrite = {},
         .review = m_review.get(),
     });
-    m_updates = std::make_unique<UpdateCenter>();
+    if (!updateEngine)
+        updateEngine =
+            std::make_shared<LiveUpdateEngine>(LiveUpdateEngine::standard(HttpClient::shared(), applicationDir));
+    m_updates = std::make_unique<UpdateCenter>(UpdateCenter::Services{
+        .engine = std::move(updateEngine),
+        .quit = [this] { m_commands->quit(); },
+    });
+    m_updateBanner = std::make_unique<UpdateBannerModel>(m_updates.get());
     m_settingsSync = std::make_unique<SettingsSyncManager>();
     m_commands = std::make_unique<AppCommands>(*m_updates);
     m_settings = std::make_unique<SettingsSections>(m_defaults);
@@ -164,7 +175,38 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .onboarding = m_onboarding.get(),
         .model = modelAccess(),
         .defaults = m_defaults,
-        .fullyHandled = {}, // nothing qualifies until offloading knows the ledger
+        .fullyHandled =
+            [this] {
+                QStringList urls;
+                for (const Recording &recording :
+                     OffloadSheetModel::handledCalls(offloadServices(), AppState::shared().root, Workspace::root()))
+                    urls.append(recording.url);
+                return urls;
+            },
+        .makeImportSheet =
+            [this](const QStringList &files) {
+                Model *model = m_model.get();
+                return new ImportSheetModel(
+                    {
+                        .recordingsDir = m_store->recordingsDir(),
+                        .now = {},
+                        .refresh = [model](std::function<void()> done) { model->refresh(std::move(done)); },
+                        .select = [model](const QString &url) { model->setSelected(url); },
+                        .hooks = {},
+                    },
+                    files);
+            },
+        .makeOffloadSheet =
+            [this](const QStringList &urls, bool bulk) {
+                QList<Recording> recordings;
+                for (const QString &url : urls) {
+                    const auto listed = std::find_if(m_store->recordings().cbegin(), m_store->recordings().cend(),
+                                                     [&](const Recording &recording) { return recording.url == url; });
+                    if (listed != m_store->recordings().cend())
+                        recordings.append(*listed);
+                }
+                return new OffloadSheetModel(recordings, bulk, offloadServices());
+            },
     });
     m_mainWindow = std::make_unique<MainWindowModel>(MainWindowModel::Sources{
         .store = m_store.get(),
@@ -207,7 +249,6 @@ ModelAccess AppContext::modelAccess()
 RecordingDetailModel::Services AppContext::detailServices()
 {
     Model *model = m_model.get();
-    const Transcriber *transcriber = &Transcriber::shared();
     return {
         .model = model,
         .store = m_store.get(),
@@ -221,14 +262,30 @@ RecordingDetailModel::Services AppContext::detailServices()
         .reveal = {},
         .open = {},
         .offloadBlock =
-            [this, transcriber](const Recording &recording) {
-                return RecordingListModel::offloadBlockReason(recording, *transcriber, modelAccess());
-            },
+            [this](const Recording &recording) { return Offload::blockReason(recording, offloadServices().busy); },
+        .makeOffloadSheet =
+            [this](const Recording &recording) { return new OffloadSheetModel({recording}, false, offloadServices()); },
         .applyReplacements = [this](const QString &stem,
                                     const QString &workspace) { m_review->applyReplacements(stem, workspace); },
         .postActions = m_postActions.get(),
         .autoPostImages = m_autoPostImages.get(),
         .defaults = m_defaults,
+    };
+}
+
+Offload::Services AppContext::offloadServices()
+{
+    Model *model = m_model.get();
+    const Transcriber *transcriber = &Transcriber::shared();
+    return {
+        .store = m_store.get(),
+        .stateDir = AppState::shared().root,
+        .busy = {.transcribing = [transcriber](const QString &stem) { return transcriber->isActive(stem); },
+                 .blockReason = [model](const QString &url) { return model->blockReason(url); }},
+        .clips = [](const QString &stem) { return OffloadSheetModel::searchedClips(stem, Workspace::root()); },
+        .now = {},
+        .moveToTrash = {},
+        .saveRecords = {},
     };
 }
 

@@ -3,6 +3,8 @@
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
+#include "Updates/UpdateCenter.h"
+#include "Library/Offload.h"
 #include "UserDefaults.h"
 #include "Views/DamagedFilesBannerModel.h"
 #include "Views/MainWindowModel.h"
@@ -11,6 +13,7 @@
 #include "Views/SettingsSections.h"
 #include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
+#include "Views/UpdateBannerModel.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +37,7 @@ class ReferralCenter;
 class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
-class UpdateCenter;
+class UpdateEngine;
 class WorkspaceSetupRunner;
 
 // The windowed program's composition root: it builds the stores, runners,
@@ -57,14 +60,16 @@ class AppContext : public QObject
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(UpdateBannerModel *updateBanner READ updateBannerObject CONSTANT)
     Q_PROPERTY(DamagedFilesBannerModel *damagedFiles READ damagedFilesObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
-    // folder (where the shipped recorder is looked for); `setup` the
-    // program's one workspace set-up runner.
+    // folder (where the shipped recorder and the update helper are looked
+    // for); `setup` the program's one workspace set-up runner; `updateEngine`
+    // what the update centre works with (this machine's when none).
     AppContext(bool background, const QString &version, const QString &applicationDir, WorkspaceSetupRunner &setup,
-               QObject *parent = nullptr);
+               std::shared_ptr<UpdateEngine> updateEngine = {}, QObject *parent = nullptr);
     ~AppContext() override;
 
     // The views' `App`: the context of the running program (one at a time).
@@ -88,6 +93,7 @@ public:
     MainWindowModel &mainWindow() const { return *m_mainWindow; }
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
+    UpdateCenter &updates() const { return *m_updates; }
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -104,8 +110,12 @@ private:
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     QObject *referralsObject() const;
+    UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
     DamagedFilesBannerModel *damagedFilesObject() const { return m_damagedFiles.get(); }
     ModelAccess modelAccess();
+    // What offloading works with: the store, the state folder, the
+    // transcriber's and the Model's runs, the searched clips.
+    Offload::Services offloadServices();
 
     const QString m_version;
     UserDefaults m_defaults;
@@ -125,6 +135,7 @@ private:
     std::unique_ptr<DamagedFilesBannerModel> m_damagedFiles;
     std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
+    std::unique_ptr<UpdateBannerModel> m_updateBanner;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<SettingsSections> m_settings;

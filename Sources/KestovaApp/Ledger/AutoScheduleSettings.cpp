@@ -60,10 +60,23 @@ QByteArray AutoScheduleSettings::encode() const
 
 AutoScheduleSettings AutoScheduleSettings::load(const QString &root)
 {
+    return read(root).settings;
+}
+
+AutoScheduleSettings::Read AutoScheduleSettings::read(const QString &root)
+{
     QFile file(filePath(root));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
-    return decode(file.readAll()).settings.value_or(AutoScheduleSettings{});
+    if (!file.open(QIODevice::ReadOnly))
+        return {.settings = {}, .unreadable = true, .error = file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {.settings = {}, .unreadable = true, .error = file.errorString()};
+    const Decoded decoded = decode(bytes);
+    if (!decoded.settings)
+        return {.settings = {}, .unreadable = true, .error = decoded.error};
+    return {.settings = *decoded.settings, .unreadable = false, .error = {}};
 }
 
 std::optional<KVSupport::PrivateFile::Error> AutoScheduleSettings::save(const QString &root) const

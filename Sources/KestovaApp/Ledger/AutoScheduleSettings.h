@@ -31,6 +31,11 @@ struct AutoScheduleSettings
 
     // root/autoschedule.json, or the default record.
     static AutoScheduleSettings load(const QString &root);
+    // The same, and whether a file exists that does not read or decode
+    // (then `settings` is the default record, which a caller must not take
+    // for the user's choice).
+    struct Read;
+    static Read read(const QString &root);
     // Crash-safe; callers may drop the error: the previous file stays whole.
     std::optional<KVSupport::PrivateFile::Error> save(const QString &root) const;
 
@@ -45,6 +50,13 @@ struct AutoScheduleSettings
         QString setAsidePath; // where the unreadable file went, if it did
     };
     Replaced saveSettingAside(const QString &root, const QDateTime &now) const;
+};
+
+struct AutoScheduleSettings::Read
+{
+    AutoScheduleSettings settings;
+    bool unreadable = false;
+    QString error; // why the file does not read; empty otherwise
 };
 
 struct AutoScheduleSettings::Decoded

@@ -3,11 +3,15 @@
 #include "JsonWriter.h"
 #include "State/AppSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 AppState AppState::shared()
 {
@@ -22,6 +26,31 @@ std::optional<KVSupport::PrivateFile::Error> AppState::ensurePrivateDir(const QS
 std::optional<KVSupport::PrivateFile::Error> AppState::writePrivate(const QByteArray &data, const QString &path)
 {
     return KVSupport::PrivateFile::write(data, path);
+}
+
+std::optional<KVSupport::PrivateFile::Error> AppState::emptyFolder(const QString &folder)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(KVSupport::PrivateFile::Error{
+                                     .code = errno, .message = folder + QStringLiteral(" can't be read")});
+    if (S_ISLNK(status.st_mode))
+        return KVSupport::PrivateFile::Error{.code = ELOOP,
+                                             .message = folder + QStringLiteral(" is a symbolic link, not a folder")};
+    if (!S_ISDIR(status.st_mode))
+        return KVSupport::PrivateFile::Error{.code = ENOTDIR, .message = folder + QStringLiteral(" is not a folder")};
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    return std::nullopt;
 }
 
 QList<PublishJob::Channel> AppState::loadChannels() const

@@ -77,6 +77,8 @@ RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObj
                                                 m_stem, m_recording.url);
 
     makeViews();
+    if (m_services.store)
+        m_unavailable = new UnavailableSourceModel(m_services.store, m_stem, m_services.clock, this);
 
     connect(&transcriber, &Transcriber::statesChanged, this, &RecordingDetailModel::changed);
     if (m_services.model) {
@@ -572,6 +574,12 @@ void RecordingDetailModel::setOffloading(bool offloading)
     if (offloading == m_offloading)
         return;
     m_offloading = offloading;
+    // A run under way goes on without its sheet.
+    if (m_offloadSheet)
+        m_offloadSheet->deleteLater();
+    m_offloadSheet = offloading && m_services.makeOffloadSheet ? m_services.makeOffloadSheet(m_recording) : nullptr;
+    if (m_offloadSheet)
+        m_offloadSheet->setParent(this);
     Q_EMIT offloadingChanged();
 }
 

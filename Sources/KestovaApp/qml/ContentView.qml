@@ -49,6 +49,9 @@ Rectangle {
             ViewSlot {
                 Layout.fillWidth: true
                 view: "UpdateBanner"
+                properties: ({
+                        "banner": App.updateBanner
+                    })
             }
             ViewSlot {
                 Layout.fillWidth: true

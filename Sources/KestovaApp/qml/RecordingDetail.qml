@@ -122,7 +122,8 @@ Rectangle {
                 view: "UnavailableSourceView"
                 active: pane.detail.videoMissing
                 properties: ({
-                        "stem": pane.detail.stem
+                        "stem": pane.detail.stem,
+                        "model": pane.detail.unavailableSource
                     })
             }
             SourceCallSection {
@@ -195,7 +196,8 @@ Rectangle {
         properties: ({
                 "shown": true,
                 "recordings": [pane.detail.url],
-                "bulk": false
+                "bulk": false,
+                "model": pane.detail.offloadSheet
             })
         onDismissed: pane.detail.offloading = false
     }

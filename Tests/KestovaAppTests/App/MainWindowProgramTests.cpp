@@ -2,10 +2,12 @@
 // with the keyboard as a user would (xdotool): run by the
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
+#include "App/FinishedWizard.h"
 #include "App/X11Windows.h"
 #include "Library/MediaFixtures.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
+#include "ReelLedger.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
 #include "TempHome.h"
@@ -31,6 +33,8 @@
 namespace {
 
 constexpr int generousWaitMs = 30000;
+// The detail pane's "Source call" tab in a window of the default size.
+const QPoint sourceTab(330, 120);
 const QString title = QStringLiteral("Kestova Content System");
 const QString contentId = QStringLiteral("com.veltrano.kestovacontent");
 
@@ -46,14 +50,7 @@ protected:
     // The wizard is done; nothing runs on its own while the keys are tested.
     void finishWizard()
     {
-        writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
-        UserDefaults defaults = UserDefaults::standard(contentId);
-        defaults.setValue(QStringLiteral("onboarding.v1"),
-                          QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
-                                      {QStringLiteral("completed"), QJsonArray()},
-                                      {QStringLiteral("complete"), true}});
-        defaults.setValue(QStringLiteral("autoTranscribe"), false);
-        defaults.setValue(QStringLiteral("autoFindReels"), false);
+        ::finishWizard(contentId);
         QDir().mkpath(folder());
     }
     void TearDown() override
@@ -111,16 +108,19 @@ protected:
                            {QStringLiteral("audioOnly"), true}});
     }
 
-    void start(const QString &pathFirst = {})
+    void start(const QString &pathFirst = {}, const QHash<QString, QString> &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            environment.insert(it.key(), it.value());
         if (!pathFirst.isEmpty())
             environment.insert(QStringLiteral("PATH"), pathFirst + u':' + environment.value(QStringLiteral("PATH")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
-                                          "kestova.sidebar.info=true\nkestova.mainwindow.info=true"));
+                                          "kestova.sidebar.info=true\nkestova.mainwindow.info=true\n"
+                                          "kestova.import.info=true\nkestova.offload.info=true"));
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), {});
         ASSERT_TRUE(program.waitForStarted(generousWaitMs));
@@ -364,6 +364,121 @@ exit 0
     ASSERT_TRUE(program.waitForFinished(generousWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// "Add video…" in the settings menu opens the import sheet; its "Choose
+// file…" the file dialog (GTK's, as on a GNOME desktop), where the keys
+// choose every file of a folder that the dialog offers. The box is ticked
+// and Add pressed by keys: both files are imported and the last selected.
+TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
+{
+    finishWizard();
+    const QString pick = home.path(QStringLiteral("pick"));
+    QDir().mkpath(pick);
+    ASSERT_TRUE(MediaFixtures::video(pick + QStringLiteral("/a.mp4"), 320, 180, 2));
+    ASSERT_TRUE(
+        MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=320x180:rate=5:duration=2"), QStringLiteral("-c:v"),
+                               QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("mov")},
+                              pick + QStringLiteral("/talk.mov")));
+    writeFile(pick + QStringLiteral("/notes.mkv"), "not offered");
+    start({}, {{QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3")}});
+
+    // Search, list, settings button; the menu's third entry.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
+    savePng(QStringLiteral("import-sheet-program"));
+
+    // "Choose file…" has the keys: the dialog opens over the window.
+    keys({QStringLiteral("Return")});
+    const QString dialogTitle = QStringLiteral("Choose video or audio");
+    ASSERT_TRUE(waitFor([&] { return !x11.mapped(dialogTitle).isEmpty(); }));
+    QTest::qWait(1000);
+    keys({QStringLiteral("ctrl+l")});
+    type(pick + u'/');
+    keys({QStringLiteral("Return")});
+    QTest::qWait(1000);
+    keys({QStringLiteral("ctrl+a")});
+    const xcb_window_t dialog = x11.mapped(dialogTitle).constFirst().id;
+    QTest::qWait(600);
+    const QString dialogPath =
+        qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/import-file-dialog.png");
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(dialog).save(dialogPath));
+    std::cout << "window picture: " << dialogPath.toStdString() << '\n';
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("chose 2 of 2 files")));
+    savePng(QStringLiteral("import-sheet-chosen"));
+
+    // The box has the keys once the list is filled; Cancel, then Add.
+    keys({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral(".mov")));
+    QStringList media =
+        QDir(folder()).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mov")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(media.size(), 2) << media.join(u' ').toStdString();
+    const QString last = QFileInfo(media.filter(QStringLiteral(".mov")).constFirst()).completeBaseName();
+    EXPECT_EQ(QFileInfo(media.filter(QStringLiteral(".mp4")).constFirst()).completeBaseName() + QStringLiteral("-2"),
+              last);
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + last));
+    EXPECT_TRUE(QFileInfo::exists(pick + QStringLiteral("/talk.mov")));
+    savePng(QStringLiteral("main-window-imported"));
+}
+
+// A fully handled call (both reels rejected) goes through the settings
+// menu's bulk offload, another call through its row's menu (Menu key); the
+// source tab of each then says it was offloaded, with its still.
+TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
+{
+    finishWizard();
+    addRecordings();
+    for (const QString &stem : {reels, call}) {
+        writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/call.wav"),
+                  QByteArray(4000, 'w'));
+        writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/cut/part-1.mp4"),
+                  QByteArray(1000, 'c'));
+    }
+    ReelLedger ledger;
+    for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4"})
+        ledger.reels.insert(ReelLedger::key(reels, QString::fromUtf8(reel)),
+                            ReelEntry{.review = ReviewState::rejected});
+    ASSERT_FALSE(AppState::writePrivate(*ledger.encode(), AppState::shared().root + QStringLiteral("/reels.json")));
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    QTest::qWait(1500); // the stills of the list are made
+
+    // Settings menu, "Offload all fully handled calls…", Return confirms.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));
+    savePng(QStringLiteral("offload-sheet-bulk-program"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + reels));
+    EXPECT_TRUE(trashed().contains(reels + QStringLiteral(".mp4")));
+    EXPECT_TRUE(
+        QFileInfo::exists(AppState::shared().root + QStringLiteral("/stills/") + reels + QStringLiteral(".jpg")));
+
+    // Its pane, on the source tab: offloaded, with its still.
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(sourceTab.x()), QString::number(sourceTab.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    savePng(QStringLiteral("offloaded-source-tab"));
+
+    // The call before it, by its row's menu: "Offload source…" is the third entry.
+    keys({QStringLiteral("Up")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    keys({QStringLiteral("Menu")});
+    QTest::qWait(500);
+    savePng(QStringLiteral("recording-menu-by-key"));
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));
+    savePng(QStringLiteral("offload-sheet-single-program"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + call));
+    EXPECT_TRUE(trashed().contains(call + QStringLiteral(".mp4")));
+    savePng(QStringLiteral("offloaded-call-source-tab"));
 }
 
 } // namespace

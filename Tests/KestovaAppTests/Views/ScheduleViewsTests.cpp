@@ -40,18 +40,6 @@ public:
     QMap<QString, PostingSchedule> postingSchedules(const QStringList &) override { return {}; }
 };
 
-// Every item under `root` with that objectName, delegates included.
-QList<QQuickItem *> named(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        found += named(child, name);
-    }
-    return found;
-}
-
 // The sheet as the sidebar shows it: made with `shown` set, over a window.
 const QByteArray sheetHost = R"(
 import QtQuick
@@ -93,7 +81,7 @@ protected:
     }
     static QQuickItem *one(QmlView &view, const QString &name)
     {
-        const QList<QQuickItem *> found = named(view.window().contentItem(), name);
+        const QList<QQuickItem *> found = view.findAll(name);
         return found.isEmpty() ? nullptr : found.first();
     }
     static QString textOf(QmlView &view, const QString &name)
@@ -190,7 +178,7 @@ TEST_F(ScheduleViews, SheetWithAPlanThenItsOutcome)
     EXPECT_TRUE(one(view, QStringLiteral("problem"))->isVisible());
     // A hook's markup shows as typed.
     bool literal = false;
-    const QList<QQuickItem *> rows = named(view.window().contentItem(), QStringLiteral("planRow"));
+    const QList<QQuickItem *> rows = view.findAll(QStringLiteral("planRow"));
     EXPECT_EQ(rows.size(), 2);
     for (QQuickItem *row : rows) {
         EXPECT_EQ(row->property("textFormat").toInt(), 0) << "Text.PlainText";
