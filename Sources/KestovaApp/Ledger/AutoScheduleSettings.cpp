@@ -87,16 +87,11 @@ std::optional<KVSupport::PrivateFile::Error> AutoScheduleSettings::save(const QS
 AutoScheduleSettings::Replaced AutoScheduleSettings::saveSettingAside(const QString &root, const QDateTime &now) const
 {
     QString asidePath;
-    QFile file(filePath(root));
-    if (QFileInfo(file).isFile()) {
-        const bool reads = file.open(QIODevice::ReadOnly) && decode(file.readAll()).settings.has_value();
-        file.close();
-        if (!reads) {
-            const KVSupport::DamagedFile::SetAside aside = KVSupport::DamagedFile::setAside(filePath(root), now);
-            if (aside.error)
-                return {.error = aside.error, .setAsidePath = {}};
-            asidePath = aside.path;
-        }
+    if (QFileInfo(filePath(root)).isFile() && read(root).unreadable) {
+        const KVSupport::DamagedFile::SetAside aside = KVSupport::DamagedFile::setAside(filePath(root), now);
+        if (aside.error)
+            return {.error = aside.error, .setAsidePath = {}};
+        asidePath = aside.path;
     }
     return {.error = save(root), .setAsidePath = asidePath};
 }

@@ -2,6 +2,7 @@
 
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/LedgerFile.h"
+#include "Publishing/WorkspaceSettings.h"
 #include "Scheduler/AutoScheduler.h"
 #include "State/AppState.h"
 
@@ -125,12 +126,9 @@ ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &work
 
     // A settings.json that is not an object keeps every channel, as the
     // scheduler's own choice does; it is named among the unreadable files.
-    const QString settingsPath = workspace + QStringLiteral("/settings.json");
-    const FileContent settingsFile = readBytes(settingsPath);
-    const QJsonDocument settings = QJsonDocument::fromJson(settingsFile.bytes);
-    if (settingsFile.exists &&
-        (!settingsFile.readable || (!settings.isObject() && !settingsFile.bytes.trimmed().isEmpty())))
-        snapshot.unreadable.append(settingsPath);
+    const WorkspaceSettings settings = WorkspaceSettings::read(workspace);
+    if (settings.unreadable)
+        snapshot.unreadable.append(workspace + QStringLiteral("/settings.json"));
 
     const QString channelsPath = root + QStringLiteral("/channels.json");
     const FileContent channelsFile = readBytes(channelsPath);
@@ -139,13 +137,11 @@ ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &work
     if (channelsFile.exists && !channels)
         snapshot.unreadable.append(channelsPath);
     snapshot.channels = channels.value_or(QList<PublishJob::Channel>());
-    for (const PublishJob::Channel &channel : AutoScheduler::targetChannels(snapshot.channels, settings.object()))
+    for (const PublishJob::Channel &channel : AutoScheduler::targetChannels(snapshot.channels, settings.settings))
         snapshot.targets.append(channel.id);
 
-    const QString autoPath = root + QStringLiteral("/autoschedule.json");
-    const FileContent autoFile = readBytes(autoPath);
-    if (autoFile.exists && (!autoFile.readable || !AutoScheduleSettings::decode(autoFile.bytes).settings))
-        snapshot.unreadable.append(autoPath);
+    if (AutoScheduleSettings::read(root).unreadable)
+        snapshot.unreadable.append(root + QStringLiteral("/autoschedule.json"));
     return snapshot;
 }
 

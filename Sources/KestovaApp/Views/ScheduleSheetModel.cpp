@@ -2,6 +2,7 @@
 
 #include "DamagedFile.h"
 #include "Ledger/ReviewStore.h"
+#include "Publishing/WorkspaceSettings.h"
 #include "Scheduler/AutoScheduler.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
@@ -9,10 +10,8 @@
 #include "State/Workspace.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -38,27 +37,15 @@ QString saveError(const QString &reason)
 
 const QString autoScheduleName = QStringLiteral("autoschedule.json");
 
-// The sheet's settings as autoschedule.json holds them, and whether it
-// exists but can't be read. Such a file is shown paused, as the scheduler
-// treats it, and is never written over: a save sets it aside first.
-struct StoredSettings
+// The sheet's settings as autoschedule.json holds them. A file that exists
+// but can't be read is shown paused, as the scheduler treats it, and is
+// never written over: a save sets it aside first.
+AutoScheduleSettings::Read readSettings(const QString &root)
 {
-    AutoScheduleSettings settings;
-    bool unreadable = false;
-};
-
-StoredSettings readSettings(const QString &root)
-{
-    QFile file(root + u'/' + autoScheduleName);
-    if (!QFileInfo(file).isFile())
-        return {};
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const std::optional<AutoScheduleSettings> decoded = AutoScheduleSettings::decode(file.readAll()).settings)
-            return {.settings = *decoded, .unreadable = false};
-    }
-    AutoScheduleSettings paused;
-    paused.enabled = false;
-    return {.settings = paused, .unreadable = true};
+    AutoScheduleSettings::Read read = AutoScheduleSettings::read(root);
+    if (read.unreadable)
+        read.settings.enabled = false;
+    return read;
 }
 
 QString trimmedOfBlanks(const QString &text)
@@ -110,7 +97,7 @@ ScheduleSheetModel::ScheduleSheetModel(QObject *parent) : ScheduleSheetModel(liv
 ScheduleSheetModel::ScheduleSheetModel(Services services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
-    const StoredSettings stored = readSettings(m_services.stateRoot);
+    const AutoScheduleSettings::Read stored = readSettings(m_services.stateRoot);
     m_auto = stored.settings;
     if (stored.unreadable)
         m_settingsFileLine =
@@ -332,21 +319,37 @@ void ScheduleSheetModel::setNetworkEnabled(int row, bool enabled)
         return;
     }
     m_networks.setEnabled(row, enabled);
-    if (!m_settingsError.isEmpty()) {
+    // Written: a damaged settings.json was kept aside and replaced.
+    if (!m_settingsError.isEmpty() || !m_networksFileLine.isEmpty()) {
         m_settingsError.clear();
+        m_networksFileLine.clear();
         Q_EMIT settingsChanged();
     }
     runSoon(passAfterSwitch);
 }
 
+QString ScheduleSheetModel::settingsFileLine() const
+{
+    QStringList lines;
+    for (const QString &line : {m_settingsFileLine, m_networksFileLine}) {
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
 void ScheduleSheetModel::loadNetworks()
 {
-    QJsonObject settings;
-    QFile file(Workspace::root() + QStringLiteral("/settings.json"));
-    if (file.open(QIODevice::ReadOnly))
-        settings = QJsonDocument::fromJson(file.readAll()).object();
+    const WorkspaceSettings settings = WorkspaceSettings::read(Workspace::root());
+    // The switches then show the defaults, not the user's choice: said so.
+    // A switch keeps the damaged file aside before it writes.
+    m_networksFileLine = settings.unreadable
+                             ? KVSupport::DamagedFile::unreadableSentence(QStringLiteral("settings.json")) +
+                                   QStringLiteral(" The networks below are not your saved choice; switching one keeps "
+                                                  "the file aside and saves new settings.")
+                             : QString();
     m_networks.setNetworks(ScheduleNetworkListModel::load(
-        settings, m_services.channels ? m_services.channels() : QList<PublishJob::Channel>{}));
+        settings.settings, m_services.channels ? m_services.channels() : QList<PublishJob::Channel>{}));
 }
 
 QString ScheduleSheetModel::summary(const std::optional<SchedulerStatus> &status, const QTimeZone &zone)

@@ -105,9 +105,10 @@ public:
     QString reelsPerDayLabel() const;
     QString postsPerDayLabel() const;
     QString settingsError() const { return m_settingsError; }
-    // Why the settings shown are not the file's: autoschedule.json can't be
-    // read, or was just set aside; empty otherwise.
-    QString settingsFileLine() const { return m_settingsFileLine; }
+    // Why the settings shown are not the files': autoschedule.json can't be
+    // read or was just set aside, settings.json can't be read (a line each);
+    // empty otherwise.
+    QString settingsFileLine() const;
     ScheduleNetworkListModel *networks() { return &m_networks; }
     QString agentNote() const { return m_agentNote; }
     const AutoScheduleSettings &settings() const { return m_auto; }
@@ -154,6 +155,7 @@ private:
     bool m_sending = false;
     QString m_settingsError;
     QString m_settingsFileLine;
+    QString m_networksFileLine;
     QString m_agentNote;
     ScheduleRowListModel m_rows;
     ScheduleNetworkListModel m_networks;

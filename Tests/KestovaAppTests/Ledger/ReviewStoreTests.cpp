@@ -302,11 +302,11 @@ TEST_F(ReviewStoreTest, UnreadableFilesAreNamedAndTheLedgerIsNotTakenAsEmpty)
     EXPECT_EQ(m_store.ledgerProblem(), KVSupport::DamagedFile::unreadableSentence(u"reels.json"_s));
     EXPECT_EQ(unreadable.size(), 1);
 
-    // A blank settings.json and a missing file are not damaged ones.
+    // Missing files are not damaged ones.
     QFile::remove(LedgerFile::path(state()));
     QFile::remove(autoschedule);
+    QFile::remove(settings);
     writeFile(channels, "[]");
-    writeFile(settings, " \n");
     m_store.reload();
     settle();
     EXPECT_TRUE(m_store.unreadableFiles().isEmpty());

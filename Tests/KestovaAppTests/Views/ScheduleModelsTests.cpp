@@ -12,6 +12,7 @@
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QJsonDocument>
 #include <QThread>
 
@@ -274,6 +275,26 @@ TEST_F(ScheduleSheetFixture, AnUnreadableFileShowsPausedAndIsSetAsideBeforeTheFi
     EXPECT_TRUE(model.settingsFileLine().isEmpty());
 }
 
+// A damaged settings.json: the network switches are said to be the
+// defaults, and the first switch keeps the file aside before it writes.
+TEST_F(ScheduleSheetFixture, AnUnreadableWorkspaceSettingsFileIsNamedAndKeptAside)
+{
+    const QString settings = world.workspace + QStringLiteral("/settings.json");
+    const QByteArray damaged = R"({"networks": {"linkedin": fal)";
+    writeFile(settings, damaged);
+    ScheduleSheetModel model(services());
+    EXPECT_TRUE(model.settingsFileLine().startsWith(QStringLiteral("settings.json can't be read; fix or remove it.")))
+        << model.settingsFileLine().toStdString();
+    EXPECT_EQ(readFile(settings), damaged) << "nothing written by opening the sheet";
+    ASSERT_EQ(model.networks()->rowCount(), 2);
+
+    model.setNetworkEnabled(1, false);
+    EXPECT_TRUE(model.settingsFileLine().isEmpty()) << model.settingsFileLine().toStdString();
+    const QStringList aside = QDir(world.workspace).entryList({QStringLiteral("settings.json.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(world.workspace + u'/' + aside.first()), damaged);
+}
+
 TEST_F(ScheduleSheetFixture, AFailedSaveIsReportedAndTheControlKeepsTheStoredValue)
 {
     QDir().mkpath(root + QStringLiteral("/autoschedule.json")); // a folder: never replaced
@@ -281,8 +302,10 @@ TEST_F(ScheduleSheetFixture, AFailedSaveIsReportedAndTheControlKeepsTheStoredVal
     ScheduleSheetModel model(services());
     ASSERT_EQ(model.networks()->rowCount(), 2);
 
-    model.setSendEnabled(false);
-    EXPECT_TRUE(model.sendEnabled());
+    // A folder is no settings file: shown paused, as the scheduler takes it.
+    EXPECT_FALSE(model.sendEnabled());
+    model.setSendEnabled(true);
+    EXPECT_FALSE(model.sendEnabled());
     EXPECT_TRUE(model.settingsError().startsWith(QStringLiteral("Couldn't save the setting: ")))
         << model.settingsError().toStdString();
     model.step(ScheduleSheetModel::Stepper::reelsPerDay, 1);
