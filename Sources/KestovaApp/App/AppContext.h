@@ -7,6 +7,7 @@
 #include "Library/Offload.h"
 #include "Brand/BrandInterview.h"
 #include "UserDefaults.h"
+#include "Views/DamagedFilesBannerModel.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
 #include "Views/RecordingDetailModel.h"
@@ -62,6 +63,7 @@ class AppContext : public QObject
     Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
     Q_PROPERTY(UpdateBannerModel *updateBanner READ updateBannerObject CONSTANT)
     Q_PROPERTY(BrandInterview *brandInterview READ brandInterviewObject CONSTANT)
+    Q_PROPERTY(DamagedFilesBannerModel *damagedFiles READ damagedFilesObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -114,6 +116,7 @@ private:
     QObject *referralsObject() const;
     UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
     BrandInterview *brandInterviewObject() const { return m_brandInterview.get(); }
+    DamagedFilesBannerModel *damagedFilesObject() const { return m_damagedFiles.get(); }
     ModelAccess modelAccess();
     // What offloading works with: the store, the state folder, the
     // transcriber's and the Model's runs, the searched clips.
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<ReviewStore> m_review;
+    std::unique_ptr<DamagedFilesBannerModel> m_damagedFiles;
     std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<UpdateBannerModel> m_updateBanner;

@@ -1,10 +1,12 @@
 #include "Ledger/AutoScheduleSettings.h"
 
+#include "DamagedFile.h"
 #include "JsonFieldReader.h"
 #include "JsonWriter.h"
 #include "State/AppState.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -80,4 +82,16 @@ AutoScheduleSettings::Read AutoScheduleSettings::read(const QString &root)
 std::optional<KVSupport::PrivateFile::Error> AutoScheduleSettings::save(const QString &root) const
 {
     return AppState::writePrivate(encode(), filePath(root));
+}
+
+AutoScheduleSettings::Replaced AutoScheduleSettings::saveSettingAside(const QString &root, const QDateTime &now) const
+{
+    QString asidePath;
+    if (QFileInfo(filePath(root)).isFile() && read(root).unreadable) {
+        const KVSupport::DamagedFile::SetAside aside = KVSupport::DamagedFile::setAside(filePath(root), now);
+        if (aside.error)
+            return {.error = aside.error, .setAsidePath = {}};
+        asidePath = aside.path;
+    }
+    return {.error = save(root), .setAsidePath = asidePath};
 }

@@ -58,13 +58,18 @@ QList<PublishJob::Channel> AppState::loadChannels() const
     QFile file(root + QStringLiteral("/channels.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return decodeChannels(file.readAll()).value_or(QList<PublishJob::Channel>());
+}
+
+std::optional<QList<PublishJob::Channel>> AppState::decodeChannels(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isArray())
-        return {};
+        return std::nullopt;
     const QJsonArray array = document.array();
     for (const QJsonValue &element : array) {
         if (!element.isObject())
-            return {};
+            return std::nullopt;
     }
     QList<PublishJob::Channel> channels;
     for (const QJsonValue &element : array) {

@@ -18,7 +18,6 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -272,15 +271,9 @@ void RecordingDetailModel::load()
 
 void RecordingDetailModel::readPosts()
 {
-    QList<SocialPost> posts;
-    if (const std::optional<QString> path = DetailPaths::jobFile(workspace(), m_stem, QStringLiteral("posts.json"))) {
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly)) {
-            if (const std::optional<PostsFile> decoded = PostsFile::decode(file.readAll()))
-                posts = decoded->posts;
-        }
-    }
-    m_posts = posts;
+    const PostsStore::Read read = PostsStore::read(m_stem, workspace());
+    m_posts = read.posts();
+    m_postsUnreadable = read.state == PostsStore::Read::State::unreadable;
     if (m_postsView)
         m_postsView->reload();
     Q_EMIT changed();
@@ -568,7 +561,9 @@ bool RecordingDetailModel::showPostsByIdea() const
 
 bool RecordingDetailModel::showNoPostsNote() const
 {
-    return !showEmptyState() && !showPostsByIdea() && m_filter == ContentIdeas::Filter::Posts;
+    // Posts that can't be read are not "no posts": the window's banner says
+    // which file it is.
+    return !m_postsUnreadable && !showEmptyState() && !showPostsByIdea() && m_filter == ContentIdeas::Filter::Posts;
 }
 
 void RecordingDetailModel::setPlaying(const QString &file)
@@ -606,7 +601,7 @@ void RecordingDetailModel::renderClips(const QStringList &ids)
 
 void RecordingDetailModel::scheduleReel(const QString &file)
 {
-    if (m_services.review)
+    if (m_services.review && m_services.review->ledgerRead())
         m_services.review->approve(file);
 }
 
@@ -625,7 +620,7 @@ void RecordingDetailModel::reloadPosts()
 
 QStringList RecordingDetailModel::rerenderable() const
 {
-    if (m_recording.offload || m_recording.videoMissing || !m_services.review)
+    if (m_recording.offload || m_recording.videoMissing || !m_services.review || !m_services.review->ledgerRead())
         return {};
     return RenderedReels::rerenderable(m_reels, m_services.review->ledger());
 }

@@ -330,6 +330,7 @@ private:
     QStringList m_reels;
     bool m_loaded = false;
     QList<SocialPost> m_posts;
+    bool m_postsUnreadable = false;
     Tab m_tab = Tab::Reels;
     bool m_userPickedTab = false;
     bool m_seeded = false;

@@ -277,6 +277,25 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     keys({QStringLiteral("Escape")});
 }
 
+// The review ledger is damaged: the window names it in a banner, the reels
+// show no review state, and nothing is written over the file.
+TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
+{
+    finishWizard();
+    addRecordings();
+    const QString ledger = AppState::shared().root + QStringLiteral("/reels.json");
+    const QByteArray damaged = QByteArray(R"({"reels": {")") + reels.toUtf8() + R"(/A_first-idea.mp4": {"review": )";
+    writeFile(ledger, damaged);
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("reels.json can't be read; fix or remove it.")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    QTest::qWait(1500); // the pane and its posters
+    savePng(QStringLiteral("main-window-damaged-ledger"));
+    EXPECT_EQ(readFile(ledger), damaged);
+}
+
 TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
 {
     finishWizard();

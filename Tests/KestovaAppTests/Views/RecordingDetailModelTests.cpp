@@ -223,6 +223,12 @@ TEST_F(RecordingDetailTest, EmptyStateAndNoPostsNote)
     EXPECT_FALSE(detail->showNoPostsNote());
     detail->setFilterName(QStringLiteral("posts"));
     EXPECT_TRUE(detail->showNoPostsNote());
+
+    // Posts that can't be read are no "No posts yet".
+    writeJob(stem, QStringLiteral("posts.json"), R"({"version": 2, "posts": [)");
+    detail->reloadPosts();
+    EXPECT_TRUE(detail->socialPosts().isEmpty());
+    EXPECT_FALSE(detail->showNoPostsNote());
 }
 
 TEST_F(RecordingDetailTest, PostsChangesOfThisStemOnly)
@@ -324,6 +330,7 @@ TEST_F(RecordingDetailTest, MoreMenu)
     // 03 was rejected and can't be made again.
     LedgerFile::mutate(stateRoot, [&](ReelLedger &ledger) { ledger.reject(ReviewStore::key(reels[2]), detailNow); });
     review->reload();
+    settleReview();
     auto menu = pane(done);
     EXPECT_EQ(menu->rerenderCount(), 2);
     menu->revealReels();
@@ -334,6 +341,7 @@ TEST_F(RecordingDetailTest, MoreMenu)
     EXPECT_EQ(opened, (QStringList{ws + QStringLiteral("/output"), ws + QStringLiteral("/brand.md")}));
 
     menu->rerenderAll();
+    settleReview();
     ASSERT_EQ(work.renders.size(), 1);
     EXPECT_EQ(work.renders[0].ids, (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
     EXPECT_EQ(work.renders[0].kind, RenderSpec::Kind::Rerender);
