@@ -481,6 +481,7 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + call));
     EXPECT_TRUE(trashed().contains(call + QStringLiteral(".mp4")));
     savePng(QStringLiteral("offloaded-call-source-tab"));
+}
 
 // Ctrl+, opens the settings; on its "Brand" page a saved profile shows as
 // saved, and an answer typed there gets the warning of a build that names
@@ -515,6 +516,7 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
     ASSERT_TRUE(waitFor([&] { return readFile(history) == R"([{"role":"user","content":"START_BRAND_INTERVIEW"}])"; }));
     EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
     savePng(QStringLiteral("settings-brand-warning"), settings);
+}
 
 // Offline, at the window's smallest size: the first-run check says the
 // internet could not be reached, pip's words are in their box, and Retry
