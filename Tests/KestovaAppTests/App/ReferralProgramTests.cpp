@@ -1,0 +1,84 @@
+// Inviting friends in the real, installed `kestova` on an X server: the
+// account service is the fake, reached over HTTPS with the program's own
+// system trust (a mount namespace whose /etc/ssl/certs holds the fake's
+// certificate). Run by the "ReferralsOnXvfb" test; skipped elsewhere.
+
+#include "AccountServiceFake.h"
+#include "App/MainWindowProgram.h"
+#include "CertificateMountNamespace.h"
+#include "Updates/ReleaseFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReferralProgram : public MainWindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowProgram::SetUp();
+        if (IsSkipped())
+            return;
+        if (const std::optional<QString> reason = certificates.unavailable())
+            GTEST_SKIP() << reason->toStdString();
+        fake.setReferrals({{QStringLiteral("link"), QStringLiteral("https://kestova.app/r/ana-7Q2")},
+                           {QStringLiteral("name"), QStringLiteral("Ana Duarte")},
+                           {QStringLiteral("remainingThisMonth"), 28},
+                           {QStringLiteral("joined"), 3},
+                           {QStringLiteral("monthsEarned"), 2}});
+        fake.setInviteOutcomes({{QStringLiteral("ben@x.io"), QStringLiteral("already_invited")}}, 26);
+        finishWizard();
+        ReleaseFixture::installBuild(prefix());
+        writeFile(prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("apiURL"), fake.apiURL()}}).toJson());
+    }
+
+    QString prefix() const { return home.path(QStringLiteral("installed")); }
+
+    void startInstalled()
+    {
+        start({}, {}, prefix() + QStringLiteral("/bin/kestova"), [this](const QString &executable) {
+            return qMakePair(certificates.program(), certificates.arguments(executable, {}));
+        });
+    }
+
+    // No vault on this bus: the requests go without a token.
+    AccountServiceFake fake{std::nullopt};
+    CertificateMountNamespace certificates{HttpsTestServer::certificate()};
+};
+
+TEST_F(ReferralProgram, TheHeroCardOpensTheInviteSheet)
+{
+    startInstalled();
+    // The card loads the counts; the launch pass pushes this computer's settings.
+    ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::getReferrals).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::putSettings).isEmpty(); }));
+    savePng(QStringLiteral("referrals-hero-card"));
+
+    // Tab reaches the search, the list, the settings menu, then the card's
+    // "Invite friends".
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+          QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet shown")));
+    type(QStringLiteral("ana@x.io, ben@x.io, not-an-address"));
+    savePng(QStringLiteral("referrals-invite-sheet-check"));
+
+    keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    type(QStringLiteral("ana@x.io, ben@x.io"));
+    // Note, name (filled from the account), copy link, Cancel, Send.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+          QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("invites sent, 2 results")));
+    const QJsonObject body =
+        QJsonDocument::fromJson(fake.requests(AccountServiceFake::Operation::invite).at(0).body).object();
+    EXPECT_EQ(body.value(u"name").toString(), QStringLiteral("Ana Duarte"));
+    savePng(QStringLiteral("referrals-invite-sheet-results"));
+
+    // Escape is "Done".
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet closed")));
+    savePng(QStringLiteral("referrals-after-sheet"));
+}
+
+} // namespace
