@@ -92,7 +92,7 @@ TEST(SettingsSync, ScrubRemovesSecretsAtEveryDepthInOneLayout)
     EXPECT_FALSE(SettingsSync::scrubJson(s("1]] , [[2")));
 
     const QString settings = SettingsSync::scrub(s(R"({"channels":[{"id":"c/1"}],"bufferToken":"t-9"})"));
-    EXPECT_EQ(settings, s("{\n    \"channels\": [\n        {\n            \"id\": \"c\\/1\"\n        }\n    ]\n}"));
+    EXPECT_EQ(settings, s("{\n  \"channels\" : [\n    {\n      \"id\" : \"c\\/1\"\n    }\n  ]\n}"));
 
     const QString array = SettingsSync::scrub(s(R"([{"name":"a","apiKey":"k"},{"password":"p","x":{"secret":1}}])"));
     const QJsonArray parsed = QJsonDocument::fromJson(array.toUtf8()).array();
@@ -100,7 +100,7 @@ TEST(SettingsSync, ScrubRemovesSecretsAtEveryDepthInOneLayout)
     EXPECT_EQ(parsed.at(1).toObject().keys(), QStringList{s("x")});
     EXPECT_TRUE(parsed.at(1).toObject().value(u"x").toObject().isEmpty());
 
-    EXPECT_EQ(SettingsSync::scrub(s(R"({"b":1,"a":2})")), s("{\n    \"a\": 2,\n    \"b\": 1\n}"));
+    EXPECT_EQ(SettingsSync::scrub(s(R"({"b":1,"a":2})")), s("{\n  \"a\" : 2,\n  \"b\" : 1\n}"));
 }
 
 TEST(SettingsSync, SanitizeKeepsMarkdownAndLeavesBrokenJsonOut)
@@ -116,7 +116,7 @@ TEST(SettingsSync, SanitizeKeepsMarkdownAndLeavesBrokenJsonOut)
     const Files clean = SettingsSync::sanitize(files);
     EXPECT_EQ(clean.keys(), (QStringList{s("brand.md"), s("editing.json"), s("templates/custom-3.json")}));
     EXPECT_EQ(clean.value(s("brand.md")), files.value(s("brand.md")));
-    EXPECT_EQ(clean.value(s("editing.json")), s("{\n    \"style\": \"bold\"\n}"));
+    EXPECT_EQ(clean.value(s("editing.json")), s("{\n  \"style\" : \"bold\"\n}"));
 }
 
 TEST(SettingsSync, Fingerprint)
@@ -144,7 +144,7 @@ TEST(SettingsSync, PayloadAndFilesFromData)
         {{s("brand.md"), s("Hi")}, {s("x.md"), s("no")}, {s("settings.json"), s("{\"secret\":1,\"a\":true}")}});
     EXPECT_EQ(payload.value(u"schema"), QJsonValue(1));
     EXPECT_EQ(payload.value(u"files").toObject(),
-              (QJsonObject{{s("brand.md"), s("Hi")}, {s("settings.json"), s("{\n    \"a\": true\n}")}}));
+              (QJsonObject{{s("brand.md"), s("Hi")}, {s("settings.json"), s("{\n  \"a\" : true\n}")}}));
 
     EXPECT_FALSE(SettingsSync::files(QJsonValue()));
     EXPECT_FALSE(SettingsSync::files(QJsonValue(s("files"))));
@@ -158,7 +158,7 @@ TEST(SettingsSync, PayloadAndFilesFromData)
                                              {s("../x.md"), s("x")},
                                              {s("brand.json"), s("{\"password\":\"p\",\"n\":1}")}}}});
     ASSERT_TRUE(read);
-    EXPECT_EQ(*read, (Files{{s("brand.md"), s("Hi")}, {s("brand.json"), s("{\n    \"n\": 1\n}")}}));
+    EXPECT_EQ(*read, (Files{{s("brand.md"), s("Hi")}, {s("brand.json"), s("{\n  \"n\" : 1\n}")}}));
 }
 
 TEST(SettingsSync, Decide)

@@ -1,5 +1,6 @@
 #include "Views/InviteSheetModel.h"
 
+#include "Blanks.h"
 #include "ReferralPrompt.h"
 
 #include <QClipboard>
@@ -11,18 +12,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcInvite, "kestova.referrals.sheet")
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 } // namespace
 
@@ -108,7 +97,7 @@ bool InviteSheetModel::checkLineIsWarning() const
 bool InviteSheetModel::canSend() const
 {
     return ReferralPrompt::check(m_emails).kind == ReferralPrompt::Check::Kind::Ok && !m_busy &&
-           !trimSpacesAndTabs(m_name).isEmpty();
+           !KVSupport::Blanks::trimmed(m_name).isEmpty();
 }
 
 QString InviteSheetModel::closeText() const
@@ -178,7 +167,7 @@ void InviteSheetModel::send()
     m_error.reset();
     setBusy(true);
     const QStringList addresses = check.entries;
-    m_center->invite(addresses, ReferralPrompt::cleanNote(m_note), trimSpacesAndTabs(m_name),
+    m_center->invite(addresses, ReferralPrompt::cleanNote(m_note), KVSupport::Blanks::trimmed(m_name),
                      [self = QPointer(this), addresses](const ReferralCenter::InviteOutcome &outcome) {
                          if (!self)
                              return; // the sheet closed meanwhile: nothing shows the outcome

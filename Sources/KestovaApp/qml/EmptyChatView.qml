@@ -65,6 +65,7 @@ Rectangle {
             Layout.topMargin: 8
             view: "InviteFriendsCard"
             active: view.referrals !== null && view.referrals.configured
+            visible: active
             properties: ({
                     "center": view.referrals
                 })

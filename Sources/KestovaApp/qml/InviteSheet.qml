@@ -235,7 +235,7 @@ Sheet {
                     clip: true
                     color: Brand.muted
                     font.family: "monospace"
-                    font.pixelSize: 12.5
+                    font.pixelSize: 12
                 }
                 QuietButton {
                     objectName: "copyLink"

@@ -155,8 +155,8 @@ TEST(SettingsSyncManager, ASetUpComputerPushesOn404WithoutSecretsOrDamagedFilesT
     const QJsonObject files = fake.settingsData()->value(u"files").toObject();
     EXPECT_EQ(files.keys(), (QStringList{s("settings.json"), s("writing-style.md")}));
     EXPECT_EQ(files.value(u"settings.json").toString(),
-              s("{\n    \"channels\": [\n        {\n            \"id\": \"c\\/1\"\n        }\n    ],\n"
-                "    \"tokenizer\": \"bpe\"\n}"));
+              s("{\n  \"channels\" : [\n    {\n      \"id\" : \"c\\/1\"\n    }\n  ],\n"
+                "  \"tokenizer\" : \"bpe\"\n}"));
     expectNoSecretsSent(fake, {s("sk-secret-1"), s("hunter2"), s("tok-3")});
     EXPECT_EQ(computer.lastSyncedAt(), s("2026-04-02T10:00:00.000Z"));
 

@@ -8,6 +8,8 @@
 #include "CertificateMountNamespace.h"
 #include "Updates/ReleaseFixture.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +45,41 @@ protected:
         });
     }
 
+    // Clicks the middle of the first gold-filled button right of the
+    // recordings rail (gold runs far longer than a letter's stroke, in
+    // consecutive rows); false when none shows.
+    bool clickGoldButton()
+    {
+        QRect found;
+        const bool seen = waitFor([&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            found = QRect();
+            for (int y = 0; y < shot.height(); ++y) {
+                QRect row;
+                int run = 0;
+                for (int x = 270; x < shot.width() && row.isNull(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    const bool gold =
+                        qAbs(pixel.red() - 0xd4) < 8 && qAbs(pixel.green() - 0xaf) < 8 && qAbs(pixel.blue() - 0x5f) < 8;
+                    run = gold ? run + 1 : 0;
+                    if (run == 60)
+                        row = QRect(x - 59, y, 60, 1);
+                }
+                if (!row.isNull() && (found.isNull() || found.bottom() == y - 1))
+                    found |= row;
+                else if (!found.isNull())
+                    break;
+            }
+            return found.height() > 10;
+        });
+        if (!seen)
+            return false;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(found.center().x()), QString::number(found.center().y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        return true;
+    }
+
     // No vault on this bus: the requests go without a token.
     AccountServiceFake fake{std::nullopt};
     CertificateMountNamespace certificates{HttpsTestServer::certificate()};
@@ -56,19 +93,16 @@ TEST_F(ReferralProgram, TheHeroCardOpensTheInviteSheet)
     ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::putSettings).isEmpty(); }));
     savePng(QStringLiteral("referrals-hero-card"));
 
-    // Tab reaches the search, the list, the settings menu, then the card's
-    // "Invite friends".
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-          QStringLiteral("Return")});
+    // The card's "Invite friends"; the address field has the focus.
+    ASSERT_TRUE(clickGoldButton());
     ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet shown")));
     type(QStringLiteral("ana@x.io, ben@x.io, not-an-address"));
     savePng(QStringLiteral("referrals-invite-sheet-check"));
 
     keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
     type(QStringLiteral("ana@x.io, ben@x.io"));
-    // Note, name (filled from the account), copy link, Cancel, Send.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
-          QStringLiteral("Tab"), QStringLiteral("Return")});
+    // The name came from the account: "Send invites" is the gold button.
+    ASSERT_TRUE(clickGoldButton());
     ASSERT_TRUE(waitForLog(QStringLiteral("invites sent, 2 results")));
     const QJsonObject body =
         QJsonDocument::fromJson(fake.requests(AccountServiceFake::Operation::invite).at(0).body).object();
