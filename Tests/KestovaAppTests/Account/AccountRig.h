@@ -11,6 +11,7 @@
 #include "TempHome.h"
 
 #include <QDir>
+#include <QThreadPool>
 
 // One computer that speaks to the account service fake: its own home, a
 // vault holding the fake's token, the content application's defaults, and
@@ -26,6 +27,12 @@ public:
         if (fake.token())
             vault.set(*fake.token(), AccountCredential::accessTokenKey);
     }
+
+    // Requests still on their way use this computer's client and vault:
+    // they end before those go.
+    ~AccountRig() { QThreadPool::globalInstance()->waitForDone(60000); }
+    AccountRig(const AccountRig &) = delete;
+    AccountRig &operator=(const AccountRig &) = delete;
 
     AccountService service()
     {
