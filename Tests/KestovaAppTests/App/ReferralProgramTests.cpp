@@ -47,14 +47,14 @@ protected:
 
     // Clicks the middle of the first gold-filled button right of the
     // recordings rail (gold runs far longer than a letter's stroke, in
-    // consecutive rows); false when none shows.
-    bool clickGoldButton()
+    // consecutive rows) at or below `fromY`; false when none shows.
+    bool clickGoldButton(int fromY = 0)
     {
         QRect found;
         const bool seen = waitFor([&] {
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
             found = QRect();
-            for (int y = 0; y < shot.height(); ++y) {
+            for (int y = fromY; y < shot.height(); ++y) {
                 QRect row;
                 int run = 0;
                 for (int x = 270; x < shot.width() && row.isNull(); ++x) {
@@ -113,6 +113,30 @@ TEST_F(ReferralProgram, TheHeroCardOpensTheInviteSheet)
     keys({QStringLiteral("Escape")});
     ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet closed")));
     savePng(QStringLiteral("referrals-after-sheet"));
+}
+
+TEST_F(ReferralProgram, ApprovingAReelBringsTheBannerWhichOpensTheSheet)
+{
+    UserDefaults::standard(contentId).setValue(QStringLiteral("referral.firstSignInAt"),
+                                               QDateTime::currentDateTimeUtc().addDays(-4).toString(Qt::ISODateWithMs));
+    addRecordings();
+    startInstalled();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    // The list, then down to the call with two rendered reels.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    savePng(QStringLiteral("referrals-reels"));
+
+    // "Approve" under the first reel, low in the window.
+    ASSERT_TRUE(clickGoldButton(720));
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite banner shown")));
+    ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::prompted).isEmpty(); }));
+    savePng(QStringLiteral("referrals-banner"));
+
+    // The banner's "Invite friends" is the first gold button from the top.
+    ASSERT_TRUE(clickGoldButton());
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet shown")));
+    savePng(QStringLiteral("referrals-banner-sheet"));
 }
 
 } // namespace
