@@ -1,5 +1,7 @@
 #include "App/AppContext.h"
 
+#include "Account/ReferralCenter.h"
+#include "Account/SettingsSyncManager.h"
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/LiveModelWork.h"
@@ -21,8 +23,6 @@
 #include "Scheduler/SchedulerAgent.h"
 #include "State/AppState.h"
 #include "State/ChatStore.h"
-#include "State/ReferralCenter.h"
-#include "State/SettingsSyncManager.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Transcription/AutoTranscribeManager.h"
@@ -89,15 +89,18 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
                                     bool audioOnly) { m_autoPostImages->enqueue(stem, audioOnly); },
         .interval = AutoFindManager::defaultInterval,
     });
-    m_work =
-        std::make_unique<LiveModelWork>(*m_store, m_defaults, LiveModelWork::Options{.autoFind = m_autoFind.get()});
+    m_referrals = std::make_unique<ReferralCenter>(AccountService::standard());
+    m_work = std::make_unique<LiveModelWork>(
+        *m_store, m_defaults, LiveModelWork::Options{.autoFind = m_autoFind.get(), .successMoment = [this] {
+                                                         m_referrals->successMoment();
+                                                     }});
     m_model->setWork(m_work.get(), m_findStatus.get(), m_health.get());
     m_scheduler = std::make_unique<AutoSchedulerRunner>(AutoSchedulerRunner::liveEnv(), AutoSchedulerRunner::Timing{});
     m_review = std::make_unique<ReviewStore>(stateRoot, Workspace::root());
     m_review->setRunSoon([this](double delaySeconds) {
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
-    m_review->setSuccessMoment([] { ReferralCenter::successMoment(); });
+    m_review->setSuccessMoment([this] { m_referrals->successMoment(); });
     m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(m_review.get(), Workspace::root());
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,
@@ -118,7 +121,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .quit = [this] { m_commands->quit(); },
     });
     m_updateBanner = std::make_unique<UpdateBannerModel>(m_updates.get());
-    m_settingsSync = std::make_unique<SettingsSyncManager>();
+    m_settingsSync = std::make_unique<SettingsSyncManager>(AccountService::standard());
     m_commands = std::make_unique<AppCommands>(*m_updates);
     m_settings = std::make_unique<SettingsSections>(m_defaults);
     m_wizardCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
@@ -163,7 +166,6 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     });
     m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
 
-    m_referrals = std::make_unique<ReferralCenter>();
     m_recordingList = std::make_unique<RecordingListModel>(RecordingListModel::Sources{
         .store = m_store.get(),
         .transcriber = &Transcriber::shared(),
@@ -233,11 +235,6 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
 }
 
 AppContext::~AppContext() = default;
-
-QObject *AppContext::referralsObject() const
-{
-    return m_referrals.get();
-}
 
 ModelAccess AppContext::modelAccess()
 {

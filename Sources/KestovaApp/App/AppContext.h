@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Account/ReferralCenter.h"
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
-#include "Updates/UpdateCenter.h"
 #include "Library/Offload.h"
 #include "Brand/BrandInterview.h"
+#include "Updates/UpdateCenter.h"
 #include "UserDefaults.h"
 #include "Views/DamagedFilesBannerModel.h"
 #include "Views/MainWindowModel.h"
@@ -34,7 +35,6 @@ class QQmlEngine;
 class Recorder;
 class RecordingListModel;
 class RecordingStore;
-class ReferralCenter;
 class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
@@ -60,7 +60,7 @@ class AppContext : public QObject
     Q_PROPERTY(SystemCheck *settingsCheck READ settingsCheckObject CONSTANT)
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
-    Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(ReferralCenter *referrals READ referralsObject CONSTANT)
     Q_PROPERTY(UpdateBannerModel *updateBanner READ updateBannerObject CONSTANT)
     Q_PROPERTY(BrandInterview *brandInterview READ brandInterviewObject CONSTANT)
     Q_PROPERTY(DamagedFilesBannerModel *damagedFiles READ damagedFilesObject CONSTANT)
@@ -113,7 +113,7 @@ private:
     SystemCheck *settingsCheckObject() const { return m_settingsCheck.get(); }
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
-    QObject *referralsObject() const;
+    ReferralCenter *referralsObject() const { return m_referrals.get(); }
     UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
     BrandInterview *brandInterviewObject() const { return m_brandInterview.get(); }
     DamagedFilesBannerModel *damagedFilesObject() const { return m_damagedFiles.get(); }
@@ -134,6 +134,7 @@ private:
     std::unique_ptr<AIHealth> m_health;
     std::unique_ptr<AutoPostImages> m_autoPostImages;
     std::unique_ptr<AutoFindManager> m_autoFind;
+    std::unique_ptr<ReferralCenter> m_referrals;
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<ReviewStore> m_review;
@@ -148,7 +149,6 @@ private:
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
     QHash<QString, DetailRules::Tab> m_lastTabs; // before the panes that write it
-    std::unique_ptr<ReferralCenter> m_referrals;
     std::unique_ptr<RecordingListModel> m_recordingList;
     std::unique_ptr<SidebarModel> m_sidebar;
     std::unique_ptr<MainWindowModel> m_mainWindow;

@@ -56,6 +56,9 @@ Rectangle {
             ViewSlot {
                 Layout.fillWidth: true
                 view: "ReferralBanner"
+                properties: ({
+                        "center": App.referrals
+                    })
             }
             // The selected recording's pane, or the hero when nothing is
             // selected; both fill the same place below the banners, so the
@@ -102,7 +105,8 @@ Rectangle {
                     // Also while the selected recording's pane cannot be shown.
                     active: !detailHolder.filled
                     properties: ({
-                            "folder": view.window.recordingsFolder
+                            "folder": view.window.recordingsFolder,
+                            "referrals": App.referrals
                         })
                 }
             }
@@ -124,7 +128,8 @@ Rectangle {
         view: "InviteSheet"
         active: App.referrals.showInvite
         properties: ({
-                "shown": true
+                "shown": true,
+                "center": App.referrals
             })
         Connections {
             target: invite.item

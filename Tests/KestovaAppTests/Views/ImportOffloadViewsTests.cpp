@@ -1,12 +1,12 @@
 // The import and offload sheets, the panel of a call without video, and the
 // rail's drop, drawn offscreen; any QML warning fails.
 
+#include "Account/ReferralCenter.h"
 #include "Library/OffloadStore.h"
 #include "Library/RecordingTrash.h"
 #include "OffloadWorld.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
-#include "State/ReferralCenter.h"
 #include "Transcription/Transcriber.h"
 #include "Views/ImportSheetModel.h"
 #include "Views/MainWindowModel.h"
@@ -251,7 +251,8 @@ TEST_F(ImportOffloadViews, TheRailsDropOpensTheImportSheetWithWhatItAccepts)
     Transcriber transcriber;
     UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
     Onboarding onboarding{defaults};
-    ReferralCenter referrals;
+    ReferralCenter referrals{AccountService(
+        {.client = nullptr, .apiURL = {}, .vault = nullptr, .defaults = UserDefaults(QString()), .now = {}})};
     const ModelAccess access{};
     RecordingListModel list{
         {.store = &store, .transcriber = &transcriber, .autoFind = nullptr, .model = access, .now = {}}};
