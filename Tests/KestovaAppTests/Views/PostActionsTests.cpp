@@ -314,6 +314,7 @@ protected:
 TEST_F(PostRewriteTest, RepliesFailuresAndAGoneCard)
 {
     server.enqueue(json(200, R"({"hook": "New hook", "body": "New body"})"));
+    settle();
     auto drawn =
         std::make_unique<PostCardModel>(PostCardModel::Services{&actions, &review, nullptr}, stem, stored(), false);
     drawn->rewrite(u"shorter"_s);
