@@ -5,6 +5,7 @@
 #include "Ledger/AutoScheduleSettings.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
+#include "Utf8File.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -26,21 +26,6 @@ QString diskPath(const QString &syncPath)
     if (syncPath == SettingsSync::autoscheduleKey)
         return AppState::shared().root + QStringLiteral("/autoschedule.json");
     return Workspace::root() + u'/' + syncPath;
-}
-
-std::optional<QString> readText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // The custom templates' file names in the workspace's templates folder.
@@ -181,7 +166,7 @@ SettingsSyncManager::Local SettingsSyncManager::readLocal()
     Local local;
     for (const QString &syncPath : candidates) {
         const QString path = diskPath(syncPath);
-        const std::optional<QString> text = readText(path);
+        const std::optional<QString> text = KVSupport::Utf8File::read(path);
         if (!text)
             continue;
         local.files.insert(syncPath, *text);
