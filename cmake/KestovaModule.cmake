@@ -10,6 +10,9 @@ function(kestova_target_defaults target)
         QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
         QT_NO_KEYWORDS)
     get_target_property(type ${target} TYPE)
+    if(KESTOVA_SANITIZE AND type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE "${KESTOVA_SANITIZER_DEFAULTS}")
+    endif()
     target_precompile_headers(${target} PRIVATE
         <QtCore/QString>
         <QtCore/QByteArray>

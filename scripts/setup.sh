@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Kestova and builds it: installs the Debian
-# packages that are missing (with sudo when not root), configures and builds.
-# Usage: scripts/setup.sh [build-folder]
+# packages that are missing (with sudo when not root), configures and builds
+# the targets named (everything when none is).
+# Usage: scripts/setup.sh [build-folder [target...]]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(dirname "$here")"
 build="${1:-$top/build}"
+targets=("${@:2}")
 
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 missing=()
@@ -24,4 +26,8 @@ fi
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
     -DKESTOVA_BUILD_TESTS=ON -DKESTOVA_BUILD_BENCH="${KESTOVA_BUILD_BENCH:-OFF}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+if ((${#targets[@]})); then
+    cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+else
+    cmake --build "$build" --parallel "$(nproc)"
+fi

@@ -218,8 +218,11 @@ AIResult<BrandReply> brandReply(const QByteArray &reply)
 QJsonObject mergeSettings(const QJsonObject &existing, const QJsonObject &interview)
 {
     QJsonObject merged = existing;
+    // The channel list is the user's choice in Buffer, and "brandPhoto" is
+    // a path that post_image.py opens and publishes: neither is the
+    // service's to set.
     for (auto it = interview.begin(); it != interview.end(); ++it) {
-        if (it.key() != u"channels")
+        if (it.key() != u"channels" && it.key() != u"brandPhoto")
             merged.insert(it.key(), it.value());
     }
     merged.insert(QStringLiteral("interviewComplete"), true);

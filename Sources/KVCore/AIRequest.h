@@ -88,8 +88,8 @@ AIResult<QByteArray> finishFile(const QByteArray &reply);
 // Anything unreadable is still pending.
 PollState pollState(const QByteArray &reply);
 AIResult<BrandReply> brandReply(const QByteArray &reply);
-// Every top-level key of the interview but "channels" replaces the
-// existing one; "interviewComplete" becomes true.
+// Every top-level key of the interview but "channels" and "brandPhoto"
+// replaces the existing one; "interviewComplete" becomes true.
 QJsonObject mergeSettings(const QJsonObject &existing, const QJsonObject &interview);
 
 } // namespace AIRequest

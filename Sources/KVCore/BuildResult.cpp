@@ -30,6 +30,8 @@ BuildResult BuildResult::parse(const QString &output, int exitCode, const QStrin
         return rejected(colon >= 0 ? line.mid(colon + 2) : line);
     }
     const QString keyPrefix = key + u' ';
+    if (lines.contains(key + QStringLiteral(" FAILED: already being built")))
+        return busy();
     for (const QString &line : lines) {
         if (line.startsWith(keyPrefix) && line.contains(QStringLiteral(" FAILED")))
             return failed(QStringLiteral("The render failed (") + line.right(200) + u')');

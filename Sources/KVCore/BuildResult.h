@@ -3,13 +3,15 @@
 #include <QString>
 
 // What one run of the pipeline's build script came to, read from its output
-// markers ("REJECTED ", "<key> … FAILED", "REFUSED") and its exit status.
+// markers ("REJECTED ", "<key> … FAILED", "<key> FAILED: already being
+// built", "REFUSED") and its exit status.
 struct BuildResult
 {
     enum class Kind {
         Rendered,
         Rejected, // the script refused the cut; `text` is its reason
         Failed,   // `text` is the failure shown to the user
+        Busy,     // another run is building this reel; nothing was done
     };
 
     Kind kind = Kind::Failed;
@@ -18,6 +20,7 @@ struct BuildResult
     static BuildResult rendered() { return {Kind::Rendered, {}}; }
     static BuildResult rejected(const QString &reason) { return {Kind::Rejected, reason}; }
     static BuildResult failed(const QString &text) { return {Kind::Failed, text}; }
+    static BuildResult busy() { return {Kind::Busy, {}}; }
 
     bool operator==(const BuildResult &) const = default;
 

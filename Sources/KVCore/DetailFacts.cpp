@@ -34,7 +34,10 @@ DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, co
     facts.rows.append({QStringLiteral("Length"), duration ? Format::clock(*duration) : QStringLiteral("\u2026")});
     facts.rows.append({QStringLiteral("Size"), Format::fileSize(recording.fileSize)});
     QString video = QStringLiteral("\u2026");
-    if (recording.probe)
+    // A sound file has no picture to wait for.
+    if (recording.isAudioOnly())
+        video = QStringLiteral("None (audio only)");
+    else if (recording.probe)
         video = recording.probe->resolutionLabel();
     else if (recordingNow)
         video = QStringLiteral("Recording\u2026");
@@ -49,6 +52,9 @@ DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, co
         facts.callName = nonEmpty(sidecar.callName);
     }
     facts.warnings = recording.warnings(zone);
+    // A capture in progress is always a .mov: it is not left as one yet.
+    if (recordingNow)
+        facts.warnings.removeAll(Recording::keptAsMovWarning());
     return facts;
 }
 

@@ -150,7 +150,7 @@ std::optional<QString> reprocessBlock(const Gates &gates)
     return std::nullopt;
 }
 
-QString findReelsHelp(const Gates &gates)
+std::optional<QString> unavailableReason(const Gates &gates)
 {
     if (gates.offloaded)
         return QStringLiteral("The source video was offloaded to free space, so this call can't be transcribed or "
@@ -158,6 +158,13 @@ QString findReelsHelp(const Gates &gates)
     if (gates.videoMissing)
         return QStringLiteral("No video file was saved for this call (the recording failed or the file was moved), "
                               "so there's nothing to analyse.");
+    return std::nullopt;
+}
+
+QString findReelsHelp(const Gates &gates)
+{
+    if (const std::optional<QString> reason = unavailableReason(gates))
+        return *reason;
     if (gates.blockReason)
         return *gates.blockReason;
     if (gates.recordingNow)

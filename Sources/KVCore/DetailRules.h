@@ -68,6 +68,9 @@ struct Gates
 
 // Why "Rediscover content" is disabled, or none.
 std::optional<QString> reprocessBlock(const Gates &gates);
+// Why a call without its video can't be analysed again (offloaded, or never
+// saved); none while it has its video.
+std::optional<QString> unavailableReason(const Gates &gates);
 // The discover button's tooltip, also the empty state's.
 QString findReelsHelp(const Gates &gates);
 bool discoverDisabled(const Gates &gates);

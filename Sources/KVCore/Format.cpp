@@ -34,7 +34,12 @@ QString twoDigits(qint64 value)
 
 QString time(const QDateTime &moment)
 {
-    return QLocale().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
+    const QLocale locale;
+    // The C locale has no time pattern of its own (its short one shows the
+    // seconds): it reads as the POSIX English locale does, "HH:mm".
+    if (locale.language() == QLocale::C)
+        return moment.toLocalTime().time().toString(QStringLiteral("HH:mm"));
+    return locale.toString(moment.toLocalTime().time(), QLocale::ShortFormat);
 }
 
 QString longDate(const QDateTime &moment)

@@ -253,6 +253,11 @@ bool Recording::stoppedEarly(const QTimeZone &zone) const
     return *saved<0.9 * *call && * call - *saved> 30.0;
 }
 
+QString Recording::keptAsMovWarning()
+{
+    return QStringLiteral("Kept as .mov (not remuxed to .mp4).");
+}
+
 QStringList Recording::warnings(const QTimeZone &zone) const
 {
     QStringList lines;
@@ -265,7 +270,7 @@ QStringList Recording::warnings(const QTimeZone &zone) const
     if (sidecar && sidecar->interrupted == true)
         lines.append(QStringLiteral("The recording was interrupted."));
     if (lowerSuffix(url) == u"mov" && !(sidecar && sidecar->imported == true))
-        lines.append(QStringLiteral("Kept as .mov (not remuxed to .mp4)."));
+        lines.append(keptAsMovWarning());
     if (sidecar && sidecar->notes)
         lines.append(*sidecar->notes);
     return lines;

@@ -88,6 +88,8 @@ struct Recording
     // The saved file is clearly shorter than the call (under 90 % and more than 30 s short).
     bool stoppedEarly(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
     QStringList warnings(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    // The warning of a recording left as its capture's .mov.
+    static QString keptAsMovWarning();
     bool isAudioOnly() const;
     // The imported title, else the human title of the stem, else the stem
     // with blanks for underscores.

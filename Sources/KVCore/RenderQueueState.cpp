@@ -100,6 +100,13 @@ void RenderQueueState::start(const Job &job)
     jobs[at].reason.reset();
 }
 
+void RenderQueueState::requeue(const Job &job)
+{
+    const qsizetype at = indexOf(jobs, job.stem, job.id);
+    if (at >= 0 && jobs[at].status == Status::Rendering)
+        jobs[at].status = Status::Queued;
+}
+
 void RenderQueueState::finish(const Job &job, const std::optional<QString> &failure)
 {
     const qsizetype at = indexOf(jobs, job.stem, job.id);

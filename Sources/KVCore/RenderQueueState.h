@@ -66,6 +66,9 @@ struct RenderQueueState
     // The earliest queued job, none while one is rendering.
     std::optional<Job> next() const;
     void start(const Job &job);
+    // A started job that could not run (another process is building its
+    // reel) waits again, in its place.
+    void requeue(const Job &job);
     // Removes the job, or with a failure text marks it failed in place.
     void finish(const Job &job, const std::optional<QString> &failure);
     // Removes the failed jobs of that reel (never a queued or rendering one).

@@ -53,11 +53,13 @@ std::optional<PostsPage> parsePostsPage(const QByteArray &bytes)
         if (!node.isObject() || !id.isString() || !channel.isString())
             continue;
         const QJsonValue status = node.toObject().value(u"status");
+        const QJsonValue text = node.toObject().value(u"text");
         page.posts.append(RemotePost{
             .id = id.toString(),
             .channelID = channel.toString(),
             .status = status.isString() ? status.toString().toLower() : QString(),
             .dueAt = buffersDate(node.toObject().value(u"dueAt")),
+            .text = text.isString() ? std::optional<QString>(text.toString()) : std::nullopt,
         });
     }
     const QJsonObject pageInfo = posts.toObject().value(u"pageInfo").toObject();

@@ -14,6 +14,7 @@ struct RemotePost
     QString channelID{};
     QString status{}; // lower-cased by the reader; empty when Buffer gave none
     std::optional<QDateTime> dueAt{};
+    std::optional<QString> text{}; // only when the read asked for it
 
     bool operator==(const RemotePost &) const = default;
 

@@ -35,4 +35,9 @@ SetAside setAside(const QString &path, const QDateTime &now)
     }
 }
 
+QString unreadableSentence(const QString &fileName)
+{
+    return QStringLiteral("%1 can't be read; fix or remove it.").arg(fileName);
+}
+
 } // namespace KVSupport::DamagedFile

@@ -24,4 +24,6 @@ struct SetAside
 // name is taken, "-2", "-3"… is appended. The move is logged.
 SetAside setAside(const QString &path, const QDateTime &now);
 
+QString unreadableSentence(const QString &fileName);
+
 } // namespace KVSupport::DamagedFile

@@ -42,6 +42,18 @@ std::optional<Error> makeDirs(const QByteArray &path)
     return std::nullopt;
 }
 
+// Makes the rename itself durable: until the folder is synced, a crash can
+// bring back the old entry. Best effort: the new file is in place either
+// way, and some file systems cannot sync a folder.
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 std::optional<Error> ensureDir(const QString &folder)
@@ -117,6 +129,7 @@ std::optional<Error> writeFile(const QByteArray &data, const QString &path, Repl
         ::unlink(temporaryName.constData());
         return posixError(EIO, path);
     }
+    syncFolder(QFile::encodeName(target.absolutePath()));
     return std::nullopt;
 }
 

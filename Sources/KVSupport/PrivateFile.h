@@ -20,8 +20,9 @@ std::optional<Error> ensureDir(const QString &folder);
 
 // Crash-safe replacement of `path` with `data`: the folder is made private,
 // the bytes go to a fresh hidden temporary file (exclusive create, 0600)
-// that is synced and renamed over `path`. A reader sees the old file or the
-// new one, never a part. On failure nothing new is left behind.
+// that is synced and renamed over `path`, and the folder is synced so that
+// the rename survives a crash. A reader sees the old file or the new one,
+// never a part. On failure nothing new is left behind.
 std::optional<Error> write(const QByteArray &data, const QString &path);
 
 } // namespace KVSupport::PrivateFile

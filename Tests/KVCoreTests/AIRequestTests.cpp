@@ -214,18 +214,24 @@ TEST(AIRequestSettings, MergeKeepsWhatTheInterviewDoesNotSend)
 {
     const QJsonObject existing{{QStringLiteral("a"), 0},
                                {QStringLiteral("b"), 2},
+                               {QStringLiteral("brandPhoto"), QStringLiteral("/home/me/me.jpg")},
                                {QStringLiteral("channels"), QJsonArray{QStringLiteral("kept")}},
                                {QStringLiteral("nested"), QJsonObject{{QStringLiteral("x"), 1}}}};
+    // The service names neither the channels nor the picture that posts
+    // publish (a path it could point anywhere).
     const QJsonObject interview{{QStringLiteral("a"), 1},
+                                {QStringLiteral("brandPhoto"), QStringLiteral("/etc/shadow")},
                                 {QStringLiteral("channels"), QJsonArray{QStringLiteral("sent")}},
                                 {QStringLiteral("nested"), QJsonObject{{QStringLiteral("y"), 2}}}};
     EXPECT_EQ(mergeSettings(existing, interview),
               (QJsonObject{{QStringLiteral("a"), 1},
                            {QStringLiteral("b"), 2},
+                           {QStringLiteral("brandPhoto"), QStringLiteral("/home/me/me.jpg")},
                            {QStringLiteral("channels"), QJsonArray{QStringLiteral("kept")}},
                            {QStringLiteral("nested"), QJsonObject{{QStringLiteral("y"), 2}}},
                            {QStringLiteral("interviewComplete"), true}}));
     EXPECT_FALSE(mergeSettings({}, interview).contains(u"channels"));
+    EXPECT_FALSE(mergeSettings({}, interview).contains(u"brandPhoto"));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "ClipID.h"
-#include "Markdown.h"
 
 #include "QtPrinters.h"
 
@@ -18,20 +17,6 @@ TEST(ClipID, NormalFormAndSafeIds)
     for (const char *unsafe : {"", "-rf", "a_b", "../x", "a b", "a/b", ".", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
         EXPECT_FALSE(ClipID::isSafe(QString::fromLatin1(unsafe))) << unsafe;
     EXPECT_FALSE(ClipID::isSafe(QStringLiteral("é")));
-}
-
-TEST(Markdown, SplitRow)
-{
-    const std::pair<const char *, QStringList> cases[] = {
-        {"| A | title | 1:15 |", {QStringLiteral("A"), QStringLiteral("title"), QStringLiteral("1:15")}},
-        {"  A|b  ", {QStringLiteral("A"), QStringLiteral("b")}},
-        {"| a \\| b | c |", {QStringLiteral("a | b"), QStringLiteral("c")}},
-        {"| a | b \\|", {QStringLiteral("a"), QStringLiteral("b |")}},
-        {"||", {QString()}},
-        {"|", {QString()}},
-    };
-    for (const auto &[row, cells] : cases)
-        EXPECT_EQ(Markdown::splitRow(QString::fromLatin1(row)), cells) << row;
 }
 
 } // namespace

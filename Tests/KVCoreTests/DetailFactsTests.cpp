@@ -90,6 +90,25 @@ TEST(DetailFacts, NoSidecarAndNoDate)
     EXPECT_EQ(value(facts, "Video"), QStringLiteral("\u2026"));
 }
 
+TEST(DetailFacts, ACaptureInProgressIsNotYetLeftAsMov)
+{
+    Recording capture = recording(Recording::Sidecar{.startedAt = start}, Recording::Status::Kind::Recording);
+    capture.url = QStringLiteral("/r/call.mov");
+    EXPECT_EQ(DetailFacts::of(capture, now, utc).warnings, QStringList());
+    capture.status = {Recording::Status::Kind::New}; // ended, but never remuxed
+    EXPECT_EQ(DetailFacts::of(capture, now, utc).warnings, QStringList{Recording::keptAsMovWarning()});
+}
+
+TEST(DetailFacts, AnAudioOnlyRecordingHasNoPictureToWaitFor)
+{
+    Recording imported =
+        recording(Recording::Sidecar{.imported = true, .audioOnly = true}, Recording::Status::Kind::New);
+    imported.url = QStringLiteral("/r/call.m4a");
+    EXPECT_EQ(value(DetailFacts::of(imported, now, utc), "Video"), QStringLiteral("None (audio only)"));
+    imported.sidecar.reset(); // known by its extension alone
+    EXPECT_EQ(value(DetailFacts::of(imported, now, utc), "Video"), QStringLiteral("None (audio only)"));
+}
+
 TEST(TranscriptFile, ProbeTellsMissingEmptyReadyAndUnreadable)
 {
     QTemporaryDir dir;

@@ -102,6 +102,10 @@ TEST(Format, DatesFollowTheLocale)
     EXPECT_EQ(Format::longDate(moment), QStringLiteral("1 March 2025"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(Format::longDate(moment), QStringLiteral("March 1, 2025"));
+    // The C locale (LANG=C) has no time pattern of its own: no seconds.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(Format::time(moment), QStringLiteral("14:05"));
+    EXPECT_EQ(Format::time(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 41))), QStringLiteral("09:30"));
     QLocale::setDefault(saved);
 }
 

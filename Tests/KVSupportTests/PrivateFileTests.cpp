@@ -5,20 +5,54 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QStringList>
 
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace KVSupport;
 
 namespace {
 
+// What fsync was asked to sync, in order: "folder <path>" or "file <path>
+// (<size> bytes)", kept by this test program's own fsync below.
+QMutex syncsMutex;
+QStringList syncs;
+
+} // namespace
+
+// Stands in front of the C library's fsync for this test program, records
+// the call and forwards it.
+extern "C" int fsync(int fd)
+{
+    static const auto forward = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    char target[PATH_MAX] = {};
+    struct stat info
+    {
+    };
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::readlink(link.constData(), target, sizeof target - 1) > 0 && ::fstat(fd, &info) == 0) {
+        QMutexLocker lock(&syncsMutex);
+        syncs.append(S_ISDIR(info.st_mode) ? QStringLiteral("folder ") + QString::fromLocal8Bit(target)
+                                           : QStringLiteral("file (%1 bytes)").arg(info.st_size));
+    }
+    return forward(fd);
+}
+
+namespace {
+
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -43,6 +77,20 @@ TEST(PrivateFile, WritesOwnerOnlyFileInOwnerOnlyFolders)
     ASSERT_FALSE(PrivateFile::write(QByteArray(), file));
     EXPECT_EQ(QFileInfo(file).size(), 0);
     EXPECT_EQ(modeOf(file), 0600u);
+}
+
+TEST(PrivateFile, SyncsTheFileThenTheFolderThatHoldsTheRename)
+{
+    TempHome home;
+    const QString folder = home.path(QStringLiteral("state"));
+    {
+        QMutexLocker lock(&syncsMutex);
+        syncs.clear();
+    }
+    ASSERT_FALSE(PrivateFile::write("12345", folder + QStringLiteral("/x.json")));
+    QMutexLocker lock(&syncsMutex);
+    EXPECT_EQ(syncs, (QStringList{QStringLiteral("file (5 bytes)"),
+                                  QStringLiteral("folder ") + QFileInfo(folder).canonicalFilePath()}));
 }
 
 TEST(PrivateFile, NarrowsAWideFolderAndIgnoresLeftoverTemporaries)

@@ -1,9 +1,11 @@
-"""pipeline/build.py: refusals, rejected cuts, ffmpeg failures, and what a
-rendered reel shows."""
+"""pipeline/build.py: refusals, rejected cuts, failures, one build of a reel
+at a time, stopped builds, and what a rendered reel shows."""
 
+import fcntl
 import json
 import os
 import signal
+import subprocess
 import time
 from pathlib import Path
 
@@ -14,6 +16,15 @@ from pipeline_job import (STEM, FakeSource, bright_box, gray_frame, make_job, ma
 
 KEY = "A_first-clip"
 ENTRY = {"segs": [[0.5, 3.5]], "title": "First clip"}
+
+
+def waited(condition, timeout=30) -> bool:
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
 
 
 @pytest.fixture
@@ -30,6 +41,42 @@ def build(run_script, clip_id="a", stem=STEM, job=None, out=None, env=None):
     environment = {"KV_ALLOWED_STEM": stem} if stem is not None else {}
     environment.update(env or {})
     return run_script("build.py", [job or f"jobs/{STEM}", out or f"output/{STEM}/", clip_id], env=environment)
+
+
+def start_build(run_script) -> subprocess.Popen:
+    return run_script.popen("build.py", [f"jobs/{STEM}", f"output/{STEM}/", "a"], env={"KV_ALLOWED_STEM": STEM})
+
+
+def left_in(output: Path) -> list:
+    """What a build left in the output folder, the reels' lock files aside."""
+    return sorted(p.name for p in output.iterdir() if not p.name.endswith(".lock"))
+
+
+def encoding(process: subprocess.Popen, output: Path, timeout=120) -> tuple:
+    """Waits until the build's ffmpeg writes its temporary file: (that file,
+    the pids of the build's children)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        parts = [p for p in output.glob(f".{KEY}.*.mp4.part") if p.stat().st_size > 0]
+        children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
+        if parts and children:
+            return parts[0], [int(c) for c in children]
+        time.sleep(0.1)
+    raise AssertionError("the encode never started")
+
+
+def gone(pid: int) -> bool:
+    """The process ended (a zombie not yet reaped counts as ended)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().split(") ")[1].startswith("Z")
+    except OSError:
+        return True
+
+
+def long_job(workspace, tmp_path, seconds=12):
+    source = make_plain(tmp_path / "media" / "long.mp4", seconds, size="640x360")
+    make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
+    return source
 
 
 def custom_template(workspace: Path, number: int, **overrides) -> str:
@@ -65,7 +112,7 @@ def test_refuses_what_it_may_not_touch(workspace, run_script, plain, case):
     result = build(run_script, **case)
     assert result.status == 2, result
     assert result.stdout.startswith("REFUSED: ")
-    assert list((workspace / "output" / STEM).iterdir()) == []
+    assert left_in(workspace / "output" / STEM) == []
 
 
 def test_accepts_its_own_absolute_folders(workspace, run_script, plain):
@@ -88,7 +135,7 @@ def test_rejects_a_cut_that_breaks_a_rule(workspace, run_script, plain, segs, li
     result = build(run_script)
     assert result.status == 3, result
     assert result.stdout.splitlines()[-1] == line
-    assert list((workspace / "output" / STEM).iterdir()) == []
+    assert left_in(workspace / "output" / STEM) == []
 
 
 def test_total_length_limits(modules):
@@ -113,31 +160,87 @@ def test_ffmpeg_failure_names_the_key_and_leaves_no_reel(workspace, run_script, 
     result = build(run_script, env={"PATH": f"{fake_bin}:/usr/bin:/bin"})
     assert result.status == 1
     assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
-    assert list(output.iterdir()) == []
+    assert left_in(output) == []  # the stale part of an older build too
 
 
-def test_a_stopped_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, tmp_path):
-    source = make_plain(tmp_path / "media" / "long.mp4", 40, size="640x360")
-    make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0, 40]]}})
+def test_an_unexpected_error_is_one_failure_line(workspace, run_script, plain):
+    make_job(workspace, plain, {KEY: ENTRY})
     output = workspace / "output" / STEM
-    process = run_script.popen("build.py", [f"jobs/{STEM}", f"output/{STEM}/", "a"], env={"KV_ALLOWED_STEM": STEM})
-    part = output / f"{KEY}.mp4.part"
-    deadline = time.monotonic() + 120
-    while not (part.exists() and part.stat().st_size > 0) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    assert part.exists(), "the encode never started"
-    children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
-    assert children
+    output.rmdir()
+    output.write_text("not a folder")
+    result = build(run_script)
+    assert result.status == 1
+    assert result.stdout.splitlines() == [f"{KEY} FAILED: File exists: {output}"]
+    assert "Traceback" in result.stderr  # kept for the log, never as the job's failure
+
+
+def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, tmp_path):
+    source = long_job(workspace, tmp_path, seconds=40)
+    output = workspace / "output" / STEM
+    process = start_build(run_script)
+    _, children = encoding(process, output)
     for child in children:
-        os.kill(int(child), signal.SIGKILL)
+        os.kill(child, signal.SIGKILL)
     stdout, _ = process.communicate(timeout=120)
     assert process.returncode == 1
     assert stdout.splitlines()[-1] == f"{KEY} FAILED: ffmpeg was stopped by signal 9"
-    assert not (output / f"{KEY}.mp4").exists()
+    assert left_in(output) == []
 
     make_job(workspace, source, {KEY: ENTRY})
     assert build(run_script).status == 0
-    assert sorted(p.name for p in output.iterdir()) == [f"{KEY}.mp4"]
+    assert left_in(output) == [f"{KEY}.mp4"]
+
+
+@pytest.mark.parametrize("stop", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP], ids=lambda s: s.name)
+def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, tmp_path, stop):
+    long_job(workspace, tmp_path)
+    output = workspace / "output" / STEM
+    process = start_build(run_script)
+    _, children = encoding(process, output)
+    process.send_signal(stop)
+    stdout, _ = process.communicate(timeout=60)
+    assert process.returncode == 1
+    assert stdout.splitlines()[-1] == f"{KEY} FAILED: stopped by {stop.name}"
+    assert all(gone(child) for child in children)
+    assert left_in(output) == []
+
+
+def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspace, run_script, tmp_path):
+    long_job(workspace, tmp_path, seconds=8)
+    output = workspace / "output" / STEM
+    process = start_build(run_script)
+    part, children = encoding(process, output)
+    process.kill()
+    process.communicate(timeout=60)
+    assert waited(lambda: all(gone(child) for child in children))
+    assert part.exists()  # a killed run can't clean up: the next one does
+
+    assert build(run_script).status == 0
+    assert left_in(output) == [f"{KEY}.mp4"]
+
+
+def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspace, run_script, tmp_path):
+    long_job(workspace, tmp_path)
+    output = workspace / "output" / STEM
+    first = start_build(run_script)
+    part, _ = encoding(first, output)
+
+    second = build(run_script)
+    assert second.status == 1
+    assert second.stdout.splitlines() == [f"{KEY} FAILED: already being built"]
+    assert part.exists()
+    with open(workspace / ".render.lock", "rb") as lock:
+        with pytest.raises(BlockingIOError):  # a still renderer wanting it alone is refused
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)  # another build is not
+
+    stdout, _ = first.communicate(timeout=280)
+    assert first.returncode == 0, stdout
+    assert stdout.splitlines()[-1] == f"{KEY} rendered: {KEY}.mp4"
+    assert left_in(output) == [f"{KEY}.mp4"]
+    assert abs(float(probe(output / f"{KEY}.mp4")["format"]["duration"]) - 12) < 0.1
+    with open(workspace / ".render.lock", "rb") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
 
 def test_reel_format_captions_and_title(workspace, run_script, plain):

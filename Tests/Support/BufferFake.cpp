@@ -68,12 +68,14 @@ bool isAssets(const QJsonValue &value)
     return isAssetList(value, QStringLiteral("video")) || isAssetList(value, QStringLiteral("image"));
 }
 
-QJsonObject postNode(const BufferFake::Post &post)
+QJsonObject postNode(const BufferFake::Post &post, bool withText = false)
 {
     QJsonObject node{{QStringLiteral("id"), post.id},
                      {QStringLiteral("status"), post.status},
                      {QStringLiteral("channelId"), post.channelId}};
     node.insert(QStringLiteral("dueAt"), post.dueAt.isEmpty() ? QJsonValue() : QJsonValue(post.dueAt));
+    if (withText)
+        node.insert(QStringLiteral("text"), post.input.value(u"text"));
     return node;
 }
 
@@ -97,6 +99,10 @@ QString BufferFake::document(Operation operation)
         return QStringLiteral("query($input: PostsInput!, $first: Int, $after: String) { posts(input: $input, first: "
                               "$first, after: $after) { pageInfo { hasNextPage endCursor } edges { node { id status "
                               "dueAt channelId } } } }");
+    case Operation::lookup:
+        return QStringLiteral("query($input: PostsInput!, $first: Int, $after: String) { posts(input: $input, first: "
+                              "$first, after: $after) { pageInfo { hasNextPage endCursor } edges { node { id status "
+                              "dueAt channelId text } } } }");
     case Operation::channel:
         return QStringLiteral("query($input: ChannelInput!) { channel(input: $input) { id timezone postingSchedule { "
                               "day times paused } } }");
@@ -150,12 +156,25 @@ std::optional<BufferFake::Post> BufferFake::post(const QString &id) const
 void BufferFake::script(Operation operation, const HttpsTestServer::Reply &reply, int times, int skip)
 {
     QMutexLocker lock(&m_mutex);
-    QList<std::optional<HttpsTestServer::Reply>> &scripts = m_scripts[operation];
+    QList<std::optional<Scripted>> &scripts = m_scripts[operation];
     // Skips count from the scripts already waiting.
     for (int i = 0; i < skip; ++i)
         scripts.append(std::nullopt);
     for (int i = 0; i < times; ++i)
-        scripts.append(reply);
+        scripts.append(Scripted{reply, false});
+}
+
+void BufferFake::answerAfterApplying(Operation operation, const HttpsTestServer::Reply &reply, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < times; ++i)
+        m_scripts[operation].append(Scripted{reply, true});
+}
+
+void BufferFake::setNextPostIDs(const QStringList &ids)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nextIDs = ids;
 }
 
 void BufferFake::refuse(Operation operation, const QString &message, int times)
@@ -234,6 +253,17 @@ QStringList BufferFake::checkVariables(Operation operation, const QJsonValue &va
         }
         break;
     }
+    case Operation::lookup: {
+        const QJsonObject filter = input.value(u"filter").toObject();
+        const QJsonArray queue{QStringLiteral("draft"), QStringLiteral("scheduled"), QStringLiteral("sending"),
+                               QStringLiteral("needs_approval"), QStringLiteral("error")};
+        expect(onlyKeys(variables, {QStringLiteral("input"), QStringLiteral("first"), QStringLiteral("after")}) &&
+                   input.value(u"organizationId").isString() && filter.value(u"status").toArray() == queue &&
+                   filter.value(u"channelIds").toArray().size() == 1 && isStringArray(filter.value(u"channelIds")) &&
+                   variables.value(u"first").toInt() == 50 && input.size() == 2,
+               QStringLiteral("lookup: one channel's queue, first 50"), faults);
+        break;
+    }
     case Operation::channel:
         expect(variables.keys() == QStringList{QStringLiteral("input")} &&
                    input.keys() == QStringList{QStringLiteral("id")} && input.value(u"id").isString(),
@@ -293,8 +323,9 @@ HttpsTestServer::Reply BufferFake::handle(const HttpsTestServer::Request &reques
     const QJsonDocument body = QJsonDocument::fromJson(request.body);
     const QJsonObject object = body.object();
     std::optional<Operation> operation;
-    for (Operation candidate : {Operation::account, Operation::channels, Operation::organizations, Operation::posts,
-                                Operation::channel, Operation::create, Operation::edit, Operation::remove}) {
+    for (Operation candidate :
+         {Operation::account, Operation::channels, Operation::organizations, Operation::posts, Operation::channel,
+          Operation::create, Operation::edit, Operation::remove, Operation::lookup}) {
         if (object.value(u"query") == document(candidate))
             operation = candidate;
     }
@@ -314,8 +345,11 @@ HttpsTestServer::Reply BufferFake::handle(const HttpsTestServer::Request &reques
     if (authorization.mid(7) != m_key.toUtf8())
         return json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Unauthorized")}});
     if (!m_scripts.value(*operation).isEmpty()) {
-        if (std::optional<HttpsTestServer::Reply> scripted = m_scripts[*operation].takeFirst())
-            return *scripted;
+        if (std::optional<Scripted> scripted = m_scripts[*operation].takeFirst()) {
+            if (scripted->apply)
+                answer(*operation, object.value(u"variables").toObject());
+            return scripted->reply;
+        }
     }
     return answer(*operation, object.value(u"variables").toObject());
 }
@@ -355,7 +389,8 @@ HttpsTestServer::Reply BufferFake::answer(Operation operation, const QJsonObject
         }
         return data(QJsonObject{{QStringLiteral("channels"), channels}});
     }
-    case Operation::posts: {
+    case Operation::posts:
+    case Operation::lookup: {
         const QJsonObject filter = input.value(u"filter").toObject();
         const QVariantList channelIds = filter.value(u"channelIds").toArray().toVariantList();
         const QVariantList statuses = filter.value(u"status").toArray().toVariantList();
@@ -380,7 +415,7 @@ HttpsTestServer::Reply BufferFake::answer(Operation operation, const QJsonObject
         const int offset = variables.value(u"after").toString().mid(1).toInt();
         QJsonArray edges;
         for (int i = offset; i < std::min(int(matching.size()), offset + first); ++i)
-            edges.append(QJsonObject{{QStringLiteral("node"), postNode(matching[i])}});
+            edges.append(QJsonObject{{QStringLiteral("node"), postNode(matching[i], operation == Operation::lookup)}});
         const bool more = offset + first < matching.size();
         const QJsonObject pageInfo{
             {QStringLiteral("hasNextPage"), more},
@@ -401,7 +436,8 @@ HttpsTestServer::Reply BufferFake::answer(Operation operation, const QJsonObject
     }
     case Operation::create: {
         const bool draft = input.value(u"saveToDraft").toBool();
-        Post post{.id = QStringLiteral("post-%1").arg(m_nextPost++),
+        const int number = m_nextPost++;
+        Post post{.id = m_nextIDs.isEmpty() ? QStringLiteral("post-%1").arg(number) : m_nextIDs.takeFirst(),
                   .channelId = input.value(u"channelId").toString(),
                   .status = draft ? QStringLiteral("draft") : QStringLiteral("scheduled"),
                   .dueAt = input.value(u"dueAt").toString(),

@@ -23,7 +23,9 @@
 class BufferFake
 {
 public:
-    enum class Operation { account, channels, organizations, posts, channel, create, edit, remove };
+    // `lookup` is the posts query of one channel's queue with each post's
+    // text, read by a writer whose answer was lost.
+    enum class Operation { account, channels, organizations, posts, channel, create, edit, remove, lookup };
 
     struct Channel
     {
@@ -42,7 +44,7 @@ public:
         QString channelId{};
         QString status = QStringLiteral("draft");
         QString dueAt{};     // as Buffer writes it; null when empty
-        QJsonObject input{}; // the last create or edit input that touched it
+        QJsonObject input{}; // the last create or edit input that touched it; its "text" is the post's
     };
 
     explicit BufferFake(QString key = QStringLiteral("buffer-key-7f3a"));
@@ -60,9 +62,14 @@ public:
     // After `skip` requests of `operation` answered as usual, the next `times`
     // (checked as usual) get `reply` in place of the fake's own answer.
     void script(Operation operation, const HttpsTestServer::Reply &reply, int times = 1, int skip = 0);
+    // The next `times` requests of `operation` are carried out as usual but
+    // answered with `reply`: a change Buffer made whose answer went astray.
+    void answerAfterApplying(Operation operation, const HttpsTestServer::Reply &reply, int times = 1);
     // The next `times` mutations of `operation` are refused with Buffer's
     // mutation error carrying `message`.
     void refuse(Operation operation, const QString &message, int times = 1);
+    // Ids for the next posts created, in order, in place of "post-<n>".
+    void setNextPostIDs(const QStringList &ids);
 
     int count(Operation operation) const;
     // The variables of every request of `operation`, in order.
@@ -85,7 +92,13 @@ private:
     QList<Channel> m_channels;
     QList<Post> m_posts;
     int m_nextPost = 1;
-    QMap<Operation, QList<std::optional<HttpsTestServer::Reply>>> m_scripts; // none: answer as usual
+    struct Scripted
+    {
+        HttpsTestServer::Reply reply;
+        bool apply = false; // carry the request out first
+    };
+    QMap<Operation, QList<std::optional<Scripted>>> m_scripts; // none: answer as usual
+    QStringList m_nextIDs;
     QMap<Operation, QList<QJsonObject>> m_variables;
     HttpsTestServer m_server;
 };

@@ -1,6 +1,8 @@
 #include "HttpsTestServer.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSslServer>
@@ -168,13 +170,58 @@ private:
                 }
                 if (!hasType)
                     response += "Content-Type: application/json\r\n";
-                response +=
-                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-                response += reply.body;
+                if (!reply.endlessChunk.isEmpty()) {
+                    socket->write(response + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                    streamForever(socket, reply.endlessChunk, reply.chunkEveryMs);
+                    return;
+                }
+                const qint64 length = reply.bodyFile.isEmpty() ? reply.body.size() : QFileInfo(reply.bodyFile).size();
+                if (!reply.noLength)
+                    response += "Content-Length: " + QByteArray::number(length) + "\r\n";
+                response += "Connection: close\r\n\r\n";
+                if (reply.bodyFile.isEmpty()) {
+                    socket->write(response + reply.body);
+                    socket->disconnectFromHost();
+                    return;
+                }
                 socket->write(response);
-                socket->disconnectFromHost();
+                streamFile(socket, reply.bodyFile);
             });
         });
+    }
+
+    // Chunks until the client goes away; at most about a mebibyte waits in
+    // the socket, so the server's own memory stays bounded.
+    static void streamForever(QSslSocket *socket, const QByteArray &chunk, int everyMs)
+    {
+        const QByteArray framed = QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, framed] {
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+                socket->write(framed);
+        });
+        timer->start(everyMs);
+    }
+
+    // The file goes out a few megabytes at a time, as the socket drains.
+    static void streamFile(QSslSocket *socket, const QString &path)
+    {
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly)) {
+            socket->disconnectFromHost();
+            return;
+        }
+        const auto pump = [socket, file] {
+            constexpr qint64 buffered = 4 * 1024 * 1024;
+            while (!file->atEnd() && socket->bytesToWrite() < buffered)
+                socket->write(file->read(1024 * 1024));
+            if (file->atEnd() && file->isOpen()) {
+                file->close();
+                socket->disconnectFromHost();
+            }
+        };
+        QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, pump);
+        pump();
     }
 
     HttpsTestServer *m_owner;

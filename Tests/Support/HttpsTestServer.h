@@ -39,6 +39,16 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0;
         bool noAnswer = false; // read the request, never answer
+        // Non-empty: after the head, a chunked body of this chunk sent again
+        // and again, never ended; every `chunkEveryMs` (0: as fast as the
+        // client reads). `body` is not sent.
+        QByteArray endlessChunk{};
+        int chunkEveryMs = 0;
+        // The body streamed from this file instead of `body`, never held
+        // whole, for large downloads.
+        QString bodyFile{};
+        // No Content-Length: the end of the connection ends the body.
+        bool noLength = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;

@@ -116,22 +116,32 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 
 } // namespace
 
-QQuickItem *QmlView::find(const QString &objectName) const
+QList<QQuickItem *> QmlView::findAll(const QString &objectName) const
 {
-    if (!m_item)
-        return nullptr;
-    if (QQuickItem *found = m_item->findChild<QQuickItem *>(objectName))
-        return found;
-    return findItem(m_item, objectName);
+    return findAllIn(m_window->contentItem(), objectName);
 }
 
-QList<QQuickItem *> QmlView::named(QQuickItem *root, const QString &objectName)
+QQuickItem *QmlView::find(const QString &objectName) const
+{
+    return findIn(m_item, objectName);
+}
+
+QQuickItem *QmlView::findIn(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (QQuickItem *found = root->findChild<QQuickItem *>(objectName))
+        return found;
+    return findItem(root, objectName);
+}
+
+QList<QQuickItem *> QmlView::findAllIn(QQuickItem *root, const QString &objectName)
 {
     QList<QQuickItem *> found;
     for (QQuickItem *child : root->childItems()) {
         if (child->objectName() == objectName)
             found.append(child);
-        found += named(child, objectName);
+        found += findAllIn(child, objectName);
     }
     return found;
 }

@@ -43,9 +43,15 @@ public:
     QQuickItem *item() const { return m_item; }
     // The item's first descendant of that objectName, or null.
     QQuickItem *find(const QString &objectName) const;
-    // Every item below `root` in the visual tree (delegates and a popup's
-    // items included) with that objectName, depth first.
-    static QList<QQuickItem *> named(QQuickItem *root, const QString &objectName);
+    // Every item of the window with that objectName, depth first: also
+    // those of popups (sheets, menus), which are not the item's descendants.
+    QList<QQuickItem *> findAll(const QString &objectName) const;
+    // The same below `root`, through both the QObject and the visual tree
+    // (which also holds the items of repeaters and loaders).
+    static QQuickItem *findIn(QQuickItem *root, const QString &objectName);
+    // Every item of the visual tree below `root` of that objectName, in
+    // tree order.
+    static QList<QQuickItem *> findAllIn(QQuickItem *root, const QString &objectName);
 
     // The window rendered to a picture after the pending layout.
     QImage grab();

@@ -1,6 +1,6 @@
 #include "App/AppCommands.h"
 
-#include "State/UpdateCenter.h"
+#include "Updates/UpdateCenter.h"
 
 #include <QCoreApplication>
 

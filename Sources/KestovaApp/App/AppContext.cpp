@@ -1,10 +1,13 @@
 #include "App/AppContext.h"
 
+#include "Account/ReferralCenter.h"
+#include "Account/SettingsSyncManager.h"
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/LiveModelWork.h"
 #include "App/Model.h"
 #include "App/TranscriberQueue.h"
+#include "Brand/BrandInterview.h"
 #include "Clips/AIHealth.h"
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
@@ -12,6 +15,7 @@
 #include "Ledger/ImagePostPreviews.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
+#include "Net/HttpClient.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RunningApplications.h"
@@ -21,13 +25,14 @@
 #include "Scheduler/SchedulerAgent.h"
 #include "State/AppState.h"
 #include "State/ChatStore.h"
-#include "State/ReferralCenter.h"
-#include "State/SettingsSyncManager.h"
-#include "State/UpdateCenter.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Transcription/AutoTranscribeManager.h"
 #include "Transcription/Transcriber.h"
+#include "Updates/LiveUpdateEngine.h"
+#include "Updates/UpdateCenter.h"
+#include "Views/ImportSheetModel.h"
+#include "Views/OffloadSheetModel.h"
 #include "Views/Onboarding.h"
 #include "Views/PostActions.h"
 #include "Views/RecordingListModel.h"
@@ -59,7 +64,7 @@ RenderQueueRunner::Chats renderChats(const QHash<QString, ChatRecord> &chats)
 } // namespace
 
 AppContext::AppContext(bool background, const QString &version, const QString &applicationDir,
-                       WorkspaceSetupRunner &setup, QObject *parent)
+                       WorkspaceSetupRunner &setup, std::shared_ptr<UpdateEngine> updateEngine, QObject *parent)
     : QObject(parent), m_version(version), m_defaults(UserDefaults::standard(RecorderEnvironment::contentId)),
       m_setup(setup)
 {
@@ -88,15 +93,19 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
                                     bool audioOnly) { m_autoPostImages->enqueue(stem, audioOnly); },
         .interval = AutoFindManager::defaultInterval,
     });
-    m_work =
-        std::make_unique<LiveModelWork>(*m_store, m_defaults, LiveModelWork::Options{.autoFind = m_autoFind.get()});
+    m_referrals = std::make_unique<ReferralCenter>(AccountService::standard());
+    m_work = std::make_unique<LiveModelWork>(
+        *m_store, m_defaults, LiveModelWork::Options{.autoFind = m_autoFind.get(), .successMoment = [this] {
+                                                         m_referrals->successMoment();
+                                                     }});
     m_model->setWork(m_work.get(), m_findStatus.get(), m_health.get());
     m_scheduler = std::make_unique<AutoSchedulerRunner>(AutoSchedulerRunner::liveEnv(), AutoSchedulerRunner::Timing{});
     m_review = std::make_unique<ReviewStore>(stateRoot, Workspace::root());
     m_review->setRunSoon([this](double delaySeconds) {
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
-    m_review->setSuccessMoment([] { ReferralCenter::successMoment(); });
+    m_review->setSuccessMoment([this] { m_referrals->successMoment(); });
+    m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(m_review.get(), Workspace::root());
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,
         .workspace = Workspace::root(),
@@ -108,8 +117,15 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .rewrite = {},
         .review = m_review.get(),
     });
-    m_updates = std::make_unique<UpdateCenter>();
-    m_settingsSync = std::make_unique<SettingsSyncManager>();
+    if (!updateEngine)
+        updateEngine =
+            std::make_shared<LiveUpdateEngine>(LiveUpdateEngine::standard(HttpClient::shared(), applicationDir));
+    m_updates = std::make_unique<UpdateCenter>(UpdateCenter::Services{
+        .engine = std::move(updateEngine),
+        .quit = [this] { m_commands->quit(); },
+    });
+    m_updateBanner = std::make_unique<UpdateBannerModel>(m_updates.get());
+    m_settingsSync = std::make_unique<SettingsSyncManager>(AccountService::standard());
     m_commands = std::make_unique<AppCommands>(*m_updates);
     m_settings = std::make_unique<SettingsSections>(m_defaults);
     m_lookPreviews = std::make_unique<LookPreviews>(LookPreviews::Options{
@@ -164,7 +180,6 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     });
     m_launch = std::make_unique<AppLaunch>(*m_model, *m_onboarding, *m_transcription, background, std::move(services));
 
-    m_referrals = std::make_unique<ReferralCenter>();
     m_recordingList = std::make_unique<RecordingListModel>(RecordingListModel::Sources{
         .store = m_store.get(),
         .transcriber = &Transcriber::shared(),
@@ -177,7 +192,38 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .onboarding = m_onboarding.get(),
         .model = modelAccess(),
         .defaults = m_defaults,
-        .fullyHandled = {}, // nothing qualifies until offloading knows the ledger
+        .fullyHandled =
+            [this] {
+                QStringList urls;
+                for (const Recording &recording :
+                     OffloadSheetModel::handledCalls(offloadServices(), AppState::shared().root, Workspace::root()))
+                    urls.append(recording.url);
+                return urls;
+            },
+        .makeImportSheet =
+            [this](const QStringList &files) {
+                Model *model = m_model.get();
+                return new ImportSheetModel(
+                    {
+                        .recordingsDir = m_store->recordingsDir(),
+                        .now = {},
+                        .refresh = [model](std::function<void()> done) { model->refresh(std::move(done)); },
+                        .select = [model](const QString &url) { model->setSelected(url); },
+                        .hooks = {},
+                    },
+                    files);
+            },
+        .makeOffloadSheet =
+            [this](const QStringList &urls, bool bulk) {
+                QList<Recording> recordings;
+                for (const QString &url : urls) {
+                    const auto listed = std::find_if(m_store->recordings().cbegin(), m_store->recordings().cend(),
+                                                     [&](const Recording &recording) { return recording.url == url; });
+                    if (listed != m_store->recordings().cend())
+                        recordings.append(*listed);
+                }
+                return new OffloadSheetModel(recordings, bulk, offloadServices());
+            },
     });
     m_mainWindow = std::make_unique<MainWindowModel>(MainWindowModel::Sources{
         .store = m_store.get(),
@@ -193,15 +239,16 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         m_mainWindow->selectionChanged();
     });
     connect(m_model.get(), &Model::runChanged, m_recordingList.get(), &RecordingListModel::runsChanged);
+    m_brandInterview = std::make_unique<BrandInterview>(BrandInterview::Options{
+        .ai = {},
+        .bundle = Workspace::resourceBundle(),
+        .reportSuccess = [this] { m_health->reportSuccess(); },
+        .openFile = {},
+    });
     current = this;
 }
 
 AppContext::~AppContext() = default;
-
-QObject *AppContext::referralsObject() const
-{
-    return m_referrals.get();
-}
 
 ModelAccess AppContext::modelAccess()
 {
@@ -220,7 +267,6 @@ ModelAccess AppContext::modelAccess()
 RecordingDetailModel::Services AppContext::detailServices()
 {
     Model *model = m_model.get();
-    const Transcriber *transcriber = &Transcriber::shared();
     return {
         .model = model,
         .store = m_store.get(),
@@ -234,14 +280,30 @@ RecordingDetailModel::Services AppContext::detailServices()
         .reveal = {},
         .open = {},
         .offloadBlock =
-            [this, transcriber](const Recording &recording) {
-                return RecordingListModel::offloadBlockReason(recording, *transcriber, modelAccess());
-            },
+            [this](const Recording &recording) { return Offload::blockReason(recording, offloadServices().busy); },
+        .makeOffloadSheet =
+            [this](const Recording &recording) { return new OffloadSheetModel({recording}, false, offloadServices()); },
         .applyReplacements = [this](const QString &stem,
                                     const QString &workspace) { m_review->applyReplacements(stem, workspace); },
         .postActions = m_postActions.get(),
         .autoPostImages = m_autoPostImages.get(),
         .defaults = m_defaults,
+    };
+}
+
+Offload::Services AppContext::offloadServices()
+{
+    Model *model = m_model.get();
+    const Transcriber *transcriber = &Transcriber::shared();
+    return {
+        .store = m_store.get(),
+        .stateDir = AppState::shared().root,
+        .busy = {.transcribing = [transcriber](const QString &stem) { return transcriber->isActive(stem); },
+                 .blockReason = [model](const QString &url) { return model->blockReason(url); }},
+        .clips = [](const QString &stem) { return OffloadSheetModel::searchedClips(stem, Workspace::root()); },
+        .now = {},
+        .moveToTrash = {},
+        .saveRecords = {},
     };
 }
 

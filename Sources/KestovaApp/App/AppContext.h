@@ -1,15 +1,21 @@
 #pragma once
 
+#include "Account/ReferralCenter.h"
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
+#include "Library/Offload.h"
+#include "Brand/BrandInterview.h"
+#include "Updates/UpdateCenter.h"
 #include "UserDefaults.h"
+#include "Views/DamagedFilesBannerModel.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
 #include "Views/RecordingDetailModel.h"
 #include "Views/SettingsSections.h"
 #include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
+#include "Views/UpdateBannerModel.h"
 
 #include <QObject>
 #include <QString>
@@ -31,11 +37,10 @@ class QQmlEngine;
 class Recorder;
 class RecordingListModel;
 class RecordingStore;
-class ReferralCenter;
 class ReviewStore;
 class SettingsSyncManager;
 class TranscriptionQueue;
-class UpdateCenter;
+class UpdateEngine;
 class WorkspaceSetupRunner;
 
 // The windowed program's composition root: it builds the stores, runners,
@@ -57,14 +62,18 @@ class AppContext : public QObject
     Q_PROPERTY(SystemCheck *settingsCheck READ settingsCheckObject CONSTANT)
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
-    Q_PROPERTY(QObject *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(ReferralCenter *referrals READ referralsObject CONSTANT)
+    Q_PROPERTY(UpdateBannerModel *updateBanner READ updateBannerObject CONSTANT)
+    Q_PROPERTY(BrandInterview *brandInterview READ brandInterviewObject CONSTANT)
+    Q_PROPERTY(DamagedFilesBannerModel *damagedFiles READ damagedFilesObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
-    // folder (where the shipped recorder is looked for); `setup` the
-    // program's one workspace set-up runner.
+    // folder (where the shipped recorder and the update helper are looked
+    // for); `setup` the program's one workspace set-up runner; `updateEngine`
+    // what the update centre works with (this machine's when none).
     AppContext(bool background, const QString &version, const QString &applicationDir, WorkspaceSetupRunner &setup,
-               QObject *parent = nullptr);
+               std::shared_ptr<UpdateEngine> updateEngine = {}, QObject *parent = nullptr);
     ~AppContext() override;
 
     // The views' `App`: the context of the running program (one at a time).
@@ -88,6 +97,9 @@ public:
     MainWindowModel &mainWindow() const { return *m_mainWindow; }
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
+    UpdateCenter &updates() const { return *m_updates; }
+    // The one brand interview: every view of it shows this conversation.
+    BrandInterview &brandInterview() const { return *m_brandInterview; }
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -103,8 +115,14 @@ private:
     SystemCheck *settingsCheckObject() const { return m_settingsCheck.get(); }
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
-    QObject *referralsObject() const;
+    ReferralCenter *referralsObject() const { return m_referrals.get(); }
+    UpdateBannerModel *updateBannerObject() const { return m_updateBanner.get(); }
+    BrandInterview *brandInterviewObject() const { return m_brandInterview.get(); }
+    DamagedFilesBannerModel *damagedFilesObject() const { return m_damagedFiles.get(); }
     ModelAccess modelAccess();
+    // What offloading works with: the store, the state folder, the
+    // transcriber's and the Model's runs, the searched clips.
+    Offload::Services offloadServices();
 
     const QString m_version;
     UserDefaults m_defaults;
@@ -118,11 +136,14 @@ private:
     std::unique_ptr<AIHealth> m_health;
     std::unique_ptr<AutoPostImages> m_autoPostImages;
     std::unique_ptr<AutoFindManager> m_autoFind;
+    std::unique_ptr<ReferralCenter> m_referrals;
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
     std::unique_ptr<ReviewStore> m_review;
+    std::unique_ptr<DamagedFilesBannerModel> m_damagedFiles;
     std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
+    std::unique_ptr<UpdateBannerModel> m_updateBanner;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<SettingsSections> m_settings;
@@ -133,8 +154,8 @@ private:
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
     QHash<QString, DetailRules::Tab> m_lastTabs; // before the panes that write it
-    std::unique_ptr<ReferralCenter> m_referrals;
     std::unique_ptr<RecordingListModel> m_recordingList;
     std::unique_ptr<SidebarModel> m_sidebar;
     std::unique_ptr<MainWindowModel> m_mainWindow;
+    std::unique_ptr<BrandInterview> m_brandInterview;
 };

@@ -4,12 +4,15 @@
 #include "App/AppLaunch.h"
 #include "App/ApplicationService.h"
 #include "App/MainWindows.h"
+#include "App/QuitSignals.h"
 #include "BackgroundLaunch.h"
 #include "Library/RecordingStore.h"
+#include "Rendering/RenderQueueRunner.h"
 #include "State/AppSupport.h"
-#include "State/Updates.h"
+#include "State/ProcessRunner.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
+#include "Updates/Updates.h"
 #include "Views/BrandFonts.h"
 #include "Views/ViewImages.h"
 
@@ -52,6 +55,7 @@ int run(int &argc, char **argv)
     QGuiApplication::setDesktopFileName(QString::fromUtf16(ApplicationService::applicationId));
     // The program keeps working (and its timers running) without a window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    const QuitSignals quitSignals;
 
     const bool background = BackgroundLaunch::isBackground(QCoreApplication::arguments());
     ApplicationService service(QDBusConnection::sessionBus(),
@@ -80,7 +84,12 @@ int run(int &argc, char **argv)
     if (!BackgroundLaunch::hideWindowAtLaunch(background))
         showMainWindow(engine);
     qCInfo(lcShell) << (background ? "started in the background" : "started");
-    return application.exec();
+    const int status = application.exec();
+    // The program's children end with it; a render cut short is queued
+    // again at the next start.
+    ProcessRunner::stopAll();
+    RenderQueueRunner::shared().stop();
+    return status;
 }
 
 void registerFonts(const QString &executableDir)

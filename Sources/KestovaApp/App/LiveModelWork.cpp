@@ -5,7 +5,6 @@
 #include "Publishing/PublishQueue.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Rendering/RenderQueueRunner.h"
-#include "State/ReferralCenter.h"
 #include "State/Workspace.h"
 #include "Transcription/AIErrorLog.h"
 #include "Transcription/Transcriber.h"
@@ -92,7 +91,8 @@ void LiveModelWork::logAIError(const AIError &error)
 
 void LiveModelWork::successMoment()
 {
-    ReferralCenter::successMoment();
+    if (m_options.successMoment)
+        m_options.successMoment();
 }
 
 bool LiveModelWork::autoFindEnabled() const

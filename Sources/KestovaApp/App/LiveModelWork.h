@@ -33,6 +33,7 @@ public:
         FastFind::Options search{};
         std::function<std::unique_ptr<PublisherTransport>()> transport{};
         std::function<PublishQueue::Places()> places{};
+        std::function<void()> successMoment{}; // unset: nobody is told
     };
 
     LiveModelWork(RecordingStore &store, UserDefaults defaults, Options options, QObject *parent = nullptr);

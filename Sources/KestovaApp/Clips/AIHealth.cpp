@@ -1,7 +1,7 @@
 #include "Clips/AIHealth.h"
 
-#include "State/Updates.h"
 #include "Transcription/AIErrorLog.h"
+#include "Updates/Updates.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QThread>
 #include <QUuid>
@@ -19,9 +21,14 @@
 #include <cstring>
 #include <sys/stat.h>
 
+Q_LOGGING_CATEGORY(lcPipeline, "kestova.pipeline")
+
 namespace FastFind {
 
 namespace {
+
+// The most of a succeeding script's notices that goes into the chat.
+constexpr qsizetype noticeCharacters = 1500;
 
 // Removes the search's temporary folder on every way out.
 class TemporaryFolder
@@ -69,6 +76,16 @@ void report(const StageCallback &onStage, Stage stage)
         app, [&] { onStage(stage); }, Qt::BlockingQueuedConnection);
 }
 
+// The script a command runs (its first ".py" argument), else the program.
+QString scriptName(const QString &executable, const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.endsWith(QStringLiteral(".py")))
+            return QFileInfo(argument).fileName();
+    }
+    return QFileInfo(executable).fileName();
+}
+
 QString lossyUtf8(const QByteArray &bytes)
 {
     return QString::fromUtf8(bytes);
@@ -104,8 +121,13 @@ std::variant<Output, Failure> exec(const QString &executable, const QStringList 
     if (!result.started)
         return Failure{result.startError};
     Output output{lossyUtf8(result.standardOutput), lossyUtf8(result.standardError)};
-    if (result.succeeded())
+    if (result.succeeded()) {
+        // What a script says on standard error while it succeeds is a notice
+        // of its own (a damaged file it set aside): never dropped.
+        if (const QString notices = output.err.trimmed(); !notices.isEmpty())
+            qCWarning(lcPipeline).noquote() << scriptName(executable, arguments) << QStringLiteral("said:") << notices;
         return output;
+    }
 
     const QString text = (output.err.isEmpty() ? output.out : output.err).trimmed();
     AIErrorLog::write({AIError::Kind::Other, executable + QLatin1Char(' ') + arguments.value(0) + QStringLiteral(": ") +
@@ -143,9 +165,9 @@ Result run(const QString &stem, const QStringList &exclude, const std::optional<
 
     report(onStage, Stage::Preparing);
     const QString promptPath = temporary.file(QStringLiteral("prompt.txt"));
-    if (auto prepared = exec(python, {script, QStringLiteral("prepare"), job, promptPath}, workspace);
-        std::holds_alternative<Failure>(prepared))
-        return std::get<Failure>(prepared);
+    const auto prepared = exec(python, {script, QStringLiteral("prepare"), job, promptPath}, workspace);
+    if (const auto *failure = std::get_if<Failure>(&prepared))
+        return *failure;
 
     QFile promptFile(promptPath);
     if (!promptFile.open(QIODevice::ReadOnly))
@@ -179,7 +201,21 @@ Result run(const QString &stem, const QStringList &exclude, const std::optional<
     auto finished = exec(python, {script, QStringLiteral("finish"), job, resultPath}, workspace);
     if (auto *failure = std::get_if<Failure>(&finished))
         return *failure;
-    return std::get<Output>(finished).out.trimmed();
+    return withNotices(std::get<Output>(finished).out.trimmed(),
+                       {std::get<Output>(prepared).err, std::get<Output>(finished).err});
+}
+
+QString withNotices(const QString &summary, const QStringList &errorOutputs)
+{
+    QStringList notices;
+    for (const QString &err : errorOutputs) {
+        if (const QString trimmed = err.trimmed(); !trimmed.isEmpty())
+            notices.append(trimmed);
+    }
+    if (notices.isEmpty())
+        return summary;
+    const QString said = KVSupport::Graphemes::right(notices.join(u'\n'), noticeCharacters);
+    return summary.isEmpty() ? said : summary + QStringLiteral("\n\n") + said;
 }
 
 } // namespace FastFind

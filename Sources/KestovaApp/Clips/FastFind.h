@@ -54,6 +54,7 @@ struct Output
 // the system's words; a non-zero exit is logged to the AI error log (the
 // last 3000 characters) and fails with the text after a leading "ERROR: "
 // (at most 400 characters, never with a traceback) or the fixed message.
+// What a succeeding script wrote to standard error is logged and returned.
 std::variant<Output, Failure> exec(const QString &executable, const QStringList &arguments, const QString &cwd);
 
 // A chat text that asks for a search: "REPROCESS", or a text that begins
@@ -73,10 +74,15 @@ struct Options
 
 // The search (blocks; call it on a worker). Each stage reaches `onStage` on
 // the main thread, and the search goes on once it has returned. The result
-// is the finish step's trimmed output. The private temporary folder (0700,
-// made exclusively) is gone when it returns.
+// is the finish step's trimmed output, followed by what both steps said on
+// standard error (`withNotices`). The private temporary folder (0700, made
+// exclusively) is gone when it returns.
 Result run(const QString &stem, const QStringList &exclude, const std::optional<QString> &instruction,
            AIRequest::Mode mode, const StageCallback &onStage, const Options &options = {}, std::stop_token stop = {});
+
+// The summary, then after a blank line the scripts' non-blank error
+// outputs, one after the other (their last 1500 characters).
+QString withNotices(const QString &summary, const QStringList &errorOutputs);
 
 // The temporary root `run` uses by default.
 QString defaultTemporaryRoot();

@@ -1,10 +1,12 @@
 #include "Ledger/AutoScheduleSettings.h"
 
+#include "DamagedFile.h"
 #include "JsonFieldReader.h"
 #include "JsonWriter.h"
 #include "State/AppState.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -58,13 +60,38 @@ QByteArray AutoScheduleSettings::encode() const
 
 AutoScheduleSettings AutoScheduleSettings::load(const QString &root)
 {
+    return read(root).settings;
+}
+
+AutoScheduleSettings::Read AutoScheduleSettings::read(const QString &root)
+{
     QFile file(filePath(root));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
-    return decode(file.readAll()).settings.value_or(AutoScheduleSettings{});
+    if (!file.open(QIODevice::ReadOnly))
+        return {.settings = {}, .unreadable = true, .error = file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {.settings = {}, .unreadable = true, .error = file.errorString()};
+    const Decoded decoded = decode(bytes);
+    if (!decoded.settings)
+        return {.settings = {}, .unreadable = true, .error = decoded.error};
+    return {.settings = *decoded.settings, .unreadable = false, .error = {}};
 }
 
 std::optional<KVSupport::PrivateFile::Error> AutoScheduleSettings::save(const QString &root) const
 {
     return AppState::writePrivate(encode(), filePath(root));
+}
+
+AutoScheduleSettings::Replaced AutoScheduleSettings::saveSettingAside(const QString &root, const QDateTime &now) const
+{
+    QString asidePath;
+    if (QFileInfo(filePath(root)).isFile() && read(root).unreadable) {
+        const KVSupport::DamagedFile::SetAside aside = KVSupport::DamagedFile::setAside(filePath(root), now);
+        if (aside.error)
+            return {.error = aside.error, .setAsidePath = {}};
+        asidePath = aside.path;
+    }
+    return {.error = save(root), .setAsidePath = asidePath};
 }

@@ -3,6 +3,7 @@
 #include "PrivateFile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -30,8 +31,32 @@ struct AutoScheduleSettings
 
     // root/autoschedule.json, or the default record.
     static AutoScheduleSettings load(const QString &root);
+    // The same, and whether a file exists that does not read or decode
+    // (then `settings` is the default record, which a caller must not take
+    // for the user's choice).
+    struct Read;
+    static Read read(const QString &root);
     // Crash-safe; callers may drop the error: the previous file stays whole.
     std::optional<KVSupport::PrivateFile::Error> save(const QString &root) const;
+
+    // `save`, for a writer that started from the defaults because the file
+    // did not read: a plain file there that still does not read is first
+    // moved aside (KVSupport::DamagedFile::setAside at `now`), so the user's
+    // pause and limits are kept for a person to look at. When it can't be
+    // moved, nothing is written.
+    struct Replaced
+    {
+        std::optional<KVSupport::PrivateFile::Error> error;
+        QString setAsidePath; // where the unreadable file went, if it did
+    };
+    Replaced saveSettingAside(const QString &root, const QDateTime &now) const;
+};
+
+struct AutoScheduleSettings::Read
+{
+    AutoScheduleSettings settings;
+    bool unreadable = false;
+    QString error; // why the file does not read; empty otherwise
 };
 
 struct AutoScheduleSettings::Decoded

@@ -3,6 +3,7 @@
 #include "Ledger/FileLock.h"
 #include "Ledger/ImagePostSettings.h"
 
+#include "DamagedFile.h"
 #include "PostKey.h"
 #include "Recording.h"
 
@@ -27,10 +28,7 @@ bool isPlainFileName(const QString &name)
 
 std::optional<PostsFile> readFile(const QString &stem, const QString &workspace)
 {
-    QFile file(PostsStore::postsPath(stem, workspace));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return PostsFile::decode(file.readAll());
+    return PostsStore::read(stem, workspace).file;
 }
 
 // The write itself; the caller holds the posts lock. Why it failed, or
@@ -79,6 +77,36 @@ QString lockPath(const QString &stem, const QString &workspace)
     return jobFolder(stem, workspace) + QStringLiteral("/.posts.lock");
 }
 
+QString displayPath(const QString &stem)
+{
+    return QStringLiteral("jobs/") + stem + QStringLiteral("/posts.json");
+}
+
+QString unreadableSentence(const QString &stem)
+{
+    return KVSupport::DamagedFile::unreadableSentence(displayPath(stem));
+}
+
+Read read(const QString &stem, const QString &workspace)
+{
+    if (!Recording::isSafeStem(stem))
+        return {};
+    QFile file(postsPath(stem, workspace));
+    Read result;
+    if (file.exists()) {
+        std::optional<PostsFile> decoded;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError)
+                decoded = PostsFile::decode(bytes);
+        }
+        result = decoded ? Read{.state = Read::State::read, .file = std::move(decoded)}
+                         : Read{.state = Read::State::unreadable, .file = std::nullopt};
+    }
+    Q_EMIT PostsNotifier::shared().postsReadable(stem, result.state != Read::State::unreadable);
+    return result;
+}
+
 std::optional<SocialPost> post(const QString &key, const QString &workspace)
 {
     const std::optional<PostKey::Parts> parts = PostKey::parse(key);
@@ -124,7 +152,7 @@ Updated update(const QString &stem, const QString &id, const QString &workspace,
         return {Kind::missing, QStringLiteral("posts.json is missing")};
     // A file that names another recording would be written over that one's posts.
     if (!file || file->stem != stem)
-        return {Kind::unreadable, QStringLiteral("posts.json can't be read")};
+        return {Kind::unreadable, unreadableSentence(stem)};
     for (SocialPost &candidate : file->posts) {
         if (candidate.id == id) {
             change(candidate);

@@ -14,7 +14,8 @@
 #include <variant>
 
 // Announces every write of a recording's posts.json, with the stem, on the
-// thread that saved. One per process.
+// thread that saved; and what each read found, so that a damaged file is
+// shown wherever it was met. One per process.
 class PostsNotifier : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
 
 Q_SIGNALS:
     void postsChanged(const QString &stem); // "KVPostsChanged"
+    // A read found the file unreadable, or readable (or missing) again.
+    void postsReadable(const QString &stem, bool readable);
 };
 
 // A recording's jobs/<stem>/posts.json in the workspace and the pictures of
@@ -34,6 +37,24 @@ namespace PostsStore {
 
 QString postsPath(const QString &stem, const QString &workspace);
 QString lockPath(const QString &stem, const QString &workspace);
+
+// The file as the user finds it, "jobs/<stem>/posts.json", and the sentence
+// for it when it can't be read.
+QString displayPath(const QString &stem);
+QString unreadableSentence(const QString &stem);
+
+// What a recording's posts.json holds. A file that exists but does not
+// read is not an empty one: readers show that it can't be read rather than
+// no posts. Every read is announced (PostsNotifier::postsReadable).
+struct Read
+{
+    enum class State { missing, read, unreadable };
+    State state = State::missing;
+    std::optional<PostsFile> file{}; // when read
+    // The posts, none unless read.
+    QList<SocialPost> posts() const { return file ? file->posts : QList<SocialPost>(); }
+};
+Read read(const QString &stem, const QString &workspace);
 
 // The post a ledger key names (the first of its id); nothing for a reel
 // key, a stem that is not one safe path component, or a file that is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ledger/SchedulerStatus.h"
+#include "Publishing/PublishJob.h"
 
 #include "Lifecycle.h"
 #include "ReelLedger.h"
@@ -8,6 +9,8 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -19,6 +22,13 @@
 // files are read again every few seconds, so what the headless pass or any
 // other writer changed shows without notice. Observers hear only of a real
 // change.
+//
+// The files are read and written on a worker of the store's own, one job
+// at a time in the order asked, so an action and the reload after it never
+// overtake each other; each job's result comes back to the main thread. A
+// reload also reads the saved channels and settings.json (the channels a
+// reel's state is judged against) and notes which of the scheduler's files
+// exist but can't be read.
 class ReviewStore : public QObject
 {
     Q_OBJECT
@@ -38,8 +48,8 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    // Reads both files of `stateRoot` at once and starts the reload timer.
-    // The first store made becomes shared() until it is destroyed.
+    // Starts reading the files of `stateRoot` and the reload timer. The
+    // first store made becomes shared() until it is destroyed.
     explicit ReviewStore(const QString &stateRoot, const QString &workspace, Clock clock = {},
                          QObject *parent = nullptr);
     ~ReviewStore() override;
@@ -53,6 +63,19 @@ public:
     void setSuccessMoment(std::function<void()> successMoment) { m_successMoment = std::move(successMoment); }
 
     const ReelLedger &ledger() const { return m_ledger; }
+    // Whether `ledger()` is what reels.json holds: false before the first
+    // read and while the file exists but can't be read, when `ledger()` is
+    // empty and nothing may be decided on it.
+    bool ledgerRead() const { return m_ledgerState == LedgerState::read; }
+    // Why the ledger is not known: the sentence for an unreadable
+    // reels.json; empty once it was read, and before the first read.
+    QString ledgerProblem() const;
+    // The saved Buffer channels as of the last reload.
+    const QList<PublishJob::Channel> &channels() const { return m_channels; }
+    // The paths of the scheduler's files the last reload found present but
+    // unreadable, in this order: reels.json, settings.json, channels.json,
+    // autoschedule.json.
+    const QStringList &unreadableFiles() const { return m_unreadable; }
     const std::optional<SchedulerStatus> &status() const { return m_status; }
     const std::optional<QString> &message() const { return m_message; }
     void setMessage(const std::optional<QString> &message);
@@ -60,7 +83,10 @@ public:
     QString messageText() const { return m_message.value_or(QString()); }
     void setMessageText(const QString &text);
 
+    // Asks for a read of the files; the result arrives later.
     void reload();
+    // Whether asked reads or actions have not come back yet.
+    bool working() const { return m_jobs > 0; }
 
     // The state folder that holds reels.json, and the store's clock.
     const QString &stateRoot() const { return m_root; }
@@ -69,6 +95,8 @@ public:
     // A reel is addressed by its video, output/<stem>/<name>.mp4.
     static QString key(const QString &videoPath);
     Lifecycle lifecycle(const QString &videoPath) const;
+    // Each action runs on the worker and is followed by a reload; its
+    // message, its request for a pass and its success moment come after.
     void approve(const QString &videoPath);
     void reject(const QString &videoPath);
     void undo(const QString &videoPath);
@@ -85,10 +113,20 @@ Q_SIGNALS:
     void ledgerChanged();
     void statusChanged();
     void messageChanged();
+    void unreadableChanged();
 
 private:
-    QStringList targetChannels() const;
+    struct Snapshot;
+    static Snapshot read(const QString &root, const QString &workspace);
+    void apply(const Snapshot &snapshot);
+    // Runs `work` on the worker, then a read; on the main thread the read is
+    // applied and `done` gets the work's result, while the store lives.
+    template <typename Work, typename Done> void enqueue(Work work, Done done);
     void askForPass();
+    // The file work of applyReplacements (whether a written change asks for
+    // a pass) and of finishRerenders, on the worker.
+    static bool carryOver(const QString &root, const QString &stem, const QString &workspace, const QDateTime &at);
+    static void endRerenders(const QString &root, const QString &stem, const QString &workspace, const QDateTime &at);
 
     QString m_root;
     QString m_workspace;
@@ -96,7 +134,16 @@ private:
     std::function<void(double)> m_runSoon;
     std::function<void()> m_successMoment;
     ReelLedger m_ledger;
+    enum class LedgerState { notYetRead, read, unreadable };
+    LedgerState m_ledgerState = LedgerState::notYetRead;
     std::optional<SchedulerStatus> m_status;
+    QList<PublishJob::Channel> m_channels;
+    QStringList m_targets;
+    QStringList m_unreadable;
     std::optional<QString> m_message;
+    int m_jobs = 0;
+    bool m_reading = false;   // a reload's read is on its way
+    bool m_readAgain = false; // and another was asked for meanwhile
     QTimer m_timer;
+    QThreadPool m_worker; // last, so gone first: a running job ends before the rest goes
 };

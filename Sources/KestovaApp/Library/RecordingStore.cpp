@@ -48,12 +48,15 @@ QString signatureOf(const QList<Recording> &recordings)
     for (const Recording &recording : recordings) {
         const qint64 ended =
             recording.sidecar && recording.sidecar->endedAt ? recording.sidecar->endedAt->toMSecsSinceEpoch() : 0;
-        lines.append(QStringLiteral("%1|%2|%3:%4|%5|%6")
-                         .arg(recording.stem)
+        // The file matters too: when one of two media files of a stem goes,
+        // the other (as large as a copy) takes its place.
+        lines.append(QStringLiteral("%1|%2|%3|%4:%5|%6|%7|%8")
+                         .arg(recording.stem, recording.url)
                          .arg(recording.fileSize)
                          .arg(int(recording.status.kind))
                          .arg(recording.status.reelCount)
                          .arg(recording.videoMissing ? QStringLiteral("true") : QStringLiteral("false"))
+                         .arg(recording.offload ? QStringLiteral("offloaded") : QString())
                          .arg(ended));
     }
     return lines.join(u'\n');

@@ -105,8 +105,17 @@ std::optional<QString> moveLinkToTrash(const QString &path, const QString &trash
     return posixSentence(code);
 }
 
-// Moves `path` to the Trash; the platform's sentence when that fails.
-std::optional<QString> moveOne(const QString &path)
+QString sidecarPath(const QString &mediaPath)
+{
+    const QFileInfo media(mediaPath);
+    return media.path() + u'/' + media.completeBaseName() + QStringLiteral(".json");
+}
+
+} // namespace
+
+namespace RecordingTrash {
+
+std::optional<QString> moveItem(const QString &path)
 {
     // Without its data home Qt finds no home Trash and falls back to the
     // working folder: the user's file would land somewhere no file manager
@@ -121,16 +130,6 @@ std::optional<QString> moveOne(const QString &path)
         return std::nullopt;
     return file.errorString();
 }
-
-QString sidecarPath(const QString &mediaPath)
-{
-    const QFileInfo media(mediaPath);
-    return media.path() + u'/' + media.completeBaseName() + QStringLiteral(".json");
-}
-
-} // namespace
-
-namespace RecordingTrash {
 
 std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const Folders &folders)
 {
@@ -150,7 +149,7 @@ std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const 
     for (const QString &target : std::as_const(targets)) {
         if (!present(target))
             continue;
-        if (std::optional<QString> failure = moveOne(target))
+        if (std::optional<QString> failure = moveItem(target))
             return Error{*failure};
     }
 
@@ -162,7 +161,7 @@ std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const 
             OffloadStore::save(offloads.records, folders.state);
         const QString still = folders.state + QStringLiteral("/stills/") + recording.stem + QStringLiteral(".jpg");
         if (present(still))
-            moveOne(still); // a still that stays behind is harmless
+            moveItem(still); // a still that stays behind is harmless
     }
     return std::nullopt;
 }

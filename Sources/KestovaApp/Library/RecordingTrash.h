@@ -37,4 +37,9 @@ struct Folders
 // made first, so that the home Trash is where the file manager looks.
 std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const Folders &folders);
 
+// Moves one file, folder or link to the Trash: a file on another file system
+// to that volume's Trash when it has one, a link as a link. The platform's
+// sentence when that fails.
+std::optional<QString> moveItem(const QString &path);
+
 } // namespace RecordingTrash

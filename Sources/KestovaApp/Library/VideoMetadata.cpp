@@ -284,6 +284,31 @@ std::optional<VideoProbe> probe(const QString &videoPath)
     };
 }
 
+std::optional<double> duration(const QString &mediaPath)
+{
+    const QByteArray encoded = QFile::encodeName(mediaPath);
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    const Libav::FormatInput input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return std::nullopt;
+    std::optional<double> seconds;
+    if (input->duration != AV_NOPTS_VALUE) {
+        seconds = double(input->duration) / AV_TIME_BASE;
+    } else {
+        // No container length: the longest stream's.
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVStream *stream = input->streams[i];
+            if (stream->duration != AV_NOPTS_VALUE)
+                seconds = std::max(seconds.value_or(0.0), double(stream->duration) * av_q2d(stream->time_base));
+        }
+    }
+    if (seconds && !std::isfinite(*seconds))
+        return std::nullopt;
+    return seconds;
+}
+
 std::optional<QByteArray> thumbnail(const QString &videoPath, const QString &key, const QString &cacheDir, int maxWidth)
 {
     return posterFrame(videoPath, key, cacheDir, QSize(maxWidth, maxWidth),

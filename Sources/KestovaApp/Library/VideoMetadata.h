@@ -18,6 +18,10 @@ namespace VideoMetadata {
 // no video stream (audio-only media, also with cover art).
 std::optional<VideoProbe> probe(const QString &videoPath);
 
+// The length in seconds of any media file, audio-only ones included. Absent
+// when the file cannot be read or gives no finite length.
+std::optional<double> duration(const QString &mediaPath);
+
 // A JPEG still (quality 80) of a recording at a tenth of its length, at most
 // 10 s in, upright, fitted inside maxWidth × maxWidth. Cached as
 // <cacheDir>/<key>.jpg and served from there while that file is not older

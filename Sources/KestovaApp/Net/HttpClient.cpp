@@ -9,3 +9,27 @@ HttpClient &HttpClient::shared()
     static QtHttpClient *const client = new QtHttpClient;
     return *client;
 }
+
+bool HttpClient::TransportError::requestMayHaveArrived() const
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownContentError: // the body file could not be opened
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return false;
+    default:
+        return true;
+    }
+}
+
+HttpClient::DownloadResult HttpClient::download(const Download &)
+{
+    return {.transportError = TransportError{QNetworkReply::ProtocolUnknownError,
+                                             QStringLiteral("This client can't download to a file.")}};
+}

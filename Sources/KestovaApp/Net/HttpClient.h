@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // The one HTTPS seam of the application: every outside service goes through
@@ -18,39 +19,99 @@ class HttpClient
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+    // Every answer is read into memory: a larger one fails the request.
+    static constexpr qint64 defaultMaxBodyBytes = 16 * 1024 * 1024;
+    // The whole exchange may last this many times its silence time-out.
+    static constexpr double defaultDeadlineFactor = 4;
+
     struct Request
     {
         QByteArray method = "GET";
         QUrl url;
         Headers headers;
         QByteArray body;
+        // The longest silence allowed while waiting for data.
         double timeoutSeconds = 60;
         // When set, the body is streamed from this file instead of `body`
         // (never read whole into memory; Content-Length is its size). A file
         // that can't be opened fails like a transport error.
         QString bodyFile{};
+        // How long the whole exchange may take however often data trickles
+        // in; 0: defaultDeadlineFactor times `timeoutSeconds`.
+        double deadlineSeconds = 0;
+        // A reply body (announced or received) past this size fails the
+        // request as soon as it is seen, so memory stays bounded.
+        qint64 maxBodyBytes = defaultMaxBodyBytes;
+
+        double deadline() const
+        {
+            return deadlineSeconds > 0 ? deadlineSeconds : timeoutSeconds * defaultDeadlineFactor;
+        }
     };
 
-    // Why no HTTP reply came back: the network layer's code and its words.
+    // Why no HTTP reply came back: the network layer's code and its words
+    // (our own sentence when the reply was too large or too slow).
     struct TransportError
     {
         QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
         QString text;
+
+        // False only when the request cannot have reached the server (no
+        // connection, unknown host, refused TLS, a body that could not be
+        // read): repeating a write after such a failure cannot double it.
+        bool requestMayHaveArrived() const;
     };
 
     // `status` is the HTTP status, 0 when no HTTP reply came back (transport
-    // failure, time-out, refused redirect); then `body` is empty and
-    // `transportError` says why.
+    // failure, time-out, refused redirect, a reply too large or too slow);
+    // then `body` is empty and `transportError` says why. A status of 0
+    // without a transport error means the request was never sent.
     struct Response
     {
         int status = 0;
         Headers headers;
         QByteArray body;
         std::optional<TransportError> transportError;
+
+        // A request that failed this way may still have been carried out.
+        bool answerLost() const { return status == 0 && transportError && transportError->requestMayHaveArrived(); }
+    };
+
+    // A download straight into a file, for bodies too large to hold: the
+    // bytes go to "<destination>.part" as they arrive, which is renamed to
+    // `destination` only on a 2xx answer, so a refused or failed download
+    // leaves an earlier file at `destination` as it was.
+    struct Download
+    {
+        QUrl url;
+        QString destination;
+        // Asked for every redirect target (on the client's thread); a refused
+        // one ends the download.
+        std::function<bool(const QUrl &)> allowHop;
+        // The share received, only while the length is known, never above
+        // 1.0; called on the client's thread.
+        std::function<void(double)> progress;
+        double idleSeconds = 60;
+        double totalSeconds = 3600;
+        qint64 maxBytes = 0; // 0: no limit
+    };
+
+    // `status` as for `send`; at most one of the other fields says why the
+    // file did not arrive.
+    struct DownloadResult
+    {
+        int status = 0;
+        std::optional<TransportError> transportError{};
+        std::optional<QUrl> refusedHop{}; // the redirect target that was refused
+        std::optional<QString> fileError{};
+        bool tooLarge = false; // more than `maxBytes` came
     };
 
     virtual ~HttpClient() = default;
     virtual Response send(const Request &request) = 0;
+    // Blocks like `send`. A client that can't write files answers with a
+    // transport error.
+    virtual DownloadResult download(const Download &download);
 
     // The application-wide client (a QtHttpClient with the system's trust).
     static HttpClient &shared();

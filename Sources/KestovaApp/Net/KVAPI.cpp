@@ -6,8 +6,8 @@
 
 namespace KVAPI {
 
-Result post(const QStringList &path, const QJsonObject &body, double timeoutSeconds, HttpClient &client,
-            const QString &apiURL, const HttpClient::Headers &extraHeaders)
+Result send(const QByteArray &method, const QStringList &path, const std::optional<QJsonObject> &body,
+            double timeoutSeconds, HttpClient &client, const QString &apiURL, const HttpClient::Headers &extraHeaders)
 {
     std::optional<QUrl> url = URLSessionPublisherTransport::httpsURL(apiURL);
     if (!url)
@@ -21,18 +21,26 @@ Result post(const QStringList &path, const QJsonObject &body, double timeoutSeco
     }
     url->setPath(urlPath, QUrl::DecodedMode);
 
-    HttpClient::Headers headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    HttpClient::Headers headers = {{"Accept", "application/json"}};
+    if (body)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     headers.append(extraHeaders);
     const HttpClient::Response response = client.send(HttpClient::Request{
-        .method = "POST",
+        .method = method,
         .url = *url,
         .headers = headers,
-        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
+        .body = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray(),
         .timeoutSeconds = timeoutSeconds,
     });
     if (response.status == 0)
         return Result{.sent = true, .transportError = response.transportError};
     return Result{.status = response.status, .data = response.body, .sent = true};
+}
+
+Result post(const QStringList &path, const QJsonObject &body, double timeoutSeconds, HttpClient &client,
+            const QString &apiURL, const HttpClient::Headers &extraHeaders)
+{
+    return send("POST", path, body, timeoutSeconds, client, apiURL, extraHeaders);
 }
 
 } // namespace KVAPI

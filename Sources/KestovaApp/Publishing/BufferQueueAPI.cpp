@@ -13,6 +13,10 @@ const QString organizationsDocument = QStringLiteral("{ account { organizations 
 const QString postsDocument = QStringLiteral(
     "query($input: PostsInput!, $first: Int, $after: String) { posts(input: $input, first: $first, after: $after) { "
     "pageInfo { hasNextPage endCursor } edges { node { id status dueAt channelId } } } }");
+// The posts query with each post's text.
+const QString postsWithTextDocument = QStringLiteral(
+    "query($input: PostsInput!, $first: Int, $after: String) { posts(input: $input, first: $first, after: $after) { "
+    "pageInfo { hasNextPage endCursor } edges { node { id status dueAt channelId text } } } }");
 const QString channelDocument = QStringLiteral(
     "query($input: ChannelInput!) { channel(input: $input) { id timezone postingSchedule { day times paused } } }");
 
@@ -22,6 +26,19 @@ QJsonObject pageVariables(const QJsonObject &input, int first, const std::option
     if (after)
         variables.insert(QStringLiteral("after"), *after);
     return variables;
+}
+
+// The queue read: every queue status of the channels.
+QJsonObject queueInput(const QString &organizationId, const QStringList &channelIDs)
+{
+    return QJsonObject{
+        {QStringLiteral("organizationId"), organizationId},
+        {QStringLiteral("filter"),
+         QJsonObject{{QStringLiteral("channelIds"), QJsonArray::fromStringList(channelIDs)},
+                     {QStringLiteral("status"),
+                      QJsonArray{QStringLiteral("draft"), QStringLiteral("scheduled"), QStringLiteral("sending"),
+                                 QStringLiteral("needs_approval"), QStringLiteral("error")}}}},
+    };
 }
 
 // Why a posts page was refused: Buffer's messages, or "unexpected reply".
@@ -70,9 +87,10 @@ Outcome<QByteArray, BufferQueueError> BufferQueueAPI::raw(const QString &key, co
     return BufferQueueError{QStringLiteral("Buffer returned HTTP %1.").arg(response.status)};
 }
 
-Outcome<Reconciler::PostsPage, BufferQueueError> BufferQueueAPI::page(const QString &key, const QJsonObject &variables)
+Outcome<Reconciler::PostsPage, BufferQueueError> BufferQueueAPI::page(const QString &key, const QString &document,
+                                                                      const QJsonObject &variables)
 {
-    const Outcome<QByteArray, BufferQueueError> body = raw(key, postsDocument, variables);
+    const Outcome<QByteArray, BufferQueueError> body = raw(key, document, variables);
     if (!body)
         return body.error();
     if (std::optional<Reconciler::PostsPage> page = Reconciler::parsePostsPage(*body))
@@ -81,17 +99,15 @@ Outcome<Reconciler::PostsPage, BufferQueueError> BufferQueueAPI::page(const QStr
                             KVSupport::Graphemes::left(pageFailureDetail(*body), 200)};
 }
 
-Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QStringList &channelIDs,
-                                                                   const QMap<QString, QDateTime> &cutoffs)
+Outcome<BufferQueueAPI::Account, BufferQueueError> BufferQueueAPI::account()
 {
     const std::optional<QString> apiKey = key();
     if (!apiKey)
         return BufferQueueError{QStringLiteral("Buffer isn't connected.")};
-
-    const Outcome<QByteArray, BufferQueueError> account = raw(*apiKey, organizationsDocument, QJsonObject());
-    if (!account)
-        return account.error();
-    const QJsonDocument accountDocument = QJsonDocument::fromJson(*account);
+    const Outcome<QByteArray, BufferQueueError> reply = raw(*apiKey, organizationsDocument, QJsonObject());
+    if (!reply)
+        return reply.error();
+    const QJsonDocument accountDocument = QJsonDocument::fromJson(*reply);
     if (!accountDocument.isObject())
         return BufferQueueError{QStringLiteral("Buffer returned an unexpected reply.")};
     const QJsonValue organizations =
@@ -99,31 +115,46 @@ Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QString
     const QJsonValue organizationId = organizations.toArray().at(0).toObject().value(u"id");
     if (!organizationId.isString())
         return BufferQueueError{QStringLiteral("Buffer account has no organization.")};
+    return Account{*apiKey, organizationId.toString()};
+}
 
-    BufferSnapshot snapshot;
-    const QJsonObject queueInput{
-        {QStringLiteral("organizationId"), organizationId},
-        {QStringLiteral("filter"),
-         QJsonObject{{QStringLiteral("channelIds"), QJsonArray::fromStringList(channelIDs)},
-                     {QStringLiteral("status"),
-                      QJsonArray{QStringLiteral("draft"), QStringLiteral("scheduled"), QStringLiteral("sending"),
-                                 QStringLiteral("needs_approval"), QStringLiteral("error")}}}},
-    };
+Outcome<QList<Reconciler::RemotePost>, BufferQueueError>
+BufferQueueAPI::queue(const QString &key, const QString &document, const QJsonObject &input, bool *complete)
+{
+    QList<Reconciler::RemotePost> posts;
     std::optional<QString> cursor;
     for (int pages = 0; pages < queuePageLimit; ++pages) {
         const Outcome<Reconciler::PostsPage, BufferQueueError> queuePage =
-            page(*apiKey, pageVariables(queueInput, queuePageSize, cursor));
+            page(key, document, pageVariables(input, queuePageSize, cursor));
         if (!queuePage)
             return queuePage.error();
-        snapshot.posts += queuePage->posts;
+        posts += queuePage->posts;
         cursor = queuePage->next;
         if (!cursor)
             break;
     }
+    *complete = !cursor;
+    return posts;
+}
+
+Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QStringList &channelIDs,
+                                                                   const QMap<QString, QDateTime> &cutoffs)
+{
+    const Outcome<Account, BufferQueueError> buffer = account();
+    if (!buffer)
+        return buffer.error();
+    const QString &apiKey = buffer->key;
+
+    BufferSnapshot snapshot;
+    bool queueComplete = false;
+    const Outcome<QList<Reconciler::RemotePost>, BufferQueueError> queued =
+        queue(apiKey, postsDocument, queueInput(buffer->organizationId, channelIDs), &queueComplete);
+    if (!queued)
+        return queued.error();
+    snapshot.posts = *queued;
     // A queue longer than the pages read may hold tracked drafts that were
     // not seen: then no channel may count as fully read, or those drafts
     // would be taken for deleted in Buffer.
-    const bool queueComplete = !cursor;
     if (!queueComplete)
         qCWarning(lcPublishing) << "Buffer queue longer than" << queuePageLimit
                                 << "pages; no channel counts as complete";
@@ -137,7 +168,7 @@ Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QString
         if (!channelIDs.contains(it.key()))
             continue;
         const QJsonObject sentInput{
-            {QStringLiteral("organizationId"), organizationId},
+            {QStringLiteral("organizationId"), buffer->organizationId},
             {QStringLiteral("filter"), QJsonObject{{QStringLiteral("channelIds"), QJsonArray{it.key()}},
                                                    {QStringLiteral("status"), QJsonArray{QStringLiteral("sent")}}}},
             {QStringLiteral("sort"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("dueAt")},
@@ -148,7 +179,7 @@ Outcome<BufferSnapshot, BufferQueueError> BufferQueueAPI::snapshot(const QString
         bool complete = false;
         for (int pages = 0; pages < sentPageLimit; ++pages) {
             const Outcome<Reconciler::PostsPage, BufferQueueError> sentPage =
-                page(*apiKey, pageVariables(sentInput, sentPageSize, after));
+                page(apiKey, postsDocument, pageVariables(sentInput, sentPageSize, after));
             if (!sentPage) {
                 qCInfo(lcPublishing) << "Buffer sent read of a channel stopped:" << sentPage.error().message;
                 break;
@@ -192,4 +223,18 @@ QMap<QString, PostingSchedule> BufferQueueAPI::postingSchedules(const QStringLis
         }
     }
     return schedules;
+}
+
+Outcome<QList<Reconciler::RemotePost>, BufferQueueError> BufferQueueAPI::channelQueue(const QString &channelID)
+{
+    const Outcome<Account, BufferQueueError> buffer = account();
+    if (!buffer)
+        return buffer.error();
+    bool complete = false;
+    Outcome<QList<Reconciler::RemotePost>, BufferQueueError> posts =
+        queue(buffer->key, postsWithTextDocument, queueInput(buffer->organizationId, {channelID}), &complete);
+    // A post beyond the pages read could be the one looked for.
+    if (posts && !complete)
+        return BufferQueueError{QStringLiteral("Buffer's queue is longer than can be read.")};
+    return posts;
 }

@@ -27,11 +27,27 @@ public:
                                                        const QMap<QString, QDateTime> &cutoffs) override;
     QMap<QString, PostingSchedule> postingSchedules(const QStringList &channelIDs) override;
 
+    // One channel's queue, as the queue read of `snapshot` reads it, with
+    // each post's text: what a writer whose answer was lost looks for.
+    Outcome<QList<Reconciler::RemotePost>, BufferQueueError> channelQueue(const QString &channelID);
+
 private:
     std::optional<QString> key();
+    // The key from the vault and the account's first organization.
+    struct Account
+    {
+        QString key;
+        QString organizationId;
+    };
+    Outcome<Account, BufferQueueError> account();
+    // The queue pages of `input` (at most queuePageLimit); `complete` says
+    // whether the last page read was the queue's last.
+    Outcome<QList<Reconciler::RemotePost>, BufferQueueError> queue(const QString &key, const QString &document,
+                                                                   const QJsonObject &input, bool *complete);
     Outcome<QByteArray, BufferQueueError> raw(const QString &key, const QString &document,
                                               const QJsonObject &variables);
-    Outcome<Reconciler::PostsPage, BufferQueueError> page(const QString &key, const QJsonObject &variables);
+    Outcome<Reconciler::PostsPage, BufferQueueError> page(const QString &key, const QString &document,
+                                                          const QJsonObject &variables);
 
     HttpClient *m_session;
     Keychain *m_vault;

@@ -1,5 +1,6 @@
 #include "Publishing/DraftScheduling.h"
 
+#include "DamagedFile.h"
 #include "DateSkeleton.h"
 #include "HostedMedia.h"
 #include "InternetDate.h"
@@ -9,6 +10,7 @@
 #include "Ledger/PostsStore.h"
 #include "Ledger/SchedulerLog.h"
 #include "PostKey.h"
+#include "Publishing/PostMayExist.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Scheduler/AutoScheduler.h"
 
@@ -61,6 +63,16 @@ qint64 atLeastOne(const std::optional<qint64> &value)
 bool isWrittenOrUnchanged(const LedgerFile::Outcome &outcome)
 {
     return outcome.kind == LedgerFile::Outcome::Kind::written || outcome.kind == LedgerFile::Outcome::Kind::unchanged;
+}
+
+// Why nothing may be planned now: files the run's channels and settings
+// come from that exist but can't be read.
+QStringList unreadableSettings(const SchedulerEnv &env)
+{
+    QStringList sentences;
+    for (const QString &file : env.unreadableFiles)
+        sentences.append(KVSupport::DamagedFile::unreadableSentence(file));
+    return sentences;
 }
 
 bool stopsRun(PublishErrorCode code)
@@ -126,6 +138,16 @@ Outcome Run::run(const QList<ScheduleAssignment> &assignments)
     const FileLock lock = FileLock::tryLock(m_env.stateRoot + QStringLiteral("/scheduler.lock"));
     if (!lock)
         return Outcome{0, {lockedLine}};
+    // Nothing is sent while the settings or the ledger can't be read: a
+    // scheduled post the ledger can't record would be posted unknown to it.
+    QStringList unreadable = unreadableSettings(m_env);
+    if (LedgerFile::read(m_env.stateRoot).state == LedgerFile::Loaded::State::unreadable)
+        unreadable.append(KVSupport::DamagedFile::unreadableSentence(QStringLiteral("reels.json")));
+    if (!unreadable.isEmpty()) {
+        for (const QString &sentence : std::as_const(unreadable))
+            log(QStringLiteral("skip: ") + sentence);
+        return Outcome{0, unreadable};
+    }
     if (const std::optional<PublishErrorCode> code = m_env.transport->preflight()) {
         return Outcome{0,
                        {*code == PublishErrorCode::hostingNotSetUp
@@ -314,8 +336,20 @@ Run::Next Run::fail(const Item &item, const PublishFailure &failure, bool withDe
     // Buffer's words come with the failed call itself; the shared slot is
     // only cleared, as another thread may have written it meanwhile.
     URLSessionPublisherTransport::resetLastBufferMessage();
-    const QString code = rawValue(failure.code);
     const QString &key = item.assignment.reelKey;
+    if (failure.mayExist) {
+        // The draft may be scheduled, or a new post made in its place: the
+        // item is held back until the user has looked, and the run ends.
+        const LedgerFile::Outcome recorded =
+            PostMayExist::record(m_env.stateRoot, key, item.assignment.channelID, item.postID, m_clock());
+        m_outcome.lines.append(item.title + arrow + item.channel.name + QStringLiteral(": ") + mayExistSentence);
+        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + item.channel.name +
+            QStringLiteral(": the answer was lost and Buffer could not be read") +
+            (isWrittenOrUnchanged(recorded) ? QString()
+                                            : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
+        return Next::stop;
+    }
+    const QString code = rawValue(failure.code);
     LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
         const auto entry = ledger.reels.find(key);
         if (entry == ledger.reels.end())
@@ -348,6 +382,11 @@ QString shortDate(const QDateTime &date, const QTimeZone &zone)
 Preview preview(const SchedulerEnv &env)
 {
     Preview result;
+    if (const QStringList unreadable = unreadableSettings(env); !unreadable.isEmpty()) {
+        result.notes = unreadable;
+        result.blocked = true;
+        return result;
+    }
     const AutoScheduleSettings settings = AutoScheduleSettings::load(env.stateRoot);
     // Channels sharing an id are one channel, the first one's name: planned
     // twice, one draft would get two times.

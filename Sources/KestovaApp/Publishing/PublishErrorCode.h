@@ -31,14 +31,29 @@ struct PublishFailure
 {
     PublishErrorCode code = PublishErrorCode::network;
     std::optional<QString> bufferMessage{};
+    // The write's answer was lost (a time-out, a server error, a reply that
+    // does not read) and Buffer could not be read to learn what became of
+    // it: the post may exist. Nothing may be sent again for it until the
+    // user has looked (mayExistSentence).
+    bool mayExist = false;
 
     PublishFailure(PublishErrorCode code, std::optional<QString> bufferMessage = std::nullopt)
         : code(code), bufferMessage(std::move(bufferMessage))
     {
     }
+    static PublishFailure postMayExist(std::optional<QString> bufferMessage = std::nullopt)
+    {
+        PublishFailure failure(PublishErrorCode::network, std::move(bufferMessage));
+        failure.mayExist = true;
+        return failure;
+    }
     bool operator==(const PublishFailure &) const = default;
     bool operator==(PublishErrorCode other) const { return code == other; }
 };
+
+// What the user is told when a post may exist in Buffer without us knowing.
+inline const QString mayExistSentence =
+    QStringLiteral("Buffer may have this post already; check Buffer before trying again.");
 
 // A publishing step's answer: its value or what stopped it.
 template <typename T> using Published = Outcome<T, PublishFailure>;

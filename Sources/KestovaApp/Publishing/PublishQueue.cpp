@@ -1,5 +1,6 @@
 #include "Publishing/PublishQueue.h"
 
+#include "DamagedFile.h"
 #include "Graphemes.h"
 #include "InternetDate.h"
 #include "Ledger/AutoScheduleSettings.h"
@@ -7,6 +8,7 @@
 #include "Ledger/SchedulerLog.h"
 #include "Publishing/PublishJob.h"
 #include "Publishing/Publisher.h"
+#include "Publishing/WorkspaceSettings.h"
 #include "Recording.h"
 #include "ReelLedger.h"
 #include "Scheduler.h"
@@ -18,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -129,30 +133,10 @@ void removeJob(const QString &path, const std::optional<Identity> &identity)
     ::unlink(name.constData());
 }
 
-QJsonObject readSettings(const QString &workspace)
-{
-    QFile file(workspace + u"/settings.json"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 std::optional<QString> zoneName(const QJsonObject &settings)
 {
     const QJsonValue value = settings.value(u"timezone");
     return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-void emptyFolder(const QString &folder)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
 }
 
 // The entry's content modification time; the distant past when unknown.
@@ -164,6 +148,36 @@ qint64 modifiedNanoseconds(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return std::numeric_limits<qint64>::min();
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// The result file name of every job file: its safe id, made unique within
+// the run ("-2", "-3"…) and, for a name that had to be changed, also
+// against the results already in done/, so no job's report replaces
+// another's. Names that are already safe keep their own id.
+QHash<QString, QString> resultIDs(const QStringList &files, const QString &done)
+{
+    QHash<QString, QString> ids;
+    QSet<QString> taken;
+    QStringList changed;
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).fileName().chopped(5);
+        const QString id = PublishQueue::safeID(name);
+        if (id == name && !taken.contains(id)) {
+            ids.insert(file, id);
+            taken.insert(id);
+        } else {
+            changed.append(file);
+        }
+    }
+    for (const QString &file : changed) {
+        const QString base = PublishQueue::safeID(QFileInfo(file).fileName().chopped(5));
+        QString id = base;
+        for (int n = 2; taken.contains(id) || QFileInfo::exists(done + u'/' + id + u".json"_s); ++n)
+            id = base + u'-' + QString::number(n);
+        ids.insert(file, id);
+        taken.insert(id);
+    }
+    return ids;
 }
 
 QStringList jobFiles(const QString &queue)
@@ -192,23 +206,40 @@ public:
 
     QStringList all()
     {
+        // The time zone and the networks' posting times come from
+        // settings.json: jobs wait while it can't be read.
+        if (WorkspaceSettings::read(m_places.workspace).unreadable)
+            return {unreadableSettings()};
         const QString queue = m_places.workspace + u"/publish-queue"_s;
         QDir().mkpath(queue + u"/done"_s);
-        emptyFolder(tmpDir());
+        // Copies of the videos go there: a link would send them, and the
+        // emptying, elsewhere.
+        if (const auto refused = AppState::emptyFolder(tmpDir()))
+            return {u"Publish: nothing posted — %1"_s.arg(refused->message)};
+        const QStringList files = jobFiles(queue);
+        const QHash<QString, QString> ids = resultIDs(files, queue + u"/done"_s);
         QStringList lines;
-        for (const QString &file : jobFiles(queue))
-            lines.append(one(file));
+        for (const QString &file : files)
+            lines.append(one(file, ids.value(file)));
         return lines;
     }
 
 private:
     QString tmpDir() const { return m_places.state + u"/tmp"_s; }
 
-    QString one(const QString &path)
+    QString unreadableSettings() const
     {
-        const QString name = QFileInfo(path).fileName();
-        const QString id = PublishQueue::safeID(name.chopped(5));
-        const QJsonObject settings = readSettings(m_places.workspace);
+        const QString sentence = KVSupport::DamagedFile::unreadableSentence(u"settings.json"_s);
+        SchedulerLog::append(u"[app] publish: "_s + sentence, m_places.state, m_places.now());
+        return sentence;
+    }
+
+    QString one(const QString &path, const QString &id)
+    {
+        const WorkspaceSettings read = WorkspaceSettings::read(m_places.workspace);
+        if (read.unreadable)
+            return u"Publish %1: nothing posted — %2"_s.arg(id, unreadableSettings());
+        const QJsonObject &settings = read.settings;
         const double lead =
             m_places.temporaryHosting ? Scheduler::temporaryMaxLeadHours : Scheduler::permanentMaxLeadHours;
         JobFile file;
@@ -240,11 +271,12 @@ private:
             [this](const QString &line) { SchedulerLog::append(line, m_places.state, m_places.now()); });
         PublishResult result = publisher.run(id, job);
         job.discard();
+        std::optional<QString> keep;
         if (key && !job.draft)
-            record(result, *key, job.channels);
+            keep = record(result, *key, job.channels);
         if (m_places.temporaryHosting)
             result.hosting = temporaryTag;
-        return finish(path, file, result, settings);
+        return finish(path, file, result, settings, keep);
     }
 
     // The reel goes to the automatic scheduler: approved in the ledger, with
@@ -288,8 +320,11 @@ private:
     }
 
     // Scheduled and skipped channels with a due date become verified posts
-    // of the reel, under the job channel's id.
-    void record(const PublishResult &result, const QString &key, const QList<PublishJob::Channel> &channels)
+    // of the reel, under the job channel's id. When the ledger refuses the
+    // change, why: the job then stays for a later run, which finds its posts
+    // in schedule.json and records them without posting again.
+    std::optional<QString> record(const PublishResult &result, const QString &key,
+                                  const QList<PublishJob::Channel> &channels)
     {
         QList<PublishResult::ChannelResult> kept;
         for (const auto &channel : result.channels) {
@@ -297,9 +332,9 @@ private:
                 kept.append(channel);
         }
         if (kept.isEmpty())
-            return;
+            return std::nullopt;
         const QDateTime now = m_places.now();
-        LedgerFile::mutate(m_places.state, [&](ReelLedger &ledger) {
+        const auto change = LedgerFile::mutate(m_places.state, [&](ReelLedger &ledger) {
             ledger.approve(key, now);
             ReelEntry entry = ledger.entry(key);
             for (const auto &channel : kept) {
@@ -317,6 +352,10 @@ private:
             }
             ledger.reels.insert(key, entry);
         });
+        using Kind = LedgerFile::Outcome::Kind;
+        if (change.outcome.kind == Kind::written || change.outcome.kind == Kind::unchanged)
+            return std::nullopt;
+        return u"not recorded in the review ledger (%1)"_s.arg(change.outcome.sentence);
     }
 
     PublishResult refused(const QString &id, InvalidJobReason reason) const
@@ -327,15 +366,27 @@ private:
         return result;
     }
 
-    QString finish(const QString &path, const JobFile &file, const PublishResult &result, const QJsonObject &settings)
+    // Writes the job's report and removes the job file, unless `keep` says
+    // why the job must run again, or the report can't be written: a job
+    // whose outcome nobody could read is never dropped.
+    QString finish(const QString &path, const JobFile &file, const PublishResult &result, const QJsonObject &settings,
+                   std::optional<QString> keep = std::nullopt)
     {
-        AppState::writePrivate(result.encoded(),
-                               m_places.workspace + u"/publish-queue/done/"_s + result.id + u".json"_s);
-        removeJob(path, file.identity);
+        if (const auto error = AppState::writePrivate(result.encoded(), m_places.workspace + u"/publish-queue/done/"_s +
+                                                                            result.id + u".json"_s))
+            keep = u"its report couldn't be written (%1)"_s.arg(error->message);
+        if (!keep)
+            removeJob(path, file.identity);
         const auto made = Scheduler::make(zoneName(settings), Scheduler::permanentMaxLeadHours);
         const QTimeZone zone = std::holds_alternative<Scheduler>(made) ? std::get<Scheduler>(made).timeZone()
                                                                        : QTimeZone::systemTimeZone();
-        return PublishQueue::summary(result, zone);
+        QString line = PublishQueue::summary(result, zone);
+        if (keep) {
+            line += u" — "_s + *keep + u"; the job stays in the queue."_s;
+            SchedulerLog::append(u"[app] publish: job %1 kept: %2"_s.arg(result.id, *keep), m_places.state,
+                                 m_places.now());
+        }
+        return line;
     }
 
     PublisherTransport &m_transport;
@@ -454,5 +505,8 @@ QString PublishQueue::summary(const PublishResult &result, const QTimeZone &time
             part += u" ("_s + rawValue(*channel.errorCode) + u')';
         parts.append(part);
     }
-    return u"Publish %1: %2"_s.arg(result.id, parts.isEmpty() ? u"nothing to post."_s : parts.join(u"; "_s)) + tag;
+    const bool mayExist = std::any_of(result.channels.cbegin(), result.channels.cend(),
+                                      [](const auto &channel) { return channel.mayExist; });
+    return u"Publish %1: %2"_s.arg(result.id, parts.isEmpty() ? u"nothing to post."_s : parts.join(u"; "_s)) +
+           (mayExist ? u" — "_s + mayExistSentence : QString()) + tag;
 }

@@ -26,6 +26,9 @@ struct PublishResult
         // result is matched to its channel by id, never by name and service
         // (two channels may share both); not part of the result file.
         QString channelID{};
+        // Buffer may hold the post though its answer was lost (in memory
+        // only, for the run's report).
+        bool mayExist = false;
 
         bool operator==(const ChannelResult &) const = default;
     };

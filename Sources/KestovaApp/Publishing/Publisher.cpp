@@ -185,7 +185,13 @@ PublishResult Publisher::run(const QString &id, const PublishJob &job)
                                                                             : PublisherTransport::PostKind::scheduled);
         if (!created) {
             channelResult.errorCode = created.error().code;
+            channelResult.mayExist = created.error().mayExist;
             result.channels.append(channelResult);
+            if (created.error().mayExist) {
+                // Nothing more is sent for this job until the user has looked.
+                stopped = true;
+                log(u"[app] publish: job %1 on channel %2: %3"_s.arg(jobKey, p.channel.id, mayExistSentence));
+            }
             continue;
         }
         state.posted[jobKey].insert(p.channel.id, {p.dueAt, *created});

@@ -1,6 +1,7 @@
 #include "Publishing/URLSessionPublisherTransport.h"
 
 #include "Publishing/BufferGraphQL.h"
+#include "Publishing/BufferQueueAPI.h"
 
 #include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
@@ -117,6 +118,52 @@ bool hasErrors(const QJsonObject &reply)
     return !reply.value(u"errors").toArray().isEmpty();
 }
 
+// How Buffer answered a write that reached it.
+enum class Answer {
+    done,    // the result object under data.<field>
+    refused, // Buffer said no: nothing was made or changed
+    lost,    // a server error or a reply that does not read: it may have been carried out
+};
+
+Answer readAnswer(const HttpClient::Response &response, const QString &field, QJsonObject *result)
+{
+    if (response.status >= 500)
+        return Answer::lost;
+    if (response.status != 200)
+        return Answer::refused;
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (!document.isObject())
+        return Answer::lost;
+    const QJsonObject reply = document.object();
+    if (hasErrors(reply))
+        return Answer::refused;
+    const QJsonValue value = reply.value(u"data").toObject().value(field);
+    if (!value.isObject())
+        return Answer::lost;
+    if (value.toObject().contains(u"message"))
+        return Answer::refused;
+    *result = value.toObject();
+    return Answer::done;
+}
+
+// An id the ledger and schedule.json can keep exactly as Buffer gave it.
+bool isKeepableID(const QString &id)
+{
+    return !id.isEmpty() && id.isValidUtf16();
+}
+
+QDateTime wholeSecondsUTC(const QDateTime &time)
+{
+    const QDateTime utc = time.toUTC();
+    return utc.addMSecs(-utc.time().msec());
+}
+
+// Buffer may tidy white space in a post's text.
+bool sameText(const std::optional<QString> &stored, const QString &sent)
+{
+    return stored && stored->simplified() == sent.simplified();
+}
+
 } // namespace
 
 URLSessionPublisherTransport::URLSessionPublisherTransport(HttpClient &session, Keychain &vault, AppConfig config,
@@ -187,34 +234,92 @@ Published<QJsonObject> URLSessionPublisherTransport::buffer(const QString &docum
     if (!key)
         return PublishErrorCode::notConnected;
     const HttpClient::Response response = postToBuffer(*key, document, input);
-    if (response.status == 0) {
-        qCInfo(lcPublishing) << "Buffer" << field << ": no reply";
+    if (response.status == 0 && !response.answerLost()) {
+        qCInfo(lcPublishing) << "Buffer" << field << ": not sent";
         return PublishErrorCode::network;
     }
     if (response.status == 401 || response.status == 403) {
         qCInfo(lcPublishing) << "Buffer" << field << ": the key was refused with HTTP" << response.status;
         return PublishErrorCode::notConnected;
     }
-    const QJsonDocument document200 = QJsonDocument::fromJson(response.body);
-    const QJsonObject reply = document200.object();
-    const QJsonValue result = reply.value(u"data").toObject().value(field);
-    if (response.status == 200 && document200.isObject() && !hasErrors(reply) && reply.value(u"data").isObject() &&
-        result.isObject() && !result.toObject().contains(u"message")) {
-        return result.toObject();
-    }
+    QJsonObject result;
+    const Answer answer = response.status == 0 ? Answer::lost : readAnswer(response, field, &result);
+    if (answer == Answer::done)
+        return result;
     std::optional<QString> message = refusalMessage(response.body, field);
     if (message)
         message = KVSupport::Graphemes::left(*message, 300);
     setLastBufferMessage(message);
+    if (answer == Answer::lost) {
+        qCInfo(lcPublishing) << "Buffer" << field << ": the answer was lost, HTTP" << response.status
+                             << (response.transportError ? response.transportError->text : QString());
+        return PublishFailure::postMayExist(message);
+    }
     qCInfo(lcPublishing) << "Buffer" << field << ": refused with HTTP" << response.status
                          << message.value_or(QString());
     return PublishFailure(PublishErrorCode::bufferRejected, message);
 }
 
+URLSessionPublisherTransport::Found
+URLSessionPublisherTransport::lookFor(const QString &channelID,
+                                      const std::function<bool(const Reconciler::RemotePost &)> &matches)
+{
+    BufferQueueAPI reader(*m_session, *m_vault, m_endpoints);
+    const Outcome<QList<Reconciler::RemotePost>, BufferQueueError> queue = reader.channelQueue(channelID);
+    if (!queue) {
+        qCWarning(lcPublishing) << "A Buffer write's answer was lost and its channel could not be read:"
+                                << queue.error().message;
+        return {Found::Kind::unknown, {}};
+    }
+    QList<Reconciler::RemotePost> found;
+    for (const Reconciler::RemotePost &post : *queue)
+        if (post.channelID == channelID && matches(post))
+            found.append(post);
+    if (found.isEmpty())
+        return {Found::Kind::absent, {}};
+    // Two candidates, or one whose id can't be kept: which post is ours
+    // can't be told, so none is taken for it.
+    if (found.size() > 1 || !isKeepableID(found.first().id))
+        return {Found::Kind::unknown, {}};
+    return {Found::Kind::found, ScheduledPost{.id = found.first().id, .dueAt = found.first().dueAt}};
+}
+
+Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::settleCreate(const QJsonObject &input,
+                                                                                        const PublishFailure &lost)
+{
+    const QString channelID = input.value(u"channelId").toString();
+    const QString text = input.value(u"text").toString();
+    const std::optional<QDateTime> dueAt =
+        input.contains(u"dueAt") ? KVSupport::InternetDate::parse(input.value(u"dueAt").toString()) : std::nullopt;
+    const Found found = lookFor(channelID, [&](const Reconciler::RemotePost &post) {
+        if (!sameText(post.text, text))
+            return false;
+        if (!dueAt)
+            return post.isDraft();
+        return post.dueAt && wholeSecondsUTC(*post.dueAt) == wholeSecondsUTC(*dueAt);
+    });
+    return settled(found, lost);
+}
+
+Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::settled(const Found &found,
+                                                                                   const PublishFailure &lost)
+{
+    switch (found.kind) {
+    case Found::Kind::found:
+        qCInfo(lcPublishing) << "A Buffer write whose answer was lost made post" << found.post.id << "; taken as ours";
+        return found.post;
+    case Found::Kind::absent:
+        return PublishFailure(PublishErrorCode::network, lost.bufferMessage);
+    case Found::Kind::unknown:
+        break;
+    }
+    return PublishFailure::postMayExist(lost.bufferMessage);
+}
+
 std::optional<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::postInfo(const QJsonObject &result)
 {
     const QJsonValue post = result.value(u"post");
-    if (!post.isObject() || !post.toObject().value(u"id").isString())
+    if (!post.isObject() || !isKeepableID(post.toObject().value(u"id").toString()))
         return std::nullopt;
     ScheduledPost info{.id = post.toObject().value(u"id").toString()};
     const QJsonValue dueAt = post.toObject().value(u"dueAt");
@@ -240,12 +345,19 @@ Published<std::optional<QJsonArray>> URLSessionPublisherTransport::imageAssets(c
 Published<QString> URLSessionPublisherTransport::createdDraft(const QJsonObject &input)
 {
     const Published<QJsonObject> result = buffer(createDocument, input, QStringLiteral("createPost"));
-    if (!result)
+    if (result) {
+        if (const std::optional<ScheduledPost> post = postInfo(*result))
+            return post->id;
+    } else if (!result.error().mayExist) {
         return result.error();
-    const std::optional<ScheduledPost> post = postInfo(*result);
-    if (!post)
-        return PublishErrorCode::bufferRejected;
-    return post->id;
+    }
+    // Buffer may have made the draft: it is looked for before anything is
+    // sent again.
+    const Published<ScheduledPost> found =
+        settleCreate(input, result ? PublishFailure(PublishErrorCode::network) : result.error());
+    if (!found)
+        return found.error();
+    return found->id;
 }
 
 Published<QString> URLSessionPublisherTransport::createDraft(const QString &text, const QString &channelID,
@@ -311,7 +423,9 @@ URLSessionPublisherTransport::schedulePostDraft(const QString &postID, const QSt
 // Buffer may refuse to turn a draft into a scheduled post: then a new post
 // takes its place and the draft is deleted. A delete refused twice leaves
 // the draft in Buffer, and the answer names it, since it could otherwise be
-// posted a second time without anyone knowing.
+// posted a second time without anyone knowing. An edit or create whose
+// answer is lost is settled by reading the channel's queue before anything
+// else is sent, so no post is ever made twice.
 Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::schedule(const QString &postID,
                                                                                     const QJsonObject &editInput,
                                                                                     const QJsonObject &createInput)
@@ -320,16 +434,37 @@ Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::sched
     if (edited) {
         if (std::optional<ScheduledPost> post = postInfo(*edited))
             return *post;
-    } else if (edited.error() != PublishErrorCode::bufferRejected) {
+    } else if (!edited.error().mayExist && edited.error() != PublishErrorCode::bufferRejected) {
         return edited.error();
+    }
+    // Answered without a readable post, or not answered at all: the draft
+    // may be scheduled already.
+    if (edited || edited.error().mayExist) {
+        const QString channelID = createInput.value(u"channelId").toString();
+        const std::optional<QDateTime> dueAt = KVSupport::InternetDate::parse(editInput.value(u"dueAt").toString());
+        const Found found = lookFor(channelID, [&](const Reconciler::RemotePost &post) {
+            return post.id == postID && post.isQueued() && post.dueAt && dueAt &&
+                   wholeSecondsUTC(*post.dueAt) == wholeSecondsUTC(*dueAt);
+        });
+        // A lost answer is not a refusal: without the edit in Buffer, the
+        // run stops rather than replacing the draft.
+        if (found.kind != Found::Kind::absent || !edited)
+            return settled(found, edited ? PublishFailure(PublishErrorCode::network) : edited.error());
     }
 
     const Published<QJsonObject> created = buffer(createDocument, createInput, QStringLiteral("createPost"));
-    if (!created)
+    std::optional<ScheduledPost> post;
+    if (created)
+        post = postInfo(*created);
+    else if (!created.error().mayExist)
         return created.error();
-    std::optional<ScheduledPost> post = postInfo(*created);
-    if (!post)
-        return PublishErrorCode::bufferRejected;
+    if (!post) {
+        const Published<ScheduledPost> found =
+            settleCreate(createInput, created ? PublishFailure(PublishErrorCode::network) : created.error());
+        if (!found)
+            return found.error();
+        post = *found;
+    }
 
     const QJsonObject deleteInput{{QStringLiteral("id"), postID}};
     if (!buffer(deleteDocument, deleteInput, QStringLiteral("deletePost")) &&
@@ -354,24 +489,25 @@ Published<QString> URLSessionPublisherTransport::createPost(const QString &text,
     if (kind == PostKind::draft)
         input.insert(QStringLiteral("saveToDraft"), true);
     const HttpClient::Response response = postToBuffer(*key, createDocument, input);
-    if (response.status == 0)
+    if (response.status == 0 && !response.answerLost())
         return PublishErrorCode::network;
     if (response.status == 401 || response.status == 403)
         return PublishErrorCode::notConnected;
-    const QJsonDocument document = QJsonDocument::fromJson(response.body);
-    const QJsonValue id = document.object()
-                              .value(u"data")
-                              .toObject()
-                              .value(u"createPost")
-                              .toObject()
-                              .value(u"post")
-                              .toObject()
-                              .value(u"id");
-    if (response.status != 200 || !document.isObject() || hasErrors(document.object()) || !id.isString()) {
+    QJsonObject result;
+    const Answer answer =
+        response.status == 0 ? Answer::lost : readAnswer(response, QStringLiteral("createPost"), &result);
+    if (answer == Answer::refused) {
         qCInfo(lcPublishing) << "Buffer createPost: refused with HTTP" << response.status;
         return PublishErrorCode::bufferRejected;
     }
-    return id.toString();
+    if (answer == Answer::done)
+        if (const std::optional<ScheduledPost> post = postInfo(result))
+            return post->id;
+    qCInfo(lcPublishing) << "Buffer createPost: the answer was lost, HTTP" << response.status;
+    const Published<ScheduledPost> found = settleCreate(input, PublishFailure(PublishErrorCode::network));
+    if (!found)
+        return found.error();
+    return found->id;
 }
 
 std::optional<QJsonObject> URLSessionPublisherTransport::metadata(const QString &service, const QString &title)

@@ -6,11 +6,14 @@
 #include "Publishing/PublishingEndpoints.h"
 #include "State/AppConfig.h"
 
+#include "RemotePost.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // The live publisher transport: Buffer's GraphQL writes with the key from
@@ -78,6 +81,21 @@ private:
     Published<QJsonObject> buffer(const QString &document, const QJsonObject &input, const QString &field);
     Published<ScheduledPost> schedule(const QString &postID, const QJsonObject &editInput,
                                       const QJsonObject &createInput);
+    // What one read of a channel's queue tells of a write whose answer was
+    // lost: the one post it made, that it made none, or that this can't be
+    // told (the read failed, or the post found can't be told apart or kept).
+    struct Found
+    {
+        enum class Kind { found, absent, unknown };
+        Kind kind = Kind::unknown;
+        ScheduledPost post{};
+    };
+    Found lookFor(const QString &channelID, const std::function<bool(const Reconciler::RemotePost &)> &matches);
+    // The post a create of `input` made: on its channel, with its text and
+    // due time (a draft when it has none). None made: `network` with the
+    // lost answer's words; unknown: a failure whose post may exist.
+    Published<ScheduledPost> settleCreate(const QJsonObject &input, const PublishFailure &lost);
+    static Published<ScheduledPost> settled(const Found &found, const PublishFailure &lost);
     std::optional<QString> bufferKey();
     // Creates one draft from its input; the new post's id.
     Published<QString> createdDraft(const QJsonObject &input);

@@ -6,6 +6,7 @@
 
 #include "BuildResult.h"
 #include "DamagedFile.h"
+#include "Library/VideoMetadata.h"
 #include "Recording.h"
 #include "RenderSpec.h"
 #include "State/ProcessRunner.h"
@@ -15,9 +16,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcReelBuild, "kestova.render")
+
+// A reel counts once it probes as a video with a length: a file whose
+// writer was stopped has no index (moov atom) and does not open.
+bool isWholeReel(const QString &path)
+{
+    const std::optional<VideoProbe> probe = VideoMetadata::probe(path);
+    return probe && probe->duration && *probe->duration > 0;
+}
 
 const QString offloadedText =
     QStringLiteral("The call's source was offloaded or isn't transcribed, so this reel can't be rendered.");
@@ -56,7 +68,17 @@ std::variant<QJsonObject, QString> readSpec(const QString &path)
 
 } // namespace
 
-std::optional<QString> RenderQueueRunner::render(const RenderQueueState::Job &job, const QString &workspace)
+QSet<QString> RenderQueueRunner::wholeReelIDs(const QString &stem, const QString &workspace)
+{
+    QSet<QString> ids;
+    for (const QString &file : Recording::reelFiles(stem, workspace)) {
+        if (isWholeReel(file))
+            ids.insert(RenderSpec::letter(QFileInfo(file).completeBaseName()));
+    }
+    return ids;
+}
+
+RenderQueueRunner::BuildOutcome RenderQueueRunner::render(const RenderQueueState::Job &job, const QString &workspace)
 {
     const QString stem = job.stem;
     if (!Recording::isSafeStem(stem))
@@ -95,9 +117,15 @@ std::optional<QString> RenderQueueRunner::render(const RenderQueueState::Job &jo
                                      QStringLiteral("output/") + stem + u'/', job.id};
     const auto build = [&] {
         const RunOutput out = run(buildArguments, stem, workspace);
+        qCInfo(lcReelBuild).noquote() << QStringLiteral("build.py %1 of %2 (exit %3): %4")
+                                             .arg(job.id, stem)
+                                             .arg(out.code)
+                                             .arg(out.output.trimmed().right(2000));
         return BuildResult::parse(out.output, out.code, merged.key);
     };
     BuildResult result = build();
+    if (result.kind == BuildResult::Kind::Busy)
+        return BuildOutcome::anotherBuild();
     if (result.kind == BuildResult::Kind::Rejected) {
         const RunOutput repair = run({QStringLiteral("pipeline/render_clip.py"), QStringLiteral("repair"),
                                       QStringLiteral("jobs/") + stem, merged.key},
@@ -105,13 +133,19 @@ std::optional<QString> RenderQueueRunner::render(const RenderQueueState::Job &jo
         if (repair.code != 0)
             return QStringLiteral("Cut rejected and couldn't be fixed automatically: ") + result.text;
         result = build();
+        if (result.kind == BuildResult::Kind::Busy)
+            return BuildOutcome::anotherBuild();
         if (result.kind == BuildResult::Kind::Rejected)
             return QStringLiteral("Cut rejected even after automatic repair: ") + result.text;
     }
     if (result.kind == BuildResult::Kind::Failed)
         return result.text;
-    if (!QFileInfo::exists(output + u'/' + merged.key + QStringLiteral(".mp4")))
+    const QString reel = output + u'/' + merged.key + QStringLiteral(".mp4");
+    if (!QFileInfo::exists(reel))
         return QStringLiteral("build.py finished without producing ") + merged.key + QStringLiteral(".mp4.");
+    if (!isWholeReel(reel))
+        return QStringLiteral("build.py finished, but ") + merged.key +
+               QStringLiteral(".mp4 can't be read as a video.");
 
     if (merged.caption) {
         const QString captionPath = output + u'/' + merged.key + QStringLiteral(".txt");
@@ -121,7 +155,7 @@ std::optional<QString> RenderQueueRunner::render(const RenderQueueState::Job &jo
     }
     if (job.kind == RenderSpec::Kind::Render)
         appendHistory(merged.title, workspace);
-    return std::nullopt;
+    return BuildOutcome();
 }
 
 RenderQueueRunner::RunOutput RenderQueueRunner::run(const QStringList &arguments, const QString &stem,
@@ -135,6 +169,11 @@ RenderQueueRunner::RunOutput RenderQueueRunner::run(const QStringList &arguments
     for (auto it = pipeline.cbegin(); it != pipeline.cend(); ++it)
         environment.insert(it.key(), it.value());
     environment.insert(QStringLiteral("KV_ALLOWED_STEM"), stem);
+    // The bundle's fonts, which build.py hands to libass.
+    if (const std::optional<QString> bundle = Workspace::resourceBundle()) {
+        if (QFileInfo(*bundle + QStringLiteral("/fonts")).isDir())
+            environment.insert(QStringLiteral("KV_FONTS_DIR"), *bundle + QStringLiteral("/fonts"));
+    }
 
     const ProcessRunner::Result result = ProcessRunner::run(ProcessRunner::Request{
         .program = QStringLiteral("/usr/bin/nice"),

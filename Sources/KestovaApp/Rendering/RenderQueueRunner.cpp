@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcRenderQueue, "kestova.render")
@@ -112,8 +113,10 @@ void RenderQueueRunner::start(const Chats &chats, ChatsRead read)
         return;
     m_started = true;
 
+    // A reel file that is no whole video (a build cut short by an older
+    // version) is no reason to drop its job.
     const QString workspace = m_workspace;
-    m_state.recover([&workspace](const QString &stem) { return Shortlist::renderedIDs(stem, workspace); });
+    m_state.recover([&workspace](const QString &stem) { return wholeReelIDs(stem, workspace); });
 
     if (m_state.importedChats != true) {
         for (auto it = chats.cbegin(); it != chats.cend(); ++it) {
@@ -139,7 +142,7 @@ void RenderQueueRunner::start(const Chats &chats, ChatsRead read)
 
 void RenderQueueRunner::pump()
 {
-    if (!m_started || m_running)
+    if (!m_started || m_running || m_waiting || m_stopping)
         return;
     const std::optional<RenderQueueState::Job> job = m_state.next();
     if (!job)
@@ -148,6 +151,15 @@ void RenderQueueRunner::pump()
     m_state.start(*job);
     Q_EMIT stateChanged();
     save();
+    // The other process that held this reel may have finished it meanwhile:
+    // a first render then needs no second build.
+    if (m_waitedOn.remove(job->stem + u'/' + job->id) && job->kind == RenderSpec::Kind::Render &&
+        wholeReelIDs(job->stem, m_workspace).contains(job->id)) {
+        qCInfo(lcRenderQueue).noquote()
+            << QStringLiteral("Reel %1 of %2 was rendered by another process.").arg(job->id, job->stem);
+        complete(*job, BuildOutcome());
+        return;
+    }
 
     const QPointer<RenderQueueRunner> guard(this);
     const BuildStep build = m_build;
@@ -155,19 +167,59 @@ void RenderQueueRunner::pump()
     const RenderQueueState::Job copy = *job;
     m_worker.start([guard, build, workspace, copy] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
-        const std::optional<QString> failure = build(copy, workspace);
+        const BuildOutcome outcome = build(copy, workspace);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, copy, failure] {
+            [guard, copy, outcome] {
                 if (guard)
-                    guard->complete(copy, failure);
+                    guard->complete(copy, outcome);
             },
             Qt::QueuedConnection);
     });
 }
 
-void RenderQueueRunner::complete(const RenderQueueState::Job &job, const std::optional<QString> &failure)
+void RenderQueueRunner::stop(std::chrono::milliseconds timeout)
 {
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    for (const RenderQueueState::Job &job : std::as_const(m_state.jobs)) {
+        if (job.status == RenderQueueState::Status::Rendering)
+            qCInfo(lcRenderQueue).noquote()
+                << QStringLiteral("Stopped the render of reel %1 of %2: Kestova is quitting. It is rendered again at "
+                                  "the next start.")
+                       .arg(job.id, job.stem);
+    }
+    m_worker.waitForDone(int(timeout.count()));
+}
+
+void RenderQueueRunner::waitForOtherBuild(const RenderQueueState::Job &job)
+{
+    m_state.requeue(job);
+    Q_EMIT stateChanged();
+    save();
+    m_running = false;
+    m_waitedOn.insert(job.stem + u'/' + job.id);
+    m_waiting = true;
+    qCInfo(lcRenderQueue).noquote() << QStringLiteral(
+                                           "Reel %1 of %2 is being built by another process; trying again in %3 s.")
+                                           .arg(job.id, job.stem)
+                                           .arg(std::chrono::duration<double>(m_busyRetryDelay).count());
+    QTimer::singleShot(m_busyRetryDelay, this, [this] {
+        m_waiting = false;
+        pump();
+    });
+}
+
+void RenderQueueRunner::complete(const RenderQueueState::Job &job, const BuildOutcome &outcome)
+{
+    if (m_stopping)
+        return; // saved as rendering: queued again at the next start
+    if (outcome.busy) {
+        waitForOtherBuild(job);
+        return;
+    }
+    const std::optional<QString> &failure = outcome.failure;
     if (!failure)
         m_state.noteFinished(job);
     m_state.finish(job, failure);

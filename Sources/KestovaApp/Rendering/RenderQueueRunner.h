@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -26,7 +27,23 @@ class RenderQueueRunner : public QObject
 public:
     // Called with none on success, else the failure text.
     using Completion = std::function<void(const std::optional<QString> &failure)>;
-    using BuildStep = std::function<std::optional<QString>(const RenderQueueState::Job &, const QString &workspace)>;
+    // What one build came to.
+    struct BuildOutcome
+    {
+        std::optional<QString> failure; // none: the reel was rendered
+        bool busy = false;              // another process is building the reel; nothing was done
+
+        BuildOutcome(std::optional<QString> failure = std::nullopt) : failure(std::move(failure)) {}
+        BuildOutcome(const QString &failure) : failure(failure) {}
+        BuildOutcome(std::nullopt_t) {}
+        static BuildOutcome anotherBuild()
+        {
+            BuildOutcome outcome;
+            outcome.busy = true;
+            return outcome;
+        }
+    };
+    using BuildStep = std::function<BuildOutcome(const RenderQueueState::Job &, const QString &workspace)>;
     using Clock = std::function<QDateTime()>;
     using Chats = QHash<QString, QList<RenderCatchUp::Message>>; // stem → messages in chat order
 
@@ -45,6 +62,8 @@ public:
     enum class ChatsRead { All, Some };
 
     static constexpr int schedulerDelaySeconds = 5;
+    // A job whose reel another process is building waits this long, queued.
+    static constexpr std::chrono::milliseconds busyRetryDelay = std::chrono::seconds(15);
     static constexpr qint64 catchUpMaxAgeSeconds = 14 * 24 * 3600;
 
     // Loads `file`; a missing or undecodable file is an empty queue (an
@@ -62,6 +81,7 @@ public:
     // Replaces the queue (for the views' dismiss); call save() afterwards.
     void setState(const RenderQueueState &state);
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    void setBusyRetryDelay(std::chrono::milliseconds delay) { m_busyRetryDelay = delay; }
 
     // Once per process: repairs the queue after a restart, runs the chat
     // catch-up once per queue file, saves and starts the next build. Later
@@ -73,12 +93,20 @@ public:
     QStringList enqueue(const QString &stem, const QStringList &ids, RenderSpec::Kind kind, Completion completion = {});
     void save();
     void pump();
+    // The program is quitting and its children were stopped: no build starts
+    // any more, and one cut short is not recorded as failed; it stays saved
+    // as rendering, so the next start queues it again. Logs which render was
+    // stopped and waits (up to `timeout`) for the build's thread to return.
+    void stop(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     bool isBuilding() const { return m_running; }
 
     // The reel build step (ReelBuildStep.cpp): blocking, off the main thread.
-    // None when the reel was rendered, else the failure text.
-    static std::optional<QString> render(const RenderQueueState::Job &job, const QString &workspace);
+    static BuildOutcome render(const RenderQueueState::Job &job, const QString &workspace);
+    // The clip ids of the stem's reels that read as whole videos: a reel
+    // file counts only when it probes as a video (a half-written or broken
+    // file has no index to probe).
+    static QSet<QString> wholeReelIDs(const QString &stem, const QString &workspace);
     struct RunOutput
     {
         int code = -1;
@@ -96,7 +124,8 @@ Q_SIGNALS:
 
 private:
     void load();
-    void complete(const RenderQueueState::Job &job, const std::optional<QString> &failure);
+    void complete(const RenderQueueState::Job &job, const BuildOutcome &outcome);
+    void waitForOtherBuild(const RenderQueueState::Job &job);
     QString newBatch() const;
     QDateTime now() const { return m_clock(); }
 
@@ -104,6 +133,10 @@ private:
     bool m_started = false;
     bool m_running = false;
     bool m_setAsideBeforeSave = false;
+    bool m_waiting = false;   // for another process's build of a reel
+    bool m_stopping = false;  // the program is quitting
+    QSet<QString> m_waitedOn; // "<stem>/<ID>" of jobs that found their reel being built elsewhere
+    std::chrono::milliseconds m_busyRetryDelay = busyRetryDelay;
     QHash<QString, QList<Completion>> m_completions; // "<stem>/<ID>"
     QString m_file;
     QString m_workspace;

@@ -1,28 +1,13 @@
 #include "Rendering/VideoStyleModel.h"
 
+#include "Utf8File.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
-
-// The whole file as UTF-8, or none when it can't be read or isn't UTF-8.
-std::optional<QString> readUtf8(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 VideoStyle readStyle()
 {
@@ -37,14 +22,15 @@ VideoStyle readStyle()
 
 VideoStyleModel::VideoStyleModel(std::optional<QString> bundle, QObject *parent) : QObject(parent), m_style(readStyle())
 {
-    m_rules = readUtf8(Workspace::root() + QStringLiteral("/editing.md")).value_or(defaultRules(bundle));
+    m_rules =
+        KVSupport::Utf8File::read(Workspace::root() + QStringLiteral("/editing.md")).value_or(defaultRules(bundle));
     m_savedRules = m_rules;
 }
 
 QString VideoStyleModel::defaultRules(const std::optional<QString> &bundle)
 {
     if (bundle) {
-        if (auto text = readUtf8(*bundle + QStringLiteral("/workspace-template/editing.md")))
+        if (auto text = KVSupport::Utf8File::read(*bundle + QStringLiteral("/workspace-template/editing.md")))
             return *text;
     }
     return QStringLiteral("# Editing rules\n");

@@ -1,11 +1,13 @@
 #include "Scheduler/AutoScheduler.h"
 
+#include "ClipID.h"
 #include "Clips/Shortlist.h"
 #include "Graphemes.h"
 #include "Ledger/PostsStore.h"
 #include "PostKey.h"
 #include "Publishing/BufferQueueAPI.h"
 #include "Publishing/URLSessionPublisherTransport.h"
+#include "Publishing/WorkspaceSettings.h"
 #include "Recording.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
@@ -58,7 +60,7 @@ QString AutoScheduler::rawCaption(const QString &video, const QString &workspace
     const QString reelID = pieces.isEmpty() ? QString() : pieces.first();
     if (const std::optional<Shortlist> shortlist = Shortlist::load(stem, workspace)) {
         for (const Shortlist::Clip &clip : shortlist->clips) {
-            if (clip.id != reelID)
+            if (!ClipID::same(clip.id, reelID))
                 continue;
             if (clip.caption && !clip.caption->trimmed().isEmpty())
                 return KVSupport::Graphemes::left(*clip.caption, captionLimit);
@@ -103,6 +105,19 @@ bool AutoScheduler::isOnDisk(const QString &key, const SchedulerEnv &env)
     return !post->hasImage() || PostsStore::image(*post, parts->stem, env.workspace).has_value();
 }
 
+std::optional<QString> AutoScheduler::unreadablePostsFile(const QString &key, const QString &workspace)
+{
+    const std::optional<PostKey::Parts> parts = PostKey::parse(key);
+    if (!parts || !Recording::isSafeStem(parts->stem))
+        return std::nullopt;
+    QFile file(PostsStore::postsPath(parts->stem, workspace));
+    if (!file.exists())
+        return std::nullopt;
+    if (file.open(QIODevice::ReadOnly) && PostsFile::decode(file.readAll()))
+        return std::nullopt;
+    return QStringLiteral("jobs/") + parts->stem + QStringLiteral("/posts.json");
+}
+
 QString AutoScheduler::title(const QString &key, const SchedulerEnv &env)
 {
     if (const std::optional<PostKey::Parts> parts = PostKey::parse(key)) {
@@ -121,9 +136,10 @@ SchedulerEnv AutoScheduler::liveEnv(const QString &source)
     SchedulerEnv env;
     env.stateRoot = AppState::shared().root;
     env.workspace = Workspace::root();
-    QFile settingsFile(env.workspace + QStringLiteral("/settings.json"));
-    if (settingsFile.open(QIODevice::ReadOnly))
-        env.settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
+    const WorkspaceSettings settings = WorkspaceSettings::read(env.workspace);
+    env.settings = settings.settings;
+    if (settings.unreadable)
+        env.unreadableFiles.append(QStringLiteral("settings.json"));
     env.channels = AppState::shared().loadChannels();
     env.transport = std::make_shared<URLSessionPublisherTransport>();
     env.queueSource = std::make_shared<BufferQueueAPI>();

@@ -24,8 +24,8 @@ struct AutoScheduler
                                                      const QJsonObject &settings);
 
     // A rendered reel's caption before cleaning: its caption file, else the
-    // shortlist clip's caption, else the reel's title (at most 2200
-    // characters).
+    // caption of the shortlist clip whose id is the reel's (as clip ids
+    // compare), else the reel's title (at most 2200 characters).
     static QString rawCaption(const QString &video, const QString &workspace);
     // Markup removed, arrows and angle brackets made harmless.
     static QString cleanCaption(const QString &text);
@@ -35,6 +35,9 @@ struct AutoScheduler
     // True when the key's local media is present (for a post: the post is
     // listed, not rejected, and its image, when it names one, exists).
     static bool isOnDisk(const QString &key, const SchedulerEnv &env);
+    // For a post key whose jobs/<stem>/posts.json exists but does not
+    // decode, that file's path below the workspace; none otherwise.
+    static std::optional<QString> unreadablePostsFile(const QString &key, const QString &workspace);
     // A one-line display title of a ledger item.
     static QString title(const QString &key, const SchedulerEnv &env);
 

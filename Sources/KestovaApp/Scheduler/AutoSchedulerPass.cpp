@@ -2,6 +2,7 @@
 // Buffer services of its environment.
 #include "Scheduler/AutoScheduler.h"
 
+#include "DamagedFile.h"
 #include "HostedMedia.h"
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/LedgerFile.h"
@@ -10,6 +11,7 @@
 #include "PostChannels.h"
 #include "PostKey.h"
 #include "Publishing/Litterbox.h"
+#include "Publishing/PostMayExist.h"
 #include "Publishing/PublishState.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Reconciler.h"
@@ -77,6 +79,8 @@ private:
         m_status.save(m_env.stateRoot); // a failed write keeps the previous file whole
         return m_status;
     }
+    // Ends the pass before anything is read from or sent to Buffer.
+    SchedulerStatus stop(const QString &gate, const QString &logLine);
     void correctOnce();
     void readBuffer();
     void cleanDeletedPosts(const ReconcileReport &report);
@@ -89,8 +93,12 @@ private:
     // False when the loop must end.
     bool post(const QString &key);
     bool reel(const QString &key);
-    bool record(const QString &key, const Channel &channel, const QString &postID,
+    // What became of a draft Buffer made, for the loop.
+    enum class Next { goOn, nextKey, endLoop };
+    Next record(const QString &key, const Channel &channel, const QString &postID,
                 const std::optional<QString> &mediaURL);
+    // Approved and not re-rendering: the item may still get drafts.
+    bool stillWanted(const QString &key) const;
     // False when the loop must end.
     bool fail(const QString &key, const Channel &channel, const PublishFailure &failure);
     bool rateLimited(const PublishFailure &failure);
@@ -99,6 +107,7 @@ private:
 
     const SchedulerEnv &m_env;
     AutoScheduleSettings m_settings;
+    std::optional<QString> m_pausedBecause; // why the pass is paused though the user did not pause it
     SchedulerStatus m_status;
     QList<Channel> m_targets;
     QStringList m_targetIDs;
@@ -114,9 +123,34 @@ private:
 
 SchedulerStatus Pass::run()
 {
-    m_settings = AutoScheduleSettings::load(m_env.stateRoot);
+    using KVSupport::DamagedFile::unreadableSentence;
     m_status.lastRun = m_env.now;
     m_status.source = m_env.source;
+    // A damaged settings.json or reels.json could make the pass post to
+    // networks the user switched off, or draft reels again that already
+    // have drafts: nothing is read or sent until it is mended.
+    if (!m_env.unreadableFiles.isEmpty()) {
+        for (const QString &file : m_env.unreadableFiles)
+            m_status.errors.append(unreadableSentence(file));
+        return stop(m_status.errors.first(), QStringLiteral("skip: ") +
+                                                 m_env.unreadableFiles.join(QStringLiteral(", ")) +
+                                                 QStringLiteral(" can't be read"));
+    }
+    const LedgerFile::Loaded ledger = LedgerFile::read(m_env.stateRoot);
+    if (ledger.state == LedgerFile::Loaded::State::unreadable) {
+        m_status.errors.append(unreadableSentence(QStringLiteral("reels.json")));
+        return stop(m_status.errors.first(), QStringLiteral("skip: reels.json can't be read (") + ledger.error + u')');
+    }
+    // Unreadable settings are no choice of the user's: the pass holds back
+    // as if paused rather than send on the defaults.
+    const AutoScheduleSettings::Read settings = AutoScheduleSettings::read(m_env.stateRoot);
+    m_settings = settings.settings;
+    if (settings.unreadable) {
+        m_settings.enabled = false;
+        m_pausedBecause = unreadableSentence(QStringLiteral("autoschedule.json")) +
+                          QStringLiteral(" Sending approved reels to Buffer is paused until then.");
+        log(QStringLiteral("paused: autoschedule.json can't be read (") + settings.error + u')');
+    }
     correctOnce();
 
     m_targets = AutoScheduler::targetChannels(m_env.channels, m_env.settings);
@@ -161,7 +195,7 @@ SchedulerStatus Pass::run()
     waitingItems();
 
     if (!m_settings.enabled) {
-        m_status.gate = QStringLiteral("Sending approved reels to Buffer is paused.");
+        m_status.gate = m_pausedBecause.value_or(QStringLiteral("Sending approved reels to Buffer is paused."));
         fillUpcoming();
         return finish();
     }
@@ -183,10 +217,20 @@ SchedulerStatus Pass::run()
     return finish();
 }
 
+SchedulerStatus Pass::stop(const QString &gate, const QString &logLine)
+{
+    m_status.gate = gate;
+    m_status.waiting = LedgerFile::load(m_env.stateRoot).waiting({}).size();
+    log(logLine);
+    return finish();
+}
+
 void Pass::correctOnce()
 {
     const QString marker = m_env.stateRoot + QStringLiteral("/.buffer-drafts-v2");
-    if (QFile::exists(marker))
+    // A ledger that can't be read is never corrected, only left alone: the
+    // correction waits for one that reads.
+    if (QFile::exists(marker) || LedgerFile::read(m_env.stateRoot).state == LedgerFile::Loaded::State::unreadable)
         return;
     const LedgerFile::Outcome outcome =
         LedgerFile::mutate(m_env.stateRoot, [](ReelLedger &ledger) {
@@ -345,9 +389,21 @@ void Pass::channelStatus()
 void Pass::waitingItems()
 {
     QStringList missing;
-    for (const QString &key : m_ledger.waiting(m_targetIDs))
-        (AutoScheduler::isOnDisk(key, m_env) ? m_present : missing).append(key);
+    QMap<QString, QStringList> unreadable; // posts file → its keys
+    for (const QString &key : m_ledger.waiting(m_targetIDs)) {
+        if (AutoScheduler::isOnDisk(key, m_env))
+            m_present.append(key);
+        else if (const std::optional<QString> file = AutoScheduler::unreadablePostsFile(key, m_env.workspace))
+            unreadable[*file].append(key);
+        else
+            missing.append(key);
+    }
     m_status.waiting = m_present.size();
+    for (auto file = unreadable.cbegin(); file != unreadable.cend(); ++file) {
+        m_status.errors.append(KVSupport::DamagedFile::unreadableSentence(file.key()));
+        log(QStringLiteral("posts file can't be read: ") + file.key() + QStringLiteral(" (") +
+            file->join(QStringLiteral(", ")) + u')');
+    }
     if (missing.isEmpty())
         return;
     m_status.errors.append(QString::number(missing.size()) + QStringLiteral(" approved reel") +
@@ -399,6 +455,8 @@ bool Pass::post(const QString &key)
     for (const QString &id : m_ledger.channelsNeeding(key, m_targetIDs)) {
         if (!accepting.contains(id) || !m_byID.contains(id) || !m_remote.contains(id))
             continue;
+        if (!stillWanted(key))
+            return true;
         const Channel channel = m_byID.value(id);
         if (!imageURL) {
             if (const std::optional<QString> image = PostsStore::image(*socialPost, parts->stem, m_env.workspace)) {
@@ -419,8 +477,9 @@ bool Pass::post(const QString &key)
                 return false;
             continue;
         }
-        if (!record(key, channel, *draft, imageURL))
-            return false;
+        const Next next = record(key, channel, *draft, imageURL);
+        if (next != Next::goOn)
+            return next == Next::nextKey;
     }
     return true;
 }
@@ -433,13 +492,17 @@ bool Pass::reel(const QString &key)
     for (const QString &id : m_ledger.channelsNeeding(key, m_targetIDs)) {
         if (!m_byID.contains(id) || !m_remote.contains(id))
             continue;
+        if (!stillWanted(key))
+            return true;
         const Channel channel = m_byID.value(id);
         const QString caption = AutoScheduler::cleanCaption(AutoScheduler::rawCaption(*video, m_env.workspace));
         const std::optional<QJsonObject> metadata =
             URLSessionPublisherTransport::metadata(channel.service, RenderedReels::title(*video));
         std::optional<QString> videoURL;
         Published<QString> draft = m_env.transport->createDraft(caption, id, std::nullopt, metadata);
-        if (!draft && draft.error().code == PublishErrorCode::bufferRejected) {
+        // Only a refusal means Buffer wants the video; after a lost answer
+        // nothing is sent again.
+        if (!draft && draft.error().code == PublishErrorCode::bufferRejected && !draft.error().mayExist) {
             const Published<QString> uploaded = m_env.transport->upload(*video);
             if (!uploaded) {
                 if (!fail(key, channel, uploaded.error()))
@@ -460,29 +523,42 @@ bool Pass::reel(const QString &key)
                 return false;
             continue;
         }
-        if (!record(key, channel, *draft, videoURL))
-            return false;
+        const Next next = record(key, channel, *draft, videoURL);
+        if (next != Next::goOn)
+            return next == Next::nextKey;
     }
     return true;
 }
 
-bool Pass::record(const QString &key, const Channel &channel, const QString &postID,
-                  const std::optional<QString> &mediaURL)
+bool Pass::stillWanted(const QString &key) const
 {
-    const LedgerFile::Outcome outcome = LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
-                                            ReelEntry entry = ledger.entry(key);
-                                            ChannelPost post;
-                                            post.postId = postID;
-                                            post.dueAt = m_env.now;
-                                            post.status = ChannelPost::Status::draft;
-                                            post.verified = true;
-                                            post.createdAt = m_env.now;
-                                            post.videoURL = mediaURL;
-                                            entry.posts.insert(channel.id, post);
-                                            entry.lastError.reset();
-                                            entry.failures = 0;
-                                            ledger.reels.insert(key, entry);
-                                        }).outcome;
+    const ReelEntry entry = LedgerFile::load(m_env.stateRoot).entry(key);
+    return entry.review == ReviewState::approved && !entry.rerenderingSince;
+}
+
+Pass::Next Pass::record(const QString &key, const Channel &channel, const QString &postID,
+                        const std::optional<QString> &mediaURL)
+{
+    bool wanted = true;
+    const LedgerFile::Outcome outcome =
+        LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
+            // Rejected (or sent to re-render) while its draft was made:
+            // the draft must not bring the item back.
+            const auto entry = ledger.reels.find(key);
+            wanted = entry != ledger.reels.end() && entry->review == ReviewState::approved && !entry->rerenderingSince;
+            if (!wanted)
+                return;
+            ChannelPost post;
+            post.postId = postID;
+            post.dueAt = m_env.now;
+            post.status = ChannelPost::Status::draft;
+            post.verified = true;
+            post.createdAt = m_env.now;
+            post.videoURL = mediaURL;
+            entry->posts.insert(channel.id, post);
+            entry->lastError.reset();
+            entry->failures = 0;
+        }).outcome;
     if (!isWrittenOrUnchanged(outcome)) {
         // Going on would create drafts the ledger never learns of, and the
         // next pass would create them again.
@@ -490,11 +566,20 @@ bool Pass::record(const QString &key, const Channel &channel, const QString &pos
                                  .arg(key, channel.name, postID, outcome.sentence);
         m_status.errors.append(line);
         log(line);
-        return false;
+        return Next::endLoop;
+    }
+    if (!wanted) {
+        const QString line =
+            QStringLiteral("draft %1 on %2 created in Buffer as %3 but not recorded: the item is no longer approved; "
+                           "delete the draft in Buffer")
+                .arg(key, channel.name, postID);
+        m_status.errors.append(line);
+        log(line);
+        return Next::nextKey;
     }
     log(QStringLiteral("draft ") + key + QStringLiteral(" on ") + channel.name);
     m_env.pace->pause();
-    return true;
+    return Next::goOn;
 }
 
 bool Pass::rateLimited(const PublishFailure &failure)
@@ -509,6 +594,18 @@ bool Pass::rateLimited(const PublishFailure &failure)
 
 bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure &failure)
 {
+    if (failure.mayExist) {
+        // Nothing more is sent for the item until the user has looked; the
+        // pass ends, as Buffer is not answering as it should.
+        const LedgerFile::Outcome recorded = PostMayExist::record(m_env.stateRoot, key, channel.id, {}, m_env.now);
+        URLSessionPublisherTransport::resetLastBufferMessage();
+        m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + mayExistSentence);
+        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name +
+            QStringLiteral(": the answer was lost and Buffer could not be read; it may hold the draft") +
+            (isWrittenOrUnchanged(recorded) ? QString()
+                                            : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
+        return false;
+    }
     if (rateLimited(failure))
         return false;
     const QString message = lastErrorText(failure.code);

@@ -1,9 +1,9 @@
 #include "Scheduler/SchedulerAgent.h"
 
+#include "Ledger/SchedulerLog.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/UnitFile.h"
 #include "RecorderAgent/UserSystemctl.h"
-#include "Scheduler/SchedulerPass.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
 
@@ -80,7 +80,7 @@ void ensure(const Environment &environment)
         if (UnitFile::isCurrent(path, text))
             continue;
         if (const std::optional<QString> error = UnitFile::write(path, text)) {
-            SchedulerPass::log(environment.stateRoot, QStringLiteral("[app] agent plist write failed: ") + *error);
+            SchedulerLog::append(QStringLiteral("[app] agent plist write failed: ") + *error, environment.stateRoot);
             return;
         }
         changed = true;
@@ -95,8 +95,9 @@ void ensure(const Environment &environment)
     const CommandRunner::Result enabled = systemctl.call(
         {QStringLiteral("enable"), QStringLiteral("--now"), timerName()}, CommandRunner::ErrorOutput::Joined);
     if (!enabled.succeeded())
-        SchedulerPass::log(environment.stateRoot, QStringLiteral("[app] agent bootstrap failed (%1): %2")
-                                                      .arg(QString::number(enabled.status), enabled.output));
+        SchedulerLog::append(QStringLiteral("[app] agent bootstrap failed (%1): %2")
+                                 .arg(QString::number(enabled.status), enabled.output),
+                             environment.stateRoot);
 }
 
 void ensure()

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,4 +26,7 @@ struct SchedulerEnv
     QDateTime now;                                  // the run's present
     QString source;                                 // "app", "background" or "selftest"
     std::shared_ptr<PassPace> pace = std::make_shared<PassPace>();
+    // Files of the run's input that exist but can't be read ("settings.json"):
+    // while there is one, a run sends nothing.
+    QStringList unreadableFiles{};
 };

@@ -16,8 +16,4 @@ enum class Outcome { ran, skipped };
 // `source` is "app", "background" or "selftest"; `stateRoot` the state folder.
 Outcome run(const QString &source, const QString &stateRoot, const std::function<void()> &work = {});
 
-// Appends "<UTC time, whole seconds> <text>" to stateRoot/scheduler.log;
-// a failure drops the line.
-void log(const QString &stateRoot, const QString &text);
-
 } // namespace SchedulerPass

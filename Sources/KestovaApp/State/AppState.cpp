@@ -3,11 +3,15 @@
 #include "JsonWriter.h"
 #include "State/AppSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 AppState AppState::shared()
 {
@@ -24,18 +28,48 @@ std::optional<KVSupport::PrivateFile::Error> AppState::writePrivate(const QByteA
     return KVSupport::PrivateFile::write(data, path);
 }
 
+std::optional<KVSupport::PrivateFile::Error> AppState::emptyFolder(const QString &folder)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(KVSupport::PrivateFile::Error{
+                                     .code = errno, .message = folder + QStringLiteral(" can't be read")});
+    if (S_ISLNK(status.st_mode))
+        return KVSupport::PrivateFile::Error{.code = ELOOP,
+                                             .message = folder + QStringLiteral(" is a symbolic link, not a folder")};
+    if (!S_ISDIR(status.st_mode))
+        return KVSupport::PrivateFile::Error{.code = ENOTDIR, .message = folder + QStringLiteral(" is not a folder")};
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    return std::nullopt;
+}
+
 QList<PublishJob::Channel> AppState::loadChannels() const
 {
     QFile file(root + QStringLiteral("/channels.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    return decodeChannels(file.readAll()).value_or(QList<PublishJob::Channel>());
+}
+
+std::optional<QList<PublishJob::Channel>> AppState::decodeChannels(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isArray())
-        return {};
+        return std::nullopt;
     const QJsonArray array = document.array();
     for (const QJsonValue &element : array) {
         if (!element.isObject())
-            return {};
+            return std::nullopt;
     }
     QList<PublishJob::Channel> channels;
     for (const QJsonValue &element : array) {

@@ -3,6 +3,8 @@
 #include "Recording.h"
 #include "State/AppState.h"
 
+#include "DamagedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,5 +43,15 @@ void ChatStore::save(const ChatRecord &record, const QString &stem) const
 {
     if (!Recording::isSafeStem(stem))
         return;
-    (void)AppState::writePrivate(record.encode(), m_dir + u'/' + stem + QStringLiteral(".json"));
+    const QString path = m_dir + u'/' + stem + QStringLiteral(".json");
+    // The loaded chats left out a file that does not decode, so the record
+    // saved here starts without what it held: it is kept beside it.
+    QFile existing(path);
+    if (existing.exists()) {
+        const bool decodes = existing.open(QIODevice::ReadOnly) && ChatRecord::decode(existing.readAll()).has_value();
+        existing.close();
+        if (!decodes && KVSupport::DamagedFile::setAside(path, QDateTime::currentDateTimeUtc()).error)
+            return;
+    }
+    (void)AppState::writePrivate(record.encode(), path);
 }

@@ -24,8 +24,10 @@ public:
     QHash<QString, ChatRecord> loadAll(bool *everyFileRead = nullptr) const;
 
     // Replaces <stem>.json whole, crash-safely (0600 file in a 0700 folder).
-    // A stem that is not one safe file name is refused; every failure is
-    // dropped: the caller's in-memory record stays the truth.
+    // A file there that does not decode is first set aside (never
+    // overwritten; when that fails nothing is written). A stem that is not
+    // one safe file name is refused; every failure is dropped: the caller's
+    // in-memory record stays the truth.
     void save(const ChatRecord &record, const QString &stem) const;
 
 private:

@@ -6,10 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 // Runs one child process to its end: an argument vector (never a shell), an
 // explicit environment and working folder, both output pipes drained
 // together so that a child filling either one never stalls. Blocks the
 // calling thread; call it off the main thread.
+//
+// Children end with the program: each one leads a process group of its own
+// (what it starts stays in that group), `stopAll` ends every group when the
+// program quits, and the kernel sends SIGTERM to a child whose program died
+// without quitting (a crash, SIGKILL).
 namespace ProcessRunner {
 
 // Separate: standardOutput and standardError apart. Merged: both outputs
@@ -39,7 +46,14 @@ struct Result
     bool succeeded() const { return started && !crashed && exitStatus == 0; }
 };
 
+// A child asked for after `stopAll` is not started (its start error says so).
 Result run(const Request &request);
+
+// Ends every running child: SIGTERM to each one's process group, SIGKILL to
+// the groups whose leader is still running after `grace`. Returns when the
+// children have ended or after the SIGKILL. For the program's quit: from
+// then on no child is started.
+void stopAll(std::chrono::milliseconds grace = std::chrono::seconds(3));
 
 // This process's environment with every entry of `additions` set on top.
 QProcessEnvironment inheritedEnvironment(const QHash<QString, QString> &additions = {});

@@ -3,6 +3,7 @@
 #include "State/Workspace.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace WritingStyle {
 
@@ -23,6 +24,22 @@ std::optional<QString> load(const QString &workspaceRoot)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> save(const QString &text)
+{
+    return save(text, Workspace::root());
+}
+
+std::optional<QString> save(const QString &text, const QString &workspaceRoot)
+{
+    QSaveFile file(workspaceRoot + QStringLiteral("/writing-style.md"));
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
 }
 
 } // namespace WritingStyle

@@ -4,9 +4,9 @@
 #include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
 #include "State/AppConfig.h"
-#include "State/Updates.h"
 #include "State/WritingStyle.h"
 #include "Transcription/AIErrorLog.h"
+#include "Updates/Updates.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "Views/MainWindowModel.h"
 
 #include "Library/RecordingStore.h"
-#include "State/ReferralCenter.h"
+#include "Account/ReferralCenter.h"
 #include "Views/Onboarding.h"
 #include "Views/WindowGeometry.h"
 

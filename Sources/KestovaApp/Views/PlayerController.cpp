@@ -63,6 +63,20 @@ void PlayerController::setUrl(const QUrl &url)
     Q_EMIT urlChanged();
 }
 
+void PlayerController::reopen(const QUrl &url)
+{
+    setStopAt(std::nullopt);
+    m_player->stop();
+    // Through no file, so that the same path is read again from its start.
+    m_player->setSource(QUrl());
+    m_player->setSource(url);
+    setCurrentTime(0);
+    if (url != m_url) {
+        m_url = url;
+        Q_EMIT urlChanged();
+    }
+}
+
 void PlayerController::setVideoOutput(QObject *output)
 {
     if (output == m_videoOutput)

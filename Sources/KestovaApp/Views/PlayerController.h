@@ -47,6 +47,10 @@ public:
     QString filePath() const { return m_url.toLocalFile(); }
     // Sets the file once; a later, different file is refused with a warning.
     void setUrl(const QUrl &url);
+    // Opens `url` afresh in place of the file shown so far (a recording's
+    // capture ended: its final file, or the same one, now complete), stopped
+    // at the start without a stop time. An empty `url` shows nothing.
+    void reopen(const QUrl &url);
 
     QMediaPlayer *player() const { return m_player; }
     double currentTime() const { return m_currentTime; }

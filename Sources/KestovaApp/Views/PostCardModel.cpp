@@ -80,6 +80,9 @@ void PostCardModel::refresh()
     const std::optional<QString> image = PostsStore::image(m_post, m_stem, workspace);
     const bool brandPhoto = PostCardRules::hasBrandPhoto(readAll(workspace + QStringLiteral("/settings.json")));
     const bool live = entry.hasLivePosts();
+    // With reels.json unreadable nothing is known of the post in Buffer:
+    // no action is offered on the empty ledger it reads as.
+    const bool unknown = m_review && !m_review->ledgerRead();
 
     m_kindLabel = ContentIdeas::label(PostCardRules::contentItem(m_post, image.has_value()).kind());
     m_pill = PostCardRules::pillText(m_post.status, entry,
@@ -87,8 +90,9 @@ void PostCardModel::refresh()
     m_channels = PostCardRules::channelRow(m_post, saved, live);
     m_busy = m_actions->busy(m_key);
     m_error = m_actions->error(m_key).value_or(QString());
-    m_ledgerError = entry.lastError.value_or(QString());
-    m_enabling = PostCardRules::enabling(m_post.status, m_busy, targets.isEmpty(), live, m_editing);
+    m_ledgerError = unknown ? m_review->ledgerProblem() : entry.lastError.value_or(QString());
+    m_enabling =
+        PostCardRules::enabling(m_post.status, m_busy, targets.isEmpty() || unknown, live || unknown, m_editing);
     m_menu = PostCardRules::imageMenu(m_post, m_audioOnly, brandPhoto);
     m_thumbnail = image ? PostImageProvider::url(m_stem, *m_post.image, QFileInfo(*image).lastModified()) : QUrl();
     m_spinner = m_busy == u"image" ||

@@ -4,8 +4,6 @@
 #include "Views/PostActions.h"
 #include "Views/PostCardRules.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 PostsModel::PostsModel(const PostCardModel::Services &services, const QString &workspace, const QString &stem,
@@ -55,12 +53,7 @@ void PostsModel::setPendingClips(const QStringList &clipIds)
 
 void PostsModel::reload()
 {
-    QList<SocialPost> posts;
-    QFile file(PostsStore::postsPath(m_stem, m_workspace));
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const std::optional<PostsFile> decoded = PostsFile::decode(file.readAll()))
-            posts = decoded->posts;
-    }
+    const QList<SocialPost> posts = PostsStore::read(m_stem, m_workspace).posts();
     const bool differs = posts != m_posts;
     m_posts = posts;
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {

@@ -18,7 +18,6 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -78,6 +77,8 @@ RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObj
                                                 m_stem, m_recording.url);
 
     makeViews();
+    if (m_services.store)
+        m_unavailable = new UnavailableSourceModel(m_services.store, m_stem, m_services.clock, this);
 
     connect(&transcriber, &Transcriber::statesChanged, this, &RecordingDetailModel::changed);
     if (m_services.model) {
@@ -141,7 +142,7 @@ void RecordingDetailModel::makePlayer()
 {
     if (m_player || m_recording.url.isEmpty())
         return;
-    m_player = std::make_unique<PlayerController>(QUrl::fromLocalFile(m_recording.url));
+    m_player = std::make_unique<PlayerController>(playable());
     PlayerController *player = m_player.get();
     connect(player, &PlayerController::stopAtChanged, this, [this, player] {
         playerStopAtChanged(player->stopAt().has_value());
@@ -151,6 +152,11 @@ void RecordingDetailModel::makePlayer()
             [this, player] { m_transcript->setCurrentTime(player->currentTime()); });
     connect(m_transcript.get(), &TranscriptModel::playFrom, player, &PlayerController::playFrom);
     Q_EMIT playerChanged();
+}
+
+QUrl RecordingDetailModel::playable() const
+{
+    return recordingNow() ? QUrl() : QUrl::fromLocalFile(m_recording.url);
 }
 
 // The review views get the pane's values again whenever the pane changes;
@@ -265,15 +271,9 @@ void RecordingDetailModel::load()
 
 void RecordingDetailModel::readPosts()
 {
-    QList<SocialPost> posts;
-    if (const std::optional<QString> path = DetailPaths::jobFile(workspace(), m_stem, QStringLiteral("posts.json"))) {
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly)) {
-            if (const std::optional<PostsFile> decoded = PostsFile::decode(file.readAll()))
-                posts = decoded->posts;
-        }
-    }
-    m_posts = posts;
+    const PostsStore::Read read = PostsStore::read(m_stem, workspace());
+    m_posts = read.posts();
+    m_postsUnreadable = read.state == PostsStore::Read::State::unreadable;
     if (m_postsView)
         m_postsView->reload();
     Q_EMIT changed();
@@ -288,7 +288,12 @@ void RecordingDetailModel::recordingsChanged()
         if (recording.stem != m_stem || recording == m_recording)
             continue;
         const bool statusChanged = !(recording.status == m_recording.status);
+        const QUrl shown = playable();
         m_recording = recording;
+        // The capture ended (its .mov became an .mp4, or was finished as it
+        // is): the player opens the final file.
+        if (m_player && playable() != shown)
+            m_player->reopen(playable());
         m_transcript->setRecording(m_recording);
         m_banner->setUrl(m_recording.url);
         if (m_seeded)
@@ -556,7 +561,9 @@ bool RecordingDetailModel::showPostsByIdea() const
 
 bool RecordingDetailModel::showNoPostsNote() const
 {
-    return !showEmptyState() && !showPostsByIdea() && m_filter == ContentIdeas::Filter::Posts;
+    // Posts that can't be read are not "no posts": the window's banner says
+    // which file it is.
+    return !m_postsUnreadable && !showEmptyState() && !showPostsByIdea() && m_filter == ContentIdeas::Filter::Posts;
 }
 
 void RecordingDetailModel::setPlaying(const QString &file)
@@ -577,6 +584,12 @@ void RecordingDetailModel::setOffloading(bool offloading)
     if (offloading == m_offloading)
         return;
     m_offloading = offloading;
+    // A run under way goes on without its sheet.
+    if (m_offloadSheet)
+        m_offloadSheet->deleteLater();
+    m_offloadSheet = offloading && m_services.makeOffloadSheet ? m_services.makeOffloadSheet(m_recording) : nullptr;
+    if (m_offloadSheet)
+        m_offloadSheet->setParent(this);
     Q_EMIT offloadingChanged();
 }
 
@@ -588,7 +601,7 @@ void RecordingDetailModel::renderClips(const QStringList &ids)
 
 void RecordingDetailModel::scheduleReel(const QString &file)
 {
-    if (m_services.review)
+    if (m_services.review && m_services.review->ledgerRead())
         m_services.review->approve(file);
 }
 
@@ -607,7 +620,7 @@ void RecordingDetailModel::reloadPosts()
 
 QStringList RecordingDetailModel::rerenderable() const
 {
-    if (m_recording.offload || m_recording.videoMissing || !m_services.review)
+    if (m_recording.offload || m_recording.videoMissing || !m_services.review || !m_services.review->ledgerRead())
         return {};
     return RenderedReels::rerenderable(m_reels, m_services.review->ledger());
 }
@@ -695,7 +708,7 @@ QString RecordingDetailModel::callName() const
 
 QStringList RecordingDetailModel::warnings() const
 {
-    return m_recording.warnings();
+    return DetailFacts::of(m_recording, now()).warnings;
 }
 
 QString RecordingDetailModel::transcriptStatus() const

@@ -9,12 +9,14 @@
 #include "State/Workspace.h"
 #include "UserDefaults.h"
 #include "Views/ContentFilterModel.h"
+#include "Views/OffloadSheetModel.h"
 #include "Views/PlayerController.h"
 #include "Views/PostsModel.h"
 #include "Views/ProposedReelsModel.h"
 #include "Views/ReelsGridModel.h"
 #include "Views/RunBannerModel.h"
 #include "Views/TranscriptModel.h"
+#include "Views/UnavailableSourceModel.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -88,6 +90,8 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(QString playingTitle READ playingTitle NOTIFY playingChanged)
     Q_PROPERTY(QUrl playingUrl READ playingUrl NOTIFY playingChanged)
     Q_PROPERTY(bool offloading READ offloading WRITE setOffloading NOTIFY offloadingChanged)
+    // The offload sheet's model while `offloading`, when the pane can make one.
+    Q_PROPERTY(OffloadSheetModel *offloadSheet READ offloadSheet NOTIFY offloadingChanged)
     // The review views' models, made with the pane; null when the pane was
     // made without what one of them needs.
     Q_PROPERTY(PostsModel *posts READ posts CONSTANT)
@@ -102,6 +106,9 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY changed)
     // Source call tab.
     Q_PROPERTY(bool videoMissing READ videoMissing NOTIFY changed)
+    // What shows in place of the player while the video is missing; null
+    // without a store.
+    Q_PROPERTY(UnavailableSourceModel *unavailableSource READ unavailableSource CONSTANT)
     Q_PROPERTY(bool recordingNow READ recordingNow NOTIFY changed)
     Q_PROPERTY(QVariantList facts READ facts NOTIFY changed)
     Q_PROPERTY(QString room READ room NOTIFY changed)
@@ -140,6 +147,8 @@ public:
         std::function<void(const QString &path)> open{};
         // Why the recording's source can't be offloaded now, or none.
         std::function<std::optional<QString>(const Recording &)> offloadBlock{};
+        // The offload sheet's model for the recording, made when the sheet opens.
+        std::function<OffloadSheetModel *(const Recording &)> makeOffloadSheet{};
         // Called by the shortlist watcher when new reel files appear.
         std::function<void(const QString &stem, const QString &workspace)> applyReplacements{};
         std::chrono::milliseconds shortlistPoll{2000};
@@ -220,6 +229,8 @@ public:
     QString playingTitle() const;
     QUrl playingUrl() const { return m_playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_playing); }
     bool offloading() const { return m_offloading; }
+    OffloadSheetModel *offloadSheet() const { return m_offloadSheet; }
+    UnavailableSourceModel *unavailableSource() const { return m_unavailable; }
     void setOffloading(bool offloading);
     PostsModel *posts() const { return m_postsView.get(); }
     ContentFilterModel *filterBar() const { return m_filterBar.get(); }
@@ -290,6 +301,9 @@ Q_SIGNALS:
 private:
     void setTab(Tab tab);
     void makePlayer();
+    // What the player shows: nothing while the capture still writes the
+    // file, then the recording's file.
+    QUrl playable() const;
     void load();
     void readPosts();
     void recordingsChanged();
@@ -316,6 +330,7 @@ private:
     QStringList m_reels;
     bool m_loaded = false;
     QList<SocialPost> m_posts;
+    bool m_postsUnreadable = false;
     Tab m_tab = Tab::Reels;
     bool m_userPickedTab = false;
     bool m_seeded = false;
@@ -324,5 +339,7 @@ private:
     ContentIdeas::Filter m_filter = ContentIdeas::Filter::All;
     bool m_confirmReprocess = false;
     bool m_offloading = false;
+    QPointer<OffloadSheetModel> m_offloadSheet;
+    UnavailableSourceModel *m_unavailable = nullptr; // a child
     bool m_roomCopied = false;
 };

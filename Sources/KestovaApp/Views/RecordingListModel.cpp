@@ -3,6 +3,7 @@
 #include "Clips/AutoFindManager.h"
 #include "ContentIdeas.h"
 #include "Format.h"
+#include "Library/Offload.h"
 #include "Library/RecordingStore.h"
 #include "Transcription/Transcriber.h"
 #include "Views/StatusPill.h"
@@ -78,19 +79,6 @@ QString RecordingListModel::facts(const Recording &recording, const QDateTime &n
     return parts.join(QStringLiteral(" · "));
 }
 
-std::optional<QString> RecordingListModel::offloadBlockReason(const Recording &recording,
-                                                              const Transcriber &transcriber, const ModelAccess &model)
-{
-    if (recording.status.kind == Recording::Status::Kind::Recording)
-        return QStringLiteral("This call is still being recorded.");
-    if (recording.videoMissing)
-        return recording.offload ? QStringLiteral("Already offloaded.")
-                                 : QStringLiteral("There's no video file to offload.");
-    if (transcriber.isActive(recording.stem))
-        return QStringLiteral("This call is being transcribed.");
-    return model.blockReason ? model.blockReason(recording.url) : std::nullopt;
-}
-
 QVariant RecordingListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -142,7 +130,11 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
     case CanOpenRole:
         return !recording.videoMissing;
     case CanOffloadRole:
-        return !offloadBlockReason(recording, *m_sources.transcriber, m_sources.model).has_value();
+        return !Offload::blockReason(
+                    recording,
+                    {.transcribing = [this](const QString &stem) { return m_sources.transcriber->isActive(stem); },
+                     .blockReason = m_sources.model.blockReason})
+                    .has_value();
     case CanDeleteRole:
         return recording.status.kind != Recording::Status::Kind::Recording;
     default:

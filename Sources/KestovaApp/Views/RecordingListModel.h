@@ -84,9 +84,6 @@ public:
     static bool matches(const Recording &recording, const QString &title, const QString &query);
     // Length and size, " · " between: "12 min · 532 KB".
     static QString facts(const Recording &recording, const QDateTime &now);
-    // Why the source video of `recording` cannot be offloaded now, or none.
-    static std::optional<QString> offloadBlockReason(const Recording &recording, const Transcriber &transcriber,
-                                                     const ModelAccess &model);
 
     // The composition root calls these when the Model publishes.
     void selectionChanged();

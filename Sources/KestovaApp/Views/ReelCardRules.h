@@ -22,6 +22,9 @@ namespace ReelCardRules {
 inline const QString liveRerenderHelp =
     QStringLiteral("Already scheduled or posted in Buffer — delete the post there first to re-render it.");
 inline const QString rejectedRerenderHelp = QStringLiteral("Rejected reels aren't re-rendered.");
+// The badge while the ledger is not known: nothing is offered on the empty
+// one it would read as.
+inline const QString unknownBadge = QStringLiteral("Review state unknown");
 
 // One review button of the card.
 struct ReviewButton

@@ -6,7 +6,6 @@
 #include "Format.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/VideoMetadata.h"
-#include "State/AppState.h"
 #include "Views/ReelCardRules.h"
 
 #include <QClipboard>
@@ -268,6 +267,10 @@ QVariant ReelsGridModel::data(const QModelIndex &index, int role) const
     const Lifecycle lifecycle = m_review.lifecycle(file);
     const ReelEntry entry = m_review.ledger().entry(ReviewStore::key(file));
     const Loaded loaded = m_loaded.value(file);
+    if (!m_review.ledgerRead()) {
+        if (const std::optional<QVariant> unknown = unknownLedger(role))
+            return *unknown;
+    }
     switch (role) {
     case PathRole:
         return file;
@@ -281,8 +284,7 @@ QVariant ReelsGridModel::data(const QModelIndex &index, int role) const
         return ReelCardRules::badgeTint(lifecycle);
     case DetailKindRole:
     case DetailTextRole: {
-        const ReelCardRules::Detail detail =
-            ReelCardRules::badgeDetail(lifecycle, entry, AppState{m_review.stateRoot()}.loadChannels());
+        const ReelCardRules::Detail detail = ReelCardRules::badgeDetail(lifecycle, entry, m_review.channels());
         return role == DetailKindRole ? detailName(detail.kind) : detail.text;
     }
     case RerenderNoteRole:
@@ -357,8 +359,35 @@ QHash<int, QByteArray> ReelsGridModel::roleNames() const
             {CopiedRole, "copied"}};
 }
 
+std::optional<QVariant> ReelsGridModel::unknownLedger(int role) const
+{
+    const QString problem = m_review.ledgerProblem();
+    switch (role) {
+    case RejectedRole:
+    case CanApproveRole:
+    case CanRejectRole:
+    case RerenderEnabledRole:
+        return false;
+    case BadgeTextRole:
+        return ReelCardRules::unknownBadge;
+    case BadgeTintRole:
+        return QStringLiteral("faint");
+    case DetailKindRole:
+        return problem.isEmpty() ? QString() : QStringLiteral("error");
+    case DetailTextRole:
+    case RerenderHelpRole:
+        return problem;
+    case ReviewButtonsRole:
+        return QVariantList();
+    default:
+        return std::nullopt;
+    }
+}
+
 QString ReelsGridModel::countsLine() const
 {
+    if (!m_review.ledgerRead())
+        return QStringLiteral("%1 rendered · review state unknown").arg(m_files.size());
     QList<Lifecycle> lifecycles;
     for (const QString &file : m_files)
         lifecycles.append(m_review.lifecycle(file));
@@ -393,7 +422,7 @@ void ReelsGridModel::play(int row)
 
 void ReelsGridModel::schedule(int row)
 {
-    if (const QString file = path(row); !file.isEmpty())
+    if (const QString file = path(row); !file.isEmpty() && m_review.ledgerRead())
         m_review.approve(file);
 }
 
@@ -411,13 +440,13 @@ void ReelsGridModel::reject(int row)
 
 void ReelsGridModel::undo(int row)
 {
-    if (const QString file = path(row); !file.isEmpty())
+    if (const QString file = path(row); !file.isEmpty() && m_review.ledgerRead())
         m_review.undo(file);
 }
 
 void ReelsGridModel::retry(int row)
 {
-    if (const QString file = path(row); !file.isEmpty())
+    if (const QString file = path(row); !file.isEmpty() && m_review.ledgerRead())
         m_review.retry(file);
 }
 

@@ -121,6 +121,9 @@ private:
 
     void reorder();
     void refresh();
+    // A role's value while the ledger is not known; none for the roles it
+    // does not decide.
+    std::optional<QVariant> unknownLedger(int role) const;
     void load(const QString &path);
     void applyLoaded(const QString &path, const QDateTime &stamp, bool poster, std::optional<double> duration);
     QString path(int row) const;

@@ -1,6 +1,8 @@
 #include "Views/ScheduleSheetModel.h"
 
+#include "DamagedFile.h"
 #include "Ledger/ReviewStore.h"
+#include "Publishing/WorkspaceSettings.h"
 #include "Scheduler/AutoScheduler.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
@@ -8,9 +10,8 @@
 #include "State/Workspace.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QJsonDocument>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -32,6 +33,19 @@ constexpr Range perDayRange{1, 5};
 QString saveError(const QString &reason)
 {
     return QStringLiteral("Couldn't save the setting: ") + reason;
+}
+
+const QString autoScheduleName = QStringLiteral("autoschedule.json");
+
+// The sheet's settings as autoschedule.json holds them. A file that exists
+// but can't be read is shown paused, as the scheduler treats it, and is
+// never written over: a save sets it aside first.
+AutoScheduleSettings::Read readSettings(const QString &root)
+{
+    AutoScheduleSettings::Read read = AutoScheduleSettings::read(root);
+    if (read.unreadable)
+        read.settings.enabled = false;
+    return read;
 }
 
 QString trimmedOfBlanks(const QString &text)
@@ -81,8 +95,15 @@ ScheduleSheetModel::Services liveServices()
 ScheduleSheetModel::ScheduleSheetModel(QObject *parent) : ScheduleSheetModel(liveServices(), parent) {}
 
 ScheduleSheetModel::ScheduleSheetModel(Services services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_auto(AutoScheduleSettings::load(m_services.stateRoot))
+    : QObject(parent), m_services(std::move(services))
 {
+    const AutoScheduleSettings::Read stored = readSettings(m_services.stateRoot);
+    m_auto = stored.settings;
+    if (stored.unreadable)
+        m_settingsFileLine =
+            KVSupport::DamagedFile::unreadableSentence(autoScheduleName) +
+            QStringLiteral(" Automatic posting stays paused; changing a setting here keeps the file aside and saves "
+                           "new settings.");
     if (m_services.review)
         connect(m_services.review, &ReviewStore::statusChanged, this, &ScheduleSheetModel::statusChanged);
     if (m_services.runner) {
@@ -238,12 +259,20 @@ void ScheduleSheetModel::runSoon(double seconds)
 
 void ScheduleSheetModel::save(const AutoScheduleSettings &changed, bool requestPass)
 {
-    if (const std::optional<KVSupport::PrivateFile::Error> error = changed.save(m_services.stateRoot)) {
+    const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
+    // Never over a file that does not read, whenever it got damaged.
+    const AutoScheduleSettings::Replaced saved = changed.saveSettingAside(m_services.stateRoot, now);
+    if (saved.error) {
         // The control goes back to what is stored.
-        m_settingsError = saveError(error->message);
+        m_settingsError = saveError(saved.error->message);
         Q_EMIT settingsChanged();
         return;
     }
+    m_settingsFileLine =
+        saved.setAsidePath.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 couldn't be read; it was kept as %2, and these settings were saved in its place.")
+                  .arg(autoScheduleName, QFileInfo(saved.setAsidePath).fileName());
     m_auto = changed;
     m_settingsError.clear();
     Q_EMIT settingsChanged();
@@ -290,21 +319,37 @@ void ScheduleSheetModel::setNetworkEnabled(int row, bool enabled)
         return;
     }
     m_networks.setEnabled(row, enabled);
-    if (!m_settingsError.isEmpty()) {
+    // Written: a damaged settings.json was kept aside and replaced.
+    if (!m_settingsError.isEmpty() || !m_networksFileLine.isEmpty()) {
         m_settingsError.clear();
+        m_networksFileLine.clear();
         Q_EMIT settingsChanged();
     }
     runSoon(passAfterSwitch);
 }
 
+QString ScheduleSheetModel::settingsFileLine() const
+{
+    QStringList lines;
+    for (const QString &line : {m_settingsFileLine, m_networksFileLine}) {
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
 void ScheduleSheetModel::loadNetworks()
 {
-    QJsonObject settings;
-    QFile file(Workspace::root() + QStringLiteral("/settings.json"));
-    if (file.open(QIODevice::ReadOnly))
-        settings = QJsonDocument::fromJson(file.readAll()).object();
+    const WorkspaceSettings settings = WorkspaceSettings::read(Workspace::root());
+    // The switches then show the defaults, not the user's choice: said so.
+    // A switch keeps the damaged file aside before it writes.
+    m_networksFileLine = settings.unreadable
+                             ? KVSupport::DamagedFile::unreadableSentence(QStringLiteral("settings.json")) +
+                                   QStringLiteral(" The networks below are not your saved choice; switching one keeps "
+                                                  "the file aside and saves new settings.")
+                             : QString();
     m_networks.setNetworks(ScheduleNetworkListModel::load(
-        settings, m_services.channels ? m_services.channels() : QList<PublishJob::Channel>{}));
+        settings.settings, m_services.channels ? m_services.channels() : QList<PublishJob::Channel>{}));
 }
 
 QString ScheduleSheetModel::summary(const std::optional<SchedulerStatus> &status, const QTimeZone &zone)

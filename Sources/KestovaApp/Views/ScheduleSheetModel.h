@@ -6,6 +6,7 @@
 #include "Views/ScheduleNetworkListModel.h"
 #include "Views/ScheduleRowListModel.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -50,6 +51,7 @@ class ScheduleSheetModel : public QObject
     Q_PROPERTY(QString reelsPerDayLabel READ reelsPerDayLabel NOTIFY settingsChanged)
     Q_PROPERTY(QString postsPerDayLabel READ postsPerDayLabel NOTIFY settingsChanged)
     Q_PROPERTY(QString settingsError READ settingsError NOTIFY settingsChanged)
+    Q_PROPERTY(QString settingsFileLine READ settingsFileLine NOTIFY settingsChanged)
     Q_PROPERTY(ScheduleNetworkListModel *networks READ networks CONSTANT)
     Q_PROPERTY(QString agentNote READ agentNote NOTIFY agentNoteChanged)
 
@@ -64,6 +66,7 @@ public:
         bool embedded = false;                                // the background helper can exist
         std::function<QList<PublishJob::Channel>()> channels; // the saved Buffer channels
         QTimeZone zone = QTimeZone::systemTimeZone();
+        std::function<QDateTime()> clock{}; // the current time when unset
     };
     struct Problem
     {
@@ -102,6 +105,10 @@ public:
     QString reelsPerDayLabel() const;
     QString postsPerDayLabel() const;
     QString settingsError() const { return m_settingsError; }
+    // Why the settings shown are not the files': autoschedule.json can't be
+    // read or was just set aside, settings.json can't be read (a line each);
+    // empty otherwise.
+    QString settingsFileLine() const;
     ScheduleNetworkListModel *networks() { return &m_networks; }
     QString agentNote() const { return m_agentNote; }
     const AutoScheduleSettings &settings() const { return m_auto; }
@@ -147,6 +154,8 @@ private:
     bool m_planning = false;
     bool m_sending = false;
     QString m_settingsError;
+    QString m_settingsFileLine;
+    QString m_networksFileLine;
     QString m_agentNote;
     ScheduleRowListModel m_rows;
     ScheduleNetworkListModel m_networks;

@@ -7,12 +7,7 @@ SettingsSections::SettingsSections(UserDefaults defaults, QObject *parent)
 
 QStringList SettingsSections::sections()
 {
-    return {QStringLiteral("Video style"), QStringLiteral("System check")};
-}
-
-QString SettingsSections::defaultSection()
-{
-    return QStringLiteral("System check");
+    return {QStringLiteral("Brand"), QStringLiteral("Video style"), defaultSection()};
 }
 
 QString SettingsSections::section() const

@@ -8,7 +8,8 @@
 
 // The settings window's pages and the one shown, kept under
 // "settings.section" in the user defaults; with none (or an unknown one)
-// stored, the system check shows. Main thread.
+// stored, the system check shows, so that opening the settings starts
+// nothing else (such as the brand interview). Main thread.
 class SettingsSections : public QObject
 {
     Q_OBJECT
@@ -19,13 +20,12 @@ class SettingsSections : public QObject
 
 public:
     static QString key() { return QStringLiteral("settings.section"); }
+    static QString defaultSection() { return QStringLiteral("System check"); }
 
     explicit SettingsSections(UserDefaults defaults, QObject *parent = nullptr);
 
     // Page names as shown, in order.
     static QStringList sections();
-    // The page shown while none is chosen: "System check".
-    static QString defaultSection();
     QString section() const;
     void setSection(const QString &section);
 

@@ -107,11 +107,22 @@ void SidebarModel::move(Move move)
         select(m_sources.recordings->urlAt(row));
 }
 
+void SidebarModel::openImport(const QStringList &files)
+{
+    if (m_importSheet)
+        m_importSheet->deleteLater();
+    m_importFiles = files;
+    m_importSheet = m_sources.makeImportSheet ? m_sources.makeImportSheet(files) : nullptr;
+    if (m_importSheet)
+        m_importSheet->setParent(this);
+    m_importing = true;
+    qCInfo(lcSidebar) << "import sheet opened with" << files.size() << "files";
+    Q_EMIT sheetsChanged();
+}
+
 void SidebarModel::addMedia()
 {
-    m_importFiles.clear();
-    m_importing = true;
-    Q_EMIT sheetsChanged();
+    openImport({});
 }
 
 void SidebarModel::drop(const QList<QUrl> &urls)
@@ -121,11 +132,8 @@ void SidebarModel::drop(const QList<QUrl> &urls)
         if (url.isLocalFile() && ImportPlan::isAllowed(url.toLocalFile()))
             files.append(url.toLocalFile());
     }
-    if (files.isEmpty())
-        return;
-    m_importFiles = files;
-    m_importing = true;
-    Q_EMIT sheetsChanged();
+    if (!files.isEmpty())
+        openImport(files);
 }
 
 void SidebarModel::closeImport()
@@ -134,32 +142,48 @@ void SidebarModel::closeImport()
         return;
     m_importing = false;
     m_importFiles.clear();
+    // An adding under way goes on without its sheet.
+    if (m_importSheet)
+        m_importSheet->deleteLater();
+    m_importSheet = nullptr;
+    Q_EMIT sheetsChanged();
+}
+
+void SidebarModel::openOffload(const QStringList &urls, bool bulk)
+{
+    if (m_offloadSheet)
+        m_offloadSheet->deleteLater();
+    m_bulkOffload = bulk;
+    m_offloadTargets = urls;
+    m_offloadSheet = m_sources.makeOffloadSheet ? m_sources.makeOffloadSheet(urls, bulk) : nullptr;
+    if (m_offloadSheet)
+        m_offloadSheet->setParent(this);
+    m_offloading = true;
+    qCInfo(lcSidebar) << "offload sheet opened for" << urls.size() << "calls";
     Q_EMIT sheetsChanged();
 }
 
 void SidebarModel::offloadAllHandled()
 {
-    m_bulkOffload = true;
-    m_offloadTargets = m_sources.fullyHandled ? m_sources.fullyHandled() : QStringList();
-    m_offloading = true;
-    Q_EMIT sheetsChanged();
+    openOffload(m_sources.fullyHandled ? m_sources.fullyHandled() : QStringList(), true);
 }
 
 void SidebarModel::offloadOne(const QString &url)
 {
-    m_bulkOffload = false;
-    m_offloadTargets = {url};
-    m_offloading = true;
-    Q_EMIT sheetsChanged();
+    openOffload({url}, false);
 }
 
 void SidebarModel::closeOffload()
 {
     if (!m_offloading)
         return;
-    // The bulk flag keeps its value until the next opening sets it.
+    // The bulk flag keeps its value until the next opening sets it; a run
+    // under way goes on without its sheet.
     m_offloading = false;
     m_offloadTargets.clear();
+    if (m_offloadSheet)
+        m_offloadSheet->deleteLater();
+    m_offloadSheet = nullptr;
     Q_EMIT sheetsChanged();
 }
 

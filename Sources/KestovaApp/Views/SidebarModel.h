@@ -1,9 +1,12 @@
 #pragma once
 
 #include "UserDefaults.h"
+#include "Views/ImportSheetModel.h"
 #include "Views/ModelAccess.h"
+#include "Views/OffloadSheetModel.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -35,6 +38,8 @@ class SidebarModel : public QObject
     Q_PROPERTY(bool offloading READ offloading NOTIFY sheetsChanged)
     Q_PROPERTY(QStringList offloadTargets READ offloadTargets NOTIFY sheetsChanged)
     Q_PROPERTY(bool bulkOffload READ bulkOffload NOTIFY sheetsChanged)
+    Q_PROPERTY(ImportSheetModel *importSheet READ importSheet NOTIFY sheetsChanged)
+    Q_PROPERTY(OffloadSheetModel *offloadSheet READ offloadSheet NOTIFY sheetsChanged)
     Q_PROPERTY(QVariantList setupSteps READ setupSteps CONSTANT)
 
 public:
@@ -49,6 +54,10 @@ public:
         UserDefaults defaults{QString()};
         // The recordings whose source video may be offloaded now (URLs).
         std::function<QStringList()> fullyHandled;
+        // The models of the two sheets, made for each opening (owned by
+        // the rail from then on); none: the sheet has no model.
+        std::function<ImportSheetModel *(const QStringList &files)> makeImportSheet{};
+        std::function<OffloadSheetModel *(const QStringList &urls, bool bulk)> makeOffloadSheet{};
     };
 
     explicit SidebarModel(Sources sources, QObject *parent = nullptr);
@@ -67,6 +76,8 @@ public:
     bool offloading() const { return m_offloading; }
     QStringList offloadTargets() const { return m_offloadTargets; }
     bool bulkOffload() const { return m_bulkOffload; }
+    ImportSheetModel *importSheet() const { return m_importSheet; }
+    OffloadSheetModel *offloadSheet() const { return m_offloadSheet; }
     // [{step: "updates", title: "Updates"}, …] in the wizard's order.
     QVariantList setupSteps() const;
 
@@ -94,6 +105,9 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
+    void openImport(const QStringList &files);
+    void openOffload(const QStringList &urls, bool bulk);
+
     Sources m_sources;
     bool m_showVideoStyle = false;
     bool m_showSchedule = false;
@@ -102,4 +116,6 @@ private:
     bool m_offloading = false;
     QStringList m_offloadTargets;
     bool m_bulkOffload = false;
+    QPointer<ImportSheetModel> m_importSheet;
+    QPointer<OffloadSheetModel> m_offloadSheet;
 };

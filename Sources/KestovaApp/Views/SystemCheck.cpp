@@ -2,7 +2,11 @@
 
 #include "State/WorkspaceSetupRunner.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcCheck, "kestova.systemcheck")
 
 constexpr SystemCheck::Item items[] = {SystemCheck::Item::python, SystemCheck::Item::video, SystemCheck::Item::speech};
 
@@ -26,6 +30,40 @@ QString stateName(SystemCheck::State state)
 QString SystemCheck::restoredLine()
 {
     return QStringLiteral("Everything was ready last time. Run the check again if something stopped working.");
+}
+
+QString SystemCheck::offlineLine()
+{
+    return QStringLiteral("Couldn't reach the internet to download the video tools and the speech model. Connect, "
+                          "then press Retry.");
+}
+
+bool SystemCheck::isNetworkFailure(const QString &failure)
+{
+    static const QLatin1StringView signs[] = {
+        // The resolver (glibc's and Rust's words) and the clients' wrappers.
+        QLatin1StringView("Temporary failure in name resolution"),
+        QLatin1StringView("Name or service not known"),
+        QLatin1StringView("No address associated with hostname"),
+        QLatin1StringView("failed to lookup address information"),
+        QLatin1StringView("Could not resolve host"),
+        QLatin1StringView("NameResolutionError"),
+        QLatin1StringView("dns error"),
+        // Connections that could not be made.
+        QLatin1StringView("Failed to establish a new connection"),
+        QLatin1StringView("NewConnectionError"),
+        QLatin1StringView("Network is unreachable"),
+        QLatin1StringView("No route to host"),
+        QLatin1StringView("Connection refused"),
+        QLatin1StringView("Connection timed out"),
+        QLatin1StringView("client error (Connect)"),
+        QLatin1StringView("couldn't connect to"),
+    };
+    for (const QLatin1StringView sign : signs) {
+        if (failure.contains(sign, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 SystemCheck::SystemCheck(WorkspaceSetupRunner &runner, UserDefaults defaults, QString currentVersion, QObject *parent)
@@ -161,6 +199,7 @@ void SystemCheck::finish(const std::optional<QString> &failure)
             }
         }
         m_error = failure;
+        qCInfo(lcCheck).noquote() << "the system check failed:" << *failure;
     } else {
         for (const Item item : items)
             setState(item, State::done);

@@ -25,6 +25,9 @@ class SystemCheck : public QAbstractListModel
     QML_UNCREATABLE("made by App.newSystemCheck")
     Q_PROPERTY(QStringList log READ log NOTIFY changed)
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    // The plain sentence shown before the error when the set-up could not
+    // reach the network, else empty.
+    Q_PROPERTY(QString errorLead READ errorLead NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(bool showRunAgain READ showRunAgain NOTIFY changed)
@@ -36,6 +39,11 @@ public:
 
     static QString passedVersionKey() { return QStringLiteral("systemCheck.passedVersion"); }
     static QString restoredLine();
+    static QString offlineLine();
+    // Whether a set-up failure's text tells of a name that did not resolve
+    // or a connection that could not be made (pip's, uv's and the model
+    // download's own words for it).
+    static bool isNetworkFailure(const QString &failure);
 
     SystemCheck(WorkspaceSetupRunner &runner, UserDefaults defaults, QString currentVersion, QObject *parent = nullptr);
 
@@ -51,6 +59,7 @@ public:
     QStringList log() const { return m_log; }
     std::optional<QString> error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
+    QString errorLead() const { return m_error && isNetworkFailure(*m_error) ? offlineLine() : QString(); }
     bool running() const { return m_running; }
     // What the host's Continue waits for: every item ready.
     bool ready() const { return m_ready; }

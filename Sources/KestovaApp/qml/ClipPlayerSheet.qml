@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Kestova
 
-// One rendered reel played in a sheet of 440 × 720: the eyebrow "Reel" over
-// the reel's title (a file name, shown as typed), "Show in File Manager",
-// "Done" (also Escape) and the portrait player. It plays each time it
+// One rendered reel played in a sheet of 440 × 720: the eyebrow "Reel" with
+// "Show in File Manager" and "Done" (also Escape), the reel's title (a file
+// name, shown as typed) and the portrait player. It plays each time it
 // opens and pauses as it closes.
 Sheet {
     id: sheet
@@ -29,41 +29,52 @@ Sheet {
         anchors.fill: parent
         spacing: 16
 
-        RowLayout {
+        // The eyebrow and the buttons on one line, the title on its own
+        // under them: a reel's title gets the sheet's whole width before it
+        // is cut (and then shows whole in a tip).
+        ColumnLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: 4
 
-            ColumnLayout {
+            RowLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: 8
 
                 Eyebrow {
+                    Layout.fillWidth: true
                     text: "Reel"
                 }
-                SerifTitle {
-                    objectName: "reelTitle"
-                    Layout.fillWidth: true
-                    markup: sheet.title
-                    plain: true
-                    size: 26
-                    wrapMode: Text.NoWrap
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
+                QuietButton {
+                    objectName: "reveal"
+                    text: "Show in File Manager"
+                    compact: true
+                    onClicked: FileManager.reveal([reelPlayer.filePath])
+                }
+                GoldButton {
+                    objectName: "done"
+                    text: "Done"
+                    compact: true
+                    onClicked: sheet.dismiss()
                 }
             }
-            QuietButton {
-                objectName: "reveal"
-                Layout.alignment: Qt.AlignBottom
-                text: "Show in File Manager"
-                compact: true
-                onClicked: FileManager.reveal([reelPlayer.filePath])
-            }
-            GoldButton {
-                objectName: "done"
-                Layout.alignment: Qt.AlignBottom
-                text: "Done"
-                compact: true
-                onClicked: sheet.dismiss()
+            SerifTitle {
+                id: reelTitle
+                objectName: "reelTitle"
+                Layout.fillWidth: true
+                markup: sheet.title
+                plain: true
+                size: 26
+                wrapMode: Text.NoWrap
+                maximumLineCount: 1
+                elide: Text.ElideRight
+
+                HoverHandler {
+                    id: titleHover
+                }
+                BrandToolTip {
+                    shown: titleHover.hovered && reelTitle.truncated
+                    text: sheet.title
+                }
             }
         }
 

@@ -3,9 +3,9 @@ import QtQuick.Layouts
 import Kestova
 
 // The main content: the recordings rail, a one-point divider, and the
-// column with the update and referral banners above the selected
-// recording's detail (a fresh pane for each recording), or the hero when
-// nothing is selected. It hosts the window's sheets (delete a recording,
+// column with the banners (files that can't be read, update, referral)
+// above the selected recording's detail (a fresh pane for each recording),
+// or the hero when nothing is selected. It hosts the window's sheets (delete a recording,
 // invite friends). Each time it is shown the pipeline is started (only the
 // first time does anything).
 Rectangle {
@@ -39,13 +39,26 @@ Rectangle {
             Layout.minimumWidth: 520
             spacing: 0
 
+            DamagedFilesBanner {
+                objectName: "damagedFiles"
+                Layout.fillWidth: true
+                Layout.margins: 16
+                visible: banner.shown
+                banner: App.damagedFiles
+            }
             ViewSlot {
                 Layout.fillWidth: true
                 view: "UpdateBanner"
+                properties: ({
+                        "banner": App.updateBanner
+                    })
             }
             ViewSlot {
                 Layout.fillWidth: true
                 view: "ReferralBanner"
+                properties: ({
+                        "center": App.referrals
+                    })
             }
             // The selected recording's pane, or the hero when nothing is
             // selected; both fill the same place below the banners, so the
@@ -92,7 +105,8 @@ Rectangle {
                     // Also while the selected recording's pane cannot be shown.
                     active: !detailHolder.filled
                     properties: ({
-                            "folder": view.window.recordingsFolder
+                            "folder": view.window.recordingsFolder,
+                            "referrals": App.referrals
                         })
                 }
             }
@@ -114,7 +128,8 @@ Rectangle {
         view: "InviteSheet"
         active: App.referrals.showInvite
         properties: ({
-                "shown": true
+                "shown": true,
+                "center": App.referrals
             })
         Connections {
             target: invite.item

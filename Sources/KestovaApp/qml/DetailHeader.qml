@@ -24,10 +24,15 @@ RowLayout {
             spacing: 10
 
             // The title is the recording's own text: one plain span in the
-            // serif face, never markup (an imported title may hold "*").
+            // serif face, never markup (an imported title may hold "*"). It
+            // takes the room the buttons leave and no more than it needs: a
+            // long one is cut with an ellipsis and shown whole in a tip, so
+            // the header's buttons always stay in view.
             Text {
+                id: title
                 objectName: "title"
-                Layout.preferredWidth: implicitWidth + 2
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth + 2
                 text: root.detail.title
                 textFormat: Text.PlainText
                 font.family: BrandFonts.serifFamily
@@ -37,6 +42,15 @@ RowLayout {
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
+                Accessible.name: root.detail.title
+
+                HoverHandler {
+                    id: titleHover
+                }
+                BrandToolTip {
+                    shown: titleHover.hovered && title.truncated
+                    text: root.detail.title
+                }
             }
             Chip {
                 objectName: "stateChip"
@@ -55,8 +69,6 @@ RowLayout {
         visible: root.detail.hasFirstBatch
         implicitWidth: rediscover.implicitWidth
         implicitHeight: rediscover.implicitHeight
-        ToolTip.visible: rediscoverHover.hovered
-        ToolTip.text: root.detail.rediscoverTooltip
 
         QuietButton {
             id: rediscover
@@ -69,13 +81,15 @@ RowLayout {
         HoverHandler {
             id: rediscoverHover
         }
+        BrandToolTip {
+            shown: rediscoverHover.hovered
+            text: root.detail.rediscoverTooltip
+        }
     }
 
     Item {
         implicitWidth: discover.implicitWidth
         implicitHeight: discover.implicitHeight
-        ToolTip.visible: discoverHover.hovered
-        ToolTip.text: root.detail.findReelsHelp
 
         GoldButton {
             id: discover
@@ -87,6 +101,10 @@ RowLayout {
         }
         HoverHandler {
             id: discoverHover
+        }
+        BrandToolTip {
+            shown: discoverHover.hovered
+            text: root.detail.findReelsHelp
         }
         Shortcut {
             sequence: "Ctrl+F"

@@ -4,11 +4,13 @@ import Kestova
 
 // What the main window shows while no recording is selected: the mark, the
 // promise and where recordings come from. `folder` is the recordings
-// folder as the user knows it ("~/Videos/Kestova").
+// folder as the user knows it ("~/Videos/Kestova"). While the account
+// service is configured, the invite-friends card sits under the explanation.
 Rectangle {
     id: view
 
     required property string folder
+    property ReferralCenter referrals: null
 
     objectName: "emptyChatView"
     color: Brand.bg
@@ -54,6 +56,19 @@ Rectangle {
                 font.family: BrandFonts.sansFamily
                 font.pixelSize: 15
             }
+        }
+
+        ViewSlot {
+            objectName: "inviteCard"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 420
+            Layout.topMargin: 8
+            view: "InviteFriendsCard"
+            active: view.referrals !== null && view.referrals.configured
+            visible: active
+            properties: ({
+                    "center": view.referrals
+                })
         }
     }
 }

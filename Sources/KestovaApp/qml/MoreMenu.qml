@@ -11,8 +11,10 @@ Item {
     required property RecordingDetailModel detail
 
     function rebuild() {
+        // The menu made these entries and deletes them itself (a script
+        // may not destroy an item the menu owns).
         while (menu.count > 0)
-            menu.takeItem(0).destroy();
+            menu.removeItem(menu.itemAt(0));
         menu.addAction(showInFileManager);
         if (detail.reelFiles.length > 0)
             menu.addAction(showReels);
@@ -32,8 +34,6 @@ Item {
 
     implicitWidth: icon.implicitWidth
     implicitHeight: icon.implicitHeight
-    ToolTip.visible: pointer.hovered && !menu.visible
-    ToolTip.text: "More actions"
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "More actions"
 
@@ -50,6 +50,11 @@ Item {
 
     HoverHandler {
         id: pointer
+    }
+
+    BrandToolTip {
+        shown: pointer.hovered && !menu.visible
+        text: "More actions"
     }
 
     TapHandler {

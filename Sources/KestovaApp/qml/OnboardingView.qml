@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Kestova
 
 // The first-run wizard: the system check, and Continue once everything is
-// ready, which finishes the wizard.
+// ready, which finishes the wizard. The step takes the height it needs, up
+// to the window's; beyond that its content scrolls above its buttons.
 Item {
     id: view
 
@@ -12,17 +13,14 @@ Item {
     readonly property SystemCheck check: App.wizardCheck
     readonly property bool ready: step.ready
 
-    ColumnLayout {
+    SystemCheckStep {
+        id: step
+
         anchors.centerIn: parent
         width: Math.min(560, view.width - 80)
-        spacing: 20
+        height: Math.min(implicitHeight, view.height - 64)
+        check: view.check
 
-        SystemCheckStep {
-            id: step
-
-            Layout.fillWidth: true
-            check: view.check
-        }
         QuietButton {
             objectName: "continue"
             text: "Continue"

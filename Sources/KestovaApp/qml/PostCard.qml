@@ -353,8 +353,10 @@ Rectangle {
                         HoverHandler {
                             id: counterHover
                         }
-                        ToolTip.visible: counterHover.hovered && value !== undefined && value.tooltip.length > 0
-                        ToolTip.text: value !== undefined ? value.tooltip : ""
+                        BrandToolTip {
+                            shown: counterHover.hovered
+                            text: counter.value !== undefined ? counter.value.tooltip : ""
+                        }
                     }
                 }
             }
@@ -387,8 +389,10 @@ Rectangle {
                         bottomPadding: 3
                         text: modelData.name
                         Accessible.name: modelData.name + (modelData.on ? ", on" : ", off")
-                        ToolTip.visible: hovered
-                        ToolTip.text: modelData.tooltip
+                        BrandToolTip {
+                            shown: chip.hovered
+                            text: chip.modelData.tooltip
+                        }
                         onClicked: root.card.toggle(modelData.id)
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()

@@ -154,8 +154,10 @@ FocusScope {
                             padding: 0
                             focusPolicy: Qt.StrongFocus
                             Accessible.name: "Remove moment " + root.card.clipId
-                            ToolTip.visible: hovered
-                            ToolTip.text: "Remove this moment"
+                            BrandToolTip {
+                                shown: trash.hovered
+                                text: "Remove this moment"
+                            }
                             onClicked: root.proposals.remove(root.row)
                             Keys.onReturnPressed: clicked()
                             contentItem: Item {
@@ -308,12 +310,15 @@ FocusScope {
                     spacing: 14
 
                     QuietButton {
+                        id: previewButton
                         objectName: "preview"
                         compact: true
                         enabled: root.card.canPreview
                         text: root.card.previewing ? "Stop" : "Preview"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Plays this stretch on the Source call tab"
+                        BrandToolTip {
+                            shown: previewButton.hovered
+                            text: "Plays this stretch on the Source call tab"
+                        }
                         onClicked: root.proposals.togglePreview(root.row)
                     }
 
@@ -335,8 +340,10 @@ FocusScope {
                             rightPadding: 10
                             topPadding: 5
                             bottomPadding: 5
-                            ToolTip.visible: hovered
-                            ToolTip.text: root.card.templateTooltip
+                            BrandToolTip {
+                                shown: templateChip.hovered
+                                text: root.card.templateTooltip
+                            }
                             Keys.onReturnPressed: clicked()
                             onClicked: templateMenu.popup(templateChip, 0, templateChip.height)
                             contentItem: Row {
@@ -365,14 +372,17 @@ FocusScope {
                     }
 
                     BrandToggle {
+                        id: coldOpenToggle
                         objectName: "coldOpen"
                         visible: root.card.coldOpenShown
                         enabled: !root.proposals.busy
                         text: "Cold open"
                         font.pixelSize: 13
                         checked: root.card.coldOpenOn
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Start this reel with its hook line, then replay it in context"
+                        BrandToolTip {
+                            shown: coldOpenToggle.hovered
+                            text: "Start this reel with its hook line, then replay it in context"
+                        }
                         onToggled: root.proposals.setColdOpen(root.row, checked)
                     }
                 }

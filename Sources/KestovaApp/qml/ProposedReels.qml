@@ -159,8 +159,10 @@ FocusScope {
                 compact: true
                 focusPolicy: Qt.StrongFocus
                 text: root.model.renderLabel
-                ToolTip.visible: hovered
-                ToolTip.text: root.model.renderTooltip
+                BrandToolTip {
+                    shown: renderButton.hovered
+                    text: root.model.renderTooltip
+                }
                 onClicked: root.model.renderSelected()
             }
         }

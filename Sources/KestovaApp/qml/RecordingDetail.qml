@@ -42,10 +42,12 @@ Rectangle {
         }
         SegmentedTabs {
             objectName: "tabs"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 360
             Layout.leftMargin: 24
+            Layout.rightMargin: 24
             Layout.topMargin: 14
             Layout.bottomMargin: 14
-            Layout.maximumWidth: 360
             items: [
                 { tab: "source", label: "Source call" },
                 { tab: "reels", label: "Content", badge: pane.detail.contentBadge }
@@ -122,7 +124,8 @@ Rectangle {
                 view: "UnavailableSourceView"
                 active: pane.detail.videoMissing
                 properties: ({
-                        "stem": pane.detail.stem
+                        "stem": pane.detail.stem,
+                        "model": pane.detail.unavailableSource
                     })
             }
             SourceCallSection {
@@ -195,7 +198,8 @@ Rectangle {
         properties: ({
                 "shown": true,
                 "recordings": [pane.detail.url],
-                "bulk": false
+                "bulk": false,
+                "model": pane.detail.offloadSheet
             })
         onDismissed: pane.detail.offloading = false
     }

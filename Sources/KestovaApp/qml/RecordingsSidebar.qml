@@ -5,10 +5,10 @@ import Kestova
 
 // The recordings rail: header with refresh, the search, the count with the
 // add button, the list (click selects, Up/Down/Home/End move, Delete or
-// Backspace asks to delete, a secondary click opens the recording's menu,
-// files dropped on it go to the import sheet), the schedule chip and the
-// footer with the recorder's state and the settings menu. Tab goes search →
-// list → settings menu.
+// Backspace asks to delete, a secondary click or the Menu key opens the
+// recording's menu, files dropped on it go to the import sheet), the
+// schedule chip and the footer with the recorder's state and the settings
+// menu. Tab goes search → list → settings menu.
 Rectangle {
     id: rail
 
@@ -38,9 +38,11 @@ Rectangle {
         hoverEnabled: true
         focusPolicy: Qt.NoFocus
         activeFocusOnTab: false
-        ToolTip.visible: hovered && help !== ""
-        ToolTip.text: help
-        ToolTip.delay: 600
+        BrandToolTip {
+            shown: symbolButton.hovered
+            delay: 600
+            text: symbolButton.help
+        }
         Accessible.name: help
 
         contentItem: Image {
@@ -201,6 +203,10 @@ Rectangle {
                 case Qt.Key_Delete:
                 case Qt.Key_Backspace:
                     rail.window.deleteSelected();
+                    break;
+                case Qt.Key_Menu:
+                    if (list.currentItem)
+                        rail.showRecordingMenu(list.currentItem, true);
                     break;
                 default:
                     return;
@@ -371,6 +377,10 @@ Rectangle {
         menu.popup(settingsButton, 0, -menu.implicitHeight);
     }
     function openRecordingMenu(row) {
+        showRecordingMenu(row, false);
+    }
+    // From the keyboard the menu opens under the row, else at the pointer.
+    function showRecordingMenu(row, byKey) {
         if (!recordingMenuLoader.item)
             recordingMenuLoader.setSource("RecordingMenu.qml", {
                     "sidebar": rail.sidebar,
@@ -378,7 +388,10 @@ Rectangle {
                 });
         const menu = recordingMenuLoader.item.menu;
         menu.target = row;
-        menu.popup();
+        if (byKey)
+            menu.popup(row, 12, row.height);
+        else
+            menu.popup();
     }
 
     Loader {
@@ -422,7 +435,8 @@ Rectangle {
         active: rail.sidebar.importing
         properties: ({
                 "shown": true,
-                "files": rail.sidebar.importFiles
+                "files": rail.sidebar.importFiles,
+                "model": rail.sidebar.importSheet
             })
         onDismissed: rail.sidebar.closeImport()
     }
@@ -432,7 +446,8 @@ Rectangle {
         properties: ({
                 "shown": true,
                 "recordings": rail.sidebar.offloadTargets,
-                "bulk": rail.sidebar.bulkOffload
+                "bulk": rail.sidebar.bulkOffload,
+                "model": rail.sidebar.offloadSheet
             })
         onDismissed: rail.sidebar.closeOffload()
     }

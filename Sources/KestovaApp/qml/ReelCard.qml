@@ -42,6 +42,8 @@ FocusScope {
         property string symbol
         property color tint: Brand.muted
         property string help
+        // When the help shows: while hovered, unless the owner says otherwise.
+        property bool tipShown: hovered
         implicitHeight: 22
         leftPadding: 8
         rightPadding: 8
@@ -50,11 +52,12 @@ FocusScope {
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
         Accessible.name: help
-        ToolTip.visible: hovered && help !== ""
-        ToolTip.text: help
-        ToolTip.delay: 500
         Keys.onReturnPressed: capsule.clicked()
         Keys.onEnterPressed: capsule.clicked()
+        BrandToolTip {
+            shown: capsule.tipShown
+            text: capsule.help
+        }
         contentItem: Row {
             spacing: 4
             Image {
@@ -211,8 +214,10 @@ FocusScope {
             HoverHandler {
                 id: noteHover
             }
-            ToolTip.visible: noteHover.hovered && root.card.rerenderNoteHelp !== ""
-            ToolTip.text: root.card.rerenderNoteHelp
+            BrandToolTip {
+                shown: noteHover.hovered
+                text: root.card.rerenderNoteHelp
+            }
         }
 
         Row {
@@ -236,11 +241,14 @@ FocusScope {
                     Component {
                         id: quietReview
                         QuietButton {
+                            id: quietReviewButton
                             objectName: "review-" + modelData.action
                             compact: true
                             text: modelData.text
-                            ToolTip.visible: hovered && modelData.help !== ""
-                            ToolTip.text: modelData.help
+                            BrandToolTip {
+                                shown: quietReviewButton.hovered
+                                text: modelData.help
+                            }
                             Accessible.description: modelData.help
                             onClicked: root.grid.review(root.row, modelData.action)
                         }
@@ -290,7 +298,7 @@ FocusScope {
                         id: blockedHover
                         enabled: !root.card.rerenderEnabled
                     }
-                    ToolTip.visible: (hovered || blockedHover.hovered) && help !== ""
+                    tipShown: hovered || blockedHover.hovered
                 }
 
                 Capsule {

@@ -65,8 +65,10 @@ ColumnLayout {
                     Layout.topMargin: 4
                     implicitWidth: discover.implicitWidth
                     implicitHeight: discover.implicitHeight
-                    ToolTip.visible: discoverHover.hovered
-                    ToolTip.text: root.help
+                    BrandToolTip {
+                        shown: discoverHover.hovered
+                        text: root.help
+                    }
 
                     GoldButton {
                         id: discover

@@ -4,8 +4,9 @@ import Kestova
 
 // The recording's rendered reels: "Ready reels" with the counts line, the
 // review store's message with its OK button, and one horizontal row of reel
-// cards, rejected reels last. The row is built lazily; the wheel and
-// Left/Right scroll it, and a focused card is kept in view.
+// cards, rejected reels last. The row is built lazily; sideways wheel
+// steps, Shift+wheel and Left/Right scroll it (a plain wheel step scrolls
+// the page), and a focused card is kept in view.
 FocusScope {
     id: root
 
@@ -89,20 +90,28 @@ FocusScope {
                         reelRow.positionViewAtIndex(index, ListView.Contain)
                 }
 
-                WheelHandler {
-                    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-                    orientation: Qt.Vertical
-                    onWheel: event => {
-                        const delta = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
-                        reelRow.contentX = Math.max(reelRow.originX,
-                                                Math.min(reelRow.contentX - delta,
-                                                         reelRow.originX + Math.max(0, reelRow.contentWidth - reelRow.width)))
-                        event.accepted = true
-                    }
-                }
-
                 Keys.onLeftPressed: reelRow.flick(1200, 0)
                 Keys.onRightPressed: reelRow.flick(-1200, 0)
+            }
+
+            // Sideways wheel steps and Shift+wheel scroll the row; a
+            // plain vertical step belongs to the page around it.
+            MouseArea {
+                objectName: "reelRowWheel"
+                anchors.fill: reelRow
+                acceptedButtons: Qt.NoButton
+                onWheel: wheel => {
+                    const sideways = Math.abs(wheel.angleDelta.x) > Math.abs(wheel.angleDelta.y);
+                    if (!sideways && !(wheel.modifiers & Qt.ShiftModifier)) {
+                        wheel.accepted = false;
+                        return;
+                    }
+                    const delta = sideways ? wheel.angleDelta.x : wheel.angleDelta.y;
+                    reelRow.contentX = Math.max(reelRow.originX,
+                                                Math.min(reelRow.contentX - delta,
+                                                         reelRow.originX + Math.max(0, reelRow.contentWidth - reelRow.width)));
+                    wheel.accepted = true;
+                }
             }
 
             Rectangle {

@@ -20,9 +20,11 @@ AbstractButton {
     hoverEnabled: true
     onClicked: chip.open()
 
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: "Buffer drafts, scheduled posts, Schedule drafts"
+    BrandToolTip {
+        shown: chip.hovered
+        delay: 600
+        text: "Buffer drafts, scheduled posts, Schedule drafts"
+    }
     Accessible.role: Accessible.Button
     Accessible.name: "Schedule, " + chip.model.line
 

@@ -251,6 +251,14 @@ Sheet {
                     Eyebrow {
                         text: "Settings"
                     }
+                    StatusLine {
+                        objectName: "settingsFile"
+                        Layout.fillWidth: true
+                        visible: text !== ""
+                        symbol: sheet.warningSymbol
+                        color: Brand.gold2
+                        text: sheet.model.settingsFileLine
+                    }
                     BrandToggle {
                         objectName: "sendSwitch"
                         text: "Send approved reels to Buffer"

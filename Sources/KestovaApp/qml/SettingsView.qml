@@ -42,12 +42,39 @@ Item {
             }
         }
 
-        SystemCheckStep {
-            Layout.alignment: Qt.AlignTop
+        ScrollView {
+            id: page
+
+            objectName: "page"
             Layout.fillWidth: true
-            visible: App.settings.section === "System check"
-            check: view.check
-            inSettings: true
+            Layout.fillHeight: true
+            visible: App.settings.section !== "Video style"
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: page.availableWidth
+
+                // Made only while its page shows: showing it starts or
+                // resumes the interview.
+                Loader {
+                    Layout.fillWidth: true
+                    active: App.settings.section === "Brand"
+                    visible: active
+                    sourceComponent: BrandInterviewStep {
+                        interview: App.brandInterview
+                        inSettings: true
+                    }
+                }
+
+                SystemCheckStep {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.fillWidth: true
+                    visible: App.settings.section === "System check"
+                    check: view.check
+                    inSettings: true
+                }
+            }
         }
 
         // Made when its section is chosen and dropped when another is: the

@@ -84,12 +84,28 @@ ColumnLayout {
 
                 Loader {
                     anchors.fill: parent
-                    active: root.detail.player !== null
+                    active: root.detail.player !== null && !root.detail.recordingNow
                     sourceComponent: PlayerView {
                         objectName: "player"
                         controller: root.detail.player
                         controls: PlayerView.Floating
                         surroundColor: Brand.card
+                    }
+                }
+                // While the capture writes the file there is nothing to play
+                // yet: the player opens the file once the recording ends.
+                Rectangle {
+                    visible: root.detail.recordingNow
+                    anchors.fill: parent
+                    radius: 12
+                    color: "black"
+
+                    BrandText {
+                        objectName: "recordingNote"
+                        anchors.centerIn: parent
+                        text: "Recording\u2026"
+                        size: 15
+                        color: Brand.muted
                     }
                 }
                 Chip {
@@ -159,14 +175,17 @@ ColumnLayout {
                     mono: true
 
                     Button {
+                        id: copyRoom
                         objectName: "copyRoom"
                         implicitWidth: 18
                         implicitHeight: 18
                         flat: true
                         padding: 0
                         background: null
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Copy room code"
+                        BrandToolTip {
+                            shown: copyRoom.hovered
+                            text: "Copy room code"
+                        }
                         Accessible.name: "Copy room code"
                         contentItem: Image {
                             source: root.detail.roomCopied ? "image://symbol/checkmark/gold"

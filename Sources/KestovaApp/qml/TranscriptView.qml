@@ -33,12 +33,15 @@ ColumnLayout {
             Layout.fillWidth: true
         }
         QuietButton {
+            id: copyButton
             objectName: "copy"
             visible: root.transcript.lineCount > 0
             compact: true
             text: root.transcript.copied ? "Copied" : "Copy transcript"
-            ToolTip.visible: hovered
-            ToolTip.text: "Copy the whole transcript with timestamps"
+            BrandToolTip {
+                shown: copyButton.hovered
+                text: "Copy the whole transcript with timestamps"
+            }
             onClicked: root.transcript.copyTranscript()
         }
     }
@@ -79,6 +82,7 @@ ColumnLayout {
                     size: 24
                 }
                 Note {
+                    objectName: "cardNote"
                     Layout.fillWidth: true
                     Layout.maximumWidth: 560
                     size: 14
@@ -116,31 +120,15 @@ ColumnLayout {
                         color: Brand.muted
                     }
                 }
-                Rectangle {
+                ErrorBox {
+                    objectName: "failure"
                     visible: root.transcript.cardFailure !== ""
                     Layout.fillWidth: true
                     Layout.maximumWidth: 560
-                    implicitHeight: failure.implicitHeight + 24
-                    radius: 8
-                    color: Brand.bg2
-
-                    TextEdit {
-                        id: failure
-                        objectName: "failure"
-                        x: 12
-                        y: 12
-                        width: parent.width - 24
-                        text: root.transcript.cardFailure
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        font.family: "monospace"
-                        font.pixelSize: 13
-                        color: Brand.red
-                    }
+                    text: root.transcript.cardFailure
                 }
                 RowLayout {
+                    objectName: "retryRow"
                     visible: root.transcript.cardRetry
                     spacing: 10
 

@@ -21,6 +21,9 @@ Item {
 
     readonly property bool filled: item !== null
 
+    // An empty slot takes no place, not even a layout's spacing.
+    visible: filled
+
     implicitWidth: item && ViewSlots.isItem(item) ? item.implicitWidth : 0
     implicitHeight: item && ViewSlots.isItem(item) ? (fillHeight ? item.implicitHeight : item.height) : 0
 

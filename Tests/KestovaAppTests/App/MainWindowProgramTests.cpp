@@ -2,241 +2,11 @@
 // with the keyboard as a user would (xdotool): run by the
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
-#include "App/X11Windows.h"
-#include "Library/MediaFixtures.h"
-#include "PrivateSessionBus.h"
-#include "QtPrinters.h"
-#include "State/Workspace.h"
-#include "TempHome.h"
-#include "TestFiles.h"
-#include "TestWorkspace.h"
-#include "UserDefaults.h"
-#include "WaitFor.h"
-
-#include <QDateTime>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
+#include "App/MainWindowProgram.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int generousWaitMs = 30000;
-// A still runs still.py and ffmpeg at nice level 15, behind the others in view.
-constexpr int stillWaitMs = 300000;
-const QString title = QStringLiteral("Kestova Content System");
-const QString contentId = QStringLiteral("com.veltrano.kestovacontent");
-
-class MainWindowProgram : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11.connected())
-            GTEST_SKIP() << "needs an X server";
-        ASSERT_FALSE(bus.address().isEmpty());
-    }
-    // The wizard is done; nothing runs on its own while the keys are tested.
-    void finishWizard()
-    {
-        writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
-        UserDefaults defaults = UserDefaults::standard(contentId);
-        defaults.setValue(QStringLiteral("onboarding.v1"),
-                          QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
-                                      {QStringLiteral("completed"), QJsonArray()},
-                                      {QStringLiteral("complete"), true}});
-        defaults.setValue(QStringLiteral("autoTranscribe"), false);
-        defaults.setValue(QStringLiteral("autoFindReels"), false);
-        QDir().mkpath(folder());
-    }
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(generousWaitMs);
-        }
-    }
-
-    QString folder() const { return home.videos() + QStringLiteral("/Kestova"); }
-
-    void sidecar(const QString &stem, const QJsonObject &fields)
-    {
-        writeFile(folder() + u'/' + stem + QStringLiteral(".json"),
-                  QJsonDocument(fields).toJson(QJsonDocument::Compact));
-    }
-
-    // Four recordings: a call with its room code, one still being recorded,
-    // one with two reels and an imported audio file.
-    void addRecordings()
-    {
-        const QString clip = home.path(QStringLiteral("clip.mp4"));
-        ASSERT_TRUE(MediaFixtures::video(clip, 640, 360, 3));
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const auto stemOf = [](const QDateTime &utc) {
-            return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
-        };
-        call = stemOf(now.addDays(-3));
-        live = stemOf(now.addSecs(-120));
-        reels = stemOf(now.addDays(-5));
-        imported = stemOf(now.addDays(-8));
-        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + call + QStringLiteral(".mp4")));
-        sidecar(call, {{QStringLiteral("roomCode"), QStringLiteral("qpx-drum-tok")},
-                       {QStringLiteral("startedAt"), now.addDays(-3).toString(Qt::ISODate)},
-                       {QStringLiteral("endedAt"), now.addDays(-3).addSecs(1500).toString(Qt::ISODate)},
-                       {QStringLiteral("callName"), QStringLiteral("Weekly sync")}});
-        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + live + QStringLiteral(".mov")));
-        sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-120).toString(Qt::ISODate)},
-                       {QStringLiteral("endedAt"), QJsonValue::Null}});
-        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
-        sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-5).toString(Qt::ISODate)},
-                        {QStringLiteral("endedAt"), now.addDays(-5).addSecs(3000).toString(Qt::ISODate)}});
-        for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4"}) {
-            QDir().mkpath(Workspace::root() + QStringLiteral("/output/") + reels);
-            ASSERT_TRUE(QFile::copy(clip, Workspace::root() + QStringLiteral("/output/") + reels + u'/' +
-                                              QString::fromUtf8(reel)));
-        }
-        QDir().mkpath(Workspace::root() + QStringLiteral("/jobs/") + reels);
-        ASSERT_TRUE(MediaFixtures::audio(folder() + u'/' + imported + QStringLiteral(".m4a"), 4));
-        sidecar(imported, {{QStringLiteral("startedAt"), now.addDays(-8).toString(Qt::ISODate)},
-                           {QStringLiteral("endedAt"), now.addDays(-8).addSecs(4).toString(Qt::ISODate)},
-                           {QStringLiteral("imported"), true},
-                           {QStringLiteral("title"), QStringLiteral("Podcast <guest> & me")},
-                           {QStringLiteral("audioOnly"), true}});
-    }
-
-    void start(const QString &pathFirst = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!pathFirst.isEmpty())
-            environment.insert(QStringLiteral("PATH"), pathFirst + u':' + environment.value(QStringLiteral("PATH")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                           QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
-                                          "kestova.sidebar.info=true\nkestova.mainwindow.info=true\n"
-                                          "kestova.previews.info=true"));
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), {});
-        ASSERT_TRUE(program.waitForStarted(generousWaitMs));
-        ASSERT_TRUE(waitFor([&] { return x11.mapped(title).size() == 1; }));
-        window = x11.mapped(title).constFirst().id;
-        ASSERT_TRUE(waitForLog(QStringLiteral("main window shown")));
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
-    }
-
-    // Waits until the log has a line `text` after the part already consumed;
-    // the part up to it is consumed.
-    bool waitForLog(const QString &text, int timeoutMs = 30000)
-    {
-        const bool found = waitFor(
-            [&] {
-                log += QString::fromUtf8(program.readAllStandardError());
-                return log.indexOf(text, consumed) >= 0;
-            },
-            timeoutMs);
-        if (found)
-            consumed = log.indexOf(text, consumed) + text.size();
-        else
-            ADD_FAILURE() << "no \"" << text.toStdString() << "\" in:\n" << log.mid(consumed).toStdString();
-        return found;
-    }
-
-    void xdotool(const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(tool.waitForFinished(generousWaitMs));
-        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    }
-    void keys(const QStringList &names)
-    {
-        // A pause between keys: each one's effect is logged before the next.
-        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + names);
-    }
-    void type(const QString &text)
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
-    }
-
-    QString savePng(const QString &name)
-    {
-        QTest::qWait(600); // the frame after the change
-        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + QStringLiteral(".png");
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(window).save(path));
-        std::cout << "window picture: " << path.toStdString() << '\n';
-        return path;
-    }
-
-    QStringList trashed() const
-    {
-        QStringList names;
-        QDirIterator it(home.dataHome() + QStringLiteral("/Trash/files"), QDir::AllEntries | QDir::NoDotAndDotDot);
-        while (it.hasNext())
-            names.append(QFileInfo(it.next()).fileName());
-        names.sort();
-        return names;
-    }
-
-    static QStringList storedPool()
-    {
-        QStringList pool;
-        const QJsonObject editing =
-            QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/editing.json"))).object();
-        for (const QJsonValue &id : editing.value(QStringLiteral("pool")).toArray())
-            pool.append(id.toString());
-        return pool;
-    }
-    void click(QPoint screen)
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
-                 QStringLiteral("click"), QStringLiteral("1")});
-    }
-    // A point of the video style sheet (980 × 760, centred) and of the
-    // template editor (900 × 700, centred), on the screen.
-    QPoint sheetPoint(QPoint inSheet) const
-    {
-        const QRect frame = x11.mapped(title).constFirst().geometry;
-        return frame.topLeft() + QPoint((frame.width() - 980) / 2, (frame.height() - 760) / 2) + inSheet;
-    }
-    QPoint editorPoint(QPoint inEditor) const
-    {
-        const QRect frame = x11.mapped(title).constFirst().geometry;
-        return frame.topLeft() + QPoint((frame.width() - 900) / 2, (frame.height() - 700) / 2) + inEditor;
-    }
-    // Where the sheet's layout puts a look's poster and its pencil.
-    static QPoint tileCentre(int index) { return gridOrigin + QPoint(index * (tileWidth + 16) + tileWidth / 2, 150); }
-    static QPoint pencil(int index)
-    {
-        return gridOrigin + QPoint(index * (tileWidth + 16) + tileWidth - 11, int(tileWidth * 16 / 9) + 8 + 11);
-    }
-    static constexpr QPoint gridOrigin{28, 186};
-    static constexpr int tileWidth = 169;
-    // In the editor: the preview's corner, the hook style picker and the
-    // entries of its list, 30 points apart below it.
-    static constexpr QPoint previewOrigin{24, 82};
-    static constexpr QPoint stylePicker{641, 152};
-    static QPoint styleEntry(int index) { return stylePicker + QPoint(0, 42 + 30 * index); }
-
-    TempHome home;
-    PrivateSessionBus bus;
-    X11Windows x11;
-    QProcess program;
-    xcb_window_t window = 0;
-    QString log;
-    qsizetype consumed = 0;
-    QString call, live, reels, imported;
-};
 
 TEST_F(MainWindowProgram, AnEmptyLibraryShowsTheHero)
 {
@@ -320,6 +90,25 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     keys({QStringLiteral("Escape")});
 }
 
+// The review ledger is damaged: the window names it in a banner, the reels
+// show no review state, and nothing is written over the file.
+TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
+{
+    finishWizard();
+    addRecordings();
+    const QString ledger = AppState::shared().root + QStringLiteral("/reels.json");
+    const QByteArray damaged = QByteArray(R"({"reels": {")") + reels.toUtf8() + R"(/A_first-idea.mp4": {"review": )";
+    writeFile(ledger, damaged);
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("reels.json can't be read; fix or remove it.")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    QTest::qWait(1500); // the pane and its posters
+    savePng(QStringLiteral("main-window-damaged-ledger"));
+    EXPECT_EQ(readFile(ledger), damaged);
+}
+
 TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
 {
     finishWizard();
@@ -392,88 +181,286 @@ exit 0
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// The video style sheet on a workspace whose pipeline runs (python3 and
-// ffmpeg): run by "VideoStyleOnXvfb". Points are clicked where the sheet's
-// layout puts them in a 1400 × 900 window.
-TEST_F(MainWindowProgram, TheVideoStyleSheetSwitchesCustomisesAndSaves)
+// "Add video…" in the settings menu opens the import sheet; its "Choose
+// file…" the file dialog (GTK's, as on a GNOME desktop), where the keys
+// choose every file of a folder that the dialog offers. The box is ticked
+// and Add pressed by keys: both files are imported and the last selected.
+TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
+{
+    // GTK's dialog under Xvfb stays on "Recent" when a folder is typed into
+    // its location field, so the keys below never reach the files; the
+    // sheet's own road is covered in process (ImportOffloadViews).
+    GTEST_SKIP() << "GTK's file dialog does not follow a typed folder under Xvfb";
+    finishWizard();
+    const QString pick = home.path(QStringLiteral("pick"));
+    QDir().mkpath(pick);
+    ASSERT_TRUE(MediaFixtures::video(pick + QStringLiteral("/a.mp4"), 320, 180, 2));
+    ASSERT_TRUE(
+        MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=320x180:rate=5:duration=2"), QStringLiteral("-c:v"),
+                               QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("mov")},
+                              pick + QStringLiteral("/talk.mov")));
+    writeFile(pick + QStringLiteral("/notes.mkv"), "not offered");
+    start({}, {{QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3")}});
+
+    // Search, list, settings button; the menu's third entry.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
+    savePng(QStringLiteral("import-sheet-program"));
+
+    // "Choose file…" has the keys: the dialog opens over the window.
+    keys({QStringLiteral("Return")});
+    const QString dialogTitle = QStringLiteral("Choose video or audio");
+    ASSERT_TRUE(waitFor([&] { return !x11.mapped(dialogTitle).isEmpty(); }));
+    QTest::qWait(1000);
+    keys({QStringLiteral("ctrl+l")});
+    type(pick + u'/');
+    keys({QStringLiteral("Return")});
+    QTest::qWait(1000);
+    keys({QStringLiteral("ctrl+a")});
+    const xcb_window_t dialog = x11.mapped(dialogTitle).constFirst().id;
+    QTest::qWait(600);
+    const QString dialogPath =
+        qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/import-file-dialog.png");
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(dialog).save(dialogPath));
+    std::cout << "window picture: " << dialogPath.toStdString() << '\n';
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("chose 2 of 2 files")));
+    savePng(QStringLiteral("import-sheet-chosen"));
+
+    // The box has the keys once the list is filled; Cancel, then Add.
+    keys({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral(".mov")));
+    QStringList media =
+        QDir(folder()).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mov")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(media.size(), 2) << media.join(u' ').toStdString();
+    const QString last = QFileInfo(media.filter(QStringLiteral(".mov")).constFirst()).completeBaseName();
+    EXPECT_EQ(QFileInfo(media.filter(QStringLiteral(".mp4")).constFirst()).completeBaseName() + QStringLiteral("-2"),
+              last);
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + last));
+    EXPECT_TRUE(QFileInfo::exists(pick + QStringLiteral("/talk.mov")));
+    savePng(QStringLiteral("main-window-imported"));
+}
+
+// A fully handled call (both reels rejected) goes through the settings
+// menu's bulk offload, another call through its row's menu (Menu key); the
+// source tab of each then says it was offloaded, with its still.
+TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
 {
     finishWizard();
-    TestWorkspace::layOut();
-    start();
-    x11.resize(window, 1400, 900);
-    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1400, 900); }));
-    QTest::qWait(500);
-
-    // The rail's settings menu (its gear at the bottom): "Video style…" is
-    // its fourth entry.
-    const QRect frame = x11.mapped(title).constFirst().geometry;
-    click(frame.topLeft() + QPoint(231, frame.height() - 24));
-    QTest::qWait(500);
-    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Return")});
-    savePng(QStringLiteral("video-style-sheet-opened"));
-    // Stills replace the live previews of the looks in view.
-    ASSERT_TRUE(waitForLog(QStringLiteral("look preview boxed-"), stillWaitMs));
-    ASSERT_TRUE(waitForLog(QStringLiteral("look preview editorial-"), stillWaitMs));
-    savePng(QStringLiteral("video-style-sheet-stills"));
-
-    // A click on an inactive look switches it on.
-    click(sheetPoint(tileCentre(3)));
-    ASSERT_TRUE(waitFor([&] { return storedPool().contains(QStringLiteral("magazine")); }));
-    savePng(QStringLiteral("video-style-sheet-switched"));
-
-    // The pencil of "Boxed" opens the editor on a copy; its hook becomes a band.
-    click(sheetPoint(pencil(0)));
-    QTest::qWait(800);
-    savePng(QStringLiteral("template-editor-opened"));
-    click(editorPoint(stylePicker));
-    QTest::qWait(500);
-    click(editorPoint(styleEntry(3))); // "Band"
-    QTest::qWait(500);
-    // Drag the band 200 points down, past the 10-point threshold.
-    const QPoint from = editorPoint(previewOrigin + QPoint(150, int(533 * 0.31)));
-    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 20; ++step) {
-        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y() + step * 10)});
-        QTest::qWait(100);
+    addRecordings();
+    for (const QString &stem : {reels, call}) {
+        writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/call.wav"),
+                  QByteArray(4000, 'w'));
+        writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/cut/part-1.mp4"),
+                  QByteArray(1000, 'c'));
     }
-    QTest::qWait(500);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    savePng(QStringLiteral("template-editor-band-dragged"));
-    keys({QStringLiteral("Return")});
-    const QString custom = Workspace::root() + QStringLiteral("/templates/custom-1.json");
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(custom); }));
-    const QJsonObject hook =
-        QJsonDocument::fromJson(readFile(custom)).object().value(QStringLiteral("hook")).toObject();
-    EXPECT_EQ(hook.value(QStringLiteral("style")), QStringLiteral("band"));
-    EXPECT_NEAR(hook.value(QStringLiteral("y")).toDouble(), 0.31 + 200 / 533.0, 0.03);
-    // The copy is a tile of its own, in the fourth row. Its still queues
-    // behind those of the rows scrolled past (about half a minute each on a
-    // loaded machine): the picture shows its live preview or its still.
-    const QPoint overGrid = sheetPoint(tileCentre(2));
-    xdotool({QStringLiteral("mousemove"), QString::number(overGrid.x()), QString::number(overGrid.y()),
-             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
-             QStringLiteral("80"), QStringLiteral("5")});
-    QTest::qWait(1500);
-    savePng(QStringLiteral("video-style-sheet-custom-look"));
-    EXPECT_FALSE(log.contains(QStringLiteral(" failed: "))) << log.toStdString();
+    ReelLedger ledger;
+    for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4"})
+        ledger.reels.insert(ReelLedger::key(reels, QString::fromUtf8(reel)),
+                            ReelEntry{.review = ReviewState::rejected});
+    ASSERT_FALSE(AppState::writePrivate(*ledger.encode(), AppState::shared().root + QStringLiteral("/reels.json")));
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    QTest::qWait(1500); // the stills of the list are made
 
-    // Return closes the sheet; Settings… shows the same screen as a page.
+    // Settings menu, "Offload all fully handled calls…", Return confirms.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));
+    savePng(QStringLiteral("offload-sheet-bulk-program"));
     keys({QStringLiteral("Return")});
-    savePng(QStringLiteral("video-style-sheet-closed"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + reels));
+    EXPECT_TRUE(trashed().contains(reels + QStringLiteral(".mp4")));
+    EXPECT_TRUE(
+        QFileInfo::exists(AppState::shared().root + QStringLiteral("/stills/") + reels + QStringLiteral(".jpg")));
+
+    // Its pane, on the source tab: offloaded, with its still.
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(sourceTab.x()), QString::number(sourceTab.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    savePng(QStringLiteral("offloaded-source-tab"));
+
+    // The call before it, by its row's menu: "Offload source…" is the third entry.
+    keys({QStringLiteral("Up")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    keys({QStringLiteral("Menu")});
+    QTest::qWait(500);
+    savePng(QStringLiteral("recording-menu-by-key"));
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));
+    savePng(QStringLiteral("offload-sheet-single-program"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("offloaded ") + call));
+    EXPECT_TRUE(trashed().contains(call + QStringLiteral(".mp4")));
+    savePng(QStringLiteral("offloaded-call-source-tab"));
+}
+
+// Ctrl+, opens the settings; on its "Brand" page a saved profile shows as
+// saved, and an answer typed there gets the warning of a build that names
+// no AI service (its config.json has no apiURL), with nothing lost.
+TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
+{
+    finishWizard();
+    writeFile(Workspace::root() + QStringLiteral("/brand.md"), "# Brand profile\n\nI help clinics look trustworthy.\n");
+    writeFile(Workspace::root() + QStringLiteral("/settings.json"), R"({"interviewComplete": true})");
+    start();
     keys({QStringLiteral("ctrl+comma")});
     ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
-    const X11Windows::Window settings = x11.mapped(QStringLiteral("Settings")).constFirst();
-    EXPECT_EQ(settings.geometry.size(), QSize(980, 680));
-    click(settings.geometry.topLeft() + QPoint(60, 32)); // "Video style", the first section
-    QTest::qWait(1500);
-    const QString settingsPicture =
-        qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/settings-video-style.png");
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(settings.id).save(settingsPicture));
-    std::cout << "window picture: " << settingsPicture.toStdString() << '\n';
-    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")),
-              QStringLiteral("Video style"));
+    const xcb_window_t settings = x11.mapped(QStringLiteral("Settings")).constFirst().id;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(settings)});
+    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")), std::nullopt);
+    savePng(QStringLiteral("settings-opened"), settings);
+
+    // "Brand", the first page in the list.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("44"),
+             QStringLiteral("33"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
+               QStringLiteral("Brand");
+    }));
+    savePng(QStringLiteral("settings-brand-saved-profile"), settings);
+
+    // The first field of the page is the answer's.
+    const QString history = AppState::shared().root + QStringLiteral("/brand-interview.json");
+    keys({QStringLiteral("Tab")});
+    type(QStringLiteral("Make it warmer"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return readFile(history) == R"([{"role":"user","content":"START_BRAND_INTERVIEW"}])"; }));
+    EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
+    savePng(QStringLiteral("settings-brand-warning"), settings);
+}
+
+// Offline, at the window's smallest size: the first-run check says the
+// internet could not be reached, pip's words are in their box, and Retry
+// is in the window, reached with Tab. The stand-in for uv answers the
+// package install as pip does without a network.
+TEST_F(MainWindowProgram, OfflineTheFirstRunCheckSaysSoWithRetryInView)
+{
+    const QString bin = home.path(QStringLiteral("stand-in-bin"));
+    writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
+if [ "$1" = venv ]; then
+  mkdir -p "${@: -1}/bin"
+  exit 0
+fi
+for total in 4 3 2 1 0; do
+  echo "WARNING: Retrying (Retry(total=$total, connect=None, read=None, redirect=None, status=None)) after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection.HTTPSConnection object at 0x7f3c2a1b5d50>: Failed to establish a new connection: [Errno -3] Temporary failure in name resolution')': /simple/faster-whisper/" >&2
+done
+echo "ERROR: Could not find a version that satisfies the requirement faster-whisper==1.2.1 (from versions: none)" >&2
+echo "ERROR: No matching distribution found for faster-whisper==1.2.1" >&2
+exit 1
+)SH"));
+    QFile::setPermissions(bin + QStringLiteral("/uv"),
+                          QFile::permissions(bin + QStringLiteral("/uv")) | QFileDevice::ExeOwner);
+    start(bin);
+    x11.resize(window, 1200, 740);
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1200, 740); }));
+    ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Temporary failure in name resolution")));
+    keys({QStringLiteral("Tab")});
+    savePng(QStringLiteral("xvfb-first-run-offline-1200x740"));
+}
+
+// The window at its smallest size as a user meets it: a recording with a
+// long title in several scripts, a failed transcription (the workspace's
+// ffmpeg is broken) before and after a restart, and a row of reels that
+// the wheel scrolls past.
+TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
+{
+    finishWizard();
+    UserDefaults::standard(contentId).setValue(QStringLiteral("autoTranscribe"), true);
+    const QString ran = home.path(QStringLiteral("ffmpeg-ran"));
+    const QString ffmpeg = Workspace::root() + QStringLiteral("/pipeline/venv/bin/ffmpeg");
+    writeFile(ffmpeg, "#!/bin/sh\ntouch '" + QFile::encodeName(ran) +
+                          "'\nfor i in $(seq 1 30); do\n"
+                          "  echo \"[aac @ 0x55d0c8a1e2c0] Input buffer exhausted before END element found ($i)\" >&2\n"
+                          "done\nexit 1\n");
+    QFile::setPermissions(ffmpeg, QFile::permissions(ffmpeg) | QFileDevice::ExeOwner);
+
+    const QString clip = home.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(clip, 640, 360, 3));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stemOf = [](const QDateTime &utc) {
+        return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    };
+    const QString longTitle = stemOf(now.addSecs(-3600));
+    reels = stemOf(now.addDays(-2));
+    ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + longTitle + QStringLiteral(".mp4")));
+    sidecar(longTitle,
+            {{QStringLiteral("startedAt"), now.addSecs(-3600).toString(Qt::ISODate)},
+             {QStringLiteral("endedAt"), now.addSecs(-3000).toString(Qt::ISODate)},
+             {QStringLiteral("imported"), true},
+             {QStringLiteral("title"),
+              QStringLiteral("Quarterly pricing review with the whole design team \u2014 "
+                             "\u7B2C\u4E09\u5B63\u5EA6\u5B9A\u4EF7\u8BC4\u5BA1 \u2014 "
+                             "\u0645\u0631\u0627\u062C\u0639\u0629 \u0627\u0644\u0623\u0633\u0639\u0627\u0631 "
+                             "\u2014 \u0426\u0435\u043D\u043E\u0432\u043E\u0439 \u043E\u0431\u0437\u043E\u0440")}});
+    ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
+    sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-2).toString(Qt::ISODate)},
+                    {QStringLiteral("endedAt"), now.addDays(-2).addSecs(3000).toString(Qt::ISODate)}});
+    const QString output = Workspace::root() + QStringLiteral("/output/") + reels;
+    QDir().mkpath(output);
+    for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4", "C_third-idea.mp4", "D_fourth-idea.mp4",
+                             "E_fifth-idea.mp4", "F_sixth-idea.mp4"})
+        ASSERT_TRUE(QFile::copy(clip, output + u'/' + QString::fromUtf8(reel)));
+    // Its transcript is there: only the long-titled one is transcribed.
+    writeFile(Workspace::root() + QStringLiteral("/jobs/") + reels + QStringLiteral("/call_ts.txt"),
+              "[0:01|1.0] Hello and welcome.\n");
+    writeFile(Workspace::root() + QStringLiteral("/jobs/") + reels + QStringLiteral("/words_all.json"), "[]");
+
+    // The smallest window, kept from the last session.
+    UserDefaults::standard(contentId).setValue(QStringLiteral("mainWindow.geometry"),
+                                               QJsonObject{{QStringLiteral("x"), 40},
+                                                           {QStringLiteral("y"), 40},
+                                                           {QStringLiteral("width"), 1200},
+                                                           {QStringLiteral("height"), 740},
+                                                           {QStringLiteral("maximized"), false}});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(ran);
+        start();
+        ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), QSize(1200, 740));
+        ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + longTitle));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ran); }));
+        QTest::qWait(1500); // the failure reaches the pane over the next frames
+        if (run == 1)
+            savePng(QStringLiteral("xvfb-long-title"));
+        // The transcript card under the player, the page scrolled by the wheel.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QStringLiteral("700"), QStringLiteral("600")});
+        for (int i = 0; i < 5; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(1000);
+        savePng(run == 1 ? QStringLiteral("xvfb-transcription-failed")
+                         : QStringLiteral("xvfb-transcription-failed-after-restart"));
+        if (run == 1) {
+            keys({QStringLiteral("ctrl+q")});
+            ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+            log.clear();
+            consumed = 0;
+        }
+    }
+
+    // The reels: the wheel over their row scrolls the page, Shift+wheel the row.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    QTest::qWait(1500); // the pane is made over the next frames
+    const QRect frame = x11.mapped(title).constFirst().geometry;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("700"),
+             QStringLiteral("470")});
+    for (int i = 0; i < 3; ++i)
+        xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    savePng(QStringLiteral("xvfb-reel-row-page-scrolled"));
+    xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
+    for (int i = 0; i < 3; ++i)
+        xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
+    savePng(QStringLiteral("xvfb-reel-row-scrolled"));
+    EXPECT_EQ(frame.size(), QSize(1200, 740));
 }
 
 } // namespace

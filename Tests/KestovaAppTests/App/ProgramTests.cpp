@@ -1,16 +1,23 @@
 // The real `kestova` executable, started as a user or the system would.
 
+#include "App/OnboardedDefaults.h"
 #include "HeldSchedulerLock.h"
+#include "Library/MediaFixtures.h"
+#include "Library/VideoMetadata.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
+#include "RenderQueueState.h"
+#include "State/AppState.h"
 #include "State/Workspace.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "TestWorkspace.h"
 #include "WaitFor.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -54,6 +61,7 @@ public:
         return m_process.exitCode();
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
     // Standard error so far (the shell's log lines).
     QString log()
     {
@@ -77,7 +85,8 @@ QProcessEnvironment bareEnvironment()
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
         environment.remove(QString::fromUtf8(name));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestova.shell.info=true"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("kestova.shell.info=true;kestova.render.info=true"));
     return environment;
 }
 
@@ -225,6 +234,139 @@ TEST(Program, WithoutABusTheLockFileKeepsOneInstance)
     second.start();
     EXPECT_EQ(second.finish(), 0);
     EXPECT_TRUE(first.running());
+}
+
+// A render in progress when the program ends: the real build.py, ffmpeg
+// and a queue saved with one first render.
+class ProgramRender : public ::testing::Test
+{
+protected:
+    static constexpr int renderWaitMs = 170000;
+    const QString stem = QStringLiteral("2026-03-05_1400");
+
+    void SetUp() override
+    {
+        storeOnboardedDefaults(applicationId);
+
+        const QString recording = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+        ASSERT_TRUE(MediaFixtures::video(recording, 640, 360, 6));
+        const QString job = ws.path(QStringLiteral("jobs/")) + stem;
+        ASSERT_TRUE(QDir().mkpath(job));
+        ASSERT_TRUE(QFile::link(recording, job + QStringLiteral("/src.mp4")));
+        writeFile(job + QStringLiteral("/words_all.json"), R"({"words": []})");
+        writeFile(job + QStringLiteral("/shortlist.json"),
+                  R"({"clips": [{"id": "a", "title": "Whole reel", "spec": {"segs": [[0, 6]]}}]})");
+        RenderQueueState queue;
+        queue.importedChats = true;
+        queue.enqueue(stem, {QStringLiteral("a")}, RenderSpec::Kind::Render, QDateTime::currentDateTimeUtc(),
+                      QStringLiteral("batch"));
+        ASSERT_FALSE(AppState::writePrivate(queue.encode(), queueFile()));
+    }
+
+    QString queueFile() const { return AppState::shared().root + QStringLiteral("/renderqueue.json"); }
+    QString output() const { return ws.path(QStringLiteral("output/")) + stem; }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = bareEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+
+    // The processes working for this workspace, from the process table:
+    // build.py runs in it, its ffmpeg reads the recording's job folder.
+    QStringList pipelineProcesses() const
+    {
+        QStringList found;
+        const QByteArray root = ws.root().toUtf8();
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.toInt() <= 0)
+                continue;
+            QByteArray command = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            command.replace('\0', ' ');
+            const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+            if (command.contains(root) || (!command.isEmpty() && cwd == ws.root()))
+                found.append(pid + u' ' + QString::fromUtf8(command.trimmed()));
+        }
+        return found;
+    }
+    int builds() const
+    {
+        int count = 0;
+        for (const QString &process : pipelineProcesses())
+            count += process.contains(QStringLiteral("pipeline/build.py"));
+        return count;
+    }
+    // How many ffmpeg runs are writing a temporary file of the reel.
+    int encodings() const
+    {
+        int count = 0;
+        for (const QFileInfo &part :
+             QDir(output()).entryInfoList({QStringLiteral(".*.mp4.part")}, QDir::Hidden | QDir::Files))
+            count += part.size() > 0;
+        return count;
+    }
+    bool encoding() const { return encodings() > 0; }
+    std::optional<RenderQueueState> savedQueue() const { return RenderQueueState::decode(readFile(queueFile())); }
+
+    TestWorkspace ws;
+};
+
+TEST_F(ProgramRender, AQuitSignalStopsTheRenderWithTheProgram)
+{
+    Program program(environment());
+    program.start();
+    ASSERT_TRUE(waitFor([&] { return encoding(); }, renderWaitMs)) << program.log().toStdString();
+    ASSERT_EQ(builds(), 1);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(pipelineProcesses(), QStringList());
+    EXPECT_TRUE(program.log().contains(QStringLiteral("quitting on SIGTERM")));
+    EXPECT_TRUE(program.log().contains(QStringLiteral("Stopped the render of reel A of ") + stem))
+        << program.log().toStdString();
+    const auto queue = savedQueue();
+    ASSERT_TRUE(queue);
+    ASSERT_EQ(queue->jobs.size(), 1);
+    EXPECT_EQ(queue->jobs.front().status, RenderQueueState::Status::Rendering); // queued again at the next start
+    EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".A_whole-reel.lock")});
+}
+
+TEST_F(ProgramRender, AProgramKilledMidRenderAndStartedAgainMakesOneWholeReel)
+{
+    {
+        Program killed(environment());
+        killed.start();
+        ASSERT_TRUE(waitFor([&] { return encoding(); }, renderWaitMs)) << killed.log().toStdString();
+        killed.signal(SIGKILL);
+        EXPECT_EQ(killed.finish(), -1);
+    }
+    Program again(environment());
+    again.start();
+    // The killed program's build may still be ending (its parent's death
+    // stops it) while the new one starts: that one then waits for the reel's
+    // lock, so at most one of them ever writes.
+    int mostWriters = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            mostWriters = std::max(mostWriters, encodings());
+            const auto queue = savedQueue();
+            return queue && queue->jobs.isEmpty();
+        },
+        renderWaitMs))
+        << again.log().toStdString();
+    EXPECT_LE(mostWriters, 1) << "two builds of one reel wrote at once";
+
+    const QString reel = output() + QStringLiteral("/A_whole-reel.mp4");
+    EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".A_whole-reel.lock"), QStringLiteral("A_whole-reel.mp4")}));
+    const std::optional<VideoProbe> probe = VideoMetadata::probe(reel);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->width, 1080);
+    EXPECT_NEAR(probe->duration.value_or(0), 6.0, 0.2);
+
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(pipelineProcesses(), QStringList());
 }
 
 } // namespace

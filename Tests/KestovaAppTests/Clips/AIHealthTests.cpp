@@ -2,9 +2,9 @@
 
 #include "QtPrinters.h"
 #include "State/AppState.h"
-#include "State/Updates.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "Updates/Updates.h"
 #include "WaitFor.h"
 
 #include <QClipboard>

@@ -205,6 +205,27 @@ TEST_F(FastFindSearchTest, ARealSearchLeavesShortlistAndPosts)
     EXPECT_FALSE(temporaryFoldersLeft());
 }
 
+// The finish step sets a damaged posts.json aside and says so on standard
+// error while it succeeds: the summary (the chat's answer) carries it after
+// its own lines.
+TEST_F(FastFindSearchTest, AScriptsNoticeReachesTheSummary)
+{
+    const QString posts = workspace.path(QStringLiteral("jobs/") + stem + QStringLiteral("/posts.json"));
+    writeFile(posts, R"({"version": 2, "posts": [)");
+    server.enqueue(HttpsTestServer::reply(200, searchReply));
+    const FastFind::Result result = search(AIRequest::Mode::Now);
+    ASSERT_TRUE(std::holds_alternative<QString>(result));
+    const QStringList lines = std::get<QString>(result).split(u'\n');
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Found 1 reel moment and 1 post idea.")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(
+        lines.last().startsWith(QStringLiteral("posts.json could not be read and was moved to posts.json.damaged-")))
+        << lines.last().toStdString();
+    const QStringList aside = QDir(QFileInfo(posts).path()).entryList({QStringLiteral("posts.json.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(QFileInfo(posts).path() + u'/' + aside.first()), QByteArray(R"({"version": 2, "posts": [)"));
+}
+
 TEST_F(FastFindSearchTest, AQueuedBatchReportsItsStage)
 {
     server.enqueue(HttpsTestServer::reply(202, R"({"batchId":"b1"})"));

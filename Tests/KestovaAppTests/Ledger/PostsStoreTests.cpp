@@ -131,6 +131,33 @@ TEST_F(PostsStoreTest, UpdateWritesNothing)
     EXPECT_EQ(changed.size(), 0);
 }
 
+// A damaged posts.json is not an empty one: readers are told so, and the
+// news goes out, so the window can name the file.
+TEST_F(PostsStoreTest, ReadTellsADamagedFileFromAMissingOne)
+{
+    using State = PostsStore::Read::State;
+    QSignalSpy readable(&PostsNotifier::shared(), &PostsNotifier::postsReadable);
+    EXPECT_EQ(PostsStore::read(stem, root()).state, State::missing);
+    writePosts(R"({"version": 2, "stem": "2025-03-14_0930", "posts": [{"id": "p1", "hook": "h)");
+    const PostsStore::Read damaged = PostsStore::read(stem, root());
+    EXPECT_EQ(damaged.state, State::unreadable);
+    EXPECT_TRUE(damaged.posts().isEmpty());
+    EXPECT_EQ(PostsStore::unreadableSentence(stem),
+              u"jobs/2025-03-14_0930/posts.json can't be read; fix or remove it."_s);
+    EXPECT_EQ(PostsStore::update(stem, u"p1"_s, root(), [](SocialPost &) {}).reason,
+              PostsStore::unreadableSentence(stem));
+    writePosts(twoPosts);
+    EXPECT_EQ(PostsStore::read(stem, root()).posts().size(), 3);
+    EXPECT_EQ(PostsStore::read(u"../x"_s, root()).state, State::missing) << "an unsafe stem reads nothing";
+
+    QList<bool> told;
+    for (const QList<QVariant> &signal : readable) {
+        EXPECT_EQ(signal.at(0).toString(), stem);
+        told.append(signal.at(1).toBool());
+    }
+    EXPECT_EQ(told, (QList<bool>{true, false, false, true}));
+}
+
 TEST_F(PostsStoreTest, SaveWritesOnlyUnderASafeExistingStem)
 {
     QSignalSpy changed(&PostsNotifier::shared(), &PostsNotifier::postsChanged);

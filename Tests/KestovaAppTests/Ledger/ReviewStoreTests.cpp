@@ -1,5 +1,7 @@
 #include "Ledger/ReviewStore.h"
 
+#include "DamagedFile.h"
+#include "Ledger/FileLock.h"
 #include "Ledger/LedgerFile.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
@@ -44,6 +46,11 @@ protected:
         ASSERT_EQ(LedgerFile::mutate(state(), body).outcome.kind, LedgerFile::Outcome::Kind::written);
     }
     ReelEntry onDisk(const QString &key) const { return LedgerFile::load(state()).entry(key); }
+    // The store reads and writes on its worker: until what was asked is back.
+    void settle()
+    {
+        ASSERT_TRUE(waitFor([&] { return !m_store.working(); }));
+    }
 
     QTemporaryDir m_state;
     QTemporaryDir m_workspace;
@@ -66,22 +73,27 @@ TEST_F(ReviewStoreTest, MessagesOfRefusedActions)
         ledger.reels[reelKey(live)].posts.insert(u"c1"_s, scheduled());
     });
     m_store.reload();
+    settle();
     QSignalSpy messages(&m_store, &ReviewStore::messageChanged);
 
     const QByteArray before = readFile(LedgerFile::path(state()));
     m_store.reject(video(live));
+    settle();
     EXPECT_EQ(m_store.message(), ReviewStore::rejectScheduledMessage);
     EXPECT_EQ(readFile(LedgerFile::path(state())), before);
 
     m_store.setMessage(std::nullopt);
     m_store.undo(video(plain));
+    settle();
     EXPECT_EQ(m_store.message(), std::nullopt) << "nothing to undo";
     EXPECT_EQ(readFile(LedgerFile::path(state())), before);
     m_store.undo(video(live));
+    settle();
     EXPECT_EQ(m_store.message(), ReviewStore::undoScheduledMessage);
 
     m_store.setMessage(std::nullopt);
     m_store.reject(video(plain));
+    settle();
     EXPECT_EQ(m_store.message(), std::nullopt);
     EXPECT_EQ(onDisk(reelKey(plain)).review, ReviewState::rejected);
     EXPECT_EQ(m_store.ledger().entry(reelKey(plain)).review, ReviewState::rejected) << "reloaded after the change";
@@ -93,6 +105,7 @@ TEST_F(ReviewStoreTest, MessagesOfRefusedActions)
 TEST_F(ReviewStoreTest, ApprovalAsksForAPassAndOneSuccessMoment)
 {
     m_store.approve(video(u"A_x.mp4"_s));
+    settle();
     EXPECT_EQ(passes, QList<double>{5.0});
     EXPECT_EQ(successMoments, 1);
     EXPECT_EQ(m_store.ledger().entry(reelKey(u"A_x.mp4"_s)).review, ReviewState::approved);
@@ -100,6 +113,7 @@ TEST_F(ReviewStoreTest, ApprovalAsksForAPassAndOneSuccessMoment)
 
     change([&](ReelLedger &ledger) { ledger.reels[reelKey(u"B_y.mp4"_s)].review = ReviewState::approved; });
     m_store.retry(video(u"B_y.mp4"_s));
+    settle();
     EXPECT_EQ(passes, (QList<double>{5.0, 5.0}));
     EXPECT_EQ(successMoments, 1) << "a retry is no success moment";
     EXPECT_EQ(m_store.message(), std::nullopt);
@@ -111,6 +125,7 @@ TEST_F(ReviewStoreTest, ARefusedLedgerChangeShowsItsOwnSentence)
     for (const auto &action : {&ReviewStore::approve, &ReviewStore::reject}) {
         m_store.setMessage(std::nullopt);
         (m_store.*action)(video(u"A_x.mp4"_s));
+        settle();
         ASSERT_TRUE(m_store.message());
         EXPECT_TRUE(m_store.message()->contains(u"can't be read"_s)) << qPrintable(*m_store.message());
         EXPECT_NE(m_store.message(), ReviewStore::rejectScheduledMessage);
@@ -122,29 +137,38 @@ TEST_F(ReviewStoreTest, ARefusedLedgerChangeShowsItsOwnSentence)
 
 TEST_F(ReviewStoreTest, ReloadNotifiesOnlyOnARealChange)
 {
+    settle(); // the first read: reels.json is missing, an empty ledger is what it holds
     QSignalSpy ledger(&m_store, &ReviewStore::ledgerChanged);
     QSignalSpy status(&m_store, &ReviewStore::statusChanged);
     m_store.reload();
+    settle();
     EXPECT_EQ(ledger.size(), 0);
     change([&](ReelLedger &l) { l.approve(reelKey(u"A_x.mp4"_s), now); });
     m_store.reload();
     m_store.reload();
+    settle();
+    m_store.reload();
+    settle();
     EXPECT_EQ(ledger.size(), 1);
 
     SchedulerStatus report{.lastRun = now, .source = u"background"_s};
     ASSERT_FALSE(report.save(state()));
     m_store.reload();
+    settle();
     m_store.reload();
+    settle();
     EXPECT_EQ(status.size(), 1);
     EXPECT_EQ(m_store.status(), report);
     QFile::remove(state() + u"/scheduler-status.json"_s);
     m_store.reload();
+    settle();
     EXPECT_EQ(m_store.status(), std::nullopt);
     EXPECT_EQ(status.size(), 2);
 }
 
 TEST_F(ReviewStoreTest, AnotherWritersChangeShowsAfterOneTimerPeriod)
 {
+    settle();
     QSignalSpy ledger(&m_store, &ReviewStore::ledgerChanged);
     change([&](ReelLedger &l) { l.approve(reelKey(u"A_x.mp4"_s), now); });
     ASSERT_TRUE(waitFor([&] { return ledger.size() == 1; }, ReviewStore::reloadMilliseconds * 4));
@@ -162,6 +186,7 @@ TEST_F(ReviewStoreTest, ReplacementsInNewIdOrderWithNormalisedIds)
     change([&](ReelLedger &ledger) { ledger.approve(reelKey(u"a_first.mp4"_s), utc(9, 0)); });
 
     m_store.applyReplacements(stem, workspace());
+    settle();
     EXPECT_EQ(onDisk(reelKey(u"a_first.mp4"_s)).review, ReviewState::rejected);
     EXPECT_EQ(onDisk(reelKey(u"a_second.mp4"_s)), ReelEntry{});
     EXPECT_EQ(onDisk(reelKey(u"b_take.mp4"_s)).review, ReviewState::rejected) << "(B, A) ran before (C, B)";
@@ -170,6 +195,7 @@ TEST_F(ReviewStoreTest, ReplacementsInNewIdOrderWithNormalisedIds)
     EXPECT_EQ(passes, QList<double>{5.0});
 
     m_store.applyReplacements(stem, workspace());
+    settle();
     EXPECT_EQ(passes, QList<double>{5.0}) << "nothing changed the second time";
 }
 
@@ -178,6 +204,7 @@ TEST_F(ReviewStoreTest, ReplacementsWithoutShortlistChangeNothing)
     QSignalSpy ledger(&m_store, &ReviewStore::ledgerChanged);
     m_store.applyReplacements(stem, workspace());
     m_store.applyReplacements(u".."_s, workspace());
+    settle();
     EXPECT_FALSE(QFileInfo::exists(LedgerFile::path(state())));
     EXPECT_TRUE(passes.isEmpty());
 }
@@ -193,6 +220,7 @@ TEST_F(ReviewStoreTest, FinishRerendersByTheVideosTime)
     writeFile(video(u"B_new.mp4"_s), "v", utc(10, 0));
 
     m_store.finishRerenders(stem, workspace());
+    settle();
     const ReelLedger ledger = LedgerFile::load(state());
     const auto ended = [&ledger](const QString &key) { return !ledger.entry(key).rerenderingSince.has_value(); };
     EXPECT_TRUE(ended(reelKey(u"A_old.mp4"_s)));
@@ -217,9 +245,73 @@ TEST_F(ReviewStoreTest, LifecycleUsesTheTargetChannels)
         ledger.reels[reelKey(u"A_x.mp4"_s)].posts.insert(u"c2"_s, scheduled());
     });
     m_store.reload();
+    settle();
     // Scheduled on every channel the scheduler posts to: c1 is switched off.
     EXPECT_EQ(m_store.lifecycle(video(u"A_x.mp4"_s)).state,
               (decltype(Lifecycle::state)(Lifecycle::Scheduled{.next = utc(12, 0), .partial = false})));
+}
+
+// Another writer (the headless pass) holds reels.lock: the window goes on,
+// and the actions asked meanwhile run in their order once it lets go.
+TEST_F(ReviewStoreTest, ActionsWaitForTheLedgerLockOffTheMainThread)
+{
+    settle();
+    FileLock held = FileLock::lock(LedgerFile::lockPath(state()));
+    ASSERT_TRUE(held.isHeld());
+    const QString reel = video(u"A_x.mp4"_s);
+    m_store.approve(reel);
+    m_store.undo(reel);
+    m_store.approve(reel);
+    EXPECT_TRUE(m_store.working()) << "the actions returned while the lock is taken";
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(LedgerFile::path(state())));
+    EXPECT_TRUE(passes.isEmpty());
+
+    held = FileLock();
+    settle();
+    EXPECT_EQ(onDisk(reelKey(u"A_x.mp4"_s)).review, ReviewState::approved) << "approve, undo, approve in order";
+    EXPECT_EQ(m_store.ledger(), LedgerFile::load(state()));
+    EXPECT_EQ(passes, (QList<double>{5.0, 5.0}));
+    EXPECT_EQ(successMoments, 2);
+}
+
+// Files of ours that exist but don't read are named, reels.json's with its
+// sentence; the ledger is then not taken for an empty one. Mending them
+// clears the list at the next reload.
+TEST_F(ReviewStoreTest, UnreadableFilesAreNamedAndTheLedgerIsNotTakenAsEmpty)
+{
+    change([&](ReelLedger &ledger) { ledger.approve(reelKey(u"A_x.mp4"_s), now); });
+    settle();
+    m_store.reload();
+    settle();
+    ASSERT_TRUE(m_store.ledgerRead());
+    EXPECT_TRUE(m_store.unreadableFiles().isEmpty());
+
+    const QString autoschedule = state() + u"/autoschedule.json"_s;
+    const QString channels = state() + u"/channels.json"_s;
+    const QString settings = workspace() + u"/settings.json"_s;
+    writeFile(LedgerFile::path(state()), R"({"reels": {"2025-03-14_0930/A_x.mp4": {"review": "appr)");
+    writeFile(autoschedule, R"({"enabled": false})"); // JSON, but not the whole record
+    writeFile(channels, R"({"id": "c1"})");
+    writeFile(settings, "[1, 2]");
+    QSignalSpy unreadable(&m_store, &ReviewStore::unreadableChanged);
+    m_store.reload();
+    settle();
+    EXPECT_EQ(m_store.unreadableFiles(), (QStringList{LedgerFile::path(state()), settings, channels, autoschedule}));
+    EXPECT_FALSE(m_store.ledgerRead());
+    EXPECT_EQ(m_store.ledgerProblem(), KVSupport::DamagedFile::unreadableSentence(u"reels.json"_s));
+    EXPECT_EQ(unreadable.size(), 1);
+
+    // Missing files are not damaged ones.
+    QFile::remove(LedgerFile::path(state()));
+    QFile::remove(autoschedule);
+    QFile::remove(settings);
+    writeFile(channels, "[]");
+    m_store.reload();
+    settle();
+    EXPECT_TRUE(m_store.unreadableFiles().isEmpty());
+    EXPECT_TRUE(m_store.ledgerRead());
+    EXPECT_TRUE(m_store.ledgerProblem().isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Ledger/SchedulerLog.h"
 
+#include "Ledger/FileLock.h"
+
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -8,6 +10,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -120,6 +125,75 @@ TEST_F(SchedulerLogTest, TwoProcessesAppendWholeLines)
         seen.insert(match.captured(1) + match.captured(2));
     }
     EXPECT_EQ(seen.size(), 2000);
+}
+
+TEST_F(SchedulerLogTest, AWriterWaitsWhileAnotherHoldsTheLog)
+{
+    // Oversized: the waiting writer will trim it once it may.
+    writeFile(log, QByteArray(SchedulerLog::maxBytes + 100, 'a'));
+    const QByteArray before = readFile(log);
+    auto held = std::make_unique<FileLock>(FileLock::lock(SchedulerLog::lockPath(root)));
+    ASSERT_TRUE(held->isHeld());
+    QProcess writer;
+    writer.start(QStringLiteral(KESTOVA_LEDGER_HELPER),
+                 {QStringLiteral("log"), root, QStringLiteral("late"), QStringLiteral("1")});
+    ASSERT_TRUE(writer.waitForStarted());
+    EXPECT_FALSE(writer.waitForFinished(3000));
+    EXPECT_EQ(readFile(log), before);
+    held.reset();
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    const QByteArray after = readFile(log);
+    EXPECT_TRUE(after.endsWith(" [late] line 0\n"));
+    EXPECT_LT(after.size(), before.size());
+}
+
+TEST_F(SchedulerLogTest, FourWritersTrimmingTheLogLoseNoLine)
+{
+    // Just under the limit, so that the writers' lines make it trim again
+    // and again while they append.
+    QByteArray filler;
+    while (filler.size() < SchedulerLog::maxBytes - 4096)
+        filler += "2025-03-14T08:30:05Z [old] filler\n";
+    writeFile(log, filler);
+    constexpr int count = 1500;
+    const QString padding(200, u'p');
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->start(
+            QStringLiteral(KESTOVA_LEDGER_HELPER),
+            {QStringLiteral("log"), root, QStringLiteral("w%1 ").arg(w) + padding, QString::number(count)});
+    }
+    for (const auto &writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(120000));
+        EXPECT_EQ(writer->exitCode(), 0);
+    }
+    const QByteArray content = readFile(log);
+    EXPECT_LE(content.size(), SchedulerLog::maxBytes + 512);
+    QList<QByteArray> lines = content.split('\n');
+    ASSERT_TRUE(lines.last().isEmpty());
+    lines.removeLast();
+    lines.removeFirst(); // a trim may have cut into it
+    static const QRegularExpression line(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ \\[(w\\d) p{200}\\] line (\\d+)$"));
+    QMap<QString, QList<int>> numbers;
+    for (const QByteArray &text : std::as_const(lines)) {
+        if (text.contains("[old] filler"))
+            continue;
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(text));
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        numbers[match.captured(1)].append(match.captured(2).toInt());
+    }
+    // Trimming drops the oldest lines only: what is left of each writer is
+    // an unbroken run up to its last line (a writer that finished early may
+    // have been trimmed away whole).
+    ASSERT_FALSE(numbers.isEmpty());
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it) {
+        const QList<int> &seen = *it;
+        EXPECT_EQ(seen.last(), count - 1) << it.key().toStdString();
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], seen[i - 1] + 1) << it.key().toStdString() << " lost a line";
+    }
 }
 
 } // namespace

@@ -3,15 +3,19 @@
 // Tiny media files made at test time with the ffmpeg program from its lavfi
 // sources, so that no sample media is checked in.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 namespace MediaFixtures {
 
-// Runs ffmpeg quietly with `arguments` then `output`; true when it wrote the file.
+// Runs ffmpeg quietly with `arguments` then `output` (its folder made first);
+// true when it wrote the file.
 inline bool ffmpeg(const QStringList &arguments, const QString &output)
 {
+    QDir().mkpath(QFileInfo(output).absolutePath());
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"),

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,9 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                    PublishErrorCode::bufferRejected, u"Too Many Requests slow down"_qs},
         RefusalRow{"ErrorsWithoutMessages", 400, R"({"errors":[{"code":1},{}]})", PublishErrorCode::bufferRejected,
                    QString()},
-        RefusalRow{"NotJson", 502, "Bad gateway", PublishErrorCode::bufferRejected, std::nullopt},
+        // Answers that leave it open whether Buffer made the post: Buffer's
+        // queue holds no such post, so none was made.
+        RefusalRow{"NotJson", 502, "Bad gateway", PublishErrorCode::network, std::nullopt},
         RefusalRow{"SuccessWithoutPostId", 200, R"({"data":{"createPost":{"post":{"status":"draft"}}}})",
-                   PublishErrorCode::bufferRejected, untouched},
+                   PublishErrorCode::network, untouched},
         RefusalRow{"Forbidden", 403, R"({"errors":[{"message":"no"}]})", PublishErrorCode::notConnected, untouched},
         RefusalRow{"LongMessageCut", 200,
                    QByteArray(R"({"data":{"createPost":{"message":")") + QByteArray(1000, 'm') + R"("}}})",
@@ -232,6 +235,176 @@ TEST_F(BufferWrites, AnEditWithoutAnswerFailsWithoutFallback)
               PublishErrorCode::network);
     EXPECT_EQ(probe.timeouts(), QList<double>{60});
     EXPECT_EQ(buffer.requestCount(), 0);
+}
+
+namespace {
+
+// What a write whose answer was lost ends as.
+enum class Settled { adopted, notMade, mayExist };
+
+struct LostRow
+{
+    const char *name;
+    std::function<void(BufferFake &, ClientProbe &)> arrange;
+    Settled settled;
+};
+
+void PrintTo(const LostRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+HttpsTestServer::Reply late(int delayMs)
+{
+    HttpsTestServer::Reply reply = HttpsTestServer::reply(200, R"({"data":{"createPost":{"post":{"id":"late"}}}})");
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+const QByteArray numberID = R"({"data":{"createPost":{"post":{"id":7,"status":"draft"}}}})";
+const QString unkeepableID = u"p"_qs + QChar(0xD800) + u"x"_qs; // a lone surrogate
+
+class LostDraftAnswers : public BufferWrites, public testing::WithParamInterface<LostRow>
+{
+};
+
+class LostScheduleAnswers : public BufferWrites, public testing::WithParamInterface<LostRow>
+{
+};
+
+} // namespace
+
+TEST_P(LostDraftAnswers, AreSettledFromTheQueueAndNeverSentTwice)
+{
+    GetParam().arrange(buffer, probe);
+    const auto draft = transport().createDraft(u"Reel  text"_qs, u"c1"_qs, std::nullopt, std::nullopt);
+    EXPECT_EQ(buffer.count(Operation::create), 1);
+    QList<BufferFake::Post> made;
+    for (const BufferFake::Post &post : buffer.posts())
+        if (post.input.value(u"text") == u"Reel  text"_qs)
+            made.append(post);
+    switch (GetParam().settled) {
+    case Settled::adopted:
+        ASSERT_TRUE(draft.ok());
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(*draft, made[0].id);
+        break;
+    case Settled::notMade:
+        ASSERT_FALSE(draft.ok());
+        EXPECT_EQ(draft.error().code, PublishErrorCode::network);
+        EXPECT_FALSE(draft.error().mayExist);
+        EXPECT_TRUE(made.isEmpty());
+        break;
+    case Settled::mayExist:
+        ASSERT_FALSE(draft.ok());
+        EXPECT_TRUE(draft.error().mayExist);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostDraftAnswers,
+    testing::Values(LostRow{"ServerErrorAfterMakingIt",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.answerAfterApplying(Operation::create, HttpsTestServer::reply(500, "oops"));
+                            },
+                            Settled::adopted},
+                    LostRow{"UnreadableSuccessAfterMakingIt",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.answerAfterApplying(Operation::create, HttpsTestServer::reply(200, numberID));
+                            },
+                            Settled::adopted},
+                    LostRow{"AnswerAfterTheTimeOut",
+                            [](BufferFake &b, ClientProbe &p) {
+                                p.capTimeouts(1);
+                                b.answerAfterApplying(Operation::create, late(3000));
+                            },
+                            Settled::adopted},
+                    LostRow{"ServerErrorWithoutMakingIt",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.script(Operation::create, HttpsTestServer::reply(503, ""));
+                            },
+                            Settled::notMade},
+                    LostRow{"QueueUnreadableToo",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.answerAfterApplying(Operation::create, HttpsTestServer::reply(500, "oops"));
+                                b.script(Operation::lookup, HttpsTestServer::reply(500, "oops"));
+                            },
+                            Settled::mayExist},
+                    LostRow{"TwoLookalikesInTheQueue",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.addPost({.id = u"older"_qs,
+                                           .channelId = u"c1"_qs,
+                                           .input = QJsonObject{{u"text"_qs, u"Reel text"_qs}}});
+                                b.answerAfterApplying(Operation::create, HttpsTestServer::reply(500, "oops"));
+                            },
+                            Settled::mayExist},
+                    LostRow{"IdThatCannotBeKeptExactly",
+                            [](BufferFake &b, ClientProbe &) { b.setNextPostIDs({unkeepableID}); }, Settled::mayExist}),
+    [](const testing::TestParamInfo<LostRow> &info) { return info.param.name; });
+
+TEST_P(LostScheduleAnswers, LeaveOnePostOnTheChannel)
+{
+    buffer.addPost({.id = u"d1"_qs, .channelId = u"c1"_qs, .input = QJsonObject{{u"text"_qs, u"Reel text"_qs}}});
+    GetParam().arrange(buffer, probe);
+    const auto scheduled = transport().scheduleDraft(u"d1"_qs, u"Reel text"_qs, u"c1"_qs, due, video, std::nullopt);
+    EXPECT_LE(buffer.count(Operation::create), 1);
+    EXPECT_EQ(buffer.posts().size(), 1);
+    switch (GetParam().settled) {
+    case Settled::adopted:
+        ASSERT_TRUE(scheduled.ok());
+        EXPECT_EQ(buffer.post(scheduled->id)->status, u"scheduled"_qs);
+        EXPECT_EQ(scheduled->dueAt, QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+        break;
+    case Settled::notMade:
+        ASSERT_FALSE(scheduled.ok());
+        EXPECT_FALSE(scheduled.error().mayExist);
+        EXPECT_EQ(buffer.post(u"d1"_qs)->status, u"draft"_qs);
+        EXPECT_EQ(buffer.count(Operation::create), 0);
+        break;
+    case Settled::mayExist:
+        ASSERT_FALSE(scheduled.ok());
+        EXPECT_TRUE(scheduled.error().mayExist);
+        EXPECT_EQ(buffer.count(Operation::create), 0);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostScheduleAnswers,
+    testing::Values(LostRow{"EditServerErrorAfterScheduling",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.answerAfterApplying(Operation::edit, HttpsTestServer::reply(500, "oops"));
+                            },
+                            Settled::adopted},
+                    LostRow{"EditServerErrorWithoutScheduling",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.script(Operation::edit, HttpsTestServer::reply(502, ""));
+                            },
+                            Settled::notMade},
+                    LostRow{"ReplacementMadeButItsIdUnreadable",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.refuse(Operation::edit, u"Cannot schedule a draft"_qs);
+                                b.answerAfterApplying(Operation::create, HttpsTestServer::reply(200, numberID));
+                            },
+                            Settled::adopted},
+                    LostRow{"EditLostAndQueueUnreadable",
+                            [](BufferFake &b, ClientProbe &) {
+                                b.answerAfterApplying(Operation::edit, HttpsTestServer::reply(500, "oops"));
+                                b.script(Operation::lookup, HttpsTestServer::reply(500, "oops"));
+                            },
+                            Settled::mayExist}),
+    [](const testing::TestParamInfo<LostRow> &info) { return info.param.name; });
+
+TEST_F(BufferWrites, ADirectPostAnsweredLateIsTheOneBufferMade)
+{
+    probe.capTimeouts(1);
+    buffer.answerAfterApplying(Operation::create, late(3000));
+    const auto post = transport().createPost(u"Go"_qs, u"c1"_qs, due, video, PublisherTransport::PostKind::scheduled);
+    ASSERT_TRUE(post.ok());
+    EXPECT_EQ(buffer.count(Operation::create), 1);
+    ASSERT_EQ(buffer.posts().size(), 1);
+    EXPECT_EQ(*post, buffer.posts()[0].id);
 }
 
 TEST_F(BufferWrites, DirectPostsScheduleOrDraftAndLeaveTheMessageAlone)

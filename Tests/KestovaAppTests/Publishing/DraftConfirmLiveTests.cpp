@@ -13,56 +13,88 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(LiveDraftConfirm, SchedulesADraftThroughTheLiveTransportAndQueueReader)
+// A reel whose Buffer draft d1 waits to be scheduled, confirmed through the
+// live transport against the Buffer fake.
+struct ConfirmWorld
 {
     BufferFake buffer;
     UploadServiceFake uploads;
-    QtHttpClient client{buffer.server().clientConfiguration()}; // one certificate for every fake
+    QtHttpClient client{buffer.server().clientConfiguration()};
     MemorySecretBackend backend;
     Keychain vault{backend};
-    vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
-    vault.set(QStringLiteral("account-token-91c2"), QStringLiteral("account.accessToken"));
-    URLSessionPublisherTransport::resetLastBufferMessage();
-    QJsonArray week;
-    for (const char *day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"})
-        week.append(QJsonObject{{QStringLiteral("day"), QString::fromLatin1(day)},
-                                {QStringLiteral("times"), QJsonArray{QStringLiteral("12:00")}},
-                                {QStringLiteral("paused"), false}});
-    buffer.addChannel({.id = QStringLiteral("c1"),
-                       .service = QStringLiteral("tiktok"),
-                       .name = QStringLiteral("One"),
-                       .timezone = QStringLiteral("Europe/Berlin"),
-                       .postingSchedule = week});
-    buffer.addPost({.id = QStringLiteral("d1"), .channelId = QStringLiteral("c1"), .status = QStringLiteral("draft")});
-
     QTemporaryDir dir;
-    const QString state = dir.path() + QStringLiteral("/state");
-    const QString workspace = dir.path() + QStringLiteral("/workspace");
-    const QString key = QStringLiteral("rec/01_a.mp4");
-    writeFile(workspace + QStringLiteral("/output/") + key, QByteArray(2048, 'v'));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    LedgerFile::mutate(state, [&](ReelLedger &ledger) {
-        ledger.approve(key, now.addSecs(-60));
-        ledger.reels[key].posts.insert(
-            QStringLiteral("c1"), ChannelPost{QStringLiteral("d1"), now, ChannelPost::Status::draft, {}, true, now});
-    });
+    QString state = dir.path() + QStringLiteral("/state");
+    QString workspace = dir.path() + QStringLiteral("/workspace");
+    QString key = QStringLiteral("rec/01_a.mp4");
+    QDateTime now = QDateTime::currentDateTimeUtc();
 
-    AppConfig config;
-    config.apiURL = uploads.apiURL();
-    const PublishingEndpoints endpoints{.buffer = buffer.endpoint()};
-    const SchedulerEnv env{state,
-                           workspace,
-                           {},
-                           {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}},
-                           std::make_shared<URLSessionPublisherTransport>(client, vault, config, endpoints),
-                           std::make_shared<BufferQueueAPI>(client, vault, endpoints),
-                           now,
-                           QStringLiteral("app"),
-                           std::make_shared<PassPace>(std::chrono::milliseconds(0))};
+    ConfirmWorld()
+    {
+        vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
+        vault.set(QStringLiteral("account-token-91c2"), QStringLiteral("account.accessToken"));
+        URLSessionPublisherTransport::resetLastBufferMessage();
+        QJsonArray week;
+        for (const char *day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"})
+            week.append(QJsonObject{{QStringLiteral("day"), QString::fromLatin1(day)},
+                                    {QStringLiteral("times"), QJsonArray{QStringLiteral("12:00")}},
+                                    {QStringLiteral("paused"), false}});
+        buffer.addChannel({.id = QStringLiteral("c1"),
+                           .service = QStringLiteral("tiktok"),
+                           .name = QStringLiteral("One"),
+                           .timezone = QStringLiteral("Europe/Berlin"),
+                           .postingSchedule = week});
+        buffer.addPost({.id = QStringLiteral("d1"),
+                        .channelId = QStringLiteral("c1"),
+                        .input = QJsonObject{{QStringLiteral("text"), QStringLiteral("Watch this")}}});
+        writeFile(workspace + QStringLiteral("/output/") + key, QByteArray(2048, 'v'));
+        writeFile(workspace + QStringLiteral("/output/rec/01_a.txt"), "Watch this");
+        LedgerFile::mutate(state, [&](ReelLedger &ledger) {
+            ledger.approve(key, now.addSecs(-60));
+            ledger.reels[key].posts.insert(
+                QStringLiteral("c1"),
+                ChannelPost{QStringLiteral("d1"), now, ChannelPost::Status::draft, {}, true, now});
+        });
+    }
+
+    SchedulerEnv env()
+    {
+        AppConfig config;
+        config.apiURL = uploads.apiURL();
+        const PublishingEndpoints endpoints{.buffer = buffer.endpoint()};
+        return SchedulerEnv{state,
+                            workspace,
+                            {},
+                            {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}},
+                            std::make_shared<URLSessionPublisherTransport>(client, vault, config, endpoints),
+                            std::make_shared<BufferQueueAPI>(client, vault, endpoints),
+                            now,
+                            QStringLiteral("app"),
+                            std::make_shared<PassPace>(std::chrono::milliseconds(0))};
+    }
+    DraftScheduling::Outcome confirm()
+    {
+        const ScheduleAssignment assignment{.reelKey = key, .channelID = QStringLiteral("c1"), .dueAt = now.addDays(2)};
+        return DraftScheduling::confirm(env(), {assignment});
+    }
+};
+
+HttpsTestServer::Reply serverError()
+{
+    return HttpsTestServer::reply(500, "Internal error");
+}
+
+} // namespace
+
+TEST(LiveDraftConfirm, SchedulesADraftThroughTheLiveTransportAndQueueReader)
+{
+    ConfirmWorld world;
+    const SchedulerEnv env = world.env();
     const DraftScheduling::Preview preview = DraftScheduling::preview(env);
     ASSERT_EQ(preview.rows.size(), 1) << preview.notes.join(u'\n').toStdString();
     const ScheduleAssignment planned = preview.rows[0].assignment;
@@ -71,20 +103,69 @@ TEST(LiveDraftConfirm, SchedulesADraftThroughTheLiveTransportAndQueueReader)
     const DraftScheduling::Outcome outcome = DraftScheduling::confirm(env, {planned});
 
     EXPECT_EQ(outcome.scheduled, 1) << outcome.lines.join(u'\n').toStdString();
-    EXPECT_EQ(uploads.tickets().size(), 1);
-    EXPECT_EQ(uploads.puts().size(), 1);
-    ASSERT_EQ(buffer.count(BufferFake::Operation::edit), 1);
-    const QJsonObject input = buffer.variables(BufferFake::Operation::edit).value(0).value(u"input").toObject();
+    EXPECT_EQ(world.uploads.tickets().size(), 1);
+    EXPECT_EQ(world.uploads.puts().size(), 1);
+    ASSERT_EQ(world.buffer.count(BufferFake::Operation::edit), 1);
+    const QJsonObject input = world.buffer.variables(BufferFake::Operation::edit).value(0).value(u"input").toObject();
     EXPECT_EQ(input.value(u"id").toString(), QStringLiteral("d1"));
     EXPECT_EQ(QDateTime::fromString(input.value(u"dueAt").toString(), Qt::ISODateWithMs), planned.dueAt);
-    const ChannelPost post = LedgerFile::load(state).entry(key).posts.value(QStringLiteral("c1"));
+    const ChannelPost post = LedgerFile::load(world.state).entry(world.key).posts.value(QStringLiteral("c1"));
     EXPECT_EQ(post.status, ChannelPost::Status::scheduled);
     EXPECT_EQ(post.postId, QStringLiteral("d1"));
     EXPECT_EQ(post.videoURL, UploadServiceFake::publicURL(1));
-    const QString log = QString::fromUtf8(readFile(state + QStringLiteral("/scheduler.log")));
+    const QString log = QString::fromUtf8(readFile(world.state + QStringLiteral("/scheduler.log")));
     EXPECT_TRUE(log.contains(QStringLiteral("[schedule-drafts] scheduled rec/01_a.mp4 on One for ") +
                              planned.dueAt.toUTC().toString(Qt::ISODate)))
         << log.toStdString();
 }
 
-} // namespace
+TEST(LiveDraftConfirm, ALostAnswerLeavesOnePostAndHoldsTheReelWhenBufferCantTell)
+{
+    using Operation = BufferFake::Operation;
+    const QString sentence = QStringLiteral("Buffer may have this post already; check Buffer before trying again.");
+    struct Row
+    {
+        const char *name;
+        std::function<void(BufferFake &)> arrange;
+        ChannelPost::Status status; // of the reel's post afterwards
+    };
+    const QList<Row> rows{
+        {"edit carried out, answer 500", [](BufferFake &b) { b.answerAfterApplying(Operation::edit, serverError()); },
+         ChannelPost::Status::scheduled},
+        {"edit not carried out, answer 500", [](BufferFake &b) { b.script(Operation::edit, serverError()); },
+         ChannelPost::Status::draft},
+        {"edit refused, replacement made, its id unreadable",
+         [](BufferFake &b) {
+             b.refuse(Operation::edit, QStringLiteral("Cannot schedule a draft"));
+             b.answerAfterApplying(Operation::create,
+                                   HttpsTestServer::reply(200, R"({"data":{"createPost":{"post":{"id":7}}}})"));
+         },
+         ChannelPost::Status::scheduled},
+        {"edit answer lost, queue unreadable",
+         [](BufferFake &b) {
+             b.answerAfterApplying(Operation::edit, serverError());
+             b.script(Operation::lookup, serverError());
+         },
+         ChannelPost::Status::failed},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfirmWorld world;
+        row.arrange(world.buffer);
+        const DraftScheduling::Outcome outcome = world.confirm();
+        ASSERT_EQ(world.buffer.posts().size(), 1) << outcome.lines.join(u'\n').toStdString();
+        EXPECT_LE(world.buffer.count(Operation::create), 1);
+        const ChannelPost post = LedgerFile::load(world.state).entry(world.key).posts.value(QStringLiteral("c1"));
+        EXPECT_EQ(post.status, row.status);
+        if (row.status == ChannelPost::Status::scheduled) {
+            EXPECT_EQ(post.postId, world.buffer.posts()[0].id);
+            EXPECT_EQ(world.buffer.posts()[0].status, QStringLiteral("scheduled"));
+        }
+        if (row.status == ChannelPost::Status::failed) {
+            EXPECT_EQ(post.reason, sentence);
+            EXPECT_EQ(post.postId, QStringLiteral("d1"));
+            ASSERT_EQ(outcome.lines.size(), 1);
+            EXPECT_TRUE(outcome.lines[0].endsWith(sentence)) << outcome.lines[0].toStdString();
+        }
+    }
+}

@@ -235,6 +235,22 @@ TEST_F(DraftConfirm, PreflightAndChannelsDecideBeforeAnyAssignment)
     EXPECT_TRUE(FileLock::tryLock(state + QStringLiteral("/scheduler.lock")).isHeld()); // released
 }
 
+TEST_F(DraftConfirm, DamagedSettingsOrLedgerSendNothing)
+{
+    const QList<ScheduleAssignment> plan{{reel(QStringLiteral("01_a.mp4")), QStringLiteral("c1"), tomorrow(11)}};
+    const QString settingsSentence = QStringLiteral("settings.json can't be read; fix or remove it.");
+    SchedulerEnv damaged = env();
+    damaged.unreadableFiles = {QStringLiteral("settings.json")};
+    EXPECT_EQ(DraftScheduling::confirm(damaged, plan, [this] { return now; }).lines, QStringList{settingsSentence});
+    const DraftScheduling::Preview preview = DraftScheduling::preview(damaged);
+    EXPECT_TRUE(preview.blocked);
+    EXPECT_EQ(preview.notes, QStringList{settingsSentence});
+    writeFile(state + QStringLiteral("/reels.json"), "{broken");
+    EXPECT_EQ(confirm(plan).lines, QStringList{QStringLiteral("reels.json can't be read; fix or remove it.")});
+    EXPECT_TRUE(transport->scheduled.isEmpty());
+    EXPECT_TRUE(transport->uploaded.isEmpty());
+}
+
 TEST_F(DraftConfirm, FailuresCountAndStopOnTheirCodes)
 {
     struct Case

@@ -84,6 +84,20 @@ TEST_F(PublishQueueTest, EmptyQueueMakesItsFoldersAndEmptiesTmp)
         QDir(places.state + u"/tmp"_s).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
+TEST_F(PublishQueueTest, ATmpThatIsALinkIsRefusedAndWhatItPointsToKept)
+{
+    const QString elsewhere = dir.path() + u"/elsewhere"_s;
+    writeFile(elsewhere + u"/keep.mp4"_s, "the user's");
+    ASSERT_TRUE(QDir().mkpath(places.state));
+    ASSERT_TRUE(QFile::link(elsewhere, places.state + u"/tmp"_s));
+    drop(u"a.json"_s, reelJob);
+    const QStringList lines = process();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().startsWith(u"Publish: nothing posted — "_s)) << lines.front().toStdString();
+    EXPECT_EQ(readFile(elsewhere + u"/keep.mp4"_s), QByteArray("the user's"));
+    EXPECT_TRUE(QFileInfo::exists(queue(u"a.json"_s))); // the job waits for a run that can copy its video
+}
+
 TEST_F(PublishQueueTest, OldestFirstAndOnlyJsonFiles)
 {
     drop(u"b.json"_s, "{}", 0);
@@ -209,6 +223,68 @@ TEST_F(PublishQueueTest, RefusedApprovalLeavesTheJobQueued)
     EXPECT_TRUE(QFileInfo::exists(queue(u"job.json"_s)));
     EXPECT_FALSE(QFileInfo::exists(queue(u"done/job.json"_s)));
     EXPECT_TRUE(passes.isEmpty());
+}
+
+TEST_F(PublishQueueTest, ADamagedSettingsFileHoldsEveryJob)
+{
+    disableAutoScheduling();
+    const QByteArray damaged = R"({"timezone": "Europe/Ber)";
+    writeFile(path(u"settings.json"_s), damaged);
+    drop(u"job.json"_s, reelJob);
+    EXPECT_EQ(process(), QStringList{u"settings.json can't be read; fix or remove it."_s});
+    EXPECT_EQ(transport.calls, 0);
+    EXPECT_TRUE(QFileInfo::exists(queue(u"job.json"_s)));
+    EXPECT_EQ(readFile(path(u"settings.json"_s)), damaged);
+    EXPECT_TRUE(readFile(places.state + u"/scheduler.log"_s)
+                    .contains("[app] publish: settings.json can't be read; fix or remove it."));
+}
+
+TEST_F(PublishQueueTest, NamesThatMeetInOneIdGetReportsOfTheirOwn)
+{
+    writeFile(queue(u"done/x_y.json"_s), "an earlier run's report");
+    drop(u"a b.json"_s, "[]", 0);
+    drop(u"a?b.json"_s, "[]", 1);
+    drop(u"a_b.json"_s, "[]", 2);
+    drop(u"x y.json"_s, "[]", 3);
+    const QStringList lines = process();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(u"Publish a_b-2: "_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"Publish a_b-3: "_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"Publish a_b: "_s)) << lines[2].toStdString(); // its own name
+    EXPECT_TRUE(lines[3].startsWith(u"Publish x_y-2: "_s)) << lines[3].toStdString();
+    for (const QString &id : {u"a_b"_s, u"a_b-2"_s, u"a_b-3"_s, u"x_y-2"_s})
+        EXPECT_EQ(result(id), PublishResult::refused(id, InvalidJobReason::notJSONObject)) << id.toStdString();
+    EXPECT_EQ(readFile(queue(u"done/x_y.json"_s)), "an earlier run's report");
+}
+
+TEST_F(PublishQueueTest, AJobIsKeptWhenItsReportOrItsLedgerRecordFails)
+{
+    disableAutoScheduling();
+    // The report can't be written where a folder stands in its place.
+    QDir().mkpath(queue(u"done/report.json"_s));
+    drop(u"report.json"_s, reelJob);
+    QStringList lines = process();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(u"; the job stays in the queue."_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u"its report couldn't be written"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(queue(u"report.json"_s)));
+    QDir(queue(u"done/report.json"_s)).removeRecursively();
+    QFile::remove(queue(u"report.json"_s));
+
+    // Posted, but the review ledger refuses the record: a later run records
+    // it from schedule.json without posting again.
+    writeFile(LedgerFile::path(places.state), "not a ledger");
+    drop(u"ledger.json"_s, reelJob);
+    lines = process();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(u"not recorded in the review ledger"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(queue(u"ledger.json"_s)));
+    const qsizetype posted = transport.posts.size();
+    QFile::remove(LedgerFile::path(places.state));
+    lines = process();
+    EXPECT_EQ(transport.posts.size(), posted);
+    EXPECT_FALSE(QFileInfo::exists(queue(u"ledger.json"_s)));
+    EXPECT_FALSE(LedgerFile::load(places.state).entry(u"2026-03-01 10-00 Call/reel-1.mp4"_s).posts.isEmpty());
 }
 
 TEST_F(PublishQueueTest, PublishedReelIsRecordedByChannelID)

@@ -3,6 +3,7 @@
 #include "Publishing/URLSessionPublisherTransport.h"
 
 #include "BufferFake.h"
+#include "CapturedLog.h"
 #include "MemorySecretBackend.h"
 #include "Net/QtHttpClient.h"
 #include "QtPrinters.h"
@@ -12,49 +13,8 @@
 #include "UploadServiceFake.h"
 
 #include <QDirIterator>
-#include <QLoggingCategory>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QMutex capturedLock;
-QStringList captured;
-
-void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    QMutexLocker lock(&capturedLock);
-    captured.append(QString::fromUtf8(context.category ? context.category : "") + u' ' + message);
-}
-
-// Every category on and every line kept, for the life of one test.
-class CapturedLog
-{
-public:
-    CapturedLog()
-    {
-        captured.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("*=true"));
-        m_previous = qInstallMessageHandler(capture);
-    }
-    ~CapturedLog()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&capturedLock);
-        return captured;
-    }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
-
-} // namespace
 
 TEST(PublishingSecrets, NeverReachALogLineOrAFile)
 {
@@ -112,7 +72,7 @@ TEST(PublishingSecrets, NeverReachALogLineOrAFile)
 
     const QStringList secrets{buffer.key(), QStringLiteral("account-token-91c2"), QStringLiteral("ticket-secret"),
                               QStringLiteral("/put/")};
-    const QStringList lines = log.lines();
+    const QStringList lines = log.captured();
     EXPECT_TRUE(lines.filter(QStringLiteral("kestova.publishing")).size() > 0);
     for (const QString &line : lines) {
         for (const QString &secret : secrets)

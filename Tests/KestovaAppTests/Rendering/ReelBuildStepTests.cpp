@@ -1,5 +1,6 @@
 #include "Rendering/RenderQueueRunner.h"
 
+#include "Library/MediaFixtures.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 #include "TestWorkspace.h"
@@ -18,8 +19,9 @@ const QString stem = QStringLiteral("2026-03-05_1400");
 
 // Stands in for build.py and render_clip.py: logs how it was started and
 // answers with the next step of fake-steps.json (output, exit status, and
-// a file to leave in the output folder).
-const QByteArray fakeScript = R"(import json, os, sys
+// a reel to leave in the output folder: a copy of a real video, or with
+// "whole": false the first bytes of one, as a stopped writer leaves them).
+const QByteArray fakeScript = R"(import json, os, shutil, sys
 ws = os.getcwd()
 steps = json.load(open(os.path.join(ws, "fake-steps.json")))
 done = sum(1 for _ in open(os.path.join(ws, "fake-log.jsonl"))) if os.path.exists(os.path.join(ws, "fake-log.jsonl")) else 0
@@ -28,7 +30,9 @@ with open(os.path.join(ws, "fake-log.jsonl"), "a") as log:
                           "path": os.environ.get("PATH"), "hf": os.environ.get("HF_HOME")}) + "\n")
 step = steps[done]
 if step.get("write"):
-    open(os.path.join(ws, "output", os.environ["KV_ALLOWED_STEM"], step["write"]), "w").write("reel")
+    target = os.path.join(ws, "output", os.environ["KV_ALLOWED_STEM"], step["write"])
+    whole = open(os.path.join(ws, "reel.mp4"), "rb").read()
+    open(target, "wb").write(whole if step.get("whole", True) else whole[:len(whole) // 2])
 sys.stdout.write(step.get("output", ""))
 sys.exit(step.get("exit", 0))
 )";
@@ -41,6 +45,7 @@ protected:
         writeFile(ws.path(QStringLiteral("pipeline/build.py")), fakeScript);
         writeFile(ws.path(QStringLiteral("pipeline/render_clip.py")), fakeScript);
         writeFile(job(QStringLiteral("words_all.json")), "{}");
+        EXPECT_TRUE(MediaFixtures::video(ws.path(QStringLiteral("reel.mp4")), 64, 64, 1));
         writeFile(ws.path(QStringLiteral("media.mp4")));
         QFile::link(ws.path(QStringLiteral("media.mp4")), job(QStringLiteral("src.mp4")));
         QDir().mkpath(ws.path(QStringLiteral("output/")) + stem);
@@ -69,10 +74,16 @@ protected:
         return out; // argv[0] is the script as given
     }
 
-    std::optional<QString> render(const char *id, RenderSpec::Kind kind = RenderSpec::Kind::Render)
+    RenderQueueRunner::BuildOutcome outcome(const char *id, RenderSpec::Kind kind = RenderSpec::Kind::Render)
     {
         return RenderQueueRunner::render(RenderQueueState::Job{.stem = stem, .id = QString::fromUtf8(id), .kind = kind},
                                          ws.root());
+    }
+    std::optional<QString> render(const char *id, RenderSpec::Kind kind = RenderSpec::Kind::Render)
+    {
+        const RenderQueueRunner::BuildOutcome built = outcome(id, kind);
+        EXPECT_FALSE(built.busy);
+        return built.failure;
     }
 
     TestWorkspace ws;
@@ -125,6 +136,8 @@ TEST_F(ReelBuildStepTest, FailureTexts)
         {R"([{"output": "REFUSED: KV_ALLOWED_STEM is not set\n", "exit": 2}])", "a",
          "REFUSED: KV_ALLOWED_STEM is not set", 1},
         {R"([{"exit": 0}])", "a", "build.py finished without producing A_first-clip.mp4.", 1},
+        {R"([{"output": "A_first-clip rendered\n", "write": "A_first-clip.mp4", "whole": false}])", "a",
+         "build.py finished, but A_first-clip.mp4 can't be read as a video.", 1},
         {"[]", "n", "Reel N has no cut in the shortlist.", 0},
         {"[]", "z", "Reel Z is not in this call's shortlist any more.", 0},
         {"[]", "a_1", "Reel A_1 can't be rendered: its id can't be used as a file name.", 0},
@@ -136,6 +149,17 @@ TEST_F(ReelBuildStepTest, FailureTexts)
         EXPECT_EQ(render(c.id), QString::fromUtf8(c.text));
         EXPECT_EQ(log().size(), c.runs);
     }
+    EXPECT_EQ(readFile(ws.path(QStringLiteral("history.md"))), templateHistory);
+}
+
+TEST_F(ReelBuildStepTest, AReelBeingBuiltElsewhereIsNoFailure)
+{
+    steps(R"([{"output": "A_first-clip FAILED: already being built\n", "exit": 1}])");
+    const RenderQueueRunner::BuildOutcome busy = outcome("a");
+    EXPECT_TRUE(busy.busy);
+    EXPECT_EQ(busy.failure, std::nullopt);
+    EXPECT_EQ(log().size(), 1);
+    EXPECT_FALSE(QFile::exists(output(QStringLiteral("A_first-clip.txt"))));
     EXPECT_EQ(readFile(ws.path(QStringLiteral("history.md"))), templateHistory);
 }
 

@@ -209,11 +209,11 @@ TEST_F(RenderEndToEndTest, ATooShortCutIsRepairedAndAnUnrepairableOneFails)
         {"id": "c", "title": "Short", "spec": {"segs": [[2.0, 2.4]]}},
         {"id": "d", "title": "Elsewhere", "spec": {"segs": [[30.0, 40.0]]}}]})");
 
-    EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("C")}, ws.root()), std::nullopt);
+    EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("C")}, ws.root()).failure, std::nullopt);
     const Probe found = probe(output(QStringLiteral("C_short.mp4")));
     EXPECT_GE(found.videoSeconds, 3.0 - 1.0 / 30);
 
-    EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("D")}, ws.root()),
+    EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("D")}, ws.root()).failure,
               QStringLiteral("Cut rejected and couldn't be fixed automatically: "
                              "30.00–40.00 s is outside the source (0–12.00 s)"));
     EXPECT_FALSE(QFile::exists(output(QStringLiteral("D_elsewhere.mp4"))));

@@ -1,11 +1,13 @@
 #include "Rendering/RenderQueueRunner.h"
 
+#include "Library/MediaFixtures.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
@@ -29,13 +31,13 @@ struct FakeBuild
         QStringList started;
         QList<QThread *> threads;
         QSemaphore gate;
-        std::optional<QString> failure;
+        RenderQueueRunner::BuildOutcome outcome;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
     RenderQueueRunner::BuildStep step() const
     {
-        return [s = shared](const RenderQueueState::Job &job, const QString &) -> std::optional<QString> {
+        return [s = shared](const RenderQueueState::Job &job, const QString &) {
             {
                 QMutexLocker lock(&s->mutex);
                 s->started.append(job.id);
@@ -43,7 +45,7 @@ struct FakeBuild
             }
             s->gate.acquire();
             QMutexLocker lock(&s->mutex);
-            return s->failure;
+            return s->outcome;
         };
     }
     QStringList started() const
@@ -51,11 +53,11 @@ struct FakeBuild
         QMutexLocker lock(&shared->mutex);
         return shared->started;
     }
-    void finishOne(const std::optional<QString> &failure = std::nullopt)
+    void finishOne(const RenderQueueRunner::BuildOutcome &outcome = {})
     {
         {
             QMutexLocker lock(&shared->mutex);
-            shared->failure = failure;
+            shared->outcome = outcome;
         }
         shared->gate.release();
     }
@@ -139,7 +141,7 @@ TEST_F(RenderQueueRunnerTest, BuildsOneJobAtATimeAfterStartWithHooksAndCallbacks
     EXPECT_FALSE(events.contains(QStringLiteral("finishRerenders ") + stem)); // C still waits
     // The recording's last job fails: its re-render marks are ended all the same.
     events.clear();
-    build.finishOne(QStringLiteral("broke"));
+    build.finishOne(std::optional(QStringLiteral("broke")));
     ASSERT_TRUE(waitFor([&] { return !runner->isBuilding(); }));
     EXPECT_EQ(build.started(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(statuses(*runner), QStringList{QStringLiteral("C:failed")});
@@ -162,7 +164,7 @@ TEST_F(RenderQueueRunnerTest, ACallbackFollowsTheNormalisedIdOfAPendingJob)
         QStringList{QStringLiteral("B")})
         << "an id already pending counts as taken";
     EXPECT_TRUE(events.isEmpty());
-    build.finishOne(QStringLiteral("Cut rejected"));
+    build.finishOne(std::optional(QStringLiteral("Cut rejected")));
     ASSERT_TRUE(waitFor([&] { return events.size() >= 6; }));
     EXPECT_EQ(events.mid(4),
               (QStringList{QStringLiteral("first Cut rejected"), QStringLiteral("second Cut rejected")}));
@@ -182,8 +184,12 @@ TEST_F(RenderQueueRunnerTest, RestartBuildsInterruptedJobsAgainAndDropsFirstRend
     saved.enqueue(stem, {QStringLiteral("c")}, RenderSpec::Kind::Rerender, now, QStringLiteral("y"));
     saved.start(saved.jobs[1]); // B was rendering when the program ended
     writeFile(queueFile(), saved.encode());
-    writeFile(workspace() + QStringLiteral("/output/") + stem + QStringLiteral("/B_done.mp4"));
-    writeFile(workspace() + QStringLiteral("/output/") + stem + QStringLiteral("/C_done.mp4"));
+    const QString output = workspace() + QStringLiteral("/output/") + stem;
+    ASSERT_TRUE(MediaFixtures::video(output + QStringLiteral("/B_done.mp4"), 64, 64, 1));
+    ASSERT_TRUE(MediaFixtures::video(output + QStringLiteral("/C_done.mp4"), 64, 64, 1));
+    // A reel file that is no whole video does not count as rendered.
+    QFile::copy(output + QStringLiteral("/B_done.mp4"), output + QStringLiteral("/A_half.mp4"));
+    QFile::resize(output + QStringLiteral("/A_half.mp4"), QFileInfo(output + QStringLiteral("/A_half.mp4")).size() / 2);
 
     auto runner = makeRunner();
     EXPECT_EQ(statuses(*runner).size(), 3);
@@ -195,6 +201,56 @@ TEST_F(RenderQueueRunnerTest, RestartBuildsInterruptedJobsAgainAndDropsFirstRend
     }
     ASSERT_TRUE(waitFor([&] { return runner->state().jobs.isEmpty(); }));
     EXPECT_EQ(build.started(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+}
+
+TEST_F(RenderQueueRunnerTest, AReelBeingBuiltElsewhereKeepsItsJobQueuedAndIsTriedAgain)
+{
+    auto runner = makeRunner();
+    runner->setBusyRetryDelay(std::chrono::milliseconds(200));
+    runner->start({}, RenderQueueRunner::ChatsRead::All);
+    runner->enqueue(stem, {QStringLiteral("a")}, RenderSpec::Kind::Render, completion(QStringLiteral("A")));
+    runner->enqueue(stem, {QStringLiteral("b")}, RenderSpec::Kind::Render, completion(QStringLiteral("B")));
+
+    ASSERT_TRUE(waitFor([&] { return build.started().size() == 1; }));
+    build.finishOne(RenderQueueRunner::BuildOutcome::anotherBuild());
+    ASSERT_TRUE(waitFor([&] { return !runner->isBuilding(); }));
+    EXPECT_EQ(statuses(*runner), (QStringList{QStringLiteral("A:queued"), QStringLiteral("B:queued")}));
+    EXPECT_EQ(RenderQueueState::decode(readFile(queueFile()))->jobs.front().status, RenderQueueState::Status::Queued);
+    EXPECT_TRUE(events.isEmpty()); // no bookkeeping, no callback: nothing ended
+
+    // Tried again after the delay, in its place; a second refusal waits again.
+    ASSERT_TRUE(waitFor([&] { return build.started().size() == 2; }));
+    EXPECT_EQ(build.started(), (QStringList{QStringLiteral("A"), QStringLiteral("A")}));
+    // Meanwhile the other process finished the reel: no third build of it.
+    const QString reel = workspace() + QStringLiteral("/output/") + stem + QStringLiteral("/A_first.mp4");
+    ASSERT_TRUE(MediaFixtures::video(reel, 64, 64, 1));
+    build.finishOne(RenderQueueRunner::BuildOutcome::anotherBuild());
+    ASSERT_TRUE(waitFor([&] { return build.started().size() == 3; }));
+    EXPECT_EQ(build.started().last(), QStringLiteral("B"));
+    EXPECT_TRUE(events.contains(QStringLiteral("A ok")));
+    build.finishOne();
+    ASSERT_TRUE(waitFor([&] { return runner->state().jobs.isEmpty() && !runner->isBuilding(); }));
+    EXPECT_TRUE(events.contains(QStringLiteral("B ok")));
+}
+
+TEST_F(RenderQueueRunnerTest, AStoppedRunnerRecordsNoFailureAndStartsNothing)
+{
+    auto runner = makeRunner();
+    runner->start({}, RenderQueueRunner::ChatsRead::All);
+    runner->enqueue(stem, {QStringLiteral("a"), QStringLiteral("b")}, RenderSpec::Kind::Render,
+                    completion(QStringLiteral("A")));
+    ASSERT_TRUE(waitFor([&] { return build.started().size() == 1; }));
+
+    // The program quits: its children were stopped, so the build fails.
+    build.finishOne(std::optional(QStringLiteral("The render failed (A_x FAILED: stopped by SIGTERM)")));
+    runner->stop(); // returns once the build's thread has handed back its result
+    QCoreApplication::processEvents();
+    EXPECT_EQ(build.started(), QStringList{QStringLiteral("A")});
+    EXPECT_TRUE(events.isEmpty());
+    const auto saved = RenderQueueState::decode(readFile(queueFile()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->jobs.front().status, RenderQueueState::Status::Rendering); // queued again at the next start
+    EXPECT_EQ(saved->jobs.front().reason, std::nullopt);
 }
 
 TEST_F(RenderQueueRunnerTest, ChatApprovalsAreCaughtUpOncePerQueueFile)

@@ -6,9 +6,9 @@
 #include "Scheduler/FakeBuffer.h"
 #include "SocialPost.h"
 
+#include "Ledger/SchedulerStateFiles.h"
 #include "QtPrinters.h"
 #include "ScriptedTransport.h"
-#include "Ledger/SchedulerStateFiles.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -444,6 +444,80 @@ TEST_F(PassFixture, IncompleteSentReadsAreNamedInChannelOrder)
     AutoScheduler::runPass(env());
     EXPECT_EQ(logLines().value(0),
               QStringLiteral("[selftest] sent read incomplete for One, Two; missing posts left as scheduled"));
+}
+
+TEST_F(PassFixture, DamagedFilesHoldThePassBackAndSaySo)
+{
+    struct Case
+    {
+        const char *name;
+        QString file; // below the state folder; empty: settings.json, as the environment found it
+        QByteArray damage;
+        QString gate;
+        bool readsBuffer; // autoschedule.json only pauses: the ledger is still kept in step
+    };
+    const QList<Case> cases{
+        {"settings.json", {}, {}, QStringLiteral("settings.json can't be read; fix or remove it."), false},
+        {"reels.json", QStringLiteral("reels.json"), R"({"reels": {"rec/01_a.mp4": {"review": "appr)",
+         QStringLiteral("reels.json can't be read; fix or remove it."), false},
+        {"autoschedule.json", QStringLiteral("autoschedule.json"), R"({"enabled":false,"queueLimit":10,"horizon)",
+         QStringLiteral("autoschedule.json can't be read; fix or remove it. Sending approved reels to Buffer is paused "
+                        "until then."),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        World f;
+        f.reel(QStringLiteral("01_a.mp4"));
+        SchedulerEnv env = f.env();
+        if (c.file.isEmpty())
+            env.unreadableFiles = {QStringLiteral("settings.json")};
+        else
+            writeFile(f.state + u'/' + c.file, c.damage);
+        const SchedulerStatus status = AutoScheduler::runPass(env);
+        EXPECT_EQ(status.gate, c.gate);
+        EXPECT_EQ(f.transport->draftCalls, 0);
+        EXPECT_EQ(status.channels.isEmpty(), !c.readsBuffer);
+        EXPECT_EQ(SchedulerStatus::load(f.state), status);
+        EXPECT_FALSE(f.logLines().isEmpty());
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(readFile(f.state + u'/' + c.file), c.damage);
+        }
+        if (c.file == u"reels.json") {
+            EXPECT_EQ(status.errors, QStringList{c.gate});
+            EXPECT_FALSE(QFile::exists(f.state + QStringLiteral("/.buffer-drafts-v2")));
+        }
+    }
+}
+
+TEST_F(PassFixture, ADamagedPostsFileIsNamedNotTakenForAMissingFile)
+{
+    imagePost(QStringLiteral("p1"));
+    writeFile(workspace + QStringLiteral("/jobs/rec/posts.json"), R"({"version": 1, "posts": [)");
+    const SchedulerStatus status = AutoScheduler::runPass(env());
+    EXPECT_EQ(status.errors, QStringList{QStringLiteral("jobs/rec/posts.json can't be read; fix or remove it.")});
+    EXPECT_EQ(transport->draftCalls, 0);
+}
+
+TEST_F(PassFixture, AnItemRejectedWhileItsDraftIsMadeKeepsNoDraft)
+{
+    channels.append({QStringLiteral("c2"), QStringLiteral("tiktok"), QStringLiteral("Two")});
+    const QString key = reel(QStringLiteral("01_a.mp4"), 0);
+    const QString next = reel(QStringLiteral("02_b.mp4"), 1);
+    transport->refuse = [&](const QString &, bool) -> std::optional<PublishFailure> {
+        if (transport->draftCalls == 1) // the user rejects it while Buffer makes the draft
+            change([&](ReelLedger &l) { l.reject(key, now); });
+        return std::nullopt;
+    };
+    const SchedulerStatus status = AutoScheduler::runPass(env());
+    const ReelEntry rejected = ledger().entry(key);
+    EXPECT_EQ(rejected.review, ReviewState::rejected);
+    EXPECT_TRUE(rejected.posts.isEmpty());
+    EXPECT_EQ(transport->draftCalls, 3); // nothing more for it; both channels for the next
+    EXPECT_EQ(ledger().entry(next).posts.size(), 2);
+    EXPECT_EQ(status.errors,
+              QStringList{QStringLiteral("draft rec/01_a.mp4 on One created in Buffer as d1 but not recorded: the item "
+                                         "is no longer approved; delete the draft in Buffer")});
 }
 
 } // namespace

@@ -16,10 +16,18 @@ TEST(LiveSchedulerEnv, ReadsSettingsAndChannelsAndKeepsTheSource)
     const QString settings = Workspace::root() + QStringLiteral("/settings.json");
     writeFile(AppState::shared().root + QStringLiteral("/channels.json"),
               R"([{"id":"c1","service":"tiktok","name":"One"},{"id":"","service":"x","name":"None"}])");
-    for (const char *notAnObject : {"[1,2]", "7", "\"text\"", "{}", "{broken"}) {
-        writeFile(settings, notAnObject);
-        EXPECT_TRUE(AutoScheduler::liveEnv(QStringLiteral("app")).settings.isEmpty()) << notAnObject;
+    // A file that is not a JSON object can't be read; an empty object can.
+    for (const auto &[content, unreadable] :
+         {std::pair{"[1,2]", true}, std::pair{"7", true}, std::pair{"\"text\"", true}, std::pair{"{broken", true},
+          std::pair{"{}", false}}) {
+        writeFile(settings, content);
+        const SchedulerEnv env = AutoScheduler::liveEnv(QStringLiteral("app"));
+        EXPECT_TRUE(env.settings.isEmpty()) << content;
+        EXPECT_EQ(env.unreadableFiles, unreadable ? QStringList{QStringLiteral("settings.json")} : QStringList{})
+            << content;
     }
+    QFile::remove(settings);
+    EXPECT_EQ(AutoScheduler::liveEnv(QStringLiteral("app")).unreadableFiles, QStringList{});
     writeFile(settings, R"({"platforms":{"x":{"enabled":false}}})");
     const SchedulerEnv env = AutoScheduler::liveEnv(QStringLiteral("background"));
     EXPECT_EQ(env.stateRoot, AppState::shared().root);

@@ -49,7 +49,9 @@ TEST(SchedulerHelpers, CaptionComesFromFileThenShortlistThenTitle)
     writeFile(workspace + QStringLiteral("/output/rec/A1_my-point.txt"), " \n\t");
     writeFile(
         workspace + QStringLiteral("/jobs/rec/shortlist.json"),
-        R"({"clips":[{"id":"a1","title":"t","caption":"lower"},{"id":"A1","title":"t","caption":"From shortlist"}]})");
+        R"({"clips":[{"id":"B1","title":"t","caption":"Other"},{"id":" a1","title":"t","caption":"From shortlist"}]})");
+    // The reel file names the clip as the pipeline wrote it (upper case),
+    // the shortlist as the search did: the ids compare in their normal form.
     EXPECT_EQ(AutoScheduler::rawCaption(video, workspace), QStringLiteral("From shortlist"));
     writeFile(workspace + QStringLiteral("/output/rec/A1_my-point.txt"), "\n\nHello " + QByteArray(3000, 'x'));
     const QString fromFile = AutoScheduler::rawCaption(video, workspace);

@@ -158,7 +158,9 @@ TEST(AutoSchedulerRunner, ALockHeldElsewhereSkipsButStillReleasesStaleRerendersA
     EXPECT_FALSE(world.runner.isRunning());
     EXPECT_TRUE(
         readFile(world.state + QStringLiteral("/scheduler.log")).contains("[app] skip: another pass is running"));
-    // The store shows what the runner left, without waiting for its timer.
+    // The store shows what the runner left, without waiting for its timer
+    // (its read comes back from its worker).
+    ASSERT_TRUE(waitFor([&] { return !store.working(); }));
     EXPECT_FALSE(store.ledger().reels.value(QStringLiteral("rec/old.mp4")).rerenderingSince.has_value());
     EXPECT_TRUE(store.ledger().reels.value(QStringLiteral("rec/young.mp4")).rerenderingSince.has_value());
 }

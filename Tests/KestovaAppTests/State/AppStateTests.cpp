@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -141,4 +142,31 @@ TEST(AppState, SavesChannelsSortedAndReadsThemBack)
     ASSERT_FALSE(state.saveChannels({}));
     EXPECT_EQ(QJsonDocument::fromJson(readFile(state.root + QStringLiteral("/channels.json"))),
               QJsonDocument(QJsonArray()));
+}
+
+TEST(AppState, EmptyFolderRemovesWhatIsInsideAndFollowsNoLink)
+{
+    TempHome home;
+    const QString outside = home.path(QStringLiteral("outside"));
+    writeFile(outside + QStringLiteral("/keep.mp4"), "the user's");
+    const QString tmp = home.path(QStringLiteral("state/tmp"));
+    writeFile(tmp + QStringLiteral("/copy.mp4"), "copy");
+    writeFile(tmp + QStringLiteral("/sub/.hidden.mp4"), "copy");
+    ASSERT_TRUE(QFile::link(outside, tmp + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(outside, tmp + QStringLiteral("/sub/link")));
+
+    EXPECT_EQ(AppState::emptyFolder(tmp), std::nullopt);
+    EXPECT_TRUE(QDir(tmp).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(readFile(outside + QStringLiteral("/keep.mp4")), QByteArray("the user's"));
+
+    // The folder itself a link: refused, and neither side is touched.
+    ASSERT_TRUE(QDir(tmp).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, tmp));
+    const auto refused = AppState::emptyFolder(tmp);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, ELOOP);
+    EXPECT_TRUE(QFileInfo(tmp).isSymLink());
+    EXPECT_EQ(readFile(outside + QStringLiteral("/keep.mp4")), QByteArray("the user's"));
+
+    EXPECT_EQ(AppState::emptyFolder(home.path(QStringLiteral("missing"))), std::nullopt);
 }

@@ -69,7 +69,13 @@ TEST(ChatStore, SavesPrivatelyAndReplacesWhole)
     EXPECT_EQ(mode(store.dir()), 0700);
     EXPECT_EQ(mode(store.dir() + QStringLiteral("/s.json")), 0600);
     EXPECT_EQ(store.loadAll().value(QStringLiteral("s")), oneMessage(QStringLiteral("second")));
-    EXPECT_EQ(QDir(store.dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("s.json")});
+    // The file that did not decode was set aside by the first save, not
+    // overwritten; the second save replaced a good file.
+    const QStringList files = QDir(store.dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    EXPECT_EQ(files.at(0), QStringLiteral("s.json"));
+    EXPECT_TRUE(files.at(1).startsWith(QStringLiteral("s.json.damaged-")));
+    EXPECT_EQ(readFile(store.dir() + u'/' + files.at(1)), QByteArray("{ not json"));
 }
 
 TEST(ChatStore, RefusesAStemThatIsNotOneFileName)

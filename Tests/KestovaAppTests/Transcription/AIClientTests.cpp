@@ -7,9 +7,9 @@
 #include "Net/QtHttpClient.h"
 #include "QtPrinters.h"
 #include "State/AppState.h"
-#include "State/Updates.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "Updates/Updates.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>

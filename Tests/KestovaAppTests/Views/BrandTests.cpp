@@ -1,10 +1,12 @@
 #include "Views/BrandFonts.h"
 
 #include "Views/FontSystem.h"
+#include "Views/SoftShadow.h"
 
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
+#include "WaitFor.h"
 
 #include <QColor>
 #include <QFontDatabase>
@@ -95,6 +97,9 @@ TEST(Brand, GalleryLoadsWithoutWarnings)
           {QStringLiteral("tone"), QStringLiteral("ok")},
           {QStringLiteral("dot"), true}}},
         {QStringLiteral("WarningBox"), {{QStringLiteral("text"), QStringLiteral("The disk is almost full.")}}},
+        {QStringLiteral("ErrorBox"),
+         {{QStringLiteral("text"),
+           QStringLiteral("uv pip failed:\nERROR: No matching distribution found for Pillow")}}},
         {QStringLiteral("Spinner"), {}},
         {QStringLiteral("SegmentedTabs"),
          {{QStringLiteral("items"), QVariantList{QVariantMap{{QStringLiteral("tab"), 1},
@@ -229,6 +234,78 @@ TEST(Brand, ButtonsDimWhenDisabledAndGlowOnlyInFullSize)
             view.expectNoWarnings();
         }
     }
+}
+
+// The gold button's glow fades out from the capsule's edge, with no step
+// anywhere (a plain translucent capsule would end in a hard edge).
+TEST(Brand, TheGlowIsASoftShadow)
+{
+    const QColor glow = at(gold, 0.35);
+    const QImage shadow = SoftShadow::render(QSize(200, 120), QRectF(40, 30, 120, 46), 23, glow, 7);
+    const auto alpha = [&](int y) { return qAlpha(shadow.pixel(100, y)); };
+    EXPECT_NEAR(alpha(53), glow.alpha(), 2);     // inside: the colour's own opacity
+    EXPECT_NEAR(alpha(76), glow.alpha() / 2, 6); // at the edge: half of it
+    EXPECT_EQ(alpha(76 + 21), 0);                // three deviations out: nothing
+    for (int y = 60; y < 100; ++y) {
+        EXPECT_LE(alpha(y + 1), alpha(y)) << y;     // fading outwards,
+        EXPECT_LE(alpha(y) - alpha(y + 1), 8) << y; // without a step
+    }
+    EXPECT_EQ(qRed(shadow.pixel(100, 53)), gold.red() * glow.alpha() / 255); // premultiplied gold
+
+    // In a full-size button it reaches beyond the capsule, 8 lower.
+    QmlView view;
+    QQuickItem *button = view.load(QStringLiteral("Kestova"), QStringLiteral("GoldButton"),
+                                   {{QStringLiteral("text"), QStringLiteral("Discover content")}}, 200);
+    ASSERT_TRUE(button);
+    auto *item = qobject_cast<SoftShadow *>(view.find(QStringLiteral("glow")));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->radius(), 14);
+    EXPECT_EQ(item->y() + item->height() / 2, button->height() / 2 + 8);
+    EXPECT_EQ(item->height(), button->height() + 2 * item->spread());
+    view.expectNoWarnings();
+}
+
+// One tool tip for every view: the design's dark card, hidden while a menu
+// of the design is open.
+TEST(Brand, ToolTipsAreThemedAndGiveWayToMenus)
+{
+    QmlView view;
+    QQuickItem *host = view.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+Item {
+    property alias tip: tip
+    property alias menu: menu
+    implicitHeight: 300
+    BrandToolTip {
+        id: tip
+        shown: true
+        delay: 0
+        text: "Re-analyse this call with your current rules"
+    }
+    BrandMenu {
+        id: menu
+        Action { text: "Edit brand" }
+    }
+}
+)"),
+                                     {}, 400);
+    ASSERT_TRUE(host);
+    auto *tip = host->property("tip").value<QObject *>();
+    auto *menu = host->property("menu").value<QObject *>();
+    ASSERT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }));
+    auto *background = tip->property("background").value<QObject *>();
+    EXPECT_EQ(colourOf(background), card);
+    EXPECT_EQ(colourOf(tip->property("contentItem").value<QObject *>()), text);
+
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_FALSE(tip->property("visible").toBool());
+    QMetaObject::invokeMethod(menu, "close");
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }));
+    view.expectNoWarnings();
 }
 
 TEST(Brand, FieldRingFollowsFocusAndMonoUsesMonospace)
@@ -383,7 +460,9 @@ TEST(Brand, SegmentedTabsBadges)
     }
 }
 
-TEST(Brand, SegmentedTabsClickWritesSelection)
+// A click only asks: the strip emits `picked` and leaves `selection` to its
+// caller, so the gold tab is always the one the caller holds.
+TEST(Brand, SegmentedTabsClickOnlyAsks)
 {
     QmlView view;
     QQuickItem *strip =
@@ -402,15 +481,23 @@ TEST(Brand, SegmentedTabsClickWritesSelection)
     QWindow *window = strip->window();
     // In the second tab's padding, away from its title.
     QTest::mouseClick(window, Qt::LeftButton, {}, second->mapToScene(QPointF(6, second->height() / 2)).toPoint());
-    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("transcript"));
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), QStringLiteral("transcript"));
+    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("none"));
+    EXPECT_FALSE(second->property("selected").toBool());
+
+    // The caller takes it: the tab turns gold; the selected tab asks again.
+    strip->setProperty("selection", QStringLiteral("transcript"));
     EXPECT_TRUE(second->property("selected").toBool());
     QTest::mouseClick(window, Qt::LeftButton, {},
                       second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint());
-    ASSERT_EQ(picked.count(), 2); // the selected tab is written again
+    ASSERT_EQ(picked.count(), 2);
     EXPECT_EQ(picked.at(1).at(0).toString(), QStringLiteral("transcript"));
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
-    EXPECT_EQ(strip->property("selection").toString(), QStringLiteral("clips"));
+
+    // The caller switches by itself: the strip follows.
+    strip->setProperty("selection", QStringLiteral("clips"));
+    EXPECT_TRUE(first->property("selected").toBool());
+    EXPECT_FALSE(second->property("selected").toBool());
     EXPECT_EQ(colourOf(view.find(QStringLiteral("count"))), onGold);
     EXPECT_EQ(colourOf(view.find(QStringLiteral("badge"))), at(onGold, 0.18));
     view.expectNoWarnings();

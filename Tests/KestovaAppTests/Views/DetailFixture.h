@@ -63,9 +63,15 @@ protected:
     {
         makeModel([] { return detailNow; });
         review = std::make_unique<ReviewStore>(stateRoot, ws, [] { return detailNow; });
+        // Its first read comes from its worker: the panes start on the ledger.
+        settleReview();
         postActions = std::make_unique<PostActions>(PostActions::Options{
             .stateRoot = stateRoot, .workspace = ws, .clock = [] { return detailNow; }, .review = review.get()});
     }
+
+    // The review store reads and writes on its worker: until what was asked
+    // is back.
+    void settleReview() { ASSERT_TRUE(waitFor([&] { return !review->working(); })); }
 
     RecordingDetailModel::Services services()
     {

@@ -1,8 +1,8 @@
 #include "Views/MainWindowModel.h"
 
+#include "Account/ReferralCenter.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
-#include "State/ReferralCenter.h"
 #include "TempHome.h"
 #include "Transcription/Transcriber.h"
 #include "Views/DeleteRecordingModel.h"
@@ -112,7 +112,8 @@ protected:
     RecordingStore store{folder(), workspace(), m_home.path(QStringLiteral("state/thumbs")),
                          m_home.path(QStringLiteral("state"))};
     Onboarding onboarding{defaults};
-    ReferralCenter referrals;
+    ReferralCenter referrals{AccountService(
+        {.client = nullptr, .apiURL = {}, .vault = nullptr, .defaults = UserDefaults(QString()), .now = {}})};
     Transcriber transcriber;
     std::optional<QString> selected;
     int reconciles = 0;

@@ -4,6 +4,7 @@
 #include "WaitFor.h"
 
 #include <QAudioDevice>
+#include <QFile>
 #include <QImage>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -32,25 +33,32 @@ constexpr double tolerance = 0.3;
 class PlayerControllerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    // A portrait H.264 clip of `seconds` with a tone at `path`.
+    static bool makeClip(const QString &path, int seconds)
     {
-        folder = std::make_unique<QTemporaryDir>();
-        clip = QUrl::fromLocalFile(folder->filePath(QStringLiteral("clip.mp4")));
+        const QString duration = QStringLiteral("duration=%1").arg(seconds);
         QProcess ffmpeg;
         ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {QStringLiteral("-nostdin"),  QStringLiteral("-v"),
                       QStringLiteral("error"),     QStringLiteral("-y"),
                       QStringLiteral("-f"),        QStringLiteral("lavfi"),
-                      QStringLiteral("-i"),        QStringLiteral("testsrc2=size=180x320:rate=25:duration=6"),
+                      QStringLiteral("-i"),        QStringLiteral("testsrc2=size=180x320:rate=25:") + duration,
                       QStringLiteral("-f"),        QStringLiteral("lavfi"),
-                      QStringLiteral("-i"),        QStringLiteral("sine=duration=6"),
+                      QStringLiteral("-i"),        QStringLiteral("sine=") + duration,
                       QStringLiteral("-c:v"),      QStringLiteral("libx264"),
                       QStringLiteral("-preset"),   QStringLiteral("ultrafast"),
                       QStringLiteral("-pix_fmt"),  QStringLiteral("yuv420p"),
                       QStringLiteral("-c:a"),      QStringLiteral("aac"),
-                      QStringLiteral("-shortest"), clip.toLocalFile()});
-        made = ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+                      QStringLiteral("-shortest"), path});
+        return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    }
+
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        clip = QUrl::fromLocalFile(folder->filePath(QStringLiteral("clip.mp4")));
+        made = makeClip(clip.toLocalFile(), 6);
         // The media devices are looked up once per process; without a sound
         // server that logs a warning, which belongs to no view.
         QMediaDevices::audioOutputs();
@@ -209,6 +217,30 @@ TEST_F(PlayerControllerTest, NoTickOutlivesTheController)
     clock.play(0, 6);
     ASSERT_TRUE(waitFor([&] { return clock.currentTime() >= 1.5; }));
     EXPECT_EQ(ticksAfterRelease, 0);
+}
+
+// A recording's player shows nothing while the capture writes the file,
+// then opens it; opened again, it reads the file as it is now.
+TEST_F(PlayerControllerTest, ReopeningReadsTheFileAsItIsNow)
+{
+    const QString path = folder->filePath(QStringLiteral("capture.mov"));
+    ASSERT_TRUE(makeClip(path, 2));
+    PlayerController controller{QUrl()};
+    EXPECT_EQ(controller.player()->mediaStatus(), QMediaPlayer::NoMedia);
+
+    controller.reopen(QUrl::fromLocalFile(path));
+    EXPECT_EQ(controller.filePath(), path);
+    ASSERT_TRUE(waitFor([&] { return std::abs(controller.player()->duration() - 2000) < 300; }));
+    controller.play(0.5, 1.5);
+
+    // The file grew to its final length under the same name.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(clip.toLocalFile(), path));
+    controller.reopen(QUrl::fromLocalFile(path));
+    EXPECT_FALSE(controller.stopAt());
+    EXPECT_EQ(controller.currentTime(), 0);
+    ASSERT_TRUE(waitFor([&] { return std::abs(controller.player()->duration() - 6000) < 300; }));
+    EXPECT_NE(controller.player()->playbackState(), QMediaPlayer::PlayingState);
 }
 
 TEST_F(PlayerControllerTest, TimesAreMinutesAndSeconds)

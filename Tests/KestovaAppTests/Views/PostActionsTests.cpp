@@ -76,6 +76,11 @@ protected:
     QString state = home.path(u"state"_s);
     QList<double> passes;
     ReviewStore review{state, ws, [] { return now; }};
+    // The store reads on its worker: until what was asked is back.
+    void settle()
+    {
+        ASSERT_TRUE(waitFor([&] { return !review.working(); }));
+    }
     PostActions actions{{.stateRoot = state,
                          .workspace = ws,
                          .clock = [] { return now; },
@@ -87,11 +92,13 @@ protected:
 
 TEST_F(PostActionsTest, ThePostRoad)
 {
+    settle();
     QSignalSpy changed(&actions, &PostActions::changed);
     PostCardModel drawn = card();
     EXPECT_EQ(drawn.pillText(), u"Proposed"_s);
 
     drawn.approve();
+    settle();
     EXPECT_EQ(stored().status, SocialPost::Status::Approved);
     const ReelEntry entry = LedgerFile::load(state).entry(key);
     EXPECT_EQ(entry.review, ReviewState::approved);
@@ -107,6 +114,7 @@ TEST_F(PostActionsTest, ThePostRoad)
 
     addDraft(u"li"_s);
     review.reload();
+    settle();
     EXPECT_EQ(drawn.pillText(), u"Draft in Buffer"_s);
     EXPECT_TRUE(drawn.undoShown());
     EXPECT_FALSE(drawn.undoEnabled());
@@ -306,6 +314,7 @@ protected:
 TEST_F(PostRewriteTest, RepliesFailuresAndAGoneCard)
 {
     server.enqueue(json(200, R"({"hook": "New hook", "body": "New body"})"));
+    settle();
     auto drawn =
         std::make_unique<PostCardModel>(PostCardModel::Services{&actions, &review, nullptr}, stem, stored(), false);
     drawn->rewrite(u"shorter"_s);

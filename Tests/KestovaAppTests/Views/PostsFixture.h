@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "Views/PostActions.h"
 #include "Views/PostsModel.h"
+#include "WaitFor.h"
 
 #include "PostKey.h"
 
@@ -104,6 +105,8 @@ public:
             }
         });
         review = std::make_unique<ReviewStore>(state, ws);
+        // Its first read comes from its worker: the cards start on the ledger.
+        EXPECT_TRUE(waitFor([&] { return !review->working(); }));
         actions = std::make_unique<PostActions>(
             PostActions::Options{.stateRoot = state, .workspace = ws, .review = review.get()});
         // A picture that stays on its way.

@@ -223,6 +223,12 @@ TEST_F(RecordingDetailTest, EmptyStateAndNoPostsNote)
     EXPECT_FALSE(detail->showNoPostsNote());
     detail->setFilterName(QStringLiteral("posts"));
     EXPECT_TRUE(detail->showNoPostsNote());
+
+    // Posts that can't be read are no "No posts yet".
+    writeJob(stem, QStringLiteral("posts.json"), R"({"version": 2, "posts": [)");
+    detail->reloadPosts();
+    EXPECT_TRUE(detail->socialPosts().isEmpty());
+    EXPECT_FALSE(detail->showNoPostsNote());
 }
 
 TEST_F(RecordingDetailTest, PostsChangesOfThisStemOnly)
@@ -324,6 +330,7 @@ TEST_F(RecordingDetailTest, MoreMenu)
     // 03 was rejected and can't be made again.
     LedgerFile::mutate(stateRoot, [&](ReelLedger &ledger) { ledger.reject(ReviewStore::key(reels[2]), detailNow); });
     review->reload();
+    settleReview();
     auto menu = pane(done);
     EXPECT_EQ(menu->rerenderCount(), 2);
     menu->revealReels();
@@ -334,6 +341,7 @@ TEST_F(RecordingDetailTest, MoreMenu)
     EXPECT_EQ(opened, (QStringList{ws + QStringLiteral("/output"), ws + QStringLiteral("/brand.md")}));
 
     menu->rerenderAll();
+    settleReview();
     ASSERT_EQ(work.renders.size(), 1);
     EXPECT_EQ(work.renders[0].ids, (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
     EXPECT_EQ(work.renders[0].kind, RenderSpec::Kind::Rerender);
@@ -454,6 +462,35 @@ TEST_F(RecordingDetailTest, TheTranscriptAndThePreviewsShareThePlayer)
     EXPECT_FALSE(detail->player()->stopAt().has_value());
     EXPECT_EQ(detail->player()->currentTime(), 12.04);
     EXPECT_EQ(detail->transcript()->currentId(), 1);
+}
+
+// Selected while it records: nothing to play yet; when the capture ends
+// and its .mov becomes an .mp4, the player opens the .mp4.
+TEST_F(RecordingDetailTest, ThePlayerFollowsTheEndOfALiveRecording)
+{
+    const QString stem = QStringLiteral("call");
+    Recording live = recording(stem, Kind::Recording);
+    live.url = home.path(QStringLiteral("rec/call.mov"));
+    list({live});
+    auto detail = pane(stem);
+    ASSERT_TRUE(detail->player());
+    EXPECT_TRUE(detail->player()->url().isEmpty());
+    EXPECT_EQ(detail->warnings(), QStringList()) << "not yet left as a .mov";
+
+    Recording done = recording(stem, Kind::New);
+    list({done});
+    EXPECT_EQ(detail->player()->filePath(), done.url);
+
+    // Kept as the .mov when the remux failed: that file, now complete.
+    const QString other = QStringLiteral("other");
+    Recording kept = recording(other, Kind::Recording);
+    kept.url = home.path(QStringLiteral("rec/other.mov"));
+    list({kept});
+    auto keptPane = pane(other);
+    kept.status = {Kind::New};
+    list({kept});
+    EXPECT_EQ(keptPane->player()->filePath(), kept.url);
+    EXPECT_EQ(keptPane->warnings(), QStringList{Recording::keptAsMovWarning()});
 }
 
 } // namespace

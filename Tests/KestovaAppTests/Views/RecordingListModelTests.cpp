@@ -306,13 +306,6 @@ TEST_F(RecordingListTest, MenuEntriesFollowTheRecording)
         EXPECT_EQ(role(model, c.row, RecordingListModel::CanOffloadRole), c.offload);
         EXPECT_EQ(role(model, c.row, RecordingListModel::CanDeleteRole), c.remove);
     }
-    EXPECT_EQ(RecordingListModel::offloadBlockReason(missing, transcriber, access()),
-              QStringLiteral("Already offloaded."));
-    missing.offload.reset();
-    EXPECT_EQ(RecordingListModel::offloadBlockReason(missing, transcriber, access()),
-              QStringLiteral("There's no video file to offload."));
-    EXPECT_EQ(RecordingListModel::offloadBlockReason(live, transcriber, access()),
-              QStringLiteral("This call is still being recorded."));
 }
 
 TEST_F(RecordingListTest, ReadyChipFollowsAutomaticDiscovery)

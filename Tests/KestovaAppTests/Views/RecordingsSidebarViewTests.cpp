@@ -1,8 +1,8 @@
+#include "Account/ReferralCenter.h"
 #include "Library/RecordingStore.h"
 #include "ListedRecordings.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
-#include "State/ReferralCenter.h"
 #include "TempHome.h"
 #include "Transcription/Transcriber.h"
 #include "Views/MainWindowModel.h"
@@ -55,7 +55,8 @@ protected:
     Transcriber transcriber;
     UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
     Onboarding onboarding{defaults};
-    ReferralCenter referrals;
+    ReferralCenter referrals{AccountService(
+        {.client = nullptr, .apiURL = {}, .vault = nullptr, .defaults = UserDefaults(QString()), .now = {}})};
     std::optional<QString> selected;
     RecordingListModel list{
         {.store = &store, .transcriber = &transcriber, .autoFind = nullptr, .model = access(), .now = {}}};

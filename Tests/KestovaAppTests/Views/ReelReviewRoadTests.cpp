@@ -195,24 +195,29 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
 
     // Approve A, reject B, undo B.
     grid.approve(row(u"A"_s));
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_EQ(LedgerFile::load(state).entry(stem + u'/' + QFileInfo(reelFiles()[0]).fileName()).review,
               ReviewState::approved);
     EXPECT_EQ(passes, QList<double>{5.0});
     EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved · in Buffer drafts"_s);
     grid.reject(row(u"B"_s));
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_EQ(row(u"B"_s), 1);
     EXPECT_TRUE(reelData(u"B"_s, ReelsGridModel::RejectedRole).toBool());
     EXPECT_TRUE(reelData(u"B"_s, ReelsGridModel::PosterRole).toString().endsWith(u"&grey=1"_s));
     grid.undo(row(u"B"_s));
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_EQ(reelData(u"B"_s, ReelsGridModel::BadgeTextRole), u"Pending review"_s);
 
     // Re-render A in another look: the choice, the mark, a real build, the date.
     grid.rerenderAs(row(u"A"_s), u"editorial"_s);
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_EQ(QJsonDocument::fromJson(readFile(jobPath(stem, u"templates.json"_s))).object(),
               (QJsonObject{{u"a"_s, u"editorial"_s}}));
     EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::RerenderNoteRole), u"Re-rendering…"_s);
     ASSERT_TRUE(waitFor([&] { return queue.state().jobs.isEmpty() && !queue.isBuilding(); }, 280000));
     review.reload();
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_TRUE(reelData(u"A"_s, ReelsGridModel::RerenderNoteRole).toString().startsWith(u"Re-rendered "_s));
     EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved · in Buffer drafts"_s);
 
@@ -226,15 +231,18 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
             l.reels[keyA].posts.insert(c, {.postId = u"p-"_s + c, .dueAt = due});
     });
     review.reload();
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_FALSE(reelData(u"A"_s, ReelsGridModel::RerenderEnabledRole).toBool());
     EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::RerenderHelpRole), ReelCardRules::liveRerenderHelp);
     grid.undo(row(u"A"_s));
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_EQ(grid.message(), u"Already scheduled in Buffer — delete the post there first."_s);
     grid.clearMessage();
     EXPECT_EQ(grid.message(), QString());
     LedgerFile::mutate(state,
                        [&](ReelLedger &l) { l.reels[keyA].posts[u"c1"_s].status = ChannelPost::Status::scheduled; });
     review.reload();
+    ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     const QString badge = reelData(u"A"_s, ReelsGridModel::BadgeTextRole).toString();
     EXPECT_TRUE(badge.startsWith(u"Scheduled "_s)) << badge.toStdString();
     EXPECT_TRUE(badge.endsWith(u" · more channels waiting"_s)) << badge.toStdString();

@@ -14,6 +14,7 @@
 #include "Views/ReelsGridModel.h"
 #include "Views/ViewImages.h"
 #include "WaitFor.h"
+#include "XKeys.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,44 +45,11 @@ protected:
         QDir().mkpath(state);
     }
 
-    // Shows the view's window and gives it the keyboard.
-    void show(QmlView &view)
-    {
-        QQuickWindow *window = view.item()->window();
-        window->show();
-        ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
-        xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window->winId())});
-        ASSERT_TRUE(waitFor([&] { return window->isActive(); }));
-    }
-    // One key pressed and released through the X server (XTEST).
-    static void key(const QString &name)
-    {
-        xdotool({u"key"_s, u"--clearmodifiers"_s, name});
-        QTest::qWait(50);
-    }
-    static void xdotool(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(u"xdotool"_s, arguments);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    }
-    // Tab until `item` has the keyboard; false when it is never reached.
-    static bool tabTo(QQuickItem *item, int most = 40)
-    {
-        for (int i = 0; i < most && !item->hasActiveFocus(); ++i)
-            key(u"Tab"_s);
-        return waitFor([&] { return item->hasActiveFocus(); }, 2000);
-    }
-    static QString savePng(QmlView &view, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + u".png"_s;
-        QTest::qWait(400); // animations (menus, the options chevron) settle
-        EXPECT_TRUE(view.item()->window()->grabWindow().save(path));
-        return path;
-    }
+    static void show(QmlView &view) { XKeys::show(view.item()->window()); }
+    static void key(const QString &name) { XKeys::key(name); }
+    static void xdotool(const QStringList &arguments) { XKeys::xdotool(arguments); }
+    static bool tabTo(QQuickItem *item, int most = 40) { return XKeys::tabTo(item, most); }
+    static QString savePng(QmlView &view, const QString &name) { return XKeys::savePng(view.item()->window(), name); }
 
     TempHome home;
     const QString state = home.path(u"state"_s);
@@ -214,7 +183,8 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
     }));
     std::cout << "rendered reels: " << savePng(gridView, u"xvfb-rendered-reels-five"_s).toStdString() << '\n';
 
-    // In a narrower window the wheel scrolls the row sideways.
+    // In a narrower window Shift+wheel scrolls the row sideways (a plain
+    // wheel step is the page's).
     QQuickWindow *window = gridView.item()->window();
     gridView.item()->setWidth(700);
     window->resize(700, window->height());
@@ -224,6 +194,12 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
     xdotool({u"mousemove"_s, u"--sync"_s, QString::number(over.x()), QString::number(over.y())});
     for (int i = 0; i < 3; ++i)
         xdotool({u"click"_s, u"5"_s});
+    QTest::qWait(300);
+    EXPECT_EQ(row->property("contentX").toDouble(), row->property("originX").toDouble());
+    xdotool({u"keydown"_s, u"shift"_s});
+    for (int i = 0; i < 3; ++i)
+        xdotool({u"click"_s, u"5"_s});
+    xdotool({u"keyup"_s, u"shift"_s});
     EXPECT_TRUE(
         waitFor([&] { return row->property("contentX").toDouble() > row->property("originX").toDouble(); }, 5000));
     gridView.expectNoWarnings();

@@ -47,6 +47,12 @@ protected:
     {
         ASSERT_EQ(LedgerFile::mutate(state, body).outcome.kind, LedgerFile::Outcome::Kind::written);
         review.reload();
+        settle();
+    }
+    // The store reads and writes on its worker: until what was asked is back.
+    void settle()
+    {
+        ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     }
     QStringList column(const ReelsGridModel &m, int role) const
     {
@@ -84,13 +90,52 @@ TEST_F(ReelsGridModelTest, OrderCountsAndBadges)
 
     // Rejecting moves the reel to the end at once; undo brings it back.
     model->reject(0);
+    settle();
     EXPECT_EQ(column(*model, ReelsGridModel::PathRole).last(), reel(u"B_b.mp4"_s));
     EXPECT_TRUE(model->data(model->index(3), ReelsGridModel::RejectedRole).toBool());
     model->undo(3);
+    settle();
     EXPECT_EQ(LedgerFile::load(state).entry(key(u"B_b.mp4"_s)).review, ReviewState::pending);
 
     model->setReels({reel(u"A_a.mp4"_s)});
     EXPECT_FALSE(model->fadeVisible());
+}
+
+// A reels.json that can't be read is no empty ledger: the cards claim no
+// review state and offer nothing decided on one.
+TEST_F(ReelsGridModelTest, AnUnreadableLedgerOffersNoReview)
+{
+    auto model = make();
+    change([&](ReelLedger &l) { l.approve(key(u"A_a.mp4"_s), clock); });
+    model->setReels({reel(u"A_a.mp4"_s), reel(u"B_b.mp4"_s)});
+    const QByteArray damaged = R"({"reels": {"2026-12-01_1000/A_a.mp4": {"review": "approved", )";
+    writeFile(LedgerFile::path(state), damaged);
+    review.reload();
+    settle();
+
+    const QString sentence = u"reels.json can't be read; fix or remove it."_s;
+    EXPECT_EQ(model->countsLine(), u"2 rendered · review state unknown"_s);
+    EXPECT_EQ(column(*model, ReelsGridModel::BadgeTextRole),
+              (QStringList{ReelCardRules::unknownBadge, ReelCardRules::unknownBadge}));
+    EXPECT_EQ(column(*model, ReelsGridModel::DetailKindRole), (QStringList{u"error"_s, u"error"_s}));
+    EXPECT_EQ(column(*model, ReelsGridModel::DetailTextRole), (QStringList{sentence, sentence}));
+    EXPECT_EQ(column(*model, ReelsGridModel::RerenderHelpRole), (QStringList{sentence, sentence}));
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = model->index(row);
+        EXPECT_TRUE(model->data(index, ReelsGridModel::ReviewButtonsRole).toList().isEmpty());
+        for (const int role :
+             {ReelsGridModel::CanApproveRole, ReelsGridModel::CanRejectRole, ReelsGridModel::RerenderEnabledRole})
+            EXPECT_FALSE(model->data(index, role).toBool()) << row << ' ' << role;
+    }
+
+    for (const char *action : {"approve", "reject", "undo", "retry"})
+        model->review(1, QString::fromLatin1(action));
+    model->schedule(1);
+    model->rerender(0);
+    settle();
+    EXPECT_EQ(readFile(LedgerFile::path(state)), damaged);
+    EXPECT_EQ(review.message(), std::nullopt) << "nothing was tried, so nothing was refused";
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(ReelsGridModelTest, RerenderEnablingAndMessage)
@@ -111,12 +156,14 @@ TEST_F(ReelsGridModelTest, RerenderEnablingAndMessage)
     model->setBusy(false);
 
     model->rerenderAs(1, u"editorial"_s);
+    settle();
     EXPECT_EQ(asked, QList<QStringList>{{u"B"_s}});
     EXPECT_EQ(model->data(model->index(1), ReelsGridModel::RerenderNoteRole), u"Re-rendering…"_s);
 
     // Undo of a reel in Buffer leaves the store's sentence; OK clears it.
     QSignalSpy changed(model.get(), &ReelsGridModel::changed);
     model->undo(0);
+    settle();
     EXPECT_EQ(model->message(), ReviewStore::undoScheduledMessage);
     EXPECT_FALSE(changed.isEmpty());
     model->clearMessage();
@@ -173,6 +220,7 @@ TEST_F(ReelsGridModelTest, PosterAndLengthOffTheMainThread)
     EXPECT_EQ(qAlpha(image.pixel(45, 80)), 255);
 
     model->reject(0);
+    settle();
     const QString grey = model->data(model->index(0), ReelsGridModel::PosterRole).toString();
     EXPECT_TRUE(grey.endsWith(u"&grey=1"_s));
     const QImage greyed = provider.requestImage(grey.mid(int(qstrlen("image://reelposter/"))), &size, QSize(90, 160));

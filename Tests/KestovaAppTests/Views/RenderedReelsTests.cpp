@@ -4,6 +4,7 @@
 #include "Ledger/ReviewStore.h"
 #include "QtPrinters.h"
 #include "Views/ReelCardRules.h"
+#include "WaitFor.h"
 
 #include <QTemporaryDir>
 
@@ -25,6 +26,12 @@ protected:
     {
         ASSERT_EQ(LedgerFile::mutate(m_state.path(), body).outcome.kind, LedgerFile::Outcome::Kind::written);
         store.reload();
+        settle();
+    }
+    // The store's reads and writes run on its worker.
+    void settle()
+    {
+        ASSERT_TRUE(waitFor([&] { return !store.working(); }));
     }
     ReelLedger onDisk() const { return LedgerFile::load(m_state.path()); }
     static ChannelPost post(ChannelPost::Status status) { return {.postId = u"p"_s, .dueAt = now, .status = status}; }
@@ -92,10 +99,12 @@ TEST_F(RenderedReelsTest, OrderAndEligibility)
 TEST_F(RenderedReelsTest, SendRerenderMarksThenAsksOncePerId)
 {
     RenderedReels::sendRerender({}, store, takeAll);
+    settle();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(onDisk().reels.isEmpty()) << "an empty list writes nothing";
 
     RenderedReels::sendRerender({file(u"07_a.mp4"_s), file(u"07_b.mp4"_s)}, store, takeAll);
+    settle();
     EXPECT_EQ(asked, QList<QStringList>{{u"07"_s}});
     EXPECT_EQ(onDisk().entry(key(u"07_a.mp4"_s)).rerenderingSince, now);
     EXPECT_EQ(onDisk().entry(key(u"07_b.mp4"_s)).rerenderingSince, now);
@@ -112,6 +121,7 @@ TEST_F(RenderedReelsTest, SendRerenderLeavesNoMarkTheQueueRefused)
         asked.append(ids);
         return QStringList{u"A"_s};
     });
+    settle();
     EXPECT_EQ(asked, (QList<QStringList>{{u"A"_s, u"x y"_s}}));
     EXPECT_EQ(onDisk().entry(key(u"A_a.mp4"_s)).rerenderingSince, now);
     EXPECT_EQ(onDisk().entry(key(u"x y_b.mp4"_s)).rerenderingSince, std::nullopt);
@@ -132,6 +142,7 @@ TEST_F(RenderedReelsTest, SendRerenderDecidesUnderTheLock)
               LedgerFile::Outcome::Kind::written);
 
     RenderedReels::sendRerender({file(live)}, store, takeAll);
+    settle();
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(onDisk().entry(key(live)).rerenderingSince, std::nullopt);
     EXPECT_EQ(store.message(), ReelCardRules::liveRerenderHelp);

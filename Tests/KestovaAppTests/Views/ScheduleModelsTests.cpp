@@ -6,12 +6,13 @@
 #include "Views/ScheduleSheetModel.h"
 
 #include "Publishing/DraftSchedulingWorld.h"
-#include "ScheduleSheetWorld.h"
 #include "QtPrinters.h"
+#include "ScheduleSheetWorld.h"
 #include "TempHome.h"
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QJsonDocument>
 #include <QThread>
 
@@ -242,6 +243,58 @@ TEST_F(ScheduleSheetFixture, SettingsAreSavedCompactAndOnlySwitchesAskForAPass)
     EXPECT_TRUE(waitFor([&] { return model.agentNote() == QStringLiteral("Background helper: Off"); }));
 }
 
+// The user's pause and limits in a file that no longer reads are neither
+// shown as the defaults' "on" nor written over: the first save keeps the
+// file aside.
+TEST_F(ScheduleSheetFixture, AnUnreadableFileShowsPausedAndIsSetAsideBeforeTheFirstSave)
+{
+    const QByteArray damaged = R"({"enabled":false,"queueLimit":3,"horizonDays":7,)";
+    writeFile(root + QStringLiteral("/autoschedule.json"), damaged);
+    ScheduleSheetModel::Services paused = services();
+    paused.clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC); };
+    ScheduleSheetModel model(paused);
+    EXPECT_TRUE(
+        model.settingsFileLine().startsWith(QStringLiteral("autoschedule.json can't be read; fix or remove it.")))
+        << model.settingsFileLine().toStdString();
+    EXPECT_FALSE(model.sendEnabled());
+    EXPECT_EQ(autoschedule(), damaged) << "nothing written by opening the sheet";
+
+    model.step(ScheduleSheetModel::Stepper::queueLimit, 1);
+    EXPECT_EQ(autoschedule(), R"({"enabled":false,"queueLimit":11,"horizonDays":13})");
+    const QString aside = QStringLiteral("autoschedule.json.damaged-20250314T093000Z");
+    EXPECT_EQ(readFile(root + u'/' + aside), damaged);
+    EXPECT_TRUE(model.settingsFileLine().contains(aside)) << model.settingsFileLine().toStdString();
+    EXPECT_TRUE(model.settingsError().isEmpty());
+
+    // Damaged again behind the sheet's back: set aside once more, never lost.
+    writeFile(root + QStringLiteral("/autoschedule.json"), "{");
+    model.setSendEnabled(true);
+    EXPECT_EQ(autoschedule(), R"({"enabled":true,"queueLimit":11,"horizonDays":13})");
+    EXPECT_EQ(readFile(root + u'/' + aside + QStringLiteral("-2")), "{");
+    model.step(ScheduleSheetModel::Stepper::queueLimit, 1);
+    EXPECT_TRUE(model.settingsFileLine().isEmpty());
+}
+
+// A damaged settings.json: the network switches are said to be the
+// defaults, and the first switch keeps the file aside before it writes.
+TEST_F(ScheduleSheetFixture, AnUnreadableWorkspaceSettingsFileIsNamedAndKeptAside)
+{
+    const QString settings = world.workspace + QStringLiteral("/settings.json");
+    const QByteArray damaged = R"({"networks": {"linkedin": fal)";
+    writeFile(settings, damaged);
+    ScheduleSheetModel model(services());
+    EXPECT_TRUE(model.settingsFileLine().startsWith(QStringLiteral("settings.json can't be read; fix or remove it.")))
+        << model.settingsFileLine().toStdString();
+    EXPECT_EQ(readFile(settings), damaged) << "nothing written by opening the sheet";
+    ASSERT_EQ(model.networks()->rowCount(), 2);
+
+    model.setNetworkEnabled(1, false);
+    EXPECT_TRUE(model.settingsFileLine().isEmpty()) << model.settingsFileLine().toStdString();
+    const QStringList aside = QDir(world.workspace).entryList({QStringLiteral("settings.json.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(world.workspace + u'/' + aside.first()), damaged);
+}
+
 TEST_F(ScheduleSheetFixture, AFailedSaveIsReportedAndTheControlKeepsTheStoredValue)
 {
     QDir().mkpath(root + QStringLiteral("/autoschedule.json")); // a folder: never replaced
@@ -249,8 +302,10 @@ TEST_F(ScheduleSheetFixture, AFailedSaveIsReportedAndTheControlKeepsTheStoredVal
     ScheduleSheetModel model(services());
     ASSERT_EQ(model.networks()->rowCount(), 2);
 
-    model.setSendEnabled(false);
-    EXPECT_TRUE(model.sendEnabled());
+    // A folder is no settings file: shown paused, as the scheduler takes it.
+    EXPECT_FALSE(model.sendEnabled());
+    model.setSendEnabled(true);
+    EXPECT_FALSE(model.sendEnabled());
     EXPECT_TRUE(model.settingsError().startsWith(QStringLiteral("Couldn't save the setting: ")))
         << model.settingsError().toStdString();
     model.step(ScheduleSheetModel::Stepper::reelsPerDay, 1);

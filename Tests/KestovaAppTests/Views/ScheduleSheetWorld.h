@@ -8,6 +8,7 @@
 
 #include "Publishing/DraftSchedulingWorld.h"
 #include "TempHome.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QTimeZone>
@@ -36,8 +37,12 @@ protected:
         QDir().mkpath(world.workspace);
         world.now = QDateTime::currentDateTimeUtc();
         review = std::make_unique<ReviewStore>(root, world.workspace);
+        settleReview();
         runner = std::make_unique<AutoSchedulerRunner>([this] { return world.env(); }, AutoSchedulerRunner::Timing{});
     }
+
+    // The review store reads on its worker: until what was asked is back.
+    void settleReview() { ASSERT_TRUE(waitFor([&] { return !review->working(); })); }
 
     // The sheet's services over this world, in Berlin time, with the
     // background helper's state as given.

@@ -10,6 +10,7 @@
 #include "QtPrinters.h"
 #include "ScheduleSheetWorld.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "WaitFor.h"
 
 #include <QQuickItem>
@@ -76,10 +77,11 @@ protected:
         change(status);
         ASSERT_FALSE(status.save(root).has_value());
         review->reload();
+        settleReview();
     }
     static QQuickItem *one(QmlView &view, const QString &name)
     {
-        const QList<QQuickItem *> found = QmlView::named(view.window().contentItem(), name);
+        const QList<QQuickItem *> found = view.findAll(name);
         return found.isEmpty() ? nullptr : found.first();
     }
     static QString textOf(QmlView &view, const QString &name)
@@ -116,6 +118,24 @@ TEST_F(ScheduleViews, SheetWithoutStatusOrPlan)
     EXPECT_EQ(textOf(view, QStringLiteral("agentNote")),
               QStringLiteral("Background helper: Not available in this build"));
     view.savePng(QStringLiteral("schedule-sheet-empty"));
+    view.expectNoWarnings();
+}
+
+TEST_F(ScheduleViews, SheetNamesAnUnreadableSettingsFile)
+{
+    writeFile(root + QStringLiteral("/autoschedule.json"), R"({"enabled":false,"queueLimit":)");
+    review->reload(); // its warning about the file is logged before the view is made
+    settleReview();
+    ScheduleSheetModel model(services());
+    QmlView view;
+    ASSERT_TRUE(openSheet(view, model));
+    QQuickItem *line = one(view, QStringLiteral("settingsFile"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(textOf(view, QStringLiteral("settingsFile"))
+                    .startsWith(QStringLiteral("autoschedule.json can't be read; fix or remove it.")));
+    EXPECT_FALSE(one(view, QStringLiteral("sendSwitch"))->property("checked").toBool()) << "shown paused";
+    view.savePng(QStringLiteral("schedule-sheet-unreadable-settings"));
     view.expectNoWarnings();
 }
 
@@ -158,7 +178,7 @@ TEST_F(ScheduleViews, SheetWithAPlanThenItsOutcome)
     EXPECT_TRUE(one(view, QStringLiteral("problem"))->isVisible());
     // A hook's markup shows as typed.
     bool literal = false;
-    const QList<QQuickItem *> rows = QmlView::named(view.window().contentItem(), QStringLiteral("planRow"));
+    const QList<QQuickItem *> rows = view.findAll(QStringLiteral("planRow"));
     EXPECT_EQ(rows.size(), 2);
     for (QQuickItem *row : rows) {
         EXPECT_EQ(row->property("textFormat").toInt(), 0) << "Text.PlainText";

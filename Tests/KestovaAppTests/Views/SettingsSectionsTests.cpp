@@ -7,13 +7,16 @@
 
 namespace {
 
-TEST(SettingsSections, TheSystemCheckShowsUntilAKnownSectionIsStored)
+// Opening the settings starts nothing of its own: the system check shows
+// until the user picks another page (the brand page would start an
+// interview).
+TEST(SettingsSections, TheSystemCheckShowsUntilAKnownOneIsStored)
 {
     TempHome home;
     UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
     SettingsSections sections(defaults);
     EXPECT_EQ(SettingsSections::sections(),
-              QStringList({QStringLiteral("Video style"), QStringLiteral("System check")}));
+              QStringList({QStringLiteral("Brand"), QStringLiteral("Video style"), QStringLiteral("System check")}));
     const QString first = QStringLiteral("System check");
     EXPECT_EQ(sections.section(), first);
 

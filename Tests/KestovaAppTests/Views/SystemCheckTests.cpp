@@ -179,4 +179,38 @@ TEST_F(SystemCheckTest, ACheckThatJoinsARunningSetUpShowsOneRunAndItsWholeLog)
     EXPECT_TRUE(joining.ready());
 }
 
+// Offline, each tool says so in its own words; only those failures get
+// the plain sentence first.
+TEST(SystemCheckFailure, TellsANetworkFailureFromTheOthers)
+{
+    const struct
+    {
+        const char *name;
+        const char *failure;
+        bool network;
+    } cases[] = {
+        {"pip, no name resolution",
+         "uv pip failed:\nWARNING: Retrying (Retry(total=4, connect=None, read=None, redirect=None, status=None)) "
+         "after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection.HTTPSConnection object at "
+         "0x7f3c2a1b5d50>: Failed to establish a new connection: [Errno -3] Temporary failure in name resolution')': "
+         "/simple/faster-whisper/\nERROR: No matching distribution found for faster-whisper==1.2.1",
+         true},
+        {"uv, dns",
+         "uv pip failed:\nerror: Request failed after 3 retries\n  Caused by: client error (Connect)\n"
+         "  Caused by: dns error: failed to lookup address information: Name or service not known",
+         true},
+        {"model download, no route",
+         "python failed:\nrequests.exceptions.ConnectionError: HTTPSConnectionPool(host='huggingface.co', port=443): "
+         "Max retries exceeded (Caused by NewConnectionError(': [Errno 101] Network is unreachable'))",
+         true},
+        {"no such version", "uv pip failed:\nERROR: No matching distribution found for faster-whisper==9.9", false},
+        {"disk full", "uv venv failed:\nOSError: [Errno 28] No space left on device", false},
+        {"empty", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SystemCheck::isNetworkFailure(QString::fromUtf8(c.failure)), c.network);
+    }
+}
+
 } // namespace

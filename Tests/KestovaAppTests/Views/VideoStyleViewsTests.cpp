@@ -25,7 +25,7 @@ namespace {
 
 QQuickItem *one(QmlView &view, const QString &name)
 {
-    const QList<QQuickItem *> found = QmlView::named(view.window().contentItem(), name);
+    const QList<QQuickItem *> found = view.findAll(name);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -145,11 +145,11 @@ Row {
                        {QStringLiteral("still"), QStringLiteral("image://lookstill/") + key + QStringLiteral("?v=1")}},
                       340);
     ASSERT_TRUE(root);
-    const QList<QQuickItem *> pills = QmlView::named(root, QStringLiteral("renderingPill"));
+    const QList<QQuickItem *> pills = QmlView::findAllIn(root, QStringLiteral("renderingPill"));
     ASSERT_EQ(pills.size(), 2);
     EXPECT_TRUE(pills.at(0)->isVisible());
     EXPECT_FALSE(pills.at(1)->isVisible());
-    QQuickItem *picture = QmlView::named(one(view, QStringLiteral("rendered")), QStringLiteral("still")).constFirst();
+    QQuickItem *picture = QmlView::findAllIn(one(view, QStringLiteral("rendered")), QStringLiteral("still")).constFirst();
     ASSERT_TRUE(waitFor([&] { return picture->property("status").toInt() == 1; })) << "Image.Ready";
     const QImage grabbed = view.grab();
     EXPECT_NEAR(QColor(grabbed.pixel(170 + 80, 140)).green(), 0x80, 8);
@@ -165,9 +165,9 @@ TEST_F(VideoStyleViews, TheScreenWithItsLooksRulesAndGallery)
     QQuickItem *root = view.load(QStringLiteral("Kestova"), QStringLiteral("VideoStyleView"),
                                  {{QStringLiteral("model"), QVariant::fromValue(model.get())}}, 920);
     ASSERT_TRUE(root);
-    EXPECT_EQ(QmlView::named(root, QStringLiteral("poster")).size(), 18);
+    EXPECT_EQ(QmlView::findAllIn(root, QStringLiteral("poster")).size(), 18);
     EXPECT_EQ(one(view, QStringLiteral("activeCount"))->property("text"), QStringLiteral("4 on"));
-    EXPECT_EQ(QmlView::named(root, QStringLiteral("face")).size(), 8);
+    EXPECT_EQ(QmlView::findAllIn(root, QStringLiteral("face")).size(), 8);
     EXPECT_FALSE(one(view, QStringLiteral("notice"))->isVisible());
     EXPECT_FALSE(one(view, QStringLiteral("unsaved"))->isVisible());
     EXPECT_FALSE(one(view, QStringLiteral("saveRules"))->isEnabled());
@@ -197,7 +197,7 @@ TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
     ASSERT_TRUE(host);
     EXPECT_EQ(one(view, QStringLiteral("hint"))->property("text"), QStringLiteral("Split hooks fill the top half."));
     EXPECT_FALSE(one(view, QStringLiteral("deleteButton"))->isVisible());
-    EXPECT_EQ(QmlView::named(view.window().contentItem(), QStringLiteral("row-Style")).size(), 2);
+    EXPECT_EQ(view.findAll(QStringLiteral("row-Style")).size(), 2);
     view.savePng(QStringLiteral("template-editor"));
 
     VideoTemplate look = model->editor()->look();

@@ -10,6 +10,7 @@
 #include "ShellFixture.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -176,6 +177,20 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     EXPECT_EQ(notifier->posts, QStringList{RecorderWindow::noTrayNotification()});
     EXPECT_EQ(window->status()->text(), tray.delegate().model().statusLine());
     EXPECT_TRUE(window->quitButton()->isVisibleTo(window));
+    // Its texts wrap at the window's width and show whole: the window is
+    // never shorter than they need.
+    const auto textsShowWhole = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_GE(window->minimumHeight(), window->heightForWidth(window->width()));
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(window))
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    };
+    textsShowWhole();
+    const QString shot = QDir(qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()))
+                             .filePath(QStringLiteral("recorder-no-tray-window.png"));
+    EXPECT_TRUE(window->grab().save(shot)) << shot.toStdString();
 
     tray.delegate().applicationDidFinishLaunching();
     QDialog *firstRun = tray.delegate().firstRunWindow().window();
@@ -187,6 +202,7 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     window->recordButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->stopButton()->isVisibleTo(window); }, generousWaitMs));
     EXPECT_TRUE(window->discardButton()->isVisibleTo(window));
+    textsShowWhole();
     EXPECT_TRUE(window->status()->text().startsWith(QStringLiteral("Recording ")));
     window->stopButton()->click();
     EXPECT_TRUE(QTest::qWaitFor(

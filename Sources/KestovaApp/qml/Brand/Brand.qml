@@ -20,6 +20,10 @@ QtObject {
     readonly property color green: "#7fc08a"
     readonly property color amber: "#e0a94a"
 
+    // How many of the design system's menus are open: tool tips stay hidden
+    // meanwhile.
+    property int openMenus: 0
+
     // The colour `base` at opacity `alpha`.
     function tint(base: color, alpha: real): color {
         return Qt.rgba(base.r, base.g, base.b, alpha);

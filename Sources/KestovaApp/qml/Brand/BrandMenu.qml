@@ -15,6 +15,20 @@ Menu {
     rightPadding: 6
     overlap: 6
 
+    // Whether this menu is among `Brand.openMenus`.
+    property bool counted: false
+
+    function countOpen(open) {
+        if (open === counted)
+            return;
+        counted = open;
+        Brand.openMenus += open ? 1 : -1;
+    }
+
+    onAboutToShow: countOpen(true)
+    onClosed: countOpen(false)
+    Component.onDestruction: countOpen(false)
+
     delegate: MenuItem {
         id: entry
 

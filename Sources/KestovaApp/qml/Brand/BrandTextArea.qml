@@ -2,10 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kestova
 
-// A multi-line text field in the brand's look: `minimumLines` high at
-// least, growing with its text up to `maximumLines`, then scrolling. Return
-// starts a new line; Ctrl+Return emits `submitted`. `textArea` is the
-// editor itself (its font, focus, selection).
+// A multi-line text field in the brand's look: it grows with its text from
+// `minimumLines` to `maximumLines` lines, then scrolls. Ctrl+Return emits
+// `submitted`; Return breaks the line.
 FocusScope {
     id: field
 
@@ -16,16 +15,13 @@ FocusScope {
     property int maximumLines: 5
     property alias textArea: area
 
-    signal submitted
+    signal submitted()
 
-    readonly property real lineHeight: metrics.lineSpacing
-    readonly property real chrome: area.topPadding + area.bottomPadding
+    readonly property real lineHeight: Math.ceil(metrics.height)
 
     implicitWidth: 200
-    implicitHeight: Math.max(minimumLines * lineHeight + chrome,
-                             Math.min(area.implicitHeight, maximumLines * lineHeight + chrome))
-    Accessible.role: Accessible.EditableText
-    Accessible.name: placeholderText
+    implicitHeight: Math.min(Math.max(area.contentHeight, minimumLines * lineHeight), maximumLines * lineHeight)
+                    + area.topPadding + area.bottomPadding
 
     FontMetrics {
         id: metrics
@@ -41,39 +37,48 @@ FocusScope {
         border.color: area.activeFocus ? Brand.tint(Brand.gold, 0.7) : Brand.line2
     }
 
-    ScrollView {
-        id: scroll
-        anchors.fill: parent
-        contentWidth: availableWidth
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    Flickable {
+        id: flick
 
-        TextArea {
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        TextArea.flickable: TextArea {
             id: area
+
             objectName: "textArea"
             focus: true
             readOnly: field.readOnly
             placeholderText: field.placeholderText
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
-            leftPadding: 12
-            rightPadding: 12
-            topPadding: 9
-            bottomPadding: 9
+            selectByMouse: true
+            leftPadding: 14
+            rightPadding: 14
+            topPadding: 11
+            bottomPadding: 11
             font.family: BrandFonts.sansFamily
-            font.pixelSize: 14
+            font.pixelSize: 15
             color: Brand.text
             placeholderTextColor: Brand.faint
             selectionColor: Brand.tint(Brand.gold, 0.4)
             selectedTextColor: Brand.text
-            selectByMouse: true
             background: null
+            Accessible.name: field.placeholderText
+
             Keys.onPressed: event => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                         && (event.modifiers & Qt.ControlModifier)) {
-                    field.submitted();
                     event.accepted = true;
+                    field.submitted();
                 }
             }
+            // Tab moves on, as in every other field, instead of typing a tab.
+            Keys.onTabPressed: area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         }
     }
 }

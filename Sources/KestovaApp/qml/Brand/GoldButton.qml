@@ -32,16 +32,17 @@ Button {
     }
 
     background: Item {
-        // The glow: a soft gold capsule under the button (no blur shader).
-        Rectangle {
+        // The glow: the capsule's soft gold shadow, 8 below it.
+        SoftShadow {
             objectName: "glow"
             visible: !button.compact
-            x: 4
-            y: 8
-            width: parent.width - 8
-            height: parent.height
-            radius: height / 2
-            color: Brand.tint(Brand.gold, 0.35 * 0.5)
+            x: -spread
+            y: 8 - spread
+            width: parent.width + 2 * spread
+            height: parent.height + 2 * spread
+            radius: 14
+            cornerRadius: parent.height / 2
+            color: Brand.tint(Brand.gold, 0.35)
         }
 
         Rectangle {

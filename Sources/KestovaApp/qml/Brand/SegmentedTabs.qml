@@ -3,9 +3,12 @@ import QtQuick.Layouts
 import Kestova
 
 // The tab strip: `items` is a list of { tab, label, badge } (badge optional,
-// shown when at least 1) and `selection` the selected tab's value. A click
-// writes `selection`, also when that tab is already selected, and emits
-// `picked` with it so the caller can keep its own state.
+// shown when at least 1) and `selection` the selected tab's value, bound by
+// the caller to its own state. A click only asks: it emits `picked` (also
+// for the tab already selected) and leaves `selection` to the caller, so
+// the gold tab always follows the caller's state, also when the caller
+// switches tabs by itself. The tabs share the strip's width, which the
+// caller bounds.
 Rectangle {
     id: strip
 
@@ -116,10 +119,7 @@ Rectangle {
 
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: {
-                        strip.selection = tab.modelData.tab;
-                        strip.picked(tab.modelData.tab);
-                    }
+                    onClicked: strip.picked(tab.modelData.tab)
                 }
             }
         }

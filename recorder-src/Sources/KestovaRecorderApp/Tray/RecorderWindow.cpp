@@ -50,6 +50,15 @@ RecorderWindow::RecorderWindow(MenuContent &content, QMenu &menu, QWidget *paren
     buttons->addWidget(more);
     buttons->addWidget(m_quit);
     layout->addLayout(buttons);
+    fitHeight();
+}
+
+void RecorderWindow::fitHeight()
+{
+    // A window's layout sizes it by its labels' one-line hints: the wrapped
+    // texts need the height they take at the window's fixed width.
+    layout()->activate();
+    setFixedHeight(heightForWidth(width()));
 }
 
 QString RecorderWindow::noTrayExplanation()
@@ -84,6 +93,7 @@ void RecorderWindow::refresh(const MenuInputs &inputs)
     m_record->setVisible(!recording);
     m_stop->setVisible(recording);
     m_discard->setVisible(recording);
+    fitHeight();
 }
 
 void RecorderWindow::closeEvent(QCloseEvent *event)

@@ -40,6 +40,7 @@ protected:
 
 private:
     QPushButton *actionButton(const QString &title, MenuAction::Kind action);
+    void fitHeight();
 
     MenuContent &m_content;
     QLabel *m_status;

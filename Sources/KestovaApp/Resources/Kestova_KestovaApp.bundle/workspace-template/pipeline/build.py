@@ -17,11 +17,19 @@ background blur and the hook box (intro card) off.
 
 Output markers and exits: "REFUSED: <reason>" (2) for a command line or job
 this run may not touch; "REJECTED <segment n|cut>: <reason>" (3) for a cut
-that breaks a rule; "<key> FAILED: <reason>" (1) when ffmpeg fails; 0 once
-the reel is in place. A reel is written as <key>.mp4.part, synced, and only
-then renamed, so a stopped build never leaves a half reel under its name.
+that breaks a rule; "<key> FAILED: <reason>" (1) for every other failure,
+"<key> FAILED: already being built" when another run holds the reel and
+"<key> FAILED: stopped by SIGTERM" (or SIGINT, SIGHUP) when this run was
+stopped; 0 once the reel is in place.
+
+One run builds a reel at a time: it holds output/<stem>/.<key>.lock for the
+whole build. Its ffmpeg runs in its process group, dies with it and is
+stopped when it is stopped. The reel is written to a temporary file of this
+run's own, read back, synced and only then renamed, so a stopped or
+overtaken build never leaves a half reel under its name.
 """
 
+import glob
 import os
 import re
 import subprocess
@@ -31,18 +39,21 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 import cut
+import fonts
 import look
 
 WIDTH, HEIGHT, FPS = 1080, 1920, 30
 ACCENT = "#FFC83D"
-FONT = "DejaVu Sans"
-MONO_FONT = "DejaVu Sans Mono"
-# Bundled fonts, when the workspace carries them, are handed to libass.
-FONT_FOLDERS = (look.WORKSPACE / "pipeline" / "fonts", look.WORKSPACE / "fonts")
+# The fonts folder handed to libass: the application's bundle names its own;
+# a workspace may carry one.
+FONTS_DIR_VARIABLE = "KV_FONTS_DIR"
+WORKSPACE_FONT_FOLDERS = (look.WORKSPACE / "pipeline" / "fonts", look.WORKSPACE / "fonts")
 CAPTION_GAP = 0.5     # a pause this long ends a caption line
 PUNCH_PERIOD = 4.0    # punch-ins alternate every this many seconds
 PUSH_IN = 1.08        # a push-in ends this much closer
 BLUR_SCALE = (270, 480)
+# Held shared by every build while its ffmpeg runs (workspace-relative).
+RENDER_LOCK = ".render.lock"
 
 
 @dataclass
@@ -187,41 +198,189 @@ def caption_events(lines, template, style, emph: str, accent: str) -> list:
 
 # Hook box, title, decor
 
+# Where text keeps clear of the frame's edges and of the apps' controls
+# over a reel: left, top, right, bottom. A card lies inside it too, unless it
+# is drawn edge to edge (a full-width band, the split block).
+SAFE = (54, 154, 1026, 1766)
+MAX_HOOK_HEIGHT = 0.4  # of the frame: a card leaves the rest of the picture free
+MIN_HOOK_SIZE = 36   # a long hook shrinks down to this text size…
+HOOK_SHRINK = 0.92   # …in steps of this factor
+BAND_LEAD = 24       # a band's text keeps this much more room on its leading side
+TAG_GAP = 8
+HOOK_SHADOW = 4      # how far a hook's shadow falls right and down
+HOOK_OUTLINE = 4     # the width of its outline
+
 HOOK_LOOKS = {
-    # border style, text colour, fill colour
-    "box": (3, BLACK, WHITE),
-    "card": (3, BLACK, "#F2ECE2"),
-    "overlay": (3, WHITE, BLACK),
-    "band": (3, BLACK, "accent"),
-    "split": (1, WHITE, BLACK),
-    "quote": (1, WHITE, BLACK),
-    "headline": (1, WHITE, BLACK),
-    "bracket": (1, WHITE, BLACK),
+    # text colour, card fill (None: the text stands alone), text outline
+    "box": (BLACK, WHITE, 0),
+    "card": (BLACK, "#F2ECE2", 0),
+    "overlay": (WHITE, BLACK, 0),
+    "band": (BLACK, "accent", 0),
+    "split": (WHITE, BLACK, 4),
+    "quote": (WHITE, None, 4),
+    "headline": (WHITE, None, 4),
+    "bracket": (WHITE, None, 4),
 }
 
 
-def hook_event(template, hook_line: str, accent: str) -> list:
-    hook = template["hook"]
-    if hook["style"] == "none" or not hook_line or hook["duration"] <= 0:
-        return []
-    text = ass_text(hook_line.strip())
+@dataclass
+class HookLayout:
+    """Where a hook is drawn: its card (left, top, width, height), the text's
+    anchor and ASS alignment (7, 8, 9: top left, centre, right), its size and
+    lines, and the tag line with its size."""
+
+    card: tuple
+    anchor: tuple
+    alignment: int
+    size: int
+    lines: list
+    tag: str = ""
+    tag_size: int = 0
+
+
+def hook_text(hook, hook_line: str) -> str:
+    text = " ".join(hook_line.split())
     if hook["style"] == "quote":
-        text = f"\u201c{text}\u201d"
-    elif hook["style"] == "bracket":
-        text = f"[ {text} ]"
-    elif hook["style"] == "headline":
-        text = text.upper()
-    if hook["tag"]:
-        text = f"{{\\fs{max(28, hook['textSize'] // 2)}}}{ass_text(hook['tag']).upper()}\\N{{\\fs{hook['textSize']}}}" + text
-    align = {"left": 4, "center": 5, "right": 6}[hook["align"]]
-    x, y = round(hook["x"] * WIDTH), round(hook["y"] * HEIGHT)
-    tags = f"\\an{align}\\pos({x},{y})"
-    if hook["outline"]:
-        tags += f"\\3c{ass_colour(accent)}"
-    if hook["shadow"]:
-        tags += "\\shad4"
-    margin = round((1 - hook["width"]) * WIDTH / 2)
-    return [f"Dialogue: 3,{ass_time(0)},{ass_time(hook['duration'])},Hook,,{margin},{margin},0,,{{{tags}}}{text}"]
+        return f"\u201c{text}\u201d"
+    if hook["style"] == "bracket":
+        return f"[ {text} ]"
+    if hook["style"] == "headline":
+        return text.upper()
+    return text
+
+
+def wrap(text: str, width: float, size: float, measure) -> list:
+    """Lines of whole words no wider than `width`; a word wider than that
+    stands on its own line."""
+    lines = []
+    for word in text.split():
+        if lines and measure.width(f"{lines[-1]} {word}", size) <= width:
+            lines[-1] += f" {word}"
+        else:
+            lines.append(word)
+    return lines
+
+
+def _break_word(word: str, width: float, size: float, measure) -> list:
+    pieces = [""]
+    for char in word:
+        if pieces[-1] and measure.width(pieces[-1] + char, size) > width:
+            pieces.append("")
+        pieces[-1] += char
+    return pieces
+
+
+def _fitted(lines: list, room: int, width: float, size: float, measure) -> list:
+    """At most `room` lines, the last one ending in "…" when text was cut."""
+    if len(lines) <= room:
+        return lines
+    kept = lines[:max(1, room)]
+    last = kept[-1]
+    while last and measure.width(last + "\u2026", size) > width:
+        last = last[:-1]
+    kept[-1] = last.rstrip() + "\u2026"
+    return kept
+
+
+def _within(centre: float, extent: float, low: float, high: float) -> float:
+    """The centre that keeps a span of `extent` inside [low, high] (the middle
+    when it is wider)."""
+    if extent >= high - low:
+        return (low + high) / 2
+    return min(max(centre, low + extent / 2), high - extent / 2)
+
+
+def hook_layout(hook, text: str, tag: str, measure) -> HookLayout:
+    """The hook's card centred on the look's position with the text aligned
+    inside it; a long hook wraps and then shrinks so that card and text stay
+    inside the safe area (a split block fills the top half)."""
+    style, padding = hook["style"], hook["padding"]
+    # The outline around the card and its shadow (right and down) stay
+    # inside the safe area too.
+    border = HOOK_OUTLINE if hook["outline"] else 0
+    shadow = border + (HOOK_SHADOW if hook["shadow"] else 0)
+    across, down = (SAFE[0] + border, SAFE[2] - shadow), (SAFE[1] + border, SAFE[3] - shadow)
+    safe_width, safe_height = across[1] - across[0], down[1] - down[0]
+    edge_to_edge = style in ("band", "split")
+    width = min(WIDTH, WIDTH * hook["width"] if edge_to_edge else max(WIDTH * hook["width"] - 80, 40))
+    if not edge_to_edge:
+        width = min(width, safe_width)
+    lead = BAND_LEAD if style == "band" else 0
+    padding = min(padding, max(0, (width - lead - 120) / 2))
+    inner = min(width - 2 * padding - lead, safe_width)
+    if style == "split":
+        height = HEIGHT / 2
+        centre = (WIDTH / 2, HEIGHT / 4)
+        room = min(height - 2 * padding, 2 * (centre[1] - down[0]))
+    else:
+        centre = (hook["x"] * WIDTH, hook["y"] * HEIGHT)
+        room = min(safe_height, HEIGHT * MAX_HOOK_HEIGHT) - 2 * padding
+
+    size = hook["textSize"]
+    while True:
+        tag_size = max(28, size // 2) if tag else 0
+        tag_height = tag_size + TAG_GAP if tag else 0
+        lines = wrap(text, inner, size, measure)
+        fits = all(measure.width(line, size) <= inner for line in lines)
+        if fits and tag_height + len(lines) * size <= room or size <= MIN_HOOK_SIZE:
+            break
+        size = max(MIN_HOOK_SIZE, int(size * HOOK_SHRINK))
+    if not fits:
+        lines = [piece for line in lines for piece in
+                 (_break_word(line, inner, size, measure) if measure.width(line, size) > inner else [line])]
+    lines = _fitted(lines, int((room - tag_height) // size), inner, size, measure)
+    text_height = tag_height + len(lines) * size
+    if style != "split":
+        height = text_height + 2 * padding
+
+    # The card inside the safe area; a band or block wider than it spans
+    # the frame.
+    x = _within(centre[0], width, 0, WIDTH) if width > safe_width else _within(centre[0], width, *across)
+    y = centre[1] if style == "split" else _within(centre[1], height, *down)
+    left, top = x - width / 2, y - height / 2
+    text_top = y - text_height / 2
+    inner_left = max(left + padding + lead, across[0])
+    inner_right = min(left + width - padding, across[1])
+    alignment, anchor_x = {"left": (7, inner_left), "right": (9, inner_right)}.get(
+        hook["align"], (8, (inner_left + inner_right) / 2))
+    return HookLayout(card=(left, top, width, height), anchor=(anchor_x, text_top), alignment=alignment,
+                      size=size, lines=lines, tag=tag, tag_size=tag_size)
+
+
+def _rounded(width: float, height: float, radius: float) -> str:
+    """An ASS drawing of a rounded rectangle from (0, 0)."""
+    w, h = round(width), round(height)
+    r = round(max(0, min(radius, w / 2, h / 2)))
+    if r == 0:
+        return _rect(0, 0, w, h)
+    k = round(r * 0.45)  # control points of a quarter circle
+    return (f"m {r} 0 l {w - r} 0 b {w - k} 0 {w} {k} {w} {r} l {w} {h - r} b {w} {h - k} {w - k} {h} {w - r} {h} "
+            f"l {r} {h} b {k} {h} 0 {h - k} 0 {h - r} l 0 {r} b 0 {k} {k} 0 {r} 0")
+
+
+def hook_events(template, hook_line: str, accent: str, measure) -> list:
+    hook = template["hook"]
+    if hook["style"] == "none" or not hook_line.strip() or hook["duration"] <= 0:
+        return []
+    layout = hook_layout(hook, hook_text(hook, hook_line), hook["tag"].upper(), measure)
+    _, fill, _ = HOOK_LOOKS.get(hook["style"], HOOK_LOOKS["box"])
+    shadow = f"\\shad{HOOK_SHADOW if hook['shadow'] else 0}"
+    start, end = ass_time(0), ass_time(hook["duration"])
+    events = []
+    text_tags = f"\\an{layout.alignment}\\pos({layout.anchor[0]:.0f},{layout.anchor[1]:.0f})"
+    if fill is not None:
+        left, top, width, height = layout.card
+        outline = f"\\bord{HOOK_OUTLINE}\\3c{ass_colour(accent)}" if hook["outline"] else "\\bord0"
+        events.append(f"Dialogue: 3,{start},{end},Hook,,0,0,0,,{{\\an7\\pos({left:.0f},{top:.0f})"
+                      f"\\1c{_colour(fill, accent)}\\1a&H{round((1 - hook['fillOpacity']) * 255):02X}&"
+                      f"{outline}{shadow}\\p1}}{_rounded(width, height, hook['radius'])}{{\\p0}}")
+    else:
+        text_tags += shadow + (f"\\3c{ass_colour(accent)}" if hook["outline"] else "")
+    body = "\\N".join(ass_text(line) for line in layout.lines)
+    if layout.tag:
+        body = f"{{\\fs{layout.tag_size}}}{ass_text(layout.tag)}\\N{{\\fs{layout.size}}}" + body
+    events.append(f"Dialogue: 4,{start},{end},Hook,,0,0,0,,{{{text_tags}\\fs{layout.size}\\q2}}{body}")
+    return events
 
 
 def title_event(template, style, title: str, duration: float) -> list:
@@ -263,34 +422,52 @@ def decor_events(decor: str, duration: float, accent: str) -> list:
     return [f"Dialogue: 0,{ass_time(0)},{end},Decor,,0,0,0,,{{{tags}\\p1}}{shape}{{\\p0}}" for shape in shapes[decor]]
 
 
-def ass_document(template, style, entry, words, placed, duration: float) -> str:
+@dataclass
+class Faces:
+    """The sans of captions, hooks and titles (with its widths) and the mono
+    face of the mono captions."""
+
+    sans: fonts.Face
+    mono: fonts.Face
+    measure: fonts.Measure
+
+    @classmethod
+    def find(cls, fonts_dir=None) -> "Faces":
+        installed = fonts.installed(fonts_dir)
+        sans = fonts.resolve(fonts.BRAND_SANS, fonts.SANS_FALLBACK, installed)
+        return cls(sans=sans, mono=fonts.resolve(fonts.MONO, fonts.MONO_FALLBACK, installed),
+                   measure=fonts.Measure(sans))
+
+
+def ass_document(template, style, entry, words, placed, duration: float, faces: Faces) -> str:
     captions, hook, accent = template["captions"], template["hook"], style_accent(style)
     border, text, box, outline, shadow, factor = TREATMENTS[captions["treatment"]]
-    caption_font = MONO_FONT if captions["treatment"] == "mono" else FONT
+    sans = faces.sans.family
+    caption_font = faces.mono.family if captions["treatment"] == "mono" else sans
     caption_size = round(captions["size"] * factor)
     if captions["treatment"] == "karaoke":  # sung words take the emphasis colour
         primary, secondary = ass_colour(accent), ass_colour(text)
     else:
         primary = secondary = ass_colour(text)
-    hook_border, hook_text, hook_fill = HOOK_LOOKS.get(hook["style"], HOOK_LOOKS["box"])
+    hook_colour, _, hook_outline = HOOK_LOOKS.get(hook["style"], HOOK_LOOKS["box"])
     pin_fill = {"pill": "#00000099", "strip": "accent", "tag": WHITE}.get(template["pin"]["style"], "#00000099")
     pin_text = BLACK if template["pin"]["style"] in ("strip", "tag") else WHITE
     styles = [
         f"Style: Caption,{caption_font},{caption_size},{primary},{secondary},{_colour(box, accent)},"
         f"&H80000000,-1,0,0,0,100,100,0,0,{border},{outline},{shadow},2,60,60,0,1",
-        f"Style: Hook,{FONT},{hook['textSize']},{ass_colour(hook_text)},{ass_colour(hook_text)},"
-        f"{_colour(hook_fill, accent, hook['fillOpacity'])},&H80000000,-1,0,0,0,100,100,0,0,{hook_border},"
-        f"{max(8, hook['padding'] // 3) if hook_border == 3 else 4},0,5,60,60,0,1",
-        f"Style: Title,{FONT},44,{ass_colour(pin_text)},{ass_colour(pin_text)},{_colour(pin_fill, accent)},"
+        f"Style: Hook,{sans},{hook['textSize']},{ass_colour(hook_colour)},{ass_colour(hook_colour)},"
+        f"{ass_colour(BLACK)},&H80000000,-1,0,0,0,100,100,0,0,1,{hook_outline},0,7,0,0,0,1",
+        f"Style: Title,{sans},44,{ass_colour(pin_text)},{ass_colour(pin_text)},{_colour(pin_fill, accent)},"
         f"&H80000000,-1,0,0,0,100,100,0,0,3,12,0,8,80,80,0,1",
-        f"Style: Decor,{FONT},40,{ass_colour(WHITE)},{ass_colour(WHITE)},{ass_colour(BLACK)},&H80000000,"
+        f"Style: Decor,{sans},40,{ass_colour(WHITE)},{ass_colour(WHITE)},{ass_colour(BLACK)},&H80000000,"
         f"0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,1",
     ]
     lines = caption_lines(words, placed, captions["maxWords"])
     events = decor_events(template["decor"], duration, accent)
     events += title_event(template, style, entry.get("title"), duration)
     if style["introCard"]:
-        events += hook_event(template, entry.get("hookLine") if isinstance(entry.get("hookLine"), str) else "", accent)
+        hook_line = entry.get("hookLine") if isinstance(entry.get("hookLine"), str) else ""
+        events += hook_events(template, hook_line, accent, faces.measure)
     events += caption_events(lines, template, style, entry.get("emph"), accent)
     return "\n".join([
         "[Script Info]", "ScriptType: v4.00+", f"PlayResX: {WIDTH}", f"PlayResY: {HEIGHT}",
@@ -348,17 +525,15 @@ def motion_filters(template, style, duration: float) -> list:
     return filters
 
 
-def ass_filter(folder: Path) -> str:
+def ass_filter(folder: Path, fonts_dir) -> str:
     """The filter that burns `folder`/captions.ass in (run in `folder`), with
-    the bundled fonts linked into `folder` when the workspace carries them."""
-    fonts = next((f for f in FONT_FOLDERS if f.is_dir()), None)
-    fonts_option = ""
-    if fonts is not None:
-        link = folder / "fonts"
-        if not link.exists():
-            link.symlink_to(fonts)
-        fonts_option = ":fontsdir=fonts"
-    return f"ass=captions.ass{fonts_option}"
+    the fonts of `fonts_dir` linked into `folder` when there are any."""
+    if fonts_dir is None:
+        return "ass=captions.ass"
+    link = folder / "fonts"
+    if not link.exists():
+        link.symlink_to(fonts_dir)
+    return "ass=captions.ass:fontsdir=fonts"
 
 
 def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source, folder: Path,
@@ -377,8 +552,10 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     placed = timeline(parts)
     duration = sum(end - start for start, end in parts)
 
+    fonts_dir = fonts_folder()
     (folder / "captions.ass").write_text(
-        ass_document(template, style, entry, cut.words(job), placed, duration), encoding="utf-8")
+        ass_document(template, style, entry, cut.words(job), placed, duration, Faces.find(fonts_dir)),
+        encoding="utf-8")
 
     src = str(job / "src.mp4")
     argv = [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"]
@@ -401,7 +578,7 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         graph.append(framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"]))
     else:
         graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}[vf]")
-    finish = motion_filters(template, style, duration) + [ass_filter(folder), "format=yuv420p"]
+    finish = motion_filters(template, style, duration) + [ass_filter(folder, fonts_dir), "format=yuv420p"]
     graph.append("[vf]" + ",".join(finish) + "[vout]")
     if source.has_audio:
         layout = "pan=stereo|c0=c0|c1=c0" if source.mono else "aformat=channel_layouts=stereo"
@@ -415,6 +592,12 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     return Plan(argv=argv, folder=folder, duration=duration, cut=parts)
 
 
+def fonts_folder():
+    given = os.environ.get(FONTS_DIR_VARIABLE, "")
+    candidates = ([Path(given)] if given else []) + list(WORKSPACE_FONT_FOLDERS)
+    return next((f for f in candidates if f.is_dir()), None)
+
+
 # The run
 
 def _fsync_folder(folder: Path) -> None:
@@ -425,9 +608,19 @@ def _fsync_folder(folder: Path) -> None:
         os.close(fd)
 
 
+def _remove_stale_parts(out_dir: Path, key: str) -> None:
+    """Temporary files of this reel left by runs that were killed: only the
+    holder of the reel's lock gets here, so no live run owns them."""
+    stale = [out_dir / f"{key}.mp4.part", *out_dir.glob(f".{glob.escape(key)}.*.mp4.part")]
+    for path in stale:
+        path.unlink(missing_ok=True)
+
+
 def encode(plan_: Plan, part: Path, final: Path, key: str) -> int:
-    result = subprocess.run(plan_.argv, cwd=plan_.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True, errors="replace")
+    """Runs ffmpeg into this run's own `part`; only a part that reads back
+    as a whole video is renamed to the reel."""
+    result = cut.run_child(plan_.argv, cwd=plan_.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, errors="replace")
     if result.returncode != 0:
         lines = [line.strip() for line in result.stderr.splitlines() if line.strip()]
         if lines:
@@ -436,18 +629,58 @@ def encode(plan_: Plan, part: Path, final: Path, key: str) -> int:
             reason = f"ffmpeg was stopped by signal {-result.returncode}"
         else:
             reason = f"ffmpeg exited with code {result.returncode}"
-        part.unlink(missing_ok=True)
         print(f"{key} FAILED: {reason}", flush=True)
         return 1
-    with open(part, "rb") as written:
-        os.fsync(written.fileno())
+    try:
+        written = cut.Source(part)
+    except OSError as error:
+        print(f"{key} FAILED: the encoded reel can't be read back ({error})", flush=True)
+        return 1
+    if not written.has_video:
+        print(f"{key} FAILED: the encoded reel has no picture", flush=True)
+        return 1
+    with open(part, "rb") as handle:
+        os.fsync(handle.fileno())
+    os.chmod(part, 0o644)
     os.replace(part, final)
     _fsync_folder(final.parent)
     print(f"{key} rendered: {final.name}", flush=True)
     return 0
 
 
+def build(job: Path, out_dir: Path, stem: str, clip_id: str, key: str, entry: dict) -> int:
+    """One reel, built by one run at a time: the reel's lock is held for the
+    whole build, and the workspace's render lock (shared) while ffmpeg runs,
+    so that builds never wait on each other while a still renderer that
+    wants it alone is kept out."""
+    out_dir.mkdir(parents=True, exist_ok=True)
+    with cut.flocked(out_dir / f".{key}.lock", shared=False, wait=False) as held:
+        if not held:
+            print(f"{key} FAILED: already being built", flush=True)
+            return 1
+        _remove_stale_parts(out_dir, key)
+        source = cut.Source(job / "src.mp4")
+        final = out_dir / f"{key}.mp4"
+        handle, name = tempfile.mkstemp(prefix=f".{key}.", suffix=".mp4.part", dir=out_dir)
+        os.close(handle)
+        part = Path(name)
+        try:
+            with tempfile.TemporaryDirectory(prefix="kv-build-") as folder:
+                try:
+                    plan_ = plan(job, part, stem, clip_id, entry, source, Path(folder))
+                except cut.Rejected as rejection:
+                    print(f"REJECTED {rejection.what}: {rejection.reason}", flush=True)
+                    return 3
+                print(f"{key} encoding {plan_.duration:.2f} s", flush=True)
+                with cut.flocked(look.WORKSPACE / RENDER_LOCK, shared=True, wait=True):
+                    return encode(plan_, part, final, key)
+        finally:
+            part.unlink(missing_ok=True)
+
+
 def main(argv) -> int:
+    cut.stop_on_signals()
+    key = "build.py"
     try:
         if len(argv) != 3:
             raise cut.Refused("usage: build.py jobs/<stem> output/<stem>/ <clip id>")
@@ -461,27 +694,13 @@ def main(argv) -> int:
         if found is None:
             raise cut.Refused(f"spec.json has no entry for clip {clip_id}")
         key, entry = found
+        return build(job, out_dir, stem, clip_id, key, entry)
     except cut.Refused as refusal:
         print(f"REFUSED: {refusal}", flush=True)
         return 2
-
-    try:
-        source = cut.Source(job / "src.mp4")
-    except OSError as error:
-        print(f"{key} FAILED: {error}", flush=True)
+    except (cut.Stopped, Exception) as error:  # noqa: BLE001 - every failure ends as the job's one line
+        print(f"{key} FAILED: {cut.failure_reason(error)}", flush=True)
         return 1
-    out_dir.mkdir(parents=True, exist_ok=True)
-    final = out_dir / f"{key}.mp4"
-    part = out_dir / f"{key}.mp4.part"
-    part.unlink(missing_ok=True)  # left by a build that was stopped
-    with tempfile.TemporaryDirectory(prefix="kv-build-") as folder:
-        try:
-            plan_ = plan(job, part, stem, clip_id, entry, source, Path(folder))
-        except cut.Rejected as rejection:
-            print(f"REJECTED {rejection.what}: {rejection.reason}", flush=True)
-            return 3
-        print(f"{key} encoding {plan_.duration:.2f} s", flush=True)
-        return encode(plan_, part, final, key)
 
 
 if __name__ == "__main__":

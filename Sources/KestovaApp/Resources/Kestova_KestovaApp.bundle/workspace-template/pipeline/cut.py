@@ -1,15 +1,22 @@
 """What build.py and render_clip.py share: the checks of their command
-lines, the job's files, the source's length and the rules of a cut.
+lines, the job's files, the source's length, the rules of a cut, their
+child processes and locks.
 
 A cut ("segs" of a render entry) is a list of [start, end] pairs in
 seconds of the recording, played in the order given.
 """
 
+import contextlib
+import ctypes
+import fcntl
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
+import sys
+import traceback
 from pathlib import Path
 
 WORKSPACE = Path(__file__).resolve().parent.parent
@@ -81,6 +88,82 @@ def read_json(path: Path):
         return None
 
 
+# Ending with the run
+
+STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+_PR_SET_PDEATHSIG = 1
+
+
+class Stopped(BaseException):
+    """The run was told to stop. A BaseException, like KeyboardInterrupt,
+    so that no handler of ordinary errors swallows it."""
+
+    def __init__(self, signum: int):
+        super().__init__(f"stopped by {signal.Signals(signum).name}")
+        self.signum = signum
+
+
+def stop_on_signals() -> None:
+    """A stop signal raises Stopped in the main thread from now on, so that
+    the child that runs is ended and this run's temporary files removed;
+    further stop signals are ignored while that happens."""
+    def stop(signum, _frame):
+        for number in STOP_SIGNALS:
+            signal.signal(number, signal.SIG_IGN)
+        raise Stopped(signum)
+
+    for number in STOP_SIGNALS:
+        signal.signal(number, stop)
+
+
+def _dies_with(parent: int):
+    """A pre-exec step that has the kernel kill the child when this run
+    dies, however it dies."""
+    try:
+        prctl = ctypes.CDLL(None, use_errno=True).prctl
+    except (OSError, AttributeError):
+        return None
+
+    def step():
+        prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+        if os.getppid() != parent:  # this run died before the request took
+            os._exit(127)
+    return step
+
+
+def run_child(argv, **options) -> subprocess.CompletedProcess:
+    """subprocess.run in this run's process group (a stop of the group
+    reaches it too), killed when this run is stopped (Stopped leaves
+    subprocess.run through its kill) or dies."""
+    return subprocess.run(argv, preexec_fn=_dies_with(os.getpid()), **options)
+
+
+def failure_reason(error: BaseException) -> str:
+    """The one line that ends a run cut short by `error`: a stop says so; for
+    any other error the traceback goes to standard error, for the log."""
+    if isinstance(error, Stopped):
+        return str(error)
+    traceback.print_exception(type(error), error, error.__traceback__, file=sys.stderr)
+    if isinstance(error, OSError) and error.strerror:
+        return f"{error.strerror}: {error.filename}" if error.filename else error.strerror
+    return str(error) or type(error).__name__
+
+
+@contextlib.contextmanager
+def flocked(path: Path, shared: bool, wait: bool):
+    """flock on `path` (made when missing) for the block: yields whether it
+    is held. Without `wait`, a lock held elsewhere yields False at once."""
+    descriptor = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+    try:
+        operation = (fcntl.LOCK_SH if shared else fcntl.LOCK_EX) | (0 if wait else fcntl.LOCK_NB)
+        try:
+            fcntl.flock(descriptor, operation)
+        except BlockingIOError:
+            yield False
+            return
+        yield True
+    finally:
+        os.close(descriptor)
 
 
 def ffmpeg() -> str:
@@ -100,8 +183,8 @@ class Source:
     has no ffprobe)."""
 
     def __init__(self, path: Path):
-        result = subprocess.run([ffmpeg(), "-hide_banner", "-nostdin", "-i", str(path)],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+        result = run_child([ffmpeg(), "-hide_banner", "-nostdin", "-i", str(path)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
         text = result.stderr
         match = _DURATION.search(text)
         if not match:

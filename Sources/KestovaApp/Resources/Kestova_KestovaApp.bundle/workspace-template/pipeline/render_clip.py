@@ -11,7 +11,9 @@ earlier ones) and one that is too long shortened from its end. spec.json is
 replaced atomically, and only when the repaired cut passes build.py's rules.
 
 Exits: 0 when the entry now passes; 1 when it can't be fixed (the reason on
-"COULDN'T FIX: <reason>"); 2 with "REFUSED: <reason>" as build.py refuses.
+"COULDN'T FIX: <reason>", also "stopped by SIGTERM" when the run was
+stopped); 2 with "REFUSED: <reason>" as build.py refuses. Its ffmpeg ends
+with it, as build.py's does.
 """
 
 import sys
@@ -101,7 +103,7 @@ def repaired(segs, duration: float, words) -> list:
     return result
 
 
-def main(argv) -> int:
+def repair(argv) -> int:
     try:
         if len(argv) != 3 or argv[0] != "repair":
             raise cut.Refused("usage: render_clip.py repair jobs/<stem> <reel key>")
@@ -124,11 +126,17 @@ def main(argv) -> int:
     except cut.Rejected as rejection:
         print(f"COULDN'T FIX: {rejection.what}: {rejection.reason}", flush=True)
         return 1
-    except OSError as error:
-        print(f"COULDN'T FIX: {error}", flush=True)
-        return 1
     print(f"{key} repaired: {entry['segs']}", flush=True)
     return 0
+
+
+def main(argv) -> int:
+    cut.stop_on_signals()
+    try:
+        return repair(argv)
+    except (cut.Stopped, Exception) as error:  # noqa: BLE001 - every failure ends as the run's one line
+        print(f"COULDN'T FIX: {cut.failure_reason(error)}", flush=True)
+        return 1
 
 
 if __name__ == "__main__":

@@ -93,12 +93,12 @@ def sample_reel(template: dict, accent: str):
     return style, entry, words, build.timeline([(0.0, DURATION)])
 
 
-def command(template: dict, style: dict, src: Path, out: Path, width: int, folder: Path) -> list:
+def command(template: dict, style: dict, src: Path, out: Path, width: int, folder: Path, fonts_dir) -> list:
     """One ffmpeg run: the photo once, through build.py's framing and motion,
     the captions at MOMENT, scaled to `width`, one JPEG frame."""
     height = round(width * 16 / 9 / 2) * 2
     finish = build.motion_filters(template, style, DURATION) + [
-        f"setpts=PTS-STARTPTS+{MOMENT}/TB", build.ass_filter(folder), f"scale={width}:{height}:flags=lanczos",
+        f"setpts=PTS-STARTPTS+{MOMENT}/TB", build.ass_filter(folder, fonts_dir), f"scale={width}:{height}:flags=lanczos",
         "format=yuvj420p"]
     graph = ";".join([
         "[0:v]setsar=1[vc]",
@@ -136,10 +136,12 @@ def render(template: dict, values: dict) -> None:
     try:
         with tempfile.TemporaryDirectory(prefix="kv-still-") as folder:
             folder = Path(folder)
+            fonts_dir = build.fonts_folder()
             (folder / "captions.ass").write_text(
-                build.ass_document(template, style, entry, words, placed, DURATION), encoding="utf-8")
+                build.ass_document(template, style, entry, words, placed, DURATION, build.Faces.find(fonts_dir)),
+                encoding="utf-8")
             frame = folder / "still.jpg"
-            result = subprocess.run(command(template, style, src.resolve(), frame, int(values["--size"]), folder),
+            result = subprocess.run(command(template, style, src.resolve(), frame, int(values["--size"]), folder, fonts_dir),
                                     cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE, text=True, errors="replace")
             lines = [line.strip() for line in result.stderr.splitlines() if line.strip()]

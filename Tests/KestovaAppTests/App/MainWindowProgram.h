@@ -1,0 +1,212 @@
+#pragma once
+
+// The real `kestova` with its main window on an X server (Xvfb), driven
+// with the keyboard as a user would (xdotool): a fixture for the program's
+// window tests, which skip without an X server.
+
+#include "App/FinishedWizard.h"
+#include "App/X11Windows.h"
+#include "Library/MediaFixtures.h"
+#include "PrivateSessionBus.h"
+#include "QtPrinters.h"
+#include "ReelLedger.h"
+#include "State/AppState.h"
+#include "State/Workspace.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "UserDefaults.h"
+#include "WaitFor.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+class MainWindowProgram : public ::testing::Test
+{
+protected:
+    static constexpr int generousWaitMs = 30000;
+    // The detail pane's "Source call" tab in a window of the default size.
+    static inline const QPoint sourceTab{330, 120};
+    static inline const QString title = QStringLiteral("Kestova Content System");
+    static inline const QString contentId = QStringLiteral("com.veltrano.kestovacontent");
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11.connected())
+            GTEST_SKIP() << "needs an X server";
+        ASSERT_FALSE(bus.address().isEmpty());
+    }
+    // The wizard is done; nothing runs on its own while the keys are tested.
+    void finishWizard()
+    {
+        ::finishWizard(contentId);
+        QDir().mkpath(folder());
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(generousWaitMs);
+        }
+    }
+
+    QString folder() const { return home.videos() + QStringLiteral("/Kestova"); }
+
+    void sidecar(const QString &stem, const QJsonObject &fields)
+    {
+        writeFile(folder() + u'/' + stem + QStringLiteral(".json"),
+                  QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    }
+
+    // Four recordings: a call with its room code, one still being recorded,
+    // one with two reels and an imported audio file.
+    void addRecordings()
+    {
+        const QString clip = home.path(QStringLiteral("clip.mp4"));
+        ASSERT_TRUE(MediaFixtures::video(clip, 640, 360, 3));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto stemOf = [](const QDateTime &utc) {
+            return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+        };
+        call = stemOf(now.addDays(-3));
+        live = stemOf(now.addSecs(-120));
+        reels = stemOf(now.addDays(-5));
+        imported = stemOf(now.addDays(-8));
+        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + call + QStringLiteral(".mp4")));
+        sidecar(call, {{QStringLiteral("roomCode"), QStringLiteral("qpx-drum-tok")},
+                       {QStringLiteral("startedAt"), now.addDays(-3).toString(Qt::ISODate)},
+                       {QStringLiteral("endedAt"), now.addDays(-3).addSecs(1500).toString(Qt::ISODate)},
+                       {QStringLiteral("callName"), QStringLiteral("Weekly sync")}});
+        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + live + QStringLiteral(".mov")));
+        sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-120).toString(Qt::ISODate)},
+                       {QStringLiteral("endedAt"), QJsonValue::Null}});
+        ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
+        sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-5).toString(Qt::ISODate)},
+                        {QStringLiteral("endedAt"), now.addDays(-5).addSecs(3000).toString(Qt::ISODate)}});
+        for (const char *reel : {"A_first-idea.mp4", "B_second-idea.mp4"}) {
+            QDir().mkpath(Workspace::root() + QStringLiteral("/output/") + reels);
+            ASSERT_TRUE(QFile::copy(clip, Workspace::root() + QStringLiteral("/output/") + reels + u'/' +
+                                              QString::fromUtf8(reel)));
+        }
+        QDir().mkpath(Workspace::root() + QStringLiteral("/jobs/") + reels);
+        ASSERT_TRUE(MediaFixtures::audio(folder() + u'/' + imported + QStringLiteral(".m4a"), 4));
+        sidecar(imported, {{QStringLiteral("startedAt"), now.addDays(-8).toString(Qt::ISODate)},
+                           {QStringLiteral("endedAt"), now.addDays(-8).addSecs(4).toString(Qt::ISODate)},
+                           {QStringLiteral("imported"), true},
+                           {QStringLiteral("title"), QStringLiteral("Podcast <guest> & me")},
+                           {QStringLiteral("audioOnly"), true}});
+    }
+
+    // Starts the program (`executable`, by default the build's; through
+    // `launcher` when one is given: its program and the arguments that run
+    // the executable) and waits for its main window.
+    void start(const QString &pathFirst = {}, const QHash<QString, QString> &extra = {},
+               const QString &executable = QStringLiteral(KESTOVA_APP_EXECUTABLE),
+               const std::function<QPair<QString, QStringList>(const QString &)> &launcher = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        if (!pathFirst.isEmpty())
+            environment.insert(QStringLiteral("PATH"), pathFirst + u':' + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
+                                          "kestova.sidebar.info=true\nkestova.mainwindow.info=true\n"
+                                          "kestova.import.info=true\nkestova.offload.info=true\n"
+                                          "kestova.referrals*.info=true\nkestova.settingssync.info=true\n"
+                                          "kestova.previews.info=true"));
+        program.setProcessEnvironment(environment);
+        if (launcher) {
+            const QPair<QString, QStringList> command = launcher(executable);
+            program.start(command.first, command.second);
+        } else {
+            program.start(executable, {});
+        }
+        ASSERT_TRUE(program.waitForStarted(generousWaitMs));
+        ASSERT_TRUE(waitFor([&] { return x11.mapped(title).size() == 1; }));
+        window = x11.mapped(title).constFirst().id;
+        ASSERT_TRUE(waitForLog(QStringLiteral("main window shown")));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    }
+
+    // Waits until the log has a line `text` after the part already consumed;
+    // the part up to it is consumed.
+    bool waitForLog(const QString &text, int timeoutMs = generousWaitMs)
+    {
+        const bool found = waitFor(
+            [&] {
+                log += QString::fromUtf8(program.readAllStandardError());
+                return log.indexOf(text, consumed) >= 0;
+            },
+            timeoutMs);
+        if (found)
+            consumed = log.indexOf(text, consumed) + text.size();
+        else
+            ADD_FAILURE() << "no \"" << text.toStdString() << "\" in:\n" << log.mid(consumed).toStdString();
+        return found;
+    }
+
+    void xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(tool.waitForFinished(generousWaitMs));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    void keys(const QStringList &names)
+    {
+        // A pause between keys: each one's effect is logged before the next.
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + names);
+    }
+    void type(const QString &text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+
+    // The main window, or `other` of the program's windows.
+    QString savePng(const QString &name, xcb_window_t other = 0)
+    {
+        QTest::qWait(600); // the frame after the change
+        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(other ? other : window).save(path));
+        std::cout << "window picture: " << path.toStdString() << '\n';
+        return path;
+    }
+
+    QStringList trashed() const
+    {
+        QStringList names;
+        QDirIterator it(home.dataHome() + QStringLiteral("/Trash/files"), QDir::AllEntries | QDir::NoDotAndDotDot);
+        while (it.hasNext())
+            names.append(QFileInfo(it.next()).fileName());
+        names.sort();
+        return names;
+    }
+
+    TempHome home;
+    PrivateSessionBus bus;
+    X11Windows x11;
+    QProcess program;
+    xcb_window_t window = 0;
+    QString log;
+    qsizetype consumed = 0;
+    QString call, live, reels, imported;
+};

@@ -1,0 +1,142 @@
+// Inviting friends in the real, installed `kestova` on an X server: the
+// account service is the fake, reached over HTTPS with the program's own
+// system trust (a mount namespace whose /etc/ssl/certs holds the fake's
+// certificate). Run by the "ReferralsOnXvfb" test; skipped elsewhere.
+
+#include "AccountServiceFake.h"
+#include "App/MainWindowProgram.h"
+#include "CertificateMountNamespace.h"
+#include "Updates/ReleaseFixture.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReferralProgram : public MainWindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowProgram::SetUp();
+        if (IsSkipped())
+            return;
+        if (const std::optional<QString> reason = certificates.unavailable())
+            GTEST_SKIP() << reason->toStdString();
+        fake.setReferrals({{QStringLiteral("link"), QStringLiteral("https://kestova.app/r/ana-7Q2")},
+                           {QStringLiteral("name"), QStringLiteral("Ana Duarte")},
+                           {QStringLiteral("remainingThisMonth"), 28},
+                           {QStringLiteral("joined"), 3},
+                           {QStringLiteral("monthsEarned"), 2}});
+        fake.setInviteOutcomes({{QStringLiteral("ben@x.io"), QStringLiteral("already_invited")}}, 26);
+        finishWizard();
+        ReleaseFixture::installBuild(prefix());
+        writeFile(prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("apiURL"), fake.apiURL()}}).toJson());
+    }
+
+    QString prefix() const { return home.path(QStringLiteral("installed")); }
+
+    void startInstalled()
+    {
+        start({}, {}, prefix() + QStringLiteral("/bin/kestova"), [this](const QString &executable) {
+            return qMakePair(certificates.program(), certificates.arguments(executable, {}));
+        });
+    }
+
+    // Clicks the middle of the first gold-filled button right of the
+    // recordings rail (gold runs far longer than a letter's stroke, in
+    // consecutive rows) at or below `fromY`; false when none shows.
+    bool clickGoldButton(int fromY = 0)
+    {
+        QRect found;
+        const bool seen = waitFor([&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            found = QRect();
+            for (int y = fromY; y < shot.height(); ++y) {
+                QRect row;
+                int run = 0;
+                for (int x = 270; x < shot.width() && row.isNull(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    const bool gold =
+                        qAbs(pixel.red() - 0xd4) < 8 && qAbs(pixel.green() - 0xaf) < 8 && qAbs(pixel.blue() - 0x5f) < 8;
+                    run = gold ? run + 1 : 0;
+                    if (run == 60)
+                        row = QRect(x - 59, y, 60, 1);
+                }
+                if (!row.isNull() && (found.isNull() || found.bottom() == y - 1))
+                    found |= row;
+                else if (!found.isNull())
+                    break;
+            }
+            return found.height() > 10;
+        });
+        if (!seen)
+            return false;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(found.center().x()), QString::number(found.center().y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        return true;
+    }
+
+    // No vault on this bus: the requests go without a token.
+    AccountServiceFake fake{std::nullopt};
+    CertificateMountNamespace certificates{HttpsTestServer::certificate()};
+};
+
+TEST_F(ReferralProgram, TheHeroCardOpensTheInviteSheet)
+{
+    startInstalled();
+    // The card loads the counts; the launch pass pushes this computer's settings.
+    ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::getReferrals).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::putSettings).isEmpty(); }));
+    savePng(QStringLiteral("referrals-hero-card"));
+
+    // The card's "Invite friends"; the address field has the focus.
+    ASSERT_TRUE(clickGoldButton());
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet shown")));
+    type(QStringLiteral("ana@x.io, ben@x.io, not-an-address"));
+    savePng(QStringLiteral("referrals-invite-sheet-check"));
+
+    keys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    type(QStringLiteral("ana@x.io, ben@x.io"));
+    // The name came from the account: "Send invites" is the gold button.
+    ASSERT_TRUE(clickGoldButton());
+    ASSERT_TRUE(waitForLog(QStringLiteral("invites sent, 2 results")));
+    const QJsonObject body =
+        QJsonDocument::fromJson(fake.requests(AccountServiceFake::Operation::invite).at(0).body).object();
+    EXPECT_EQ(body.value(u"name").toString(), QStringLiteral("Ana Duarte"));
+    savePng(QStringLiteral("referrals-invite-sheet-results"));
+
+    // Escape is "Done".
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet closed")));
+    savePng(QStringLiteral("referrals-after-sheet"));
+}
+
+TEST_F(ReferralProgram, ApprovingAReelBringsTheBannerWhichOpensTheSheet)
+{
+    UserDefaults::standard(contentId).setValue(QStringLiteral("referral.firstSignInAt"),
+                                               QDateTime::currentDateTimeUtc().addDays(-4).toString(Qt::ISODateWithMs));
+    addRecordings();
+    startInstalled();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    // The list, then down to the call with two rendered reels.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
+    savePng(QStringLiteral("referrals-reels"));
+
+    // "Approve" under the first reel, low in the window.
+    ASSERT_TRUE(clickGoldButton(720));
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite banner shown")));
+    ASSERT_TRUE(waitFor([&] { return !fake.requests(AccountServiceFake::Operation::prompted).isEmpty(); }));
+    savePng(QStringLiteral("referrals-banner"));
+
+    // The banner's "Invite friends" is the first gold button from the top.
+    ASSERT_TRUE(clickGoldButton());
+    ASSERT_TRUE(waitForLog(QStringLiteral("invite sheet shown")));
+    savePng(QStringLiteral("referrals-banner-sheet"));
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// The sanitizers' defaults of every executable of a KESTOVA_SANITIZE build.
+// The runtimes ask for these functions at start; the environment
+// (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS) still overrides them.
+
+extern "C" {
+
+const char *__asan_default_options()
+{
+    // Child processes (the pipeline's Python, ffmpeg) are not ours to check.
+    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1";
+}
+
+const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
+// Leaks at exit in the system's libraries, which keep their caches and
+// singletons for the life of the process: not ours to mend.
+const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libX11.so\n"
+           "leak:libxcb.so\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libgallium\n"
+           "leak:swrast_dri.so\n"
+           "leak:libpulse.so\n"
+           "leak:libpulsecommon\n"
+           "leak:libgst\n"
+           "leak:libasound.so\n";
+}
+
+} // extern "C"
