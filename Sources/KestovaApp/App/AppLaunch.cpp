@@ -16,6 +16,15 @@ AppLaunch::AppLaunch(Model &model, Onboarding &onboarding, const TranscriptionQu
         if (m_services.legacyRecorderSeen() || m_services.recorderAgentWasRegistered())
             ensureAgents();
     });
+    // Finishing the wizard is the first start with set-up complete: the
+    // recorder and the scheduler agent are put in place now, not at the next
+    // start. Queued, so the main window's first frame does not wait for it.
+    connect(&m_onboarding, &Onboarding::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            ensureAgents();
+            m_model.backgroundSetUp();
+        });
+    });
 }
 
 void AppLaunch::launchFinished()

@@ -46,7 +46,9 @@ public:
 
     // Queues the legacy check for the next turn of the event loop: the
     // agents are ensured when there is a trace of the earlier recorder or the
-    // recorder's agent was registered before.
+    // recorder's agent was registered before. Finishing the wizard ensures
+    // the agents and runs the background set-up, as a start with set-up
+    // complete does.
     AppLaunch(Model &model, Onboarding &onboarding, const TranscriptionQueue &transcription, bool background,
               Services services, QObject *parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,25 +41,20 @@ Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent)
 {
     if (qgetenv("KESTOVA_RESET_ONBOARDING") == "1")
         m_defaults.remove(key());
-    const Stored stored =
-        read(m_defaults).value_or(Stored{.current = QStringLiteral("updates"), .completed = {}, .complete = false});
-    m_current = stored.current;
-    m_completed = stored.completed;
+    const Stored stored = read(m_defaults).value_or(Stored{});
+    m_current = position(stored.current) > 0 ? stored.current : steps().first().id;
+    for (const QString &step : stored.completed) {
+        if (position(step) > 0)
+            m_completed.insert(step);
+    }
     m_complete = stored.complete;
+    save();
 }
 
 bool Onboarding::storedComplete(const UserDefaults &defaults)
 {
     const std::optional<Stored> stored = read(defaults);
     return stored && stored->complete;
-}
-
-void Onboarding::setReopened(bool reopened)
-{
-    if (m_reopened == reopened)
-        return;
-    m_reopened = reopened;
-    Q_EMIT changed();
 }
 
 const QList<Onboarding::Step> &Onboarding::steps()
@@ -77,30 +73,97 @@ const QList<Onboarding::Step> &Onboarding::steps()
     return all;
 }
 
-void Onboarding::reopenAt(const QString &step)
+int Onboarding::position(const QString &step)
 {
-    const bool known = std::any_of(steps().cbegin(), steps().cend(), [&](const Step &s) { return s.id == step; });
-    if (!known)
+    const QList<Step> &all = steps();
+    const auto found = std::find_if(all.cbegin(), all.cend(), [&](const Step &s) { return s.id == step; });
+    return found == all.cend() ? 0 : int(found - all.cbegin()) + 1;
+}
+
+QStringList Onboarding::completedList() const
+{
+    QStringList ids(m_completed.cbegin(), m_completed.cend());
+    std::sort(ids.begin(), ids.end()); // QString's operator< compares UTF-16 code units
+    return ids;
+}
+
+void Onboarding::setReopened(bool reopened)
+{
+    if (m_reopened == reopened)
+        return;
+    m_reopened = reopened;
+    Q_EMIT changed();
+}
+
+void Onboarding::advance()
+{
+    m_completed.insert(m_current);
+    save();
+    const int at = position(m_current);
+    if (at < steps().size()) {
+        m_current = steps().at(at).id;
+        save();
+    }
+    Q_EMIT changed();
+}
+
+void Onboarding::back()
+{
+    const int at = position(m_current);
+    if (at <= 1)
+        return;
+    m_current = steps().at(at - 2).id;
+    save();
+    Q_EMIT changed();
+}
+
+void Onboarding::jump(const QString &step)
+{
+    if (position(step) == 0)
         return;
     m_current = step;
     save();
     Q_EMIT changed();
-    setReopened(true);
 }
 
-void Onboarding::complete()
+void Onboarding::finish()
 {
-    if (m_complete && !m_reopened)
-        return;
-    m_complete = true;
-    m_reopened = false;
+    const bool wasComplete = m_complete;
+    m_completed.insert(m_current);
     save();
+    m_complete = true;
+    save();
+    m_reopened = false;
     Q_EMIT changed();
+    if (!wasComplete)
+        Q_EMIT finished();
+}
+
+bool Onboarding::canJump(const QString &step) const
+{
+    if (position(step) == 0)
+        return false;
+    if (m_reopened || m_complete || m_completed.contains(step))
+        return true;
+    for (const Step &s : steps()) {
+        if (!m_completed.contains(s.id))
+            return s.id == step;
+    }
+    return false;
+}
+
+QString Onboarding::state(const QString &step) const
+{
+    if (step == m_current)
+        return QStringLiteral("current");
+    if (m_completed.contains(step))
+        return QStringLiteral("done");
+    return QStringLiteral("notStarted");
 }
 
 void Onboarding::save()
 {
     m_defaults.setValue(key(), QJsonObject{{QStringLiteral("current"), m_current},
-                                           {QStringLiteral("completed"), QJsonArray::fromStringList(m_completed)},
+                                           {QStringLiteral("completed"), QJsonArray::fromStringList(completedList())},
                                            {QStringLiteral("complete"), m_complete}});
 }

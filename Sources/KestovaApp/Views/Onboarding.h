@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -11,32 +12,30 @@
 // The first-run wizard's state: which step shows, which are done, whether
 // the wizard was finished and whether it was opened again from the main
 // window. Kept as one JSON object under "onboarding.v1" in the user
-// defaults. Main thread.
+// defaults, written after every change and right after loading, so that
+// what is stored is always the normal form. Main thread.
 class Onboarding : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the application's wizard state")
+    Q_PROPERTY(QString current READ current NOTIFY changed)
+    Q_PROPERTY(QStringList completed READ completedList NOTIFY changed)
     Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY changed)
     Q_PROPERTY(bool reopened READ reopened WRITE setReopened NOTIFY changed)
-    Q_PROPERTY(QString current READ current NOTIFY changed)
 
 public:
     static QString key() { return QStringLiteral("onboarding.v1"); }
 
-    // Reads the stored record; with KESTOVA_RESET_ONBOARDING exactly "1" it
-    // is removed first.
+    // Reads the stored record (with KESTOVA_RESET_ONBOARDING exactly "1" it
+    // is removed first; any other record than a whole one counts as none)
+    // and saves it back normalised.
     explicit Onboarding(UserDefaults defaults, QObject *parent = nullptr);
 
     // The stored record's "complete"; false when there is none or it is not
-    // an object with a text "current", a list "completed" and a flag
-    // "complete".
+    // an object with a text "current", a list of texts "completed" and a
+    // flag "complete". Writes nothing.
     static bool storedComplete(const UserDefaults &defaults);
-
-    const UserDefaults &defaults() const { return m_defaults; }
-    bool onboardingComplete() const { return m_complete; }
-    bool reopened() const { return m_reopened; }
-    void setReopened(bool reopened);
 
     // The wizard's steps in their order: the id they are stored under, the
     // title (rail, eyebrow, settings menu) and the headline markup of their
@@ -48,24 +47,46 @@ public:
         QString headline;
     };
     static const QList<Step> &steps();
+    // The 1-based place of a step in the order; 0 for an id that names none.
+    static int position(const QString &step);
 
+    const UserDefaults &defaults() const { return m_defaults; }
     QString current() const { return m_current; }
-    // Shows the wizard again at `step` (one of `steps`): the current step is
-    // saved first, then the wizard counts as reopened.
-    void reopenAt(const QString &step);
+    QSet<QString> completed() const { return m_completed; }
+    // The completed steps' ids in code-point order, as stored.
+    QStringList completedList() const;
+    bool onboardingComplete() const { return m_complete; }
+    bool reopened() const { return m_reopened; }
+    // Never saved.
+    void setReopened(bool reopened);
 
-    // Finishes the wizard: the record says complete, the wizard closes.
-    Q_INVOKABLE void complete();
+    // Marks the current step done and moves on; on the last step only the
+    // mark is made.
+    Q_INVOKABLE void advance();
+    // The step before; nothing on the first.
+    Q_INVOKABLE void back();
+    // Makes `step` current; an id that names no step is ignored.
+    Q_INVOKABLE void jump(const QString &step);
+    // Marks the current step done, ends the wizard and closes it again when
+    // it was reopened.
+    Q_INVOKABLE void finish();
+    // Whether the rail may open `step`: every step once finished or while
+    // reopened, else the done steps and the first one not done.
+    Q_INVOKABLE bool canJump(const QString &step) const;
+    // "current", "done" or "notStarted".
+    Q_INVOKABLE QString state(const QString &step) const;
 
 Q_SIGNALS:
     void changed();
+    // `finish` turned an unfinished wizard into a finished one.
+    void finished();
 
 private:
     void save();
 
     UserDefaults m_defaults;
     QString m_current;
-    QStringList m_completed;
+    QSet<QString> m_completed;
     bool m_complete = false;
     bool m_reopened = false;
 };

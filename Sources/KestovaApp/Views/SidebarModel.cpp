@@ -189,5 +189,8 @@ void SidebarModel::closeOffload()
 
 void SidebarModel::reopenStep(const QString &step)
 {
-    m_sources.onboarding->reopenAt(step);
+    if (Onboarding::position(step) == 0)
+        return;
+    m_sources.onboarding->jump(step);
+    m_sources.onboarding->setReopened(true);
 }

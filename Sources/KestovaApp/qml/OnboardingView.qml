@@ -25,7 +25,7 @@ Item {
             objectName: "continue"
             text: "Continue"
             enabled: view.ready
-            onClicked: App.onboarding.complete()
+            onClicked: App.onboarding.finish()
         }
     }
 }

@@ -136,12 +136,22 @@ TEST_F(AppLaunchTest, AnUnfinishedWizardStartsThePipelineWhenTheContentFirstShow
     EXPECT_FALSE(hasSetup());
     EXPECT_EQ(setUps, 0);
 
-    onboarding->complete();
+    onboarding->finish();
     EXPECT_TRUE(hasSetup()); // asked at the time, not fixed at start
     EXPECT_TRUE(Onboarding::storedComplete(defaults));
+    // The agents follow at once, yet not inside the click that finished.
+    EXPECT_EQ(calls.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return calls.size() == 4 && setUps == 1; }));
+    EXPECT_EQ(calls.mid(2), (QStringList{QStringLiteral("recorder-agent"), QStringLiteral("scheduler-agent")}));
+
+    onboarding->setReopened(true);
+    onboarding->finish(); // finishing again ensures nothing more
+    settle();
+    EXPECT_EQ(calls.size(), 4);
+
     app->startPipeline();
     app->startPipeline();
-    EXPECT_EQ(calls.mid(2), pipeline);
+    EXPECT_EQ(calls.mid(4), pipeline);
 }
 
 TEST_F(AppLaunchTest, TheRootViewEnsuresAgentsAndSetsUpOnceTheWizardIsFinished)

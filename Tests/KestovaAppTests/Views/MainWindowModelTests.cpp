@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, ShowingRenewsTheReferralTestAndStartsThePipeline)
     window.shown();
     EXPECT_EQ(pipelineStarts, 1);
     EXPECT_FALSE(referrals.isOnboarded()); // the wizard is not finished
-    onboarding.complete();
+    onboarding.finish();
     EXPECT_TRUE(referrals.isOnboarded());
     onboarding.setReopened(true);
     EXPECT_FALSE(referrals.isOnboarded());
@@ -452,7 +452,7 @@ TEST_F(MainWindowTest, SidebarSwitchesStepsSheetsAndMoves)
     EXPECT_EQ(sidebar.offloadTargets(), QStringList{url(QStringLiteral("2026-12-02_1000"))});
 
     // A setup step shows the wizard again at that step, saved.
-    onboarding.complete();
+    onboarding.finish();
     const QVariantList steps = sidebar.setupSteps();
     ASSERT_EQ(steps.size(), 8);
     EXPECT_EQ(steps.at(5).toMap().value(QStringLiteral("title")), QStringLiteral("Connect Buffer"));
