@@ -20,9 +20,6 @@ const QString notEmbeddedMessage =
     QStringLiteral("The recorder isn't inside this copy of Kestova Content System. Reinstall Kestova Content System.");
 const QString startFailedMessage =
     QStringLiteral("Couldn't start the recorder. Try quitting and reopening Kestova Content System.");
-const QString approvalMessage =
-    QStringLiteral("The recorder's service is switched off for your session: run \"systemctl --user unmask "
-                   "com.veltrano.kestovarecorder.service\" in a terminal, then try again.");
 
 void sleepFor(std::chrono::milliseconds length)
 {
@@ -415,7 +412,7 @@ void Recorder::fix()
     m_blockedByUser = false;
     ensureAgentThen([this] {
         if (m_loginState == LoginState::requiresApproval) {
-            setError(approvalMessage);
+            setError(approvalText());
             return;
         }
         if (m_isRunning || m_loginState != LoginState::enabled)
@@ -463,4 +460,15 @@ void Recorder::setBusy(bool busy)
         return;
     m_busy = busy;
     Q_EMIT stateChanged();
+}
+
+QString Recorder::unmaskCommand()
+{
+    return QStringLiteral("systemctl --user unmask ") + jobTarget();
+}
+
+QString Recorder::approvalText()
+{
+    return QStringLiteral("The recorder's service is switched off for your session: run \"") + unmaskCommand() +
+           QStringLiteral("\" in a terminal, then try again.");
 }

@@ -49,6 +49,10 @@ public:
                                      CommandRunner::ErrorOutput errorOutput);
     // The recorder's unit, "com.veltrano.kestovarecorder.service".
     static QString jobTarget();
+    // What lifts the user's switch-off of that unit, and the sentence that
+    // says so while `loginState` is `requiresApproval`.
+    static QString unmaskCommand();
+    static QString approvalText();
     // The main process of the user unit "<label>.service", when it runs.
     std::optional<qint64> launchdPID(const QString &label) const;
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "UserDefaults.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The recording-consent step: the user's word that they tell the people on
+// a call, kept under "onboarding.consentAcknowledged" (shared by the wizard
+// and the settings window), and the suggested line to copy. Main thread.
+class ConsentStepModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by App.newConsentStep()")
+    Q_PROPERTY(bool acknowledged READ acknowledged WRITE setAcknowledged NOTIFY changed)
+    Q_PROPERTY(QString line READ line CONSTANT)
+
+public:
+    static QString acknowledgedKey() { return QStringLiteral("onboarding.consentAcknowledged"); }
+    // As copied; the page shows it between typographic quotes.
+    static QString line()
+    {
+        return QStringLiteral(
+            "I record my side of calls to turn insights into content — nothing you say is published.");
+    }
+
+    explicit ConsentStepModel(UserDefaults defaults, QObject *parent = nullptr);
+
+    bool acknowledged() const { return m_defaults.isTrue(acknowledgedKey()); }
+    void setAcknowledged(bool acknowledged);
+    // "Copy line": the sentence, without the quotes, to the clipboard.
+    Q_INVOKABLE void copyLine() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    UserDefaults m_defaults;
+};
