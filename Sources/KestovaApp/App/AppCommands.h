@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class SettingsSections;
 class UpdateCenter;
 
 // The application's menu commands; the main window places them. Main thread.
@@ -20,7 +21,7 @@ class AppCommands : public QObject
     Q_PROPERTY(QString quitShortcut READ quitShortcut CONSTANT)
 
 public:
-    explicit AppCommands(UpdateCenter &updates, QObject *parent = nullptr);
+    AppCommands(UpdateCenter &updates, SettingsSections &sections, QObject *parent = nullptr);
 
     static QString checkForUpdatesText() { return QStringLiteral("Check for Updates…"); }
     static QString aboutText() { return QStringLiteral("About Kestova Content System"); }
@@ -29,9 +30,12 @@ public:
     static QString quitText() { return QStringLiteral("Quit Kestova Content System"); }
     static QString quitShortcut() { return QStringLiteral("Ctrl+Q"); }
 
+    // A manual check, and the settings window on Updates, where its outcome
+    // shows (the main window's banner shows offers only).
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void about();
-    Q_INVOKABLE void settings();
+    // Opens the settings window, on `section` (a raw value) when given.
+    Q_INVOKABLE void settings(const QString &section = QString());
     // Ends the process (closing windows does not).
     Q_INVOKABLE void quit();
 
@@ -41,4 +45,5 @@ Q_SIGNALS:
 
 private:
     UpdateCenter &m_updates;
+    SettingsSections &m_sections;
 };

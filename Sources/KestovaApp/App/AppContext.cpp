@@ -16,6 +16,7 @@
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "Net/HttpClient.h"
+#include "Net/Keychain.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RunningApplications.h"
@@ -23,6 +24,7 @@
 #include "Rendering/RenderQueueRunner.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
+#include "State/AppConfig.h"
 #include "State/AppState.h"
 #include "State/ChatStore.h"
 #include "State/Workspace.h"
@@ -126,8 +128,8 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     });
     m_updateBanner = std::make_unique<UpdateBannerModel>(m_updates.get());
     m_settingsSync = std::make_unique<SettingsSyncManager>(AccountService::standard());
-    m_commands = std::make_unique<AppCommands>(*m_updates);
     m_settings = std::make_unique<SettingsSections>(m_defaults);
+    m_commands = std::make_unique<AppCommands>(*m_updates, *m_settings);
     m_lookPreviews = std::make_unique<LookPreviews>(LookPreviews::Options{
         .transcriptionRuns =
             [] {
@@ -138,8 +140,6 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
             },
     });
     m_imagePreviews = std::make_unique<ImagePostPreviews>();
-    m_wizardCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
-    m_settingsCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
 
     const QString legacyFolder = recorderEnvironment.legacyRecordingsDir;
     const std::shared_ptr<const RunningApplications> apps = recorderEnvironment.apps;
@@ -312,4 +312,39 @@ AppContext *AppContext::create(QQmlEngine *, QJSEngine *)
     Q_ASSERT(current); // the program builds its context before any view
     QJSEngine::setObjectOwnership(current, QJSEngine::CppOwnership);
     return current;
+}
+
+SystemCheck *AppContext::newSystemCheck(QObject *owner)
+{
+    return new SystemCheck(m_setup, m_defaults, m_version, owner);
+}
+
+UpdatesStepModel *AppContext::newUpdatesStep(QObject *owner)
+{
+    return new UpdatesStepModel(m_updates.get(), m_version, owner);
+}
+
+RecorderStepModel *AppContext::newRecorderStep(QObject *owner)
+{
+    return new RecorderStepModel(m_recorder.get(), m_defaults, owner);
+}
+
+BufferStepModel *AppContext::newBufferStep(QObject *owner, bool inSettings)
+{
+    return new BufferStepModel(
+        BufferStepModel::Services{
+            .keychain = &Keychain::shared(),
+            .client = &HttpClient::shared(),
+            .endpoints = {},
+            .state = AppState::shared(),
+            .workspaceRoot = Workspace::root(),
+            .temporaryHosting = AppConfig::shared().usesTemporaryHosting(),
+            .onboarding = m_onboarding.get(),
+        },
+        inSettings, owner);
+}
+
+ConsentStepModel *AppContext::newConsentStep(QObject *owner)
+{
+    return new ConsentStepModel(m_defaults, owner);
 }

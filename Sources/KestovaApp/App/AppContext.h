@@ -4,18 +4,22 @@
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
 #include "App/Model.h"
-#include "Library/Offload.h"
 #include "Brand/BrandInterview.h"
+#include "Library/Offload.h"
 #include "Updates/UpdateCenter.h"
 #include "UserDefaults.h"
+#include "Views/BufferStepModel.h"
+#include "Views/ConsentStepModel.h"
 #include "Views/DamagedFilesBannerModel.h"
 #include "Views/MainWindowModel.h"
 #include "Views/Onboarding.h"
+#include "Views/RecorderStepModel.h"
 #include "Views/RecordingDetailModel.h"
 #include "Views/SettingsSections.h"
 #include "Views/SidebarModel.h"
 #include "Views/SystemCheck.h"
 #include "Views/UpdateBannerModel.h"
+#include "Views/UpdatesStepModel.h"
 
 #include <QObject>
 #include <QString>
@@ -58,8 +62,6 @@ class AppContext : public QObject
     Q_PROPERTY(AppCommands *commands READ commandsObject CONSTANT)
     Q_PROPERTY(SettingsSections *settings READ settingsObject CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(SystemCheck *wizardCheck READ wizardCheckObject CONSTANT)
-    Q_PROPERTY(SystemCheck *settingsCheck READ settingsCheckObject CONSTANT)
     Q_PROPERTY(MainWindowModel *mainWindow READ mainWindowObject CONSTANT)
     Q_PROPERTY(SidebarModel *sidebar READ sidebarObject CONSTANT)
     Q_PROPERTY(ReferralCenter *referrals READ referralsObject CONSTANT)
@@ -84,22 +86,28 @@ public:
     Onboarding &onboarding() const { return *m_onboarding; }
     AppLaunch &launch() const { return *m_launch; }
     AppCommands &commands() const { return *m_commands; }
+    SettingsSections &settings() const { return *m_settings; }
     Recorder &recorder() const { return *m_recorder; }
     ReviewStore &review() const { return *m_review; }
     PostActions &postActions() const { return *m_postActions; }
     AutoPostImages &autoPostImages() const { return *m_autoPostImages; }
     QString version() const { return m_version; }
 
-    // The system checks of the wizard's step and of the settings page, each
-    // its own; both share the one set-up runner.
-    SystemCheck &wizardCheck() const { return *m_wizardCheck; }
-    SystemCheck &settingsCheck() const { return *m_settingsCheck; }
     MainWindowModel &mainWindow() const { return *m_mainWindow; }
     SidebarModel &sidebar() const { return *m_sidebar; }
     ReferralCenter &referrals() const { return *m_referrals; }
     UpdateCenter &updates() const { return *m_updates; }
     // The one brand interview: every view of it shows this conversation.
     BrandInterview &brandInterview() const { return *m_brandInterview; }
+
+    // A set-up page's own state, made afresh for every page (in the wizard
+    // and in the settings window) and owned by `owner`, the page. Every
+    // system check shares the one set-up runner.
+    Q_INVOKABLE SystemCheck *newSystemCheck(QObject *owner);
+    Q_INVOKABLE UpdatesStepModel *newUpdatesStep(QObject *owner);
+    Q_INVOKABLE RecorderStepModel *newRecorderStep(QObject *owner);
+    Q_INVOKABLE BufferStepModel *newBufferStep(QObject *owner, bool inSettings);
+    Q_INVOKABLE ConsentStepModel *newConsentStep(QObject *owner);
 
     // What a recording's detail pane is made with; the last tab of every
     // stem is kept here, in memory, for the life of the process.
@@ -111,8 +119,6 @@ private:
     Onboarding *onboardingObject() const { return m_onboarding.get(); }
     AppCommands *commandsObject() const { return m_commands.get(); }
     SettingsSections *settingsObject() const { return m_settings.get(); }
-    SystemCheck *wizardCheckObject() const { return m_wizardCheck.get(); }
-    SystemCheck *settingsCheckObject() const { return m_settingsCheck.get(); }
     MainWindowModel *mainWindowObject() const { return m_mainWindow.get(); }
     SidebarModel *sidebarObject() const { return m_sidebar.get(); }
     ReferralCenter *referralsObject() const { return m_referrals.get(); }
@@ -145,13 +151,11 @@ private:
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<UpdateBannerModel> m_updateBanner;
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
-    std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<SettingsSections> m_settings;
+    std::unique_ptr<AppCommands> m_commands;
     // The video style screen's caches of look stills and image-post samples.
     std::unique_ptr<LookPreviews> m_lookPreviews;
     std::unique_ptr<ImagePostPreviews> m_imagePreviews;
-    std::unique_ptr<SystemCheck> m_wizardCheck;
-    std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;
     QHash<QString, DetailRules::Tab> m_lastTabs; // before the panes that write it
     std::unique_ptr<RecordingListModel> m_recordingList;

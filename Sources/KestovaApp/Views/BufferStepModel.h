@@ -56,7 +56,7 @@ public:
         HttpClient *client = nullptr; // required
         PublishingEndpoints endpoints{};
         AppState state{};
-        QString workspaceRoot; // where settings.json is read
+        QString workspaceRoot{}; // where settings.json is read
         bool temporaryHosting = false;
         Onboarding *onboarding = nullptr; // the skip's; none in the settings window
     };

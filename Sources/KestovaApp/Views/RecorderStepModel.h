@@ -48,9 +48,9 @@ public:
         Recorder::Status status = Recorder::Status::off;
         bool isRunning = false;
         bool runningOtherCopy = false;
-        QString runningURL;
+        QString runningURL{};
         bool busy = false;
-        QString error;
+        QString error{};
         bool acknowledged = false;
     };
 

@@ -27,6 +27,7 @@ const QHash<QString, QString> &shapes()
         {QStringLiteral("checkmark"), QStringLiteral("actions/object-select-symbolic")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("emblems/emblem-ok-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblems/emblem-default-symbolic")},
+        {QStringLiteral("checklist"), QStringLiteral("actions/view-list-symbolic")},
         {QStringLiteral("chevron.down"), QStringLiteral("ui/pan-down-symbolic")},
         {QStringLiteral("chevron.right"), QStringLiteral("ui/pan-end-symbolic")},
         {QStringLiteral("chevron.left"), QStringLiteral("ui/pan-start-symbolic")},

@@ -12,8 +12,8 @@ ApplicationWindow {
     title: "Kestova Content System"
     width: 1440
     height: 900
-    minimumWidth: root.showsContent ? 1200 : 0
-    minimumHeight: root.showsContent ? 740 : 0
+    minimumWidth: root.showsContent ? 1200 : 960
+    minimumHeight: root.showsContent ? 740 : 640
     visible: false
     color: Brand.bg
 

@@ -2,30 +2,202 @@ import QtQuick
 import QtQuick.Layouts
 import Kestova
 
-// The first-run wizard: the system check, and Continue once everything is
-// ready, which finishes the wizard. The step takes the height it needs, up
-// to the window's; beyond that its content scrolls above its buttons.
-Item {
+// The first-run wizard: the rail of the eight steps, the current step's
+// page (scrolling) and a footer with Back and Continue. Continue is
+// enabled while the page says it is ready; Return presses it. Reopened from
+// the main window, every step can be opened and "Close settings" returns.
+Rectangle {
     id: view
 
     objectName: "onboarding"
 
-    readonly property SystemCheck check: App.wizardCheck
-    readonly property bool ready: step.ready
+    readonly property bool ready: page.ready
+    readonly property string current: App.onboarding.current
 
-    SystemCheckStep {
-        id: step
+    color: Brand.bg
+    focus: true
+    Keys.onReturnPressed: continueButton.press()
+    Keys.onEnterPressed: continueButton.press()
 
-        anchors.centerIn: parent
-        width: Math.min(560, view.width - 80)
-        height: Math.min(implicitHeight, view.height - 64)
-        check: view.check
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
 
-        QuietButton {
-            objectName: "continue"
-            text: "Continue"
-            enabled: view.ready
-            onClicked: App.onboarding.finish()
+        Rectangle {
+            objectName: "rail"
+            Layout.preferredWidth: 240
+            Layout.fillHeight: true
+            color: Brand.bg2
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.topMargin: 44
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.bottomMargin: 16
+                spacing: 2
+
+                Wordmark {
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.bottomMargin: 34
+                    subtitle: App.onboarding.reopened ? "Settings" : "Setup"
+                }
+
+                Repeater {
+                    model: rail
+
+                    Rectangle {
+                        id: row
+
+                        required property int index
+                        required property string step
+                        required property int position
+                        required property string title
+                        required property string stepState
+                        required property bool openable
+                        required property string accessibleName
+                        readonly property string rowState: stepState
+
+                        objectName: "rail-" + step
+                        Layout.fillWidth: true
+                        implicitHeight: line.implicitHeight + 18
+                        radius: 10
+                        color: rowState === "current" ? Brand.goldSoft : "transparent"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: accessibleName
+                        Accessible.onPressAction: rail.open(index)
+
+                        RowLayout {
+                            id: line
+                            anchors.fill: parent
+                            anchors.leftMargin: 10
+                            anchors.rightMargin: 10
+                            spacing: 12
+
+                            Rectangle {
+                                objectName: "marker"
+                                Layout.preferredWidth: 22
+                                Layout.preferredHeight: 22
+                                radius: 11
+                                border.width: 1.2
+                                border.color: row.rowState === "done" ? Qt.rgba(Brand.text.r, Brand.text.g, Brand.text.b, 0.5)
+                                              : row.rowState === "current" ? Brand.gold : Brand.line2
+                                color: row.rowState === "current" ? Brand.gold : "transparent"
+
+                                Image {
+                                    anchors.centerIn: parent
+                                    visible: row.rowState === "done"
+                                    sourceSize: Qt.size(10, 10)
+                                    source: "image://symbol/checkmark/" + Brand.text
+                                }
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: row.rowState !== "done"
+                                    text: row.position
+                                    color: row.rowState === "current" ? Brand.onGold : Brand.faint
+                                    font.family: BrandFonts.sansFamily
+                                    font.pixelSize: 10.5
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: row.rowState === "notStarted" ? Brand.faint : Brand.text
+                                font.family: BrandFonts.sansFamily
+                                font.pixelSize: 14
+                                font.weight: row.rowState === "current" ? Font.DemiBold : Font.Medium
+                            }
+                        }
+
+                        TapHandler {
+                            enabled: row.openable
+                            onTapped: rail.open(row.index)
+                        }
+                    }
+                }
+
+                Item {
+                    Layout.fillHeight: true
+                }
+
+                QuietButton {
+                    objectName: "closeSettings"
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 10
+                    Layout.bottomMargin: 8
+                    visible: App.onboarding.reopened
+                    text: "Close settings"
+                    onClicked: App.onboarding.reopened = false
+                }
+            }
+
+            OnboardingRailModel {
+                id: rail
+                onboarding: App.onboarding
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Brand.line
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            StepPage {
+                id: page
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                step: view.current
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Brand.line
+            }
+
+            RowLayout {
+                objectName: "footer"
+                Layout.fillWidth: true
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.topMargin: 18
+                Layout.bottomMargin: 18
+
+                QuietButton {
+                    objectName: "back"
+                    visible: view.current !== "updates"
+                    text: "Back"
+                    onClicked: App.onboarding.back()
+                }
+                Item {
+                    Layout.fillWidth: true
+                    implicitHeight: continueButton.implicitHeight
+                }
+                GoldButton {
+                    id: continueButton
+
+                    objectName: "continue"
+                    visible: view.current !== "complete"
+                    enabled: view.ready
+                    text: "Continue"
+                    onClicked: App.onboarding.advance()
+
+                    function press() {
+                        if (visible && enabled)
+                            App.onboarding.advance();
+                    }
+                }
+            }
         }
     }
 }

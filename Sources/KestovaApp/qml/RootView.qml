@@ -12,6 +12,7 @@ Item {
     Loader {
         id: content
         anchors.fill: parent
+        focus: true
         source: root.showsContent ? "ContentView.qml" : "OnboardingView.qml"
     }
 

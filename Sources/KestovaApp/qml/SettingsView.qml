@@ -1,101 +1,116 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kestova
 
-// The settings: a list of sections and the chosen one's page. The section
-// shown is kept between starts.
-Item {
+// The settings window's content: a sidebar of the sections and the chosen
+// one's page, the same view the wizard shows for that step, told that it
+// stands in the settings window. The page scrolls inside the window. The
+// section shown is kept between openings and starts.
+Rectangle {
     id: view
 
     objectName: "settingsView"
 
-    property bool ready: true
-    readonly property SystemCheck check: App.settingsCheck
+    color: Brand.bg
 
     RowLayout {
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 24
+        spacing: 0
 
-        ColumnLayout {
-            Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: 160
-            spacing: 6
+        Rectangle {
+            objectName: "sidebar"
+            Layout.preferredWidth: 230
+            Layout.fillHeight: true
+            color: Brand.bg2
 
-            Repeater {
-                model: App.settings.sections
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.topMargin: 28
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.bottomMargin: 16
+                spacing: 2
 
-                Text {
-                    required property string modelData
+                Wordmark {
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.bottomMargin: 28
+                    subtitle: "Settings"
+                }
 
-                    text: modelData
-                    textFormat: Text.PlainText
-                    color: modelData === App.settings.section ? Brand.gold : Brand.muted
-                    font.family: BrandFonts.sansFamily
-                    font.pixelSize: 14
+                Repeater {
+                    model: App.settings.sections
 
-                    TapHandler {
-                        onTapped: App.settings.section = parent.modelData
+                    Rectangle {
+                        id: row
+
+                        required property var modelData
+                        readonly property bool chosen: modelData.section === App.settings.section
+
+                        objectName: "section-" + modelData.section
+                        Layout.fillWidth: true
+                        implicitHeight: line.implicitHeight + 16
+                        radius: 10
+                        color: chosen ? Brand.goldSoft : "transparent"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.title
+                        Accessible.selected: chosen
+                        Accessible.onPressAction: App.settings.section = modelData.section
+
+                        RowLayout {
+                            id: line
+                            anchors.fill: parent
+                            anchors.leftMargin: 10
+                            anchors.rightMargin: 10
+                            spacing: 10
+
+                            Image {
+                                Layout.preferredWidth: 18
+                                fillMode: Image.Pad
+                                sourceSize: Qt.size(12, 12)
+                                source: "image://symbol/" + row.modelData.symbol + "/"
+                                        + (row.chosen ? Brand.gold : Brand.faint)
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.modelData.title
+                                textFormat: Text.PlainText
+                                color: row.chosen ? Brand.text : Brand.muted
+                                font.family: BrandFonts.sansFamily
+                                font.pixelSize: 14
+                                font.weight: row.chosen ? Font.DemiBold : Font.Medium
+                            }
+                        }
+
+                        TapHandler {
+                            onTapped: App.settings.section = row.modelData.section
+                        }
                     }
+                }
+
+                Item {
+                    Layout.fillHeight: true
                 }
             }
         }
 
-        ScrollView {
-            id: page
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: Brand.line
+        }
 
+        StepPage {
             objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: App.settings.section !== "Video style"
-            contentWidth: availableWidth
-            clip: true
-
-            ColumnLayout {
-                width: page.availableWidth
-
-                // Made only while its page shows: showing it starts or
-                // resumes the interview.
-                Loader {
-                    Layout.fillWidth: true
-                    active: App.settings.section === "Brand"
-                    visible: active
-                    sourceComponent: BrandInterviewStep {
-                        interview: App.brandInterview
-                        inSettings: true
-                    }
-                }
-
-                SystemCheckStep {
-                    Layout.alignment: Qt.AlignTop
-                    Layout.fillWidth: true
-                    visible: App.settings.section === "System check"
-                    check: view.check
-                    inSettings: true
-                }
-            }
-        }
-
-        // Made when its section is chosen and dropped when another is: the
-        // screen's own style and looks start afresh each time.
-        ScrollView {
-            id: videoStylePage
-            objectName: "videoStylePage"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            visible: App.settings.section === "Video style"
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-
-            Loader {
-                width: videoStylePage.availableWidth - 14
-                active: videoStylePage.visible
-                sourceComponent: VideoStyleStep {
-                    inSettings: true
-                    viewport: Qt.rect(0, videoStylePage.contentItem.contentY, width, videoStylePage.height)
-                }
-            }
+            step: App.settings.section
+            inSettings: true
+            maximumWidth: 820
+            sidePadding: 48
+            topPadding: 40
+            bottomPadding: 40
+            centred: true
         }
     }
 }

@@ -10,6 +10,8 @@ ApplicationWindow {
     title: "Settings"
     width: 980
     height: 680
+    minimumWidth: 980
+    minimumHeight: 680
     visible: false
     color: Brand.bg
 
@@ -18,8 +20,6 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         active: window.visible
-        sourceComponent: SettingsView {
-            ready: true
-        }
+        sourceComponent: SettingsView {}
     }
 }

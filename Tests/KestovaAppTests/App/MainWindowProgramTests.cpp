@@ -4,6 +4,8 @@
 
 #include "App/MainWindowProgram.h"
 
+#include <QJsonArray>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,9 +131,10 @@ TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
 }
 
 // A new user: nothing in the home yet, a stand-in for uv first on PATH (it
-// makes a venv whose python answers the set-up's questions). The first-run
-// check passes, Continue shows the main window's content; Ctrl+Q quits.
-TEST_F(MainWindowProgram, ANewUserGetsThroughTheFirstRunCheckToTheMainWindow)
+// makes a venv whose python answers the set-up's questions). The wizard
+// opens on Updates; Return goes on once its check has ended, the system
+// check passes, and Return goes on to the recorder step. Ctrl+Q quits.
+TEST_F(MainWindowProgram, ANewUserGetsThroughUpdatesAndTheFirstRunCheck)
 {
     const QString bin = home.path(QStringLiteral("stand-in-bin"));
     const QString python = home.path(QStringLiteral("stand-in-python"));
@@ -152,28 +155,37 @@ exit 0
     for (const QString &script : {bin + QStringLiteral("/uv"), python})
         QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
 
-    const QDeadlineTimer thirtySeconds(30000);
     start(bin);
-    savePng(QStringLiteral("new-user-first-run"));
+    savePng(QStringLiteral("new-user-updates"));
+    const auto current = [] {
+        return UserDefaults::standard(contentId)
+            .value(QStringLiteral("onboarding.v1"))
+            .toObject()
+            .value(QStringLiteral("current"))
+            .toString();
+    };
+    // Return presses Continue once the page is ready.
+    const auto returnUntil = [&](const QString &step) {
+        return waitFor([&] {
+            if (current() == step)
+                return true;
+            keys({QStringLiteral("Return")});
+            QTest::qWait(200);
+            return false;
+        });
+    };
+    ASSERT_TRUE(returnUntil(QStringLiteral("systemCheck")));
     // The check passes (it notes the version it passed for).
     ASSERT_TRUE(waitFor([&] {
         return UserDefaults::standard(contentId).stringValue(QStringLiteral("systemCheck.passedVersion")).has_value();
     }));
-    // Tab goes round "Run check again" and Continue; space presses the one
-    // with focus until Continue was pressed.
-    EXPECT_TRUE(waitFor([&] {
-        log += QString::fromUtf8(program.readAllStandardError());
-        if (log.indexOf(QStringLiteral("main content shown"), consumed) >= 0)
-            return true;
-        keys({QStringLiteral("Tab"), QStringLiteral("space")});
-        return false;
-    }));
-    EXPECT_FALSE(thirtySeconds.hasExpired()) << "the main window took longer than 30 s";
-    EXPECT_TRUE(UserDefaults::standard(contentId)
-                    .value(QStringLiteral("onboarding.v1"))
-                    .toObject()
-                    .value(QStringLiteral("complete")) == true);
-    savePng(QStringLiteral("new-user-main-window"));
+    savePng(QStringLiteral("new-user-system-check"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("recorder")));
+    const QJsonObject record = UserDefaults::standard(contentId).value(QStringLiteral("onboarding.v1")).toObject();
+    EXPECT_EQ(record.value(QStringLiteral("completed")).toArray(),
+              QJsonArray({QStringLiteral("systemCheck"), QStringLiteral("updates")}));
+    EXPECT_FALSE(record.value(QStringLiteral("complete")).toBool());
+    savePng(QStringLiteral("new-user-recorder"));
 
     keys({QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(generousWaitMs));
@@ -316,12 +328,12 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
     EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")), std::nullopt);
     savePng(QStringLiteral("settings-opened"), settings);
 
-    // "Brand", the first page in the list.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("44"),
-             QStringLiteral("33"), QStringLiteral("click"), QStringLiteral("1")});
+    // "Brand", the second section in the list.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("60"),
+             QStringLiteral("137"), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitFor([&] {
         return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
-               QStringLiteral("Brand");
+               QStringLiteral("brand");
     }));
     savePng(QStringLiteral("settings-brand-saved-profile"), settings);
 
@@ -356,6 +368,12 @@ exit 1
 )SH"));
     QFile::setPermissions(bin + QStringLiteral("/uv"),
                           QFile::permissions(bin + QStringLiteral("/uv")) | QFileDevice::ExeOwner);
+    // The wizard resumes on its system check.
+    UserDefaults::standard(contentId).setValue(
+        QStringLiteral("onboarding.v1"),
+        QJsonObject{{QStringLiteral("current"), QStringLiteral("systemCheck")},
+                    {QStringLiteral("completed"), QJsonArray{QStringLiteral("updates")}},
+                    {QStringLiteral("complete"), false}});
     start(bin);
     x11.resize(window, 1200, 740);
     ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1200, 740); }));

@@ -55,6 +55,7 @@ protected:
 
 TEST_F(ShellViews, EveryViewLoadsWithoutWarnings)
 {
+    std::unique_ptr<SystemCheck> check(context.newSystemCheck(nullptr));
     const struct
     {
         const char *type;
@@ -64,14 +65,14 @@ TEST_F(ShellViews, EveryViewLoadsWithoutWarnings)
         {"RootView", sized(), 1440},
         {"OnboardingView", sized(), 1200},
         {"ContentView", sized(), 1200},
-        {"SettingsView", sized(), 720},
-        {"SystemCheckStep", {{QStringLiteral("check"), QVariant::fromValue(&context.settingsCheck())}}, 560},
+        {"SettingsView", sized(), 980},
+        {"SystemCheckStep", {{QStringLiteral("check"), QVariant::fromValue(check.get())}}, 560},
     };
     for (const auto &v : views) {
         SCOPED_TRACE(v.type);
         QmlView view;
         ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QString::fromUtf8(v.type), v.properties, v.width));
-        ASSERT_TRUE(waitFor([&] { return !context.wizardCheck().running() && !context.settingsCheck().running(); }));
+        ASSERT_TRUE(waitFor([&] { return !check->running(); }));
         std::cout << "picture: " << view.savePng(QStringLiteral("kestova-") + QString::fromUtf8(v.type)).toStdString()
                   << '\n';
         view.expectNoWarnings();
@@ -123,15 +124,29 @@ TEST_F(ShellViews, TheMainWindowAndTheSettingsWindow)
     EXPECT_EQ(main->size(), QSize(1440, 900));
     EXPECT_FALSE(main->isVisible()); // the program shows it, unless started in the background
     main->show();
-    ASSERT_TRUE(waitFor([&] { return !context.wizardCheck().running(); }));
+    EXPECT_GE(main->minimumWidth(), 960); // the wizard shows
+    EXPECT_GE(main->minimumHeight(), 640);
     std::cout << "picture: " << savePng(*main, QStringLiteral("kestova-Main")).toStdString() << '\n';
 
     context.commands().settings();
     QQuickWindow *settings = main->findChild<QQuickWindow *>(QStringLiteral("settings"));
     ASSERT_TRUE(settings);
     EXPECT_TRUE(settings->isVisible());
-    ASSERT_TRUE(waitFor([&] { return !context.settingsCheck().running(); }));
+    EXPECT_GE(settings->minimumWidth(), 980);
+    EXPECT_GE(settings->minimumHeight(), 680);
     std::cout << "picture: " << savePng(*settings, QStringLiteral("kestova-SettingsWindow")).toStdString() << '\n';
+
+    // A manual check shows its outcome on the Updates page, also when it
+    // finds nothing (the main window's banner shows offers only).
+    settings->close();
+    context.commands().checkForUpdates();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(context.settings().section(), QStringLiteral("updates"));
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] { return (card = QmlView::findIn(settings->contentItem(), QStringLiteral("updateCard"))) != nullptr; }));
+    std::cout << "picture: " << savePng(*settings, QStringLiteral("kestova-SettingsWindow-updates")).toStdString()
+              << '\n';
 
     // Made when asked for, over the middle of the main window.
     EXPECT_FALSE(main->findChild<QObject *>(QStringLiteral("about")));
@@ -146,7 +161,7 @@ TEST_F(ShellViews, TheMainWindowAndTheSettingsWindow)
     view.expectNoWarnings();
 }
 
-TEST_F(ShellViews, ContinueWaitsForTheCheckThenTheContentShowsAndStartsThePipeline)
+TEST_F(ShellViews, ContinueWaitsForEachStepThenTheLastStepOpensTheContent)
 {
     QmlView view;
     QQuickItem *root = view.load(QStringLiteral("Kestova"), QStringLiteral("RootView"), sized(), 1440);
@@ -154,10 +169,22 @@ TEST_F(ShellViews, ContinueWaitsForTheCheckThenTheContentShowsAndStartsThePipeli
     EXPECT_FALSE(context.launch().started());
     QQuickItem *continueButton = view.find(QStringLiteral("continue"));
     ASSERT_TRUE(continueButton);
+    EXPECT_FALSE(view.find(QStringLiteral("back"))->isVisible());
+    // The updates page's check ends (there is no manifest here), whatever it finds.
     ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
-    EXPECT_TRUE(context.wizardCheck().ready());
-
     QMetaObject::invokeMethod(continueButton, "clicked");
+    EXPECT_EQ(context.onboarding().current(), QStringLiteral("systemCheck"));
+    EXPECT_TRUE(view.find(QStringLiteral("back"))->isVisible());
+    ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); })); // the check passed
+    QMetaObject::invokeMethod(continueButton, "clicked");
+    EXPECT_EQ(context.onboarding().current(), QStringLiteral("recorder"));
+    EXPECT_FALSE(continueButton->isEnabled()); // a new page starts not ready
+
+    context.onboarding().jump(QStringLiteral("complete"));
+    QQuickItem *open = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (open = view.find(QStringLiteral("openKestova"))) != nullptr; }));
+    EXPECT_FALSE(continueButton->isVisible());
+    QMetaObject::invokeMethod(open, "clicked");
     EXPECT_TRUE(context.onboarding().onboardingComplete());
     ASSERT_TRUE(waitFor([&] { return view.find(QStringLiteral("content")) != nullptr; }));
     EXPECT_TRUE(context.launch().started());

@@ -7,29 +7,35 @@
 
 namespace {
 
-// Opening the settings starts nothing of its own: the system check shows
-// until the user picks another page (the brand page would start an
-// interview).
-TEST(SettingsSections, TheSystemCheckShowsUntilAKnownOneIsStored)
+TEST(SettingsSections, TheRecorderShowsUntilAKnownRawValueIsStored)
 {
     TempHome home;
     UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
     SettingsSections sections(defaults);
-    EXPECT_EQ(SettingsSections::sections(),
-              QStringList({QStringLiteral("Brand"), QStringLiteral("Video style"), QStringLiteral("System check")}));
-    const QString first = QStringLiteral("System check");
-    EXPECT_EQ(sections.section(), first);
+    QStringList order;
+    for (const SettingsSections::Section &s : SettingsSections::all())
+        order << s.section;
+    EXPECT_EQ(order, QStringList({QStringLiteral("recorder"), QStringLiteral("brand"), QStringLiteral("videoStyle"),
+                                  QStringLiteral("buffer"), QStringLiteral("consent"), QStringLiteral("systemCheck"),
+                                  QStringLiteral("updates")}));
+    EXPECT_EQ(sections.section(), QStringLiteral("recorder"));
 
-    defaults.setValue(SettingsSections::key(), QStringLiteral("Gone"));
-    EXPECT_EQ(sections.section(), first);
-    sections.setSection(QStringLiteral("Gone"));
-    EXPECT_EQ(defaults.stringValue(SettingsSections::key()), QStringLiteral("Gone")); // unknown: nothing written
-
-    defaults.remove(SettingsSections::key());
-    for (const QString &section : SettingsSections::sections()) {
-        sections.setSection(section);
-        EXPECT_EQ(SettingsSections(defaults).section(), section);
+    for (const char *stored : {"Buffer", "System check", " buffer", "gone"}) {
+        defaults.setValue(SettingsSections::key(), QString::fromUtf8(stored));
+        EXPECT_EQ(sections.section(), QStringLiteral("recorder")) << stored;
     }
+    sections.setSection(QStringLiteral("gone"));
+    EXPECT_EQ(defaults.stringValue(SettingsSections::key()), QStringLiteral("gone")); // unknown: nothing written
+    sections.setSection(QStringLiteral("recorder")); // the row shown is clicked: now stored
+    EXPECT_EQ(defaults.stringValue(SettingsSections::key()), QStringLiteral("recorder"));
+
+    int changes = 0;
+    QObject::connect(&sections, &SettingsSections::sectionChanged, [&] { ++changes; });
+    for (const SettingsSections::Section &s : SettingsSections::all()) {
+        sections.setSection(s.section);
+        EXPECT_EQ(SettingsSections(defaults).section(), s.section);
+    }
+    EXPECT_EQ(changes, 6);
 }
 
 } // namespace

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kestova
+
+// The scrolling page of a set-up step, shared by the wizard and the
+// settings window: the view of `step` (a wizard step's or a settings
+// section's id), made afresh whenever `step` changes, so that its own state
+// starts over. `ready` is the shown view's; the settings window ignores it.
+ScrollView {
+    id: scroller
+
+    property string step
+    property bool inSettings: false
+    property real maximumWidth: 720
+    property real sidePadding: 64
+    property real topPadding: 72
+    property real bottomPadding: 48
+    property bool centred: false
+    readonly property bool ready: page.item !== null && page.item.ready === true
+    readonly property Item view: page.item
+
+    contentWidth: availableWidth
+    contentHeight: page.height + topPadding + bottomPadding
+    clip: true
+    ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+
+    // Each step's view, by the ids of the wizard and of the settings window.
+    readonly property var views: ({
+        "updates": updates, "systemCheck": systemCheck, "recorder": recorder, "brandInterview": brand,
+        "brand": brand, "videoStyle": videoStyle, "buffer": buffer, "consent": consent, "complete": complete
+    })
+
+    Loader {
+        id: page
+
+        objectName: "page"
+        readonly property real columnWidth: Math.min(scroller.maximumWidth,
+                                                     scroller.availableWidth - 2 * scroller.sidePadding)
+        x: scroller.centred ? (scroller.availableWidth - columnWidth) / 2 : scroller.sidePadding
+        y: scroller.topPadding
+        width: columnWidth
+        sourceComponent: scroller.views[scroller.step] ?? null
+    }
+
+    Component {
+        id: updates
+        UpdatesStep {
+            inSettings: scroller.inSettings
+        }
+    }
+    Component {
+        id: systemCheck
+        SystemCheckStep {
+            id: checkStep
+            check: App.newSystemCheck(checkStep)
+            inSettings: scroller.inSettings
+        }
+    }
+    Component {
+        id: recorder
+        RecorderStep {
+            inSettings: scroller.inSettings
+        }
+    }
+    Component {
+        id: brand
+        BrandInterviewStep {
+            interview: App.brandInterview
+            inSettings: scroller.inSettings
+        }
+    }
+    Component {
+        id: videoStyle
+        VideoStyleStep {
+            inSettings: scroller.inSettings
+            viewport: Qt.rect(0, scroller.contentItem.contentY - page.y, width, scroller.height)
+        }
+    }
+    Component {
+        id: buffer
+        BufferStep {
+            inSettings: scroller.inSettings
+        }
+    }
+    Component {
+        id: consent
+        ConsentStep {
+            inSettings: scroller.inSettings
+        }
+    }
+    Component {
+        id: complete
+        CompleteStep {
+            inSettings: scroller.inSettings
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#include "App/AppContext.h"
+
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "TempHome.h"
+#include "WaitFor.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The wizard and the settings window over the program's context in a home
+// of its own, with a set-up that succeeds at once.
+class SetupStepViews : public ::testing::Test
+{
+protected:
+    static QVariantMap sized(int height) { return {{QStringLiteral("implicitHeight"), height}}; }
+    static QString text(QQuickItem *item) { return item ? item->property("text").toString() : QStringLiteral("?"); }
+    static bool shown(QQuickItem *item) { return item && item->isVisible(); }
+    static void picture(QmlView &view, const QString &name)
+    {
+        std::cout << "picture: " << view.savePng(name).toStdString() << '\n';
+    }
+
+    TempHome home;
+    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
+    AppContext context{false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup};
+};
+
+TEST_F(SetupStepViews, TheWizardsRailFooterAndPagesFollowTheSteps)
+{
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("OnboardingView"), sized(800), 1200));
+    QQuickItem *continueButton = view.find(QStringLiteral("continue"));
+    ASSERT_TRUE(continueButton);
+    EXPECT_FALSE(shown(view.find(QStringLiteral("back"))));
+    EXPECT_FALSE(shown(view.find(QStringLiteral("closeSettings"))));
+    EXPECT_EQ(text(view.find(QStringLiteral("eyebrow"))), QStringLiteral("Step 1 of 8 \u00b7 Updates"));
+    EXPECT_EQ(view.find(QStringLiteral("rail-recorder"))->property("accessibleName"),
+              QStringLiteral("Recorder, not started"));
+    ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); })); // the check ended
+    picture(view, QStringLiteral("wizard-updates"));
+
+    // Every page in turn, as the rail of a finished set-up opens it.
+    context.onboarding().setReopened(true);
+    EXPECT_TRUE(shown(view.find(QStringLiteral("closeSettings"))));
+    for (const Onboarding::Step &step : Onboarding::steps()) {
+        if (step.id == QLatin1String("brandInterview") || step.id == QLatin1String("videoStyle"))
+            continue; // their own views' tests show them
+        SCOPED_TRACE(step.id.toStdString());
+        context.onboarding().jump(step.id);
+        ASSERT_TRUE(waitFor([&] { return text(view.find(QStringLiteral("eyebrow"))).endsWith(step.title); }));
+        EXPECT_EQ(shown(view.find(QStringLiteral("continue"))), step.id != QLatin1String("complete"));
+        picture(view, QStringLiteral("wizard-") + step.id);
+    }
+    // The wizard's Buffer page offers the skip, which moves the wizard on.
+    context.onboarding().jump(QStringLiteral("buffer"));
+    QQuickItem *skip = nullptr;
+    ASSERT_TRUE(waitFor([&] { return shown(skip = view.find(QStringLiteral("skip"))); }));
+    QMetaObject::invokeMethod(skip, "clicked");
+    EXPECT_EQ(context.onboarding().current(), QStringLiteral("consent"));
+
+    context.onboarding().setReopened(false); // "Close settings" writes nothing
+    view.expectNoWarnings();
+}
+
+TEST_F(SetupStepViews, TheSettingsWindowShowsEachSectionsPageWithItsTitle)
+{
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("SettingsView"), sized(680), 980));
+    const struct
+    {
+        const char *section;
+        const char *eyebrow;
+    } cases[] = {{"recorder", "Recorder"},
+                 {"buffer", "Connect Buffer"},
+                 {"consent", "Recording consent"},
+                 {"systemCheck", "System check"},
+                 {"updates", "Updates"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section);
+        context.settings().setSection(QString::fromUtf8(c.section));
+        ASSERT_TRUE(
+            waitFor([&] { return text(view.find(QStringLiteral("eyebrow"))) == QString::fromUtf8(c.eyebrow); }));
+        picture(view, QStringLiteral("settings-") + QString::fromUtf8(c.section));
+    }
+    // Settings has no skip: it would mark whichever wizard step is current.
+    context.settings().setSection(QStringLiteral("buffer"));
+    ASSERT_TRUE(waitFor([&] { return view.find(QStringLiteral("keyCard")) != nullptr; }));
+    EXPECT_FALSE(shown(view.find(QStringLiteral("skip"))));
+    view.expectNoWarnings();
+}
+
+TEST_F(SetupStepViews, TheRecorderChipShowsItsState)
+{
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("RecorderStatusView"), {}, 220));
+    QQuickItem *chip = view.find(QStringLiteral("chip"));
+    ASSERT_TRUE(chip);
+    // Here no recorder runs.
+    ASSERT_TRUE(waitFor([&] { return text(chip) == QStringLiteral("RECORDER OFF"); }));
+    picture(view, QStringLiteral("recorder-chip"));
+    view.expectNoWarnings();
+}
+
+} // namespace
