@@ -95,9 +95,9 @@ Rectangle {
                                     anchors.centerIn: parent
                                     visible: row.rowState !== "done"
                                     text: row.position
-                                    color: row.rowState === "current" ? Brand.onGold : Brand.faint
+                                    color: row.rowState === "current" ? Brand.goldInk : Brand.faint
                                     font.family: BrandFonts.sansFamily
-                                    font.pixelSize: 10.5
+                                    font.pixelSize: 11
                                     font.weight: Font.DemiBold
                                 }
                             }

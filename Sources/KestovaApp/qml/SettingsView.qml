@@ -108,8 +108,8 @@ Rectangle {
             inSettings: true
             maximumWidth: 820
             sidePadding: 48
-            topPadding: 40
-            bottomPadding: 40
+            pageTop: 40
+            pageBottom: 40
             centred: true
         }
     }

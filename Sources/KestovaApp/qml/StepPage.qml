@@ -13,14 +13,14 @@ ScrollView {
     property bool inSettings: false
     property real maximumWidth: 720
     property real sidePadding: 64
-    property real topPadding: 72
-    property real bottomPadding: 48
+    property real pageTop: 72
+    property real pageBottom: 48
     property bool centred: false
     readonly property bool ready: page.item !== null && page.item.ready === true
     readonly property Item view: page.item
 
     contentWidth: availableWidth
-    contentHeight: page.height + topPadding + bottomPadding
+    contentHeight: page.height + pageTop + pageBottom
     clip: true
     ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
@@ -37,7 +37,7 @@ ScrollView {
         readonly property real columnWidth: Math.min(scroller.maximumWidth,
                                                      scroller.availableWidth - 2 * scroller.sidePadding)
         x: scroller.centred ? (scroller.availableWidth - columnWidth) / 2 : scroller.sidePadding
-        y: scroller.topPadding
+        y: scroller.pageTop
         width: columnWidth
         sourceComponent: scroller.views[scroller.step] ?? null
     }
@@ -50,9 +50,10 @@ ScrollView {
     }
     Component {
         id: systemCheck
+        // Its check belongs to the page host: the view's own id is not yet
+        // known while its required check is made.
         SystemCheckStep {
-            id: checkStep
-            check: App.newSystemCheck(checkStep)
+            check: App.newSystemCheck(scroller)
             inSettings: scroller.inSettings
         }
     }

@@ -330,7 +330,7 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
 
     // "Brand", the second section in the list.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("60"),
-             QStringLiteral("137"), QStringLiteral("click"), QStringLiteral("1")});
+             QStringLiteral("151"), QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitFor([&] {
         return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
                QStringLiteral("brand");

@@ -125,7 +125,7 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
     const X11Windows::Window settings = x11.mapped(QStringLiteral("Settings")).constFirst();
     EXPECT_EQ(settings.geometry.size(), QSize(980, 680));
-    click(settings.geometry.topLeft() + QPoint(60, 173)); // "Video style", the third section
+    click(settings.geometry.topLeft() + QPoint(60, 189)); // "Video style", the third section
     QTest::qWait(1500);
     savePng(QStringLiteral("settings-video-style"), settings.id);
     EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")),
