@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, ShowingRenewsTheReferralTestAndStartsThePipeline)
 
     // The test holds the wizard state weakly.
     auto other = std::make_unique<Onboarding>(defaults);
-    other->complete();
+    other->finish();
     MainWindowModel::Sources withOther = sources();
     withOther.onboarding = other.get();
     MainWindowModel second(withOther);
