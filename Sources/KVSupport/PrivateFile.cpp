@@ -1,10 +1,13 @@
 #include "PrivateFile.h"
 
+#include "NoReplaceFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,7 +66,27 @@ std::optional<Error> ensureDir(const QString &folder)
     return std::nullopt;
 }
 
-std::optional<Error> write(const QByteArray &data, const QString &path)
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int code = errno;
+        ::unlink(to.constData());
+        return code;
+    }
+    return 0;
+}
+
+namespace {
+
+enum class Replace { existing, never };
+
+std::optional<Error> writeFile(const QByteArray &data, const QString &path, Replace replace)
 {
     const QFileInfo target(path);
     if (auto error = ensureDir(target.absolutePath()))
@@ -94,12 +117,32 @@ std::optional<Error> write(const QByteArray &data, const QString &path)
         ::unlink(temporaryName.constData());
         return posixError(EIO, path);
     }
-    if (::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    if (replace == Replace::never) {
+        if (const int code = renameNoReplace(temporaryName, targetName)) {
+            ::unlink(temporaryName.constData());
+            return posixError(code, path);
+        }
+        return std::nullopt;
+    }
+    if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
         ::unlink(temporaryName.constData());
         return posixError(EIO, path);
     }
     syncFolder(QFile::encodeName(target.absolutePath()));
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Error> write(const QByteArray &data, const QString &path)
+{
+    return writeFile(data, path, Replace::existing);
+}
+
+std::optional<Error> writeNew(const QByteArray &data, const QString &path)
+{
+    return writeFile(data, path, Replace::never);
 }
 
 } // namespace KVSupport::PrivateFile

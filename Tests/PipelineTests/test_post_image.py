@@ -5,6 +5,7 @@ import hashlib
 import json
 import os
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from PIL import Image, ImageChops
@@ -171,3 +172,59 @@ def test_a_held_posts_lock_makes_the_script_wait(workspace, run_script):
     posts = posts_of(job)["posts"]
     assert [p["id"] for p in posts] == ["p1", "p2"]
     assert posts[0]["image"] == "p1-quote.png"
+
+
+def test_preview_draws_every_template_and_size_with_the_brand_and_no_job(workspace, run_script, tmp_path):
+    brand = tmp_path / "brand.json"
+    brand.write_text(json.dumps({"primary": "#7A1F3D", "accent": "#10C070"}), encoding="utf-8")
+    # Nothing of a job or the workspace's settings may be read: both would fail.
+    (workspace / "settings.json").write_text("{broken", encoding="utf-8")
+    empty = tmp_path / "elsewhere"
+    empty.mkdir()
+    out = tmp_path / "samples"
+    out.mkdir()
+    def sample(case):
+        template, size = case
+        return run_script("post_image.py", ["--preview", "--template", template, "--size", size,
+                                            "--brand", str(brand), "--out", str(out / f"{template}-{size}.png")],
+                          cwd=empty)
+
+    cases = [(template, size) for size in SIZES for template in TEMPLATES]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(sample, cases))
+    pictures = {}
+    for (template, size), result in zip(cases, results):
+        assert result.status == 0, (template, size, result.stderr)
+        with Image.open(out / f"{template}-{size}.png") as image:
+            assert image.format == "PNG"
+            assert image.size == SIZES[size]
+            pictures[(template, size)] = image.convert("RGB")
+    assert not [p for p in out.iterdir() if p.name.startswith(".")], "no temporary file left"
+    assert list(empty.iterdir()) == []
+    quote = pictures[("quote", "1080x1350")]
+    assert quote.getpixel((5, 5)) == (0x7A, 0x1F, 0x3D), "the brand's primary fills the quote card"
+    assert pictures[("list", "1080x1080")].getpixel((540, 8)) == (0x10, 0xC0, 0x70), "the accent bar"
+    face = pictures[("face_title", "1080x1350")]
+    assert face.getpixel((5, 1345)) == (0x7A, 0x1F, 0x3D)
+    assert len({p.tobytes() for p in pictures.values()}) == len(pictures)
+
+
+def test_preview_without_a_brand_file_uses_the_default_colours(workspace, run_script, tmp_path):
+    target = tmp_path / "quote.png"
+    result = run_script("post_image.py", ["--preview", "--template", "quote", "--size", "1080x1080",
+                                          "--brand", str(tmp_path / "none.json"), "--out", str(target)])
+    assert result.status == 0, result.stderr
+    assert Image.open(target).convert("RGB").getpixel((5, 5)) == (0x1A, 0x1C, 0x21)
+
+
+@pytest.mark.parametrize("argv", [
+    ["--preview", "--template", "nope", "--size", "1080x1350"],
+    ["--preview", "--template", "quote", "--size", "1x1"],
+    ["--preview", "--template", "quote"],
+])
+def test_preview_refuses_unknown_templates_and_sizes(workspace, run_script, tmp_path, argv):
+    target = tmp_path / "sample.png"
+    full = argv + (["--brand", str(tmp_path / "b.json"), "--out", str(target)] if len(argv) > 3 else [])
+    result = run_script("post_image.py", full)
+    assert_user_error(result)
+    assert not target.exists()

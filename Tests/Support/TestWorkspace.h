@@ -22,7 +22,10 @@
 class TestWorkspace
 {
 public:
-    TestWorkspace()
+    TestWorkspace() { layOut(); }
+
+    // The same in the workspace of the current home.
+    static void layOut()
     {
         const QString root = Workspace::root();
         EXPECT_TRUE(QDir().mkpath(root));

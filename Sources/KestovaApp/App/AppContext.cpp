@@ -12,12 +12,14 @@
 #include "Clips/AutoFindManager.h"
 #include "Clips/FastFind.h"
 #include "Ledger/AutoPostImages.h"
+#include "Ledger/ImagePostPreviews.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "Net/HttpClient.h"
 #include "RecorderAgent/Recorder.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RunningApplications.h"
+#include "Rendering/LookPreviews.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
@@ -40,6 +42,8 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +128,16 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_settingsSync = std::make_unique<SettingsSyncManager>(AccountService::standard());
     m_commands = std::make_unique<AppCommands>(*m_updates);
     m_settings = std::make_unique<SettingsSections>(m_defaults);
+    m_lookPreviews = std::make_unique<LookPreviews>(LookPreviews::Options{
+        .transcriptionRuns =
+            [] {
+                const auto &states = Transcriber::shared().states();
+                return std::any_of(states.cbegin(), states.cend(), [](const Transcriber::State &state) {
+                    return state.kind == Transcriber::State::Kind::Running;
+                });
+            },
+    });
+    m_imagePreviews = std::make_unique<ImagePostPreviews>();
     m_wizardCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
     m_settingsCheck = std::make_unique<SystemCheck>(m_setup, m_defaults, m_version);
 

@@ -30,6 +30,8 @@ class AutoPostImages;
 class PostActions;
 class AutoSchedulerRunner;
 class FastFindStatus;
+class ImagePostPreviews;
+class LookPreviews;
 class QJSEngine;
 class QQmlEngine;
 class Recorder;
@@ -145,6 +147,9 @@ private:
     std::unique_ptr<SettingsSyncManager> m_settingsSync;
     std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<SettingsSections> m_settings;
+    // The video style screen's caches of look stills and image-post samples.
+    std::unique_ptr<LookPreviews> m_lookPreviews;
+    std::unique_ptr<ImagePostPreviews> m_imagePreviews;
     std::unique_ptr<SystemCheck> m_wizardCheck;
     std::unique_ptr<SystemCheck> m_settingsCheck;
     std::unique_ptr<AppLaunch> m_launch;

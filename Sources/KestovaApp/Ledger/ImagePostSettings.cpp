@@ -92,7 +92,7 @@ ImagePostSettings ImagePostSettings::load(const QString &workspace)
     return settings;
 }
 
-void ImagePostSettings::save() const
+std::optional<QString> ImagePostSettings::save() const
 {
     QJsonObject map;
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
@@ -100,6 +100,9 @@ void ImagePostSettings::save() const
     const QJsonObject imagePosts{{QStringLiteral("enabled"), QJsonArray::fromStringList(enabled)},
                                  {QStringLiteral("size"), size},
                                  {QStringLiteral("defaults"), map}};
-    Workspace::updateSettings(
+    const auto failure = Workspace::updateSettings(
         [&imagePosts](QJsonObject &settings) { settings.insert(QStringLiteral("imagePosts"), imagePosts); });
+    if (failure)
+        return failure->message;
+    return std::nullopt;
 }

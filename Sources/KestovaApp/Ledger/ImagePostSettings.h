@@ -40,6 +40,6 @@ struct ImagePostSettings
     static ImagePostSettings load(const QString &workspace);
 
     // Replaces "imagePosts" with exactly these three keys, under the
-    // settings lock; every other key stays. A failure is dropped.
-    void save() const;
+    // settings lock; every other key stays. The reason when it failed.
+    std::optional<QString> save() const;
 };

@@ -1,6 +1,7 @@
 #include "Rendering/TemplateLibrary.h"
 
 #include "JsonWriter.h"
+#include "NoReplaceFile.h"
 #include "Rendering/JsonField.h"
 
 #include <QCollator>
@@ -14,6 +15,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -51,6 +53,61 @@ StoredEditing readEditing()
         return {.readable = false, .object = std::nullopt};
     return {.readable = true, .object = document.object()};
 }
+
+// The pool an editing.json object holds as rendering reads it: its stored
+// ids (older ids mapped) that name a look, else one seeded from an older
+// "look", else the default pool's looks. `stored` is the stored list.
+struct PoolFound
+{
+    QStringList pool;
+    std::optional<QStringList> stored;
+};
+
+PoolFound poolIn(const std::optional<QJsonObject> &editing, const QStringList &known)
+{
+    PoolFound found;
+    found.stored = editing ? JsonField::textList(editing->value(QStringLiteral("pool"))) : std::nullopt;
+    for (const QString &id : found.stored.value_or(QStringList())) {
+        const QString mapped = TemplateLibrary::legacyTemplate(id).value_or(id);
+        if (known.contains(mapped))
+            found.pool.append(mapped);
+    }
+    if (found.pool.isEmpty() && !found.stored && editing) {
+        const QJsonValue look = editing->value(QStringLiteral("look"));
+        if (look.isString()) {
+            if (const auto seed = TemplateLibrary::legacyTemplate(look.toString())) {
+                found.pool = {*seed};
+                for (const QString &id : TemplateLibrary::defaultPool()) {
+                    if (id != *seed)
+                        found.pool.append(id);
+                }
+            }
+        }
+    }
+    if (found.pool.isEmpty()) {
+        for (const QString &id : TemplateLibrary::defaultPool()) {
+            if (known.contains(id))
+                found.pool.append(id);
+        }
+    }
+    return found;
+}
+
+// `pool` with `id` switched: removed when in it, else appended; none when
+// it is the only id.
+std::optional<QStringList> switched(QStringList pool, const QString &id)
+{
+    if (!pool.contains(id)) {
+        pool.append(id);
+        return pool;
+    }
+    pool.removeAll(id);
+    if (pool.isEmpty())
+        return std::nullopt;
+    return pool;
+}
+
+const QString poolErrorPrefix = QStringLiteral("Couldn't save the template selection: ");
 
 } // namespace
 
@@ -159,39 +216,14 @@ void TemplateLibrary::load()
     const QStringList known = knownIDs();
 
     const StoredEditing editing = readEditing();
-    const std::optional<QStringList> stored =
-        editing.object ? JsonField::textList(editing.object->value(QStringLiteral("pool"))) : std::nullopt;
-
-    QStringList candidate;
-    for (const QString &id : stored.value_or(QStringList())) {
-        const QString mapped = legacyTemplate(id).value_or(id);
-        if (known.contains(mapped))
-            candidate.append(mapped);
-    }
-    if (candidate.isEmpty() && !stored && editing.object) {
-        const QJsonValue look = editing.object->value(QStringLiteral("look"));
-        if (look.isString()) {
-            if (const auto seed = legacyTemplate(look.toString())) {
-                candidate = {*seed};
-                for (const QString &id : defaultPool()) {
-                    if (id != *seed)
-                        candidate.append(id);
-                }
-            }
-        }
-    }
-    if (candidate.isEmpty()) {
-        for (const QString &id : defaultPool()) {
-            if (known.contains(id))
-                candidate.append(id);
-        }
-    }
-    setPool(candidate);
+    const PoolFound found = poolIn(editing.object, known);
+    setPool(found.pool);
 
     // A file that exists but is no JSON object we could read keeps the
-    // user's text: opening a screen must not replace it with a pool.
-    if (editing.readable && (!stored || *stored != m_pool))
-        writePool();
+    // user's text: opening a screen must not replace it with a pool. Nor
+    // does a library that knows no looks (its bundle is missing) empty it.
+    if (editing.readable && !m_pool.isEmpty() && (!found.stored || *found.stored != m_pool))
+        editPool([](const QStringList &current) { return current; });
 }
 
 void TemplateLibrary::save(const VideoTemplate &t)
@@ -213,8 +245,29 @@ void TemplateLibrary::save(const VideoTemplate &t)
         load();
         return;
     }
+    const auto encoded = [](const VideoTemplate &look) {
+        return KVSupport::JsonWriter::write(look.encode(), KVSupport::JsonWriter::prettySorted(true));
+    };
+    if (!knownIDs().contains(copy.id)) {
+        // A fresh copy never replaces a file: another screen may have saved
+        // its own copy under this id since, so it takes the next free one.
+        const QStringList known = knownIDs();
+        for (qint64 n = copy.id.mid(7).toLongLong();; ++n) {
+            copy.id = QStringLiteral("custom-") + QString::number(n);
+            if (known.contains(copy.id))
+                continue;
+            const auto failure =
+                KVSupport::PrivateFile::writeNew(encoded(copy), folder + u'/' + copy.id + QStringLiteral(".json"));
+            if (failure && failure->code == EEXIST)
+                continue;
+            setError(failure ? prefix + failure->message : QString());
+            break;
+        }
+        load();
+        return;
+    }
     QSaveFile file(folder + u'/' + copy.id + QStringLiteral(".json"));
-    const QByteArray bytes = KVSupport::JsonWriter::write(copy.encode(), KVSupport::JsonWriter::prettySorted(true));
+    const QByteArray bytes = encoded(copy);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         setError(prefix + file.errorString());
     else
@@ -234,33 +287,30 @@ void TemplateLibrary::remove(const QString &id)
         return;
     }
     setError({});
-    QStringList pool = m_pool;
-    pool.removeAll(id);
-    if (pool.isEmpty()) {
-        QStringList remaining = knownIDs();
-        remaining.removeAll(id);
-        const auto first = std::find_if(defaultPool().cbegin(), defaultPool().cend(),
-                                        [&remaining](const QString &d) { return remaining.contains(d); });
-        pool = {first != defaultPool().cend() ? *first : defaultPool().first()};
-    }
-    setPool(pool);
-    writePool();
+    QStringList remaining = knownIDs();
+    remaining.removeAll(id);
+    editPool([&id, &remaining](const QStringList &current) {
+        QStringList pool = current;
+        pool.removeAll(id);
+        if (pool.isEmpty()) {
+            const auto first = std::find_if(defaultPool().cbegin(), defaultPool().cend(),
+                                            [&remaining](const QString &d) { return remaining.contains(d); });
+            pool = {first != defaultPool().cend() ? *first : defaultPool().first()};
+        }
+        return pool;
+    });
     load();
 }
 
 TemplateLibrary::ToggleResult TemplateLibrary::toggle(const QString &id)
 {
-    QStringList pool = m_pool;
-    if (pool.contains(id)) {
-        pool.removeAll(id);
-        if (pool.isEmpty())
-            return ToggleResult::LastActive;
-    } else {
-        pool.append(id);
-    }
-    setPool(pool);
-    writePool();
-    return ToggleResult::Ok;
+    bool lastActive = false;
+    editPool([&id, &lastActive](const QStringList &current) {
+        const std::optional<QStringList> next = switched(current, id);
+        lastActive = !next;
+        return next;
+    });
+    return lastActive ? ToggleResult::LastActive : ToggleResult::Ok;
 }
 
 std::optional<VideoTemplate> TemplateLibrary::makeCustom(const QString &fromID) const
@@ -288,8 +338,7 @@ void TemplateLibrary::resetPool()
         if (known.contains(id))
             pool.append(id);
     }
-    setPool(pool);
-    writePool();
+    editPool([&pool](const QStringList &) { return pool; });
 }
 
 void TemplateLibrary::setPool(const QStringList &pool)
@@ -308,12 +357,31 @@ void TemplateLibrary::setError(const QString &error)
     Q_EMIT errorChanged();
 }
 
-void TemplateLibrary::writePool()
+void TemplateLibrary::editPool(const PoolChange &change)
 {
-    const QJsonArray pool = QJsonArray::fromStringList(m_pool);
-    const auto failure =
-        Workspace::updateEditing([&pool](QJsonObject &editing) { editing.insert(QStringLiteral("pool"), pool); });
-    setError(failure ? QStringLiteral("Couldn't save the template selection: ") + failure->message : QString());
+    const QStringList known = knownIDs();
+    QStringList pool = m_pool;
+    bool changed = false;
+    bool read = false;
+    const auto failure = Workspace::updateEditing([&](QJsonObject &editing) {
+        read = true;
+        pool = poolIn(editing, known).pool;
+        if (const std::optional<QStringList> next = change(pool)) {
+            pool = *next;
+            changed = true;
+            editing.insert(QStringLiteral("pool"), QJsonArray::fromStringList(pool));
+        }
+    });
+    if (!read) {
+        // editing.json can't be read: the change acts on what this library shows.
+        if (const std::optional<QStringList> next = change(m_pool)) {
+            pool = *next;
+            changed = true;
+        }
+    }
+    if (changed)
+        setError(failure ? poolErrorPrefix + failure->message : QString());
+    setPool(pool);
 }
 
 QVariantList TemplateLibrary::poolRows() const

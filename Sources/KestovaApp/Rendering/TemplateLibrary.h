@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 // The looks that exist and the active pool that reels mix between. The
@@ -67,7 +68,12 @@ private:
     QStringList knownIDs() const;
     void setPool(const QStringList &pool);
     void setError(const QString &error);
-    void writePool();
+    // Changes the pool editing.json holds now, under its lock: `change`
+    // gets it as rendering reads it and gives the pool to store, or none
+    // to store nothing. The library then shows the file's pool. Another
+    // screen's switch in between is kept, not undone.
+    using PoolChange = std::function<std::optional<QStringList>(const QStringList &current)>;
+    void editPool(const PoolChange &change);
 
     std::optional<QString> m_bundle;
     QList<VideoTemplate> m_templates;

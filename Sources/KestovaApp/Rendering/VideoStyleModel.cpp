@@ -40,8 +40,16 @@ void VideoStyleModel::setStyle(const VideoStyle &style)
 {
     if (style == m_style)
         return;
+    const VideoStyle before = m_style;
     m_style = style;
-    saveStyle();
+    saveStyle(&before);
+    Q_EMIT styleChanged();
+}
+
+void VideoStyleModel::resetStyle()
+{
+    m_style = VideoStyle();
+    saveStyle(nullptr);
     Q_EMIT styleChanged();
 }
 
@@ -53,12 +61,15 @@ void VideoStyleModel::setRules(const QString &rules)
     Q_EMIT rulesChanged();
 }
 
-void VideoStyleModel::saveStyle()
+void VideoStyleModel::saveStyle(const VideoStyle *before)
 {
     m_style.preset = VideoStyle::presetName(m_style.matchingPreset());
     QJsonObject keys = m_style.encode();
     // The pool belongs to the template library.
     keys.remove(QStringLiteral("pool"));
+    // Only what changed: another screen's change of another key (or of
+    // another field of the same object) stays as it wrote it.
+    const QJsonObject old = before ? before->encode() : QJsonObject();
 
     const QString prefix = QStringLiteral("Couldn't save editing.json: ");
     const QString root = Workspace::root();
@@ -66,9 +77,27 @@ void VideoStyleModel::saveStyle()
         setError(prefix + QStringLiteral("the folder ") + root + QStringLiteral(" can't be created."));
         return;
     }
-    const auto failure = Workspace::updateEditing([&keys](QJsonObject &editing) {
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            editing.insert(it.key(), it.value());
+    const auto failure = Workspace::updateEditing([&keys, &old, before](QJsonObject &editing) {
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            const QJsonValue stored = editing.value(it.key());
+            const QJsonValue was = old.value(it.key());
+            // Unchanged here: kept as stored. A key the file lacks is written
+            // whole, so the pipeline always reads the style the screen shows.
+            if (before && !stored.isUndefined() && was == it.value())
+                continue;
+            if (!before || !stored.isObject() || !was.isObject() || !it.value().isObject()) {
+                editing.insert(it.key(), it.value());
+                continue;
+            }
+            QJsonObject merged = stored.toObject();
+            const QJsonObject now = it.value().toObject();
+            const QJsonObject then = was.toObject();
+            for (auto field = now.begin(); field != now.end(); ++field) {
+                if (then.value(field.key()) != field.value() || !merged.contains(field.key()))
+                    merged.insert(field.key(), field.value());
+            }
+            editing.insert(it.key(), merged);
+        }
     });
     setError(failure ? prefix + failure->message : QString());
 }

@@ -28,8 +28,12 @@ public:
 
     const VideoStyle &style() const { return m_style; }
     // A different style is saved into editing.json at once, with the name of
-    // the preset it matches; an equal one changes nothing.
+    // the preset it matches; an equal one changes nothing. Only the keys
+    // (and fields of a key's object) that differ from the style before are
+    // written, so two screens open at once don't undo each other's changes.
     void setStyle(const VideoStyle &style);
+    // The default style, every key of it written (Reset to defaults).
+    void resetStyle();
 
     const QString &rules() const { return m_rules; }
     void setRules(const QString &rules);
@@ -47,7 +51,8 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    void saveStyle();
+    // Writes the style's keys; with `before`, only those that changed.
+    void saveStyle(const VideoStyle *before);
     void setError(const QString &error);
 
     VideoStyle m_style;

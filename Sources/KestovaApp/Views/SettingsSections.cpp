@@ -7,7 +7,7 @@ SettingsSections::SettingsSections(UserDefaults defaults, QObject *parent)
 
 QStringList SettingsSections::sections()
 {
-    return {QStringLiteral("Brand"), defaultSection()};
+    return {QStringLiteral("Brand"), QStringLiteral("Video style"), defaultSection()};
 }
 
 QString SettingsSections::section() const

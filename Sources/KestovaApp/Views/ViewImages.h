@@ -8,9 +8,11 @@ class RecordingStore;
 // The image providers every engine that shows the views needs, installed in
 // one place: `image://symbol/…` (SymbolImageProvider), `image://thumbs/…`
 // (ThumbnailImageProvider over `recordings`), `image://postimages/…`
-// (PostImageProvider over `workspace`) and `image://reelposter/…`
-// (ReelPosterProvider over the posters' cache folder `posters`). A source
-// left empty gives that provider nothing to show (no file is read for it).
+// (PostImageProvider over `workspace`), `image://reelposter/…`
+// (ReelPosterProvider over the posters' cache folder `posters`), and
+// `image://lookstill/…` and `image://postsample/…` (PreviewImageProvider
+// over `workspace`'s .previews folder). A source left empty gives that
+// provider nothing to show (no file is read for it).
 // Installing again replaces the earlier ones.
 namespace ViewImages {
 

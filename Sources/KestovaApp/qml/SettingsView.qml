@@ -48,6 +48,7 @@ Item {
             objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            visible: App.settings.section !== "Video style"
             contentWidth: availableWidth
             clip: true
 
@@ -72,6 +73,27 @@ Item {
                     visible: App.settings.section === "System check"
                     check: view.check
                     inSettings: true
+                }
+            }
+        }
+
+        // Made when its section is chosen and dropped when another is: the
+        // screen's own style and looks start afresh each time.
+        ScrollView {
+            id: videoStylePage
+            objectName: "videoStylePage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: App.settings.section === "Video style"
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+            Loader {
+                width: videoStylePage.availableWidth - 14
+                active: videoStylePage.visible
+                sourceComponent: VideoStyleStep {
+                    inSettings: true
+                    viewport: Qt.rect(0, videoStylePage.contentItem.contentY, width, videoStylePage.height)
                 }
             }
         }

@@ -8,8 +8,8 @@ ApplicationWindow {
 
     objectName: "settings"
     title: "Settings"
-    width: 720
-    height: 520
+    width: 980
+    height: 680
     visible: false
     color: Brand.bg
 

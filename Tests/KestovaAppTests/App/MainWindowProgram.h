@@ -129,7 +129,8 @@ protected:
                            QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
                                           "kestova.sidebar.info=true\nkestova.mainwindow.info=true\n"
                                           "kestova.import.info=true\nkestova.offload.info=true\n"
-                                          "kestova.referrals*.info=true\nkestova.settingssync.info=true"));
+                                          "kestova.referrals*.info=true\nkestova.settingssync.info=true\n"
+                                          "kestova.previews.info=true"));
         program.setProcessEnvironment(environment);
         if (launcher) {
             const QPair<QString, QStringList> command = launcher(executable);
@@ -146,12 +147,14 @@ protected:
 
     // Waits until the log has a line `text` after the part already consumed;
     // the part up to it is consumed.
-    bool waitForLog(const QString &text)
+    bool waitForLog(const QString &text, int timeoutMs = generousWaitMs)
     {
-        const bool found = waitFor([&] {
-            log += QString::fromUtf8(program.readAllStandardError());
-            return log.indexOf(text, consumed) >= 0;
-        });
+        const bool found = waitFor(
+            [&] {
+                log += QString::fromUtf8(program.readAllStandardError());
+                return log.indexOf(text, consumed) >= 0;
+            },
+            timeoutMs);
         if (found)
             consumed = log.indexOf(text, consumed) + text.size();
         else

@@ -119,6 +119,17 @@ TEST_F(TemplateLibraryTest, ADamagedEditingFileIsLeftAloneWhenLoading)
     }
 }
 
+// A library without its bundle knows no looks: loading it (say, a screen
+// made before its model is given) must not empty the user's pool.
+TEST_F(TemplateLibraryTest, ALibraryWithoutLooksLeavesThePoolAlone)
+{
+    const QByteArray stored = R"({"pool":["mono","pop"]})";
+    writeFile(editingPath(), stored);
+    TemplateLibrary library(std::nullopt);
+    EXPECT_TRUE(library.templates().isEmpty());
+    EXPECT_EQ(readFile(editingPath()), stored);
+}
+
 TEST_F(TemplateLibraryTest, Toggle)
 {
     writeFile(editingPath(), R"({"pool":["ink","classic"]})");

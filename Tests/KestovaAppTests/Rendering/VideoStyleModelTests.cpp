@@ -92,7 +92,9 @@ TEST_F(VideoStyleModelTest, SavingKeepsThePoolAndUnknownKeys)
     EXPECT_EQ(saved.value(QStringLiteral("preset")), QStringLiteral("custom"));
     EXPECT_EQ(saved.value(QStringLiteral("introCard")), false);
     EXPECT_EQ(saved.value(QStringLiteral("look")), QStringLiteral("dim"));
-    EXPECT_EQ(saved.value(QStringLiteral("captions")).toObject().value(QStringLiteral("size")).toInteger(), 70);
+    // Captions were not changed here: kept as stored (another screen may
+    // have written them), while the keys the file lacked are filled in.
+    EXPECT_EQ(saved.value(QStringLiteral("captions")).toObject().value(QStringLiteral("size")).toDouble(), 70.9);
     EXPECT_EQ(saved.keys().size(), 10); // eight style keys, "pool" and "extra"
 }
 

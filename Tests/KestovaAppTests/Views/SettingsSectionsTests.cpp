@@ -15,7 +15,8 @@ TEST(SettingsSections, TheSystemCheckShowsUntilAKnownOneIsStored)
     TempHome home;
     UserDefaults defaults(home.path(QStringLiteral("defaults.ini")));
     SettingsSections sections(defaults);
-    EXPECT_EQ(SettingsSections::sections().indexOf(QStringLiteral("Brand")), 0);
+    EXPECT_EQ(SettingsSections::sections(),
+              QStringList({QStringLiteral("Brand"), QStringLiteral("Video style"), QStringLiteral("System check")}));
     const QString first = QStringLiteral("System check");
     EXPECT_EQ(sections.section(), first);
 

@@ -525,6 +525,17 @@ def motion_filters(template, style, duration: float) -> list:
     return filters
 
 
+def ass_filter(folder: Path, fonts_dir) -> str:
+    """The filter that burns `folder`/captions.ass in (run in `folder`), with
+    the fonts of `fonts_dir` linked into `folder` when there are any."""
+    if fonts_dir is None:
+        return "ass=captions.ass"
+    link = folder / "fonts"
+    if not link.exists():
+        link.symlink_to(fonts_dir)
+    return "ass=captions.ass:fontsdir=fonts"
+
+
 def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source, folder: Path,
          workspace: Path = look.WORKSPACE) -> Plan:
     """The one ffmpeg run that renders the clip, with its captions.ass
@@ -545,12 +556,6 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     (folder / "captions.ass").write_text(
         ass_document(template, style, entry, cut.words(job), placed, duration, Faces.find(fonts_dir)),
         encoding="utf-8")
-    fonts_option = ""
-    if fonts_dir is not None:
-        link = folder / "fonts"
-        if not link.exists():
-            link.symlink_to(fonts_dir)
-        fonts_option = ":fontsdir=fonts"
 
     src = str(job / "src.mp4")
     argv = [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"]
@@ -573,7 +578,7 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         graph.append(framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"]))
     else:
         graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}[vf]")
-    finish = motion_filters(template, style, duration) + [f"ass=captions.ass{fonts_option}", "format=yuv420p"]
+    finish = motion_filters(template, style, duration) + [ass_filter(folder, fonts_dir), "format=yuv420p"]
     graph.append("[vf]" + ",".join(finish) + "[vout]")
     if source.has_audio:
         layout = "pan=stereo|c0=c0|c1=c0" if source.mono else "aformat=channel_layouts=stereo"

@@ -1,7 +1,9 @@
-"""The picture of one image post.
+"""The picture of one image post, or a sample of a template.
 
     python post_image.py --job <job folder> --post <id> --template <template>
                          --size <1080x1350|1080x1080> [--audio-only]
+    python post_image.py --preview --template <template> --size <size>
+                         --brand <brand.json> --out <sample.png>
 
 Run in the workspace folder. Draws the post's texts in the template with the
 brand's colours and font, writes jobs/<stem>/posts/<name>.png and records it
@@ -10,6 +12,10 @@ in the post's "image", "imageTemplate" and "imageSize" in posts.json.
 Face templates take a frame of <job>/src.mp4 at the post's "faceTime" (the
 middle of the video without one); with --audio-only they take the brand
 photo named by settings.json "brandPhoto" instead.
+
+With --preview it draws a fixed sample post in the template with the colours
+and font of the given brand file, the face templates with a drawn speaker,
+and writes the PNG to --out; it reads no job and no settings.json.
 
 A reason meant for the user goes to standard error as one line starting
 "ERROR: ", with exit status 1.
@@ -87,7 +93,11 @@ def font_file(family: str, bold: bool):
 
 
 def load_brand(workspace: Path) -> Brand:
-    data = read_json(workspace / "brand.json")
+    return load_brand_file(workspace / "brand.json")
+
+
+def load_brand_file(path: Path) -> Brand:
+    data = read_json(path)
     data = data if isinstance(data, dict) else {}
     brand = Brand(primary=colour(data.get("primary"), DEFAULT_PRIMARY),
                   accent=colour(data.get("accent"), DEFAULT_ACCENT))
@@ -461,23 +471,64 @@ def make_picture(job: Path, post_id: str, template: str, size_name: str, audio_o
     return name
 
 
+# The sample post of --preview: one text for every template.
+SAMPLE_POST = {
+    "id": "sample", "type": "list",
+    "hook": "Your calls are already content",
+    "body": "Record the calls you already have.\nLet the best moments find themselves.\nPost one a day, every day.",
+    "cta": "What did your last call teach you?",
+    "xVariant": "Your calls are already content: stop writing posts from scratch.",
+}
+
+
+def drawn_speaker() -> Image.Image:
+    """The stand-in face of samples: the live preview's speaker, a head
+    and shoulders on a dark gradient, drawn at photo size."""
+    width, height = 1080, 1350
+    image = Image.new("RGB", (width, height))
+    draw = ImageDraw.Draw(image)
+    top, bottom = (0x2B, 0x33, 0x40), (0x17, 0x1B, 0x22)
+    for y in range(height):
+        t = y / (height - 1)
+        draw.line((0, y, width, y), fill=tuple(round(a + (b - a) * t) for a, b in zip(top, bottom)))
+    head = int(width * 0.3)
+    body_top = int(height * 0.62)
+    draw.rounded_rectangle((int(width * 0.19), body_top, int(width * 0.81), height + 300),
+                           radius=int(width * 0.22), fill=(0x3A, 0x3F, 0x4A))
+    draw.ellipse(((width - head) // 2, body_top - head + 40, (width + head) // 2, body_top + 40),
+                 fill=(0xD9, 0xB3, 0x8C))
+    return image
+
+
+def make_sample(template: str, size_name: str, brand_file: Path, out: Path):
+    if template not in TEMPLATES:
+        raise UserError(f"There is no image template named {template}.")
+    if size_name not in SIZES:
+        raise UserError(f"{size_name} is not a picture size this app makes.")
+    face = drawn_speaker() if template in FACE_TEMPLATES else None
+    save_png(render(dict(SAMPLE_POST), template, SIZES[size_name], load_brand_file(brand_file), face), out)
+
+
 def parse(argv: list) -> dict:
     """Each option takes the next argument as it stands, so a value may
     begin with "-"."""
-    values = {"audio_only": False}
-    options = {"--job": "job", "--post": "post", "--template": "template", "--size": "size"}
+    values = {"audio_only": False, "preview": False}
+    flags = {"--audio-only": "audio_only", "--preview": "preview"}
+    options = {"--job": "job", "--post": "post", "--template": "template", "--size": "size", "--brand": "brand",
+               "--out": "out"}
     i = 1
     while i < len(argv):
         argument = argv[i]
-        if argument == "--audio-only":
-            values["audio_only"] = True
+        if argument in flags:
+            values[flags[argument]] = True
             i += 1
         elif argument in options and i + 1 < len(argv):
             values[options[argument]] = argv[i + 1]
             i += 2
         else:
             raise UserError(f"The picture step was started with an unknown argument: {argument}")
-    missing = [f"--{name}" for name in ("job", "post", "template", "size") if name not in values]
+    needed = ("template", "size", "brand", "out") if values["preview"] else ("job", "post", "template", "size")
+    missing = [f"--{name}" for name in needed if name not in values]
     if missing:
         raise UserError(f"The picture step was started without {', '.join(missing)}.")
     return values
@@ -486,8 +537,11 @@ def parse(argv: list) -> dict:
 def main(argv) -> int:
     try:
         args = parse(argv)
-        make_picture(Path(args["job"]), args["post"], args["template"], args["size"], args["audio_only"],
-                     Path.cwd())
+        if args["preview"]:
+            make_sample(args["template"], args["size"], Path(args["brand"]), Path(args["out"]))
+        else:
+            make_picture(Path(args["job"]), args["post"], args["template"], args["size"], args["audio_only"],
+                         Path.cwd())
     except UserError as reason:
         print(f"ERROR: {reason}", file=sys.stderr)
         return 1

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Rendering/BrandLook.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class LookPreviews;
+class TemplateLibrary;
+
+// The tiles of the video style screen's looks: every look of the library
+// in its order, whether it is in the active pool, and its still once the
+// look cache has one. A tile asks for its still (`request`) when it first
+// comes into view; from then on it follows the cache, and only a tile whose
+// still changed is told so. Main thread.
+class LookGridModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the video style screen")
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        DescriptionRole,
+        BuiltinRole,
+        ActiveRole,
+        LookRole,
+        StillRole, // "image://lookstill/<key>?v=<n>", or empty while there is none
+        AccessibleNameRole,
+        PencilTooltipRole,
+    };
+
+    // Both may be null (no looks; no stills). `previews`' failed stills are
+    // tried once more, as a new screen is shown.
+    LookGridModel(TemplateLibrary *library, LookPreviews *previews, BrandLook brand, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The tile of `row` is in view: its still is asked for now and whenever
+    // the cache publishes.
+    Q_INVOKABLE void request(int row);
+
+private:
+    QString stillOf(int row);
+    void refreshStills();
+    void reset();
+
+    QPointer<TemplateLibrary> m_library;
+    QPointer<LookPreviews> m_previews;
+    BrandLook m_brand;
+    QSet<QString> m_requested; // look ids
+    QHash<QString, QString> m_stills;
+};

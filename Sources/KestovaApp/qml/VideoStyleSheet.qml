@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kestova
+
+// The video style screen in a sheet of its own, opened from the rail's
+// settings menu: 980 × 760, or the window less 40 when that is smaller.
+// "Done" (or Return, unless a text area has the focus) closes it; every
+// change but typed, unsaved cutting rules is saved already.
+Sheet {
+    id: sheet
+
+    // The screen's model; made with the screen unless given.
+    property alias model: screen.model
+
+    objectName: "videoStyleSheet"
+    padding: 0
+    width: Math.min(980, parent ? parent.width - 40 : 980)
+    height: Math.min(760, parent ? parent.height - 40 : 760)
+
+    FocusScope {
+        id: content
+
+        anchors.fill: parent
+        focus: true
+        Keys.onReturnPressed: sheet.dismiss()
+        Keys.onEnterPressed: sheet.dismiss()
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 28
+            spacing: 18
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignBaseline
+                    spacing: 6
+
+                    Eyebrow {
+                        text: "Settings"
+                    }
+                    SerifTitle {
+                        markup: "Video *style*"
+                        size: 34
+                        color: Brand.text
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                GoldButton {
+                    objectName: "doneButton"
+                    compact: true
+                    text: "Done"
+                    onClicked: sheet.dismiss()
+                }
+            }
+
+            ScrollView {
+                id: scroll
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+                VideoStyleView {
+                    id: screen
+                    width: scroll.availableWidth - 14
+                    viewport: Qt.rect(0, scroll.contentItem.contentY, width, scroll.height)
+                }
+            }
+        }
+    }
+}

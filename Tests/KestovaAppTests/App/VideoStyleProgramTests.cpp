@@ -1,0 +1,138 @@
+// The video style sheet of the real program on a workspace whose pipeline
+// runs (python3 and ffmpeg): run by "VideoStyleOnXvfb"; skipped elsewhere.
+// Points are clicked where the sheet's layout puts them in a 1400 × 900 window.
+
+#include "App/MainWindowProgram.h"
+#include "TestWorkspace.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// A still runs still.py and ffmpeg at nice level 15, behind the others in view.
+constexpr int stillWaitMs = 300000;
+
+class VideoStyleProgram : public MainWindowProgram
+{
+protected:
+    static QStringList storedPool()
+    {
+        QStringList pool;
+        const QJsonObject editing =
+            QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/editing.json"))).object();
+        for (const QJsonValue &id : editing.value(QStringLiteral("pool")).toArray())
+            pool.append(id.toString());
+        return pool;
+    }
+    void click(QPoint screen)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // A point of the video style sheet (980 × 760, centred) and of the
+    // template editor (900 × 700, centred), on the screen.
+    QPoint sheetPoint(QPoint inSheet) const
+    {
+        const QRect frame = x11.mapped(title).constFirst().geometry;
+        return frame.topLeft() + QPoint((frame.width() - 980) / 2, (frame.height() - 760) / 2) + inSheet;
+    }
+    QPoint editorPoint(QPoint inEditor) const
+    {
+        const QRect frame = x11.mapped(title).constFirst().geometry;
+        return frame.topLeft() + QPoint((frame.width() - 900) / 2, (frame.height() - 700) / 2) + inEditor;
+    }
+    // Where the sheet's layout puts a look's poster and its pencil.
+    static QPoint tileCentre(int index) { return gridOrigin + QPoint(index * (tileWidth + 16) + tileWidth / 2, 150); }
+    static QPoint pencil(int index)
+    {
+        return gridOrigin + QPoint(index * (tileWidth + 16) + tileWidth - 11, int(tileWidth * 16 / 9) + 8 + 11);
+    }
+    static constexpr QPoint gridOrigin{28, 186};
+    static constexpr int tileWidth = 169;
+    // In the editor: the preview's corner, the hook style picker and the
+    // entries of its list, 30 points apart below it.
+    static constexpr QPoint previewOrigin{24, 82};
+    static constexpr QPoint stylePicker{641, 152};
+    static QPoint styleEntry(int index) { return stylePicker + QPoint(0, 42 + 30 * index); }
+};
+
+TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
+{
+    finishWizard();
+    TestWorkspace::layOut();
+    start();
+    x11.resize(window, 1400, 900);
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1400, 900); }));
+    QTest::qWait(500);
+
+    // The rail's settings menu (its gear at the bottom): "Video style…" is
+    // its fourth entry.
+    const QRect frame = x11.mapped(title).constFirst().geometry;
+    click(frame.topLeft() + QPoint(231, frame.height() - 24));
+    QTest::qWait(500);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Return")});
+    savePng(QStringLiteral("video-style-sheet-opened"));
+    // Stills replace the live previews of the looks in view.
+    ASSERT_TRUE(waitForLog(QStringLiteral("look preview boxed-"), stillWaitMs));
+    ASSERT_TRUE(waitForLog(QStringLiteral("look preview editorial-"), stillWaitMs));
+    savePng(QStringLiteral("video-style-sheet-stills"));
+
+    // A click on an inactive look switches it on.
+    click(sheetPoint(tileCentre(3)));
+    ASSERT_TRUE(waitFor([&] { return storedPool().contains(QStringLiteral("magazine")); }));
+    savePng(QStringLiteral("video-style-sheet-switched"));
+
+    // The pencil of "Boxed" opens the editor on a copy; its hook becomes a band.
+    click(sheetPoint(pencil(0)));
+    QTest::qWait(800);
+    savePng(QStringLiteral("template-editor-opened"));
+    click(editorPoint(stylePicker));
+    QTest::qWait(500);
+    click(editorPoint(styleEntry(3))); // "Band"
+    QTest::qWait(500);
+    // Drag the band 200 points down, past the 10-point threshold.
+    const QPoint from = editorPoint(previewOrigin + QPoint(150, int(533 * 0.31)));
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 20; ++step) {
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y() + step * 10)});
+        QTest::qWait(100);
+    }
+    QTest::qWait(500);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    savePng(QStringLiteral("template-editor-band-dragged"));
+    keys({QStringLiteral("Return")});
+    const QString custom = Workspace::root() + QStringLiteral("/templates/custom-1.json");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(custom); }));
+    const QJsonObject hook =
+        QJsonDocument::fromJson(readFile(custom)).object().value(QStringLiteral("hook")).toObject();
+    EXPECT_EQ(hook.value(QStringLiteral("style")), QStringLiteral("band"));
+    EXPECT_NEAR(hook.value(QStringLiteral("y")).toDouble(), 0.31 + 200 / 533.0, 0.03);
+    // The copy is a tile of its own, in the fourth row. Its still queues
+    // behind those of the rows scrolled past (about half a minute each on a
+    // loaded machine): the picture shows its live preview or its still.
+    const QPoint overGrid = sheetPoint(tileCentre(2));
+    xdotool({QStringLiteral("mousemove"), QString::number(overGrid.x()), QString::number(overGrid.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
+             QStringLiteral("80"), QStringLiteral("5")});
+    QTest::qWait(1500);
+    savePng(QStringLiteral("video-style-sheet-custom-look"));
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("kestova.previews: .*failed"))))
+        << log.toStdString();
+
+    // Return closes the sheet; Settings… shows the same screen as a page.
+    keys({QStringLiteral("Return")});
+    savePng(QStringLiteral("video-style-sheet-closed"));
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
+    const X11Windows::Window settings = x11.mapped(QStringLiteral("Settings")).constFirst();
+    EXPECT_EQ(settings.geometry.size(), QSize(980, 680));
+    click(settings.geometry.topLeft() + QPoint(60, 55)); // "Video style", the second section
+    QTest::qWait(1500);
+    savePng(QStringLiteral("settings-video-style"), settings.id);
+    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")),
+              QStringLiteral("Video style"));
+}
+
+} // namespace
