@@ -214,11 +214,10 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     const xcb_window_t dialog = x11.mapped(dialogTitle).constFirst().id;
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
     savePng(QStringLiteral("import-file-dialog-opened"), dialog);
-    // The folder typed into the location field; Return goes there and gives
-    // the file list the keys, whose Ctrl+A takes the two offered files.
-    keys({QStringLiteral("ctrl+l")});
-    type(pick + u'/');
-    keys({QStringLiteral("Return")});
+    // The file list has the keys, on "Kestova": Down, Return go into
+    // "to-add", whose Ctrl+A takes the two offered files. (No typed path: the
+    // location field's completions can take the Return.)
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
     QTest::qWait(1000);
     keys({QStringLiteral("ctrl+a")});
     savePng(QStringLiteral("import-file-dialog"), dialog);

@@ -160,9 +160,9 @@ TEST_F(UpdateWindow, TheBannerThroughAWholeUpdate)
         waitFor([&] { return readFile(home.path(QStringLiteral("relaunched.txt"))) == "1.4\n"; }, generousWaitMs));
     EXPECT_EQ(ProgramFolder::readInfo(programFolder)->version, QStringLiteral("1.4"));
     EXPECT_TRUE(readFile(log).endsWith("installed; relaunching " + QFile::encodeName(programFolder) + '\n'));
-    // The recorder's start needs a user service manager this test does not
-    // run; anything else is a fault.
-    view.expectNoWarnings({QStringLiteral("Recorder: ")});
+    // The recorder's start and Qt's sound output need a user service manager
+    // and a sound server this test does not run; anything else is a fault.
+    view.expectNoWarnings({QStringLiteral("Recorder: "), QStringLiteral("PulseAudioService: ")});
 }
 
 // The helper reopens a real installed `kestova`, which shows its window.
