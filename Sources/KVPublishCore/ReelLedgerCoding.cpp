@@ -84,12 +84,19 @@ std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const JsonFieldRea
 class PlainLedgerReader
 {
 public:
-    explicit PlainLedgerReader(const QByteArray &bytes) : m_at(bytes.constData()), m_end(m_at + bytes.size()) {}
-
-    std::optional<ReelLedger> read()
+    explicit PlainLedgerReader(const QByteArray &bytes)
+        : m_begin(bytes.constData()), m_at(m_begin), m_end(m_at + bytes.size())
     {
-        ReelLedger ledger;
+    }
+
+    // The ledger, and where each entry's member lies in the bytes when the
+    // file holds them in key order (as every writer of ours does).
+    std::optional<ReelLedger::Decoded> read()
+    {
+        ReelLedger::Decoded decoded;
+        ReelLedger &ledger = decoded.ledger;
         bool sawReels = false;
+        bool inOrder = true;
         if (!object([&](const QString &key) {
                 if (key != u"reels")
                     return skipValue(0);
@@ -97,9 +104,16 @@ public:
                     return false;
                 sawReels = true;
                 return object([&](const QString &reelKey) {
+                    // From the indent on the key's line, as a writer puts it.
+                    const char *memberStart = m_keyStart;
+                    while (memberStart != m_begin && (memberStart[-1] == ' ' || memberStart[-1] == '\t'))
+                        --memberStart;
                     std::optional<ReelEntry> entry = readEntry();
                     if (!entry || ledger.reels.contains(reelKey))
                         return false;
+                    // ASCII keys: QString's order is the bytes' order.
+                    inOrder = inOrder && (ledger.reels.isEmpty() || ledger.reels.lastKey() < reelKey);
+                    decoded.members.append(MemberSpan{.offset = memberStart - m_begin, .size = m_at - memberStart});
                     ledger.reels.insert(ledger.reels.cend(), reelKey, std::move(*entry));
                     return true;
                 });
@@ -108,7 +122,9 @@ public:
         skipSpace();
         if (!sawReels || m_at != m_end)
             return std::nullopt;
-        return ledger;
+        if (!inOrder)
+            decoded.members.clear();
+        return decoded;
     }
 
 private:
@@ -236,6 +252,7 @@ private:
         for (;;) {
             QString key;
             skipSpace();
+            m_keyStart = m_at;
             if (!string(key))
                 return false;
             skipSpace();
@@ -446,27 +463,29 @@ private:
             ++m_at;
     }
 
+    const char *const m_begin;
     const char *m_at;
     const char *const m_end;
+    const char *m_keyStart = nullptr; // the opening quote of the last key read
 };
 
 } // namespace
 
 ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
 {
-    if (std::optional<ReelLedger> plain = PlainLedgerReader(bytes).read())
-        return {.ledger = std::move(*plain), .error = {}};
+    if (std::optional<Decoded> plain = PlainLedgerReader(bytes).read())
+        return std::move(*plain);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return {.ledger = {}, .error = QStringLiteral("not JSON: ") + parseError.errorString()};
+        return {.ledger = {}, .error = QStringLiteral("not JSON: ") + parseError.errorString(), .members = {}};
     if (!document.isObject())
-        return {.ledger = {}, .error = QStringLiteral("the top level is not an object")};
+        return {.ledger = {}, .error = QStringLiteral("the top level is not an object"), .members = {}};
     const QJsonValue reels = document.object().value(u"reels");
     if (JsonFieldReader::isAbsent(reels))
-        return {.ledger = {}, .error = QStringLiteral("\"reels\" is missing")};
+        return {.ledger = {}, .error = QStringLiteral("\"reels\" is missing"), .members = {}};
     if (!reels.isObject())
-        return {.ledger = {}, .error = QStringLiteral("\"reels\" is not an object")};
+        return {.ledger = {}, .error = QStringLiteral("\"reels\" is not an object"), .members = {}};
 
     ReelLedger ledger;
     QString error;
@@ -475,10 +494,10 @@ ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
         std::optional<ReelEntry> entry = decodeEntry(
             it.value(), [&it] { return QStringLiteral("reels › ") + quoted(it.key()); }, error);
         if (!entry)
-            return {.ledger = {}, .error = error};
+            return {.ledger = {}, .error = error, .members = {}};
         ledger.reels.insert(it.key(), *entry);
     }
-    return {.ledger = ledger, .error = {}};
+    return {.ledger = ledger, .error = {}, .members = {}};
 }
 
 namespace {
