@@ -13,13 +13,15 @@
 #   pipe: the same filter graph in three ffmpeg processes joined by raw-frame
 #     pipes (decode and framing | motion and captions | encode), the best a
 #     single timeline of frames does on this machine;
-#   floor: the encode alone of the same frames, read from a file.
-# Each round times build.py, the pipe and the floor (wall and CPU of all
-# their processes); default 5 rounds. Goal: build.py's wall time <= 0.91 ×
-# the pipe's (the pipe takes about 0.93 of one ffmpeg run over the whole
-# reel, so this is build.py <= 0.85 × that one run). It fails when build.py
-# renders the reel on one timeline again, or when its pieces stop running
-# side by side.
+#   floor: the encode alone of the same frames, read from a file;
+#   one run: the whole graph in one ffmpeg process, as build.py rendered
+#     every reel before (the figure the goal is set against).
+# Each round times build.py and the three baselines (wall and CPU of all
+# their processes); default 5 rounds. Goals: build.py's wall time <= 0.85 ×
+# the one run's and <= 0.91 × the pipe's (the pipe takes about 0.93 of the
+# one run). It fails when build.py renders the reel on one timeline again,
+# or when its pieces stop running side by side; the check after the rounds
+# fails when its reel stops matching the pipe's in streams or look.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -85,7 +87,8 @@ build.plan(job, work / "unused.mp4", stem, "A", entry, cut.Source(job / "src.mp4
 cuts = [(5, 10), (20, 10), (35, 10)]
 inputs = " ".join(f"-ss {start} -t {length} -i {shlex.quote(str(call))}" for start, length in cuts)
 joined_video = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];" for i in range(3)) + "[v0][v1][v2]concat=n=3:v=1:a=0"
-joined_sound = ("".join(f"[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
+# The cuts' inputs come after the frames' (input 0) where the sound is encoded.
+joined_sound = ("".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
                 + "[a0][a1][a2]concat=n=3:v=0:a=1,pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
 framing = (",fps=30,split[fill][fg];[fill]scale=270:480:force_original_aspect_ratio=increase,crop=270:480,"
            "boxblur=12:2,scale=1080:1920,setsar=1[bg];[fg]scale=928:1650:force_original_aspect_ratio=decrease,"
@@ -95,12 +98,18 @@ motion = ("zoompan=z=(1+0.080*on/900)*if(mod(floor(on/30/4.0)\\,2)\\,1.200\\,1):
 ffmpeg = "/usr/bin/ffmpeg -hide_banner -nostdin -loglevel error -y"
 raw = "-f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30"
 encode = ("-c:v libx264 -profile:v high -pix_fmt yuv420p -crf 20 -preset medium -r 30 "
-          "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +faststart -t 30 -f mp4")
-stage_one = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(joined_video + framing + '[v]')} -map '[v]' {raw} -"
+          "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +faststart -f mp4")
+stage_one = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(joined_video + framing + '[v]')} -map '[v]' -frames:v 900 {raw} -"
 stage_two = f"{ffmpeg} {raw} -i - -vf {shlex.quote(motion)} {raw} -"
 stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {shlex.quote(joined_sound)} -map 0:v -map '[aout]' "
                f"{encode} pipe.mp4")
 pipe = f"set -o pipefail; {stage_one} | {stage_two} | {stage_three}"
+# One ffmpeg run over the whole reel, as build.py rendered every reel before
+# it rendered cuts side by side.
+whole = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
+whole += ("[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[vcat][acat];[vcat]" + framing[1:] + "[vf];[vf]" + motion
+          + "[vout];[acat]pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
+one_run = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(whole)} -map '[vout]' -map '[aout]' {encode} -t 30 one.mp4"
 # The floor's frames: the reel's frames as the pipe makes them, once.
 frames = baseline / "frames.yuv"
 subprocess.run(["bash", "-c", f"set -o pipefail; {stage_one} | {stage_two} > {shlex.quote(str(frames))}"],
@@ -115,8 +124,10 @@ def in_baseline(command):
 
 ours = pairs.shell(f"cd {shlex.quote(str(ws))} && pipeline/venv/bin/python pipeline/build.py "
                    f"jobs/{stem} output/{stem}/ a >/dev/null")
-result = pairs.Pairs("build.py", "pipe", "floor").run(rounds, ours, in_baseline(pipe), in_baseline(floor))
-missed = pairs.report(result, {("wall", "pipe"): 0.91}, "30 s reel, preset medium, CRF 20 (seconds)")
+result = pairs.Pairs("build.py", "one run", "pipe", "floor").run(rounds, ours, in_baseline(one_run),
+                                                                  in_baseline(pipe), in_baseline(floor))
+missed = pairs.report(result, {("wall", "one run"): 0.85, ("wall", "pipe"): 0.91},
+                      "30 s reel, preset medium, CRF 20 (seconds)")
 
 # The same reel either way: size, codec, length, frames and sound.
 def streams(path):

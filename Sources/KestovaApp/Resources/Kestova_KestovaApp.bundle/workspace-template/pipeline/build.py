@@ -602,8 +602,11 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         # hence the allowance for the float sums), and the reel's end.
         bounds = [math.floor(offset * FPS + 0.5 + 1e-6) for _, _, offset in placed]
         bounds.append(math.ceil(duration * FPS - 1e-6))
+        # The encoders share the cores instead of each starting threads for
+        # all of them.
+        threads = ["-threads:v", str((os.cpu_count() or 2) // _slots(count) + 1)]
         result.pieces = [_piece(src, (start, end), offset, (bounds[i], bounds[i + 1]), framing,
-                                motion_filters(template, style, duration, bounds[i]), captions, i)
+                                motion_filters(template, style, duration, bounds[i]), captions, i, threads)
                          for i, (start, end, offset) in enumerate(placed)]
         (folder / "pieces.txt").write_text("".join(f"file 'piece-{i}.mp4'\n" for i in range(count)),
                                            encoding="utf-8")
@@ -642,7 +645,13 @@ def _sound_graph(source, count: int, duration: float) -> str:
     return f"anullsrc=r=48000:cl=stereo,atrim=duration={duration:.3f}[aout]"
 
 
-def _piece(src: str, part, offset: float, frames, framing: str, motion: list, captions: str, index: int) -> list:
+def _slots(pieces: int) -> int:
+    """How many pieces run at once: about one for every two cores."""
+    return max(2, min(pieces, (os.cpu_count() or 2) // 2))
+
+
+def _piece(src: str, part, offset: float, frames, framing: str, motion: list, captions: str, index: int,
+           threads: list) -> list:
     """The run that renders one cut, placed at `offset` in the reel, as the
     reel's frames [first, last) into piece-<index>.mp4: on the reel's frame
     grid as one run over the whole reel puts them, the cut's last frame held
@@ -655,7 +664,7 @@ def _piece(src: str, part, offset: float, frames, framing: str, motion: list, ca
     tail = ",".join(motion + timeline + [captions, "setpts=N/(" + str(FPS) + "*TB)", "format=yuv420p"])
     graph = f"{head};{framing};[vf]{tail}[vout]"
     return (_ffmpeg() + ["-ss", f"{part[0]:.3f}", "-t", f"{part[1] - part[0]:.3f}", "-i", src,
-                         "-filter_complex", graph, "-map", "[vout]", *VIDEO_CODEC, "-an", "-f", "mp4",
+                         "-filter_complex", graph, "-map", "[vout]", *threads, *VIDEO_CODEC, "-an", "-f", "mp4",
                          f"piece-{index}.mp4"])
 
 
@@ -727,8 +736,7 @@ def _render(plan_: Plan) -> subprocess.CompletedProcess:
     failure."""
     if not plan_.pieces:
         return _run(plan_.argv, plan_.folder)
-    slots = max(2, min(len(plan_.pieces), (os.cpu_count() or 2) // 2))
-    failure = _side_by_side(plan_.pieces, plan_.folder, slots)
+    failure = _side_by_side(plan_.pieces, plan_.folder, _slots(len(plan_.pieces)))
     return failure or _run(plan_.join, plan_.folder)
 
 
