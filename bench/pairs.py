@@ -105,6 +105,10 @@ class Pairs:
         every = [run for side in self.figures for run in side]
         return [name for name in self.figures[0][0] if all(name in run for run in every)]
 
+    def own_names(self):
+        """Figures only the measured side gives (a count of dropped frames)."""
+        return [name for name in self.figures[0][0] if name not in self.names()]
+
     def ratios(self, name, baseline=1):
         return [a[name] / b[name] for a, b in zip(self.figures[0], self.figures[baseline]) if b[name] > 0]
 
@@ -140,6 +144,8 @@ def report(pairs, goals=None, title=None, out=sys.stdout):
             print(f"  {name:<14} ratio {median:.3f} (spread {min(ratios):.3f}–{max(ratios):.3f})   "
                   f"{measured} {statistics.median(a):.3f} s, {label} {statistics.median(b):.3f} s{verdict}",
                   file=out)
+    for name in pairs.own_names():
+        print(f"  {name:<14} {measured} {[run.get(name) for run in pairs.figures[0]]}", file=out)
     return missed
 
 

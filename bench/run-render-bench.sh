@@ -30,7 +30,7 @@ rounds=${1:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-exec /usr/bin/python3 - "$template" "$work" "$rounds" "$here" <<'PYTHON'
+/usr/bin/python3 - "$template" "$work" "$rounds" "$here" <<'PYTHON'
 import json, os, shlex, shutil, subprocess, sys
 from pathlib import Path
 
