@@ -26,8 +26,8 @@ thread_local bool t_holdsLedgerLock = false;
 // order; known for a file this process wrote and for one in the usual
 // plain form that another process wrote). A file with the same bytes is
 // not decoded again, and a change encodes only the entries it changed,
-// copying the others as the file holds them. The whole bytes are compared, never a file's times or inode: any
-// writer, by any means, is seen.
+// copying the others as the file holds them. The whole bytes are compared,
+// never a file's times or inode: any writer, by any means, is seen.
 struct Snapshot
 {
     FileBytes file;
