@@ -214,15 +214,30 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     const xcb_window_t dialog = x11.mapped(dialogTitle).constFirst().id;
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
     savePng(QStringLiteral("import-file-dialog-opened"), dialog);
+    QTest::qWait(1000); // the videos folder listed
     // The file list has the keys, on "Kestova": Down, Return go into
     // "to-add", whose Ctrl+A takes the two offered files. (No typed path: the
     // location field's completions can take the Return.)
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    QTest::qWait(1000);
-    keys({QStringLiteral("ctrl+a")});
-    savePng(QStringLiteral("import-file-dialog"), dialog);
-    keys({QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("chose 2 of 2 files")));
+    // The folder's listing comes a moment after it is entered and can miss
+    // a Ctrl+A on a loaded machine (a Return with nothing selected does
+    // nothing): the choice is made again until it lands.
+    const QString chose = QStringLiteral("chose 2 of 2 files");
+    bool chosen = false;
+    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
+        QTest::qWait(1000);
+        keys({QStringLiteral("ctrl+a")});
+        if (attempt == 0)
+            savePng(QStringLiteral("import-file-dialog"), dialog);
+        keys({QStringLiteral("Return")});
+        chosen = waitFor(
+            [&] {
+                log += QString::fromUtf8(program.readAllStandardError());
+                return log.indexOf(chose, consumed) >= 0;
+            },
+            4000);
+    }
+    ASSERT_TRUE(waitForLog(chose));
     savePng(QStringLiteral("import-sheet-chosen"));
 
     // The box has the keys once the list is filled; Cancel, then Add.
