@@ -43,15 +43,11 @@ int capture(double seconds, const QString &movPath)
     return clean ? 0 : 1;
 }
 
-// Times the conversion itself: the recorder pays for starting its process
-// once, not per file.
+// The whole process is timed from outside, as ffmpeg's is: its start-up is
+// part of what a remux costs.
 int remux(const QString &movPath, const QString &mp4Path)
 {
-    const auto started = std::chrono::steady_clock::now();
-    const std::optional<RecorderError> error = Remuxer::remuxToMP4(movPath, mp4Path);
-    std::printf("remux_seconds=%.4f\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    if (error) {
+    if (const std::optional<RecorderError> error = Remuxer::remuxToMP4(movPath, mp4Path)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error->userMessage()));
         return 1;
     }

@@ -1,10 +1,17 @@
-// One ledger change on a 10,000-entry reels.json (one or two Buffer posts an
-// entry): approve one key under the lock, read, decode, compare, encode and
-// write crash-safely. Goal: median under 20 ms. Also one unlocked load, and
-// the decoding of the file that a change after another process's write
-// needs (the ledger kept in memory no longer matches the file then).
-// Baseline: the same reels.json parsed with QJsonDocument and written back
-// with PrivateFile::write, without typed decoding or lock.
+// Changes and loads of a 10,000-entry reels.json (one or two Buffer posts an
+// entry), as the window and the scheduler pass make them:
+//   warm change: approve one key under the lock, read, compare, encode and
+//     write crash-safely, when this process wrote the file last (goal: median
+//     under 20 ms);
+//   change after another writer: the same when another process wrote the
+//     file since, so the ledger kept in memory no longer matches it and the
+//     file is read and decoded again (goal: median under 40 ms);
+//   warm load and load after another writer (no lock).
+// Baselines: the change after another writer done by decoding and encoding
+// the whole ledger (no lock), and the same reels.json parsed with
+// QJsonDocument and written back with PrivateFile::write. The goals fail
+// when a change encodes every entry again instead of copying the unchanged
+// ones, or when the ledger kept from the last read or write is lost.
 
 #include "Ledger/LedgerFile.h"
 
@@ -15,6 +22,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +60,7 @@ QString fillLedger(const QTemporaryDir &dir)
     return root;
 }
 
-void BM_MutateApproveOneKey(benchmark::State &state)
+void BM_MutateWarm(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString root = fillLedger(dir);
@@ -61,9 +74,48 @@ void BM_MutateApproveOneKey(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MutateApproveOneKey)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MutateWarm)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-void BM_Load(benchmark::State &state)
+// Another process's version of the file: as this one wrote it, with a note
+// on the first entry that changes with `round`, so that every version
+// differs from the one before and from what this process last wrote.
+void writeAsAnotherProcess(benchmark::State &state, const QString &root, const QByteArray &written, int round)
+{
+    QByteArray bytes = written;
+    const QByteArray first = "\"failures\" : 0,\n";
+    const qsizetype at = bytes.indexOf(first);
+    bytes.insert(at + first.size(), "      \"note\" : \"round " + QByteArray::number(round) + "\",\n");
+    if (at < 0 || KVSupport::PrivateFile::write(bytes, LedgerFile::path(root)))
+        state.SkipWithError("the other writer's version was not written");
+}
+
+QByteArray fileBytes(const QString &root)
+{
+    QFile file(LedgerFile::path(root));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void BM_MutateAfterAnotherWriter(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString root = fillLedger(dir);
+    const QByteArray written = fileBytes(root);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeAsAnotherProcess(state, root, written, ++round);
+        state.ResumeTiming();
+        const auto change = LedgerFile::mutate(root, [&now](ReelLedger &ledger) { ledger.approve(target, now); });
+        if (change.outcome.kind != LedgerFile::Outcome::Kind::written)
+            state.SkipWithError("the change was not written");
+    }
+    if (LedgerFile::load(root).entry(target).review != ReviewState::approved)
+        state.SkipWithError("the change did not stick");
+}
+BENCHMARK(BM_MutateAfterAnotherWriter)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_LoadWarm(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString root = fillLedger(dir);
@@ -74,7 +126,25 @@ void BM_Load(benchmark::State &state)
         benchmark::DoNotOptimize(ledger);
     }
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadWarm)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_LoadAfterAnotherWriter(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString root = fillLedger(dir);
+    const QByteArray written = fileBytes(root);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeAsAnotherProcess(state, root, written, ++round);
+        state.ResumeTiming();
+        const ReelLedger ledger = LedgerFile::load(root);
+        if (ledger.reels.size() != kEntries + 1)
+            state.SkipWithError("the ledger did not load");
+        benchmark::DoNotOptimize(ledger);
+    }
+}
+BENCHMARK(BM_LoadAfterAnotherWriter)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_DecodeWholeFile(benchmark::State &state)
 {
@@ -92,6 +162,26 @@ void BM_DecodeWholeFile(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeWholeFile)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// What a change after another writer costs when every entry is encoded
+// again: read, decode, encode the whole ledger, write. No lock, no compare.
+void BM_BaselineDecodeEncodeAll(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = LedgerFile::path(fillLedger(dir));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("no reels.json");
+        ReelLedger::Decoded decoded = ReelLedger::decode(file.readAll());
+        decoded.ledger.approve(target, now);
+        const std::optional<QByteArray> bytes = decoded.ledger.encode();
+        if (!bytes || KVSupport::PrivateFile::write(*bytes, path))
+            state.SkipWithError("the write failed");
+    }
+}
+BENCHMARK(BM_BaselineDecodeEncodeAll)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
 void BM_BaselineJsonDocumentRoundTrip(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -107,6 +197,44 @@ void BM_BaselineJsonDocumentRoundTrip(benchmark::State &state)
 }
 BENCHMARK(BM_BaselineJsonDocumentRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// Prints as the console does and keeps the medians, to hold them to their
+// goals.
+class GoalReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> medians; // milliseconds
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+// Exits 1 when a median misses its goal.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    const std::pair<const char *, double> goals[] = {{"BM_MutateWarm", 20.0}, {"BM_MutateAfterAnotherWriter", 40.0}};
+    bool missed = false;
+    for (const auto &[name, goal] : goals) {
+        const auto found = reporter.medians.find(name);
+        if (found == reporter.medians.end())
+            continue; // filtered out
+        const bool reached = found->second < goal;
+        missed = missed || !reached;
+        std::printf("%s: median %.1f ms, goal < %.0f ms: %s\n", name, found->second, goal,
+                    reached ? "reached" : "NOT REACHED");
+    }
+    return missed ? 1 : 0;
+}

@@ -1,25 +1,29 @@
-// Time from exec to the first frame on screen: the content application's
-// main window over a recordings folder, started the way the program starts
-// its shell, or an empty Qt Quick window for comparison. Prints
-// "frame <CLOCK_REALTIME ns>" when the first frame that shows the recordings
-// (for the empty window: its first frame) is swapped, and exits.
+// The content application's start, as a user waits for it: the program's
+// own entry (`Entry::main`, then the whole shell: the D-Bus name, the
+// data-folder migration, fonts, the composition root, the window) over a
+// recordings folder, observed from outside the shell. Prints, as CLOCK_REALTIME nanoseconds:
+//   "frame <ns>"    the swap of the first frame that shows the recordings;
+//   "settled <ns>"  the swap of the last frame before the window goes quiet
+//                   (the selected recording's pane, player and stills in
+//                   place, nothing left to draw for a while);
+// then ends the program. run-startup-bench.sh times both from exec against
+// PlainQuickStartup, a program that links only Qt Quick.
 //
-//   StartupBench main|empty
+//   StartupBench           start and report
 //   StartupBench prepare   (marks the wizard finished in the home's defaults)
 #include "App/AppContext.h"
-#include "App/AppShell.h"
 #include "App/Entry.h"
-#include "App/MainWindows.h"
 #include "Library/RecordingStore.h"
-#include "State/WorkspaceSetupRunner.h"
 
 #include "UserDefaults.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <atomic>
@@ -31,40 +35,102 @@ Q_IMPORT_QML_PLUGIN(KestovaPlugin)
 
 namespace {
 
-// Prints the moment the first frame that shows what `ready` waits for is
-// swapped, and ends the program. The moment is taken on the render thread at
-// the swap itself: the main thread may be busy then, and its delay is not
-// part of the frame. A frame counts when its scene was synchronised after
-// `ready` became true (the main thread is blocked during that step).
-void reportFrame(QQuickWindow *window, const std::shared_ptr<std::atomic<bool>> &ready)
+// Quiet this long after a frame, the window counts as settled.
+constexpr int quietMs = 1500;
+// A window that never settles (an endless animation) ends the run.
+constexpr int giveUpMs = 30000;
+
+qint64 realtimeNs()
 {
-    auto synced = std::make_shared<std::atomic<bool>>(false);
-    auto reported = std::make_shared<std::atomic<bool>>(false);
-    QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [ready, synced] { *synced = ready->load(); },
-        Qt::DirectConnection);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [synced, reported] {
-            if (!synced->load() || reported->exchange(true))
-                return;
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::printf("frame %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                      Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Watches the first main window the shell shows.
+class Watch : public QObject
+{
+public:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *window = qobject_cast<QQuickWindow *>(object);
+        if (window && !m_window && event->type() == QEvent::Show)
+            watch(window);
+        return false;
+    }
+
+private:
+    void watch(QQuickWindow *window)
+    {
+        m_window = window;
+        // The frame that counts shows the recordings, not the window before
+        // the folder's first scan has listed them. A frame counts when its
+        // scene was synchronised after that (the main thread is blocked
+        // during that step).
+        auto listed = std::make_shared<std::atomic<bool>>(false);
+        auto synced = std::make_shared<std::atomic<bool>>(false);
+        auto lastSwap = std::make_shared<std::atomic<qint64>>(0);
+        auto reported = std::make_shared<std::atomic<bool>>(false);
+        const int appType = qmlTypeId("Kestova", 1, 0, "App");
+        QQmlEngine *engine = qmlEngine(window);
+        auto *context = engine ? engine->singletonInstance<AppContext *>(appType) : nullptr;
+        if (!context) {
+            std::fprintf(stderr, "the main window has no App\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        const auto check = [listed, context] { *listed = !context->store().recordings().isEmpty(); };
+        check();
+        connect(&context->store(), &RecordingStore::recordingsChanged, this, check);
+        connect(
+            window, &QQuickWindow::beforeSynchronizing, window, [listed, synced] { *synced = listed->load(); },
+            Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [synced, reported, lastSwap] {
+                if (!synced->load())
+                    return;
+                const qint64 now = realtimeNs();
+                *lastSwap = now;
+                if (!reported->exchange(true)) {
+                    std::printf("frame %lld\n", static_cast<long long>(now));
+                    std::fflush(stdout);
+                }
+            },
+            Qt::DirectConnection);
+        // Settled: no swap for `quietMs` after the first counted frame.
+        auto *poll = new QTimer(this);
+        auto started = std::make_shared<qint64>(realtimeNs());
+        connect(poll, &QTimer::timeout, this, [lastSwap, started] {
+            const qint64 last = lastSwap->load();
+            const qint64 now = realtimeNs();
+            if (last != 0 && now - last > qint64(quietMs) * 1000000) {
+                std::printf("settled %lld\n", static_cast<long long>(last));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            } else if (now - *started > qint64(giveUpMs) * 1000000) {
+                std::fprintf(stderr, "the window never settled\n");
+                QCoreApplication::exit(1);
+            }
+        });
+        poll->start(50);
+    }
+
+    QQuickWindow *m_window = nullptr;
+};
+
+// Installed as the shell makes its application, before any window.
+void installWatch()
+{
+    QCoreApplication::instance()->installEventFilter(new Watch);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    Entry::chooseQtSettings(); // as the program's own entry does
-    QGuiApplication application(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "prepare") == 0) {
+        QCoreApplication application(argc, argv);
         UserDefaults::standard(QStringLiteral("com.veltrano.kestovacontent"))
             .setValue(QStringLiteral("onboarding.v1"),
                       QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
@@ -72,38 +138,8 @@ int main(int argc, char **argv)
                                   {QStringLiteral("complete"), true}});
         return 0;
     }
-    const bool empty = argc > 1 && qstrcmp(argv[1], "empty") == 0;
-    if (empty) {
-        QQmlApplicationEngine engine;
-        engine.loadData(R"(
-import QtQuick
-Window {
-    width: 1440; height: 900; visible: true
-    Rectangle { anchors.fill: parent; color: "#0c0b0a" }
-})");
-        reportFrame(qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)),
-                    std::make_shared<std::atomic<bool>>(true));
-        return application.exec();
-    }
-    // As the shell: fonts, the composition root, the window shown.
-    QGuiApplication::setApplicationName(QStringLiteral("kestova"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    AppShell::registerFonts(QStringLiteral(KESTOVA_PROGRAM_DIR));
-    AppContext context(false, QStringLiteral("0.0.0"), QCoreApplication::applicationDirPath(),
-                       WorkspaceSetupRunner::shared());
-    context.launch().launchFinished();
-    // After the context, so that the views go first, as in the program.
-    QQmlApplicationEngine engine;
-    AppShell::loadMainWindow(engine, context);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
-    // The frame that counts shows the recordings, not the window before
-    // the folder's first scan has listed them.
-    auto listed = std::make_shared<std::atomic<bool>>(false);
-    QObject::connect(&context.store(), &RecordingStore::recordingsChanged, window,
-                     [listed, &context] { *listed = !context.store().recordings().isEmpty(); });
-    reportFrame(window, listed);
-    MainWindows::reopen();
-    return application.exec();
+    qAddPreRoutine(installWatch);
+    // run-startup-bench.sh puts this program beside the resource bundle,
+    // as `kestova` is.
+    return Entry::main(argc, argv);
 }

@@ -11,7 +11,8 @@
 # Baseline: for each look one ffmpeg command written here by hand, not taken
 # from still.py: the looped photo, the look's framing (crop, letterbox, inset
 # or split over a blurred fill) and darkening, an ASS file with the hook
-# line, the title and the caption words, scaled to 540 × 960, one JPEG.
+# line, the title and the caption words in the reels' sans (Inter through
+# fontconfig), scaled to 540 × 960, one JPEG.
 # Both sides run their 18 frames one after another, in interleaved pairs
 # (default 5), each pair in alternating order. Reports wall and CPU seconds
 # (user + system of the children) per side, the median of the pairwise
@@ -59,6 +60,8 @@ accent = "&H00FB5B1D"  # #1D5BFB in ASS's blue-green-red order
 # The baseline, written by hand: one ASS file and one command per look.
 hand = work / "hand"
 hand.mkdir()
+# The reels' sans as fontconfig finds it, so that both sides set the same face.
+SANS = subprocess.run(["fc-match", "-f", "%{family[0]}", "Inter"], capture_output=True, text=True).stdout or "DejaVu Sans"
 commands = []
 for index, look_id in enumerate(ORDER):
     look = json.loads((bundle / "workspace-template/pipeline/templates" / f"{look_id}.json").read_text())
@@ -79,11 +82,11 @@ for index, look_id in enumerate(ORDER):
         "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
         "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
         "MarginL, MarginR, MarginV, Encoding",
-        f"Style: Caption,DejaVu Sans,{captions['size']},&H00FFFFFF,&H00FFFFFF,&H00000000,&H80000000,-1,0,0,0,100,"
+        f"Style: Caption,{SANS},{captions['size']},&H00FFFFFF,&H00FFFFFF,&H00000000,&H80000000,-1,0,0,0,100,"
         "100,0,0,3,12,0,2,60,60,0,1",
-        f"Style: Hook,DejaVu Sans,{hook['textSize']},&H00000000,&H00000000,&H00FFFFFF,&H80000000,-1,0,0,0,100,100,"
+        f"Style: Hook,{SANS},{hook['textSize']},&H00000000,&H00000000,&H00FFFFFF,&H80000000,-1,0,0,0,100,100,"
         "0,0,3,16,0,5,60,60,0,1",
-        "Style: Title,DejaVu Sans,44,&H00FFFFFF,&H00FFFFFF,&H99000000,&H80000000,-1,0,0,0,100,100,0,0,3,12,0,8,"
+        f"Style: Title,{SANS},44,&H00FFFFFF,&H00FFFFFF,&H99000000,&H80000000,-1,0,0,0,100,100,0,0,3,12,0,8,"
         "80,80,0,1", "",
         "[Events]", "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text", *events, ""]))
     fill = "scale=270:480:force_original_aspect_ratio=increase,crop=270:480,boxblur=12:2,scale=1080:1920"

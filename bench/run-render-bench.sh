@@ -1,28 +1,43 @@
 #!/bin/bash
-# build.py against the ffmpeg run it plans, side by side.
+# build.py's wall time for a busy 30-second reel against independent,
+# hand-written ffmpeg commands for the same output, in interleaved rounds
+# (bench/pairs.py).
 #
-#   bench/run-render-bench.sh [repetitions]
+#   bench/run-render-bench.sh [rounds]
 #
-# Renders a 30-second reel from a 60-second 1080p recording with a busy look
-# (inset framing over a blurred fill, karaoke captions word by word, hook
-# box, pinned title, corner decor, punch-ins, push-in, dim), and compares the
-# CPU seconds (user + system of the waited-for children) of the whole
-# build.py run with those of the ffmpeg argument vector that build.py's
-# planning function gives, run alone. Medians of the repetitions (default 5);
-# goal: build.py <= 1.1 × ffmpeg alone.
+# Renders a 30-second reel of three cuts from a 60-second 1080p recording
+# with a busy look (inset framing over a blurred fill, karaoke captions word
+# by word, hook box, pinned title, corner decor, punch-ins, push-in, dim) at
+# preset medium, CRF 20. Baselines, written here by hand rather than taken
+# from build.py's plan:
+#   pipe: the same filter graph in three ffmpeg processes joined by raw-frame
+#     pipes (decode and framing | motion and captions | encode), the best a
+#     single timeline of frames does on this machine;
+#   floor: the encode alone of the same frames, read from a file;
+#   one run: the whole graph in one ffmpeg process, as build.py rendered
+#     every reel before (the figure the goal is set against).
+# Each round times build.py and the three baselines (wall and CPU of all
+# their processes); default 5 rounds. Goals: build.py's wall time <= 0.85 ×
+# the one run's and <= 0.91 × the pipe's (the pipe takes about 0.93 of the
+# one run). It fails when build.py renders the reel on one timeline again,
+# or when its pieces stop running side by side; the check after the rounds
+# fails when its reel stops matching the pipe's in streams or look.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 template="$(dirname "$here")/Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle/workspace-template"
-reps=${1:-5}
+rounds=${1:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-exec /usr/bin/python3 - "$template" "$work" "$reps" <<'PYTHON'
-import json, os, resource, shutil, statistics, subprocess, sys
+/usr/bin/python3 - "$template" "$work" "$rounds" "$here" <<'PYTHON'
+import json, os, shlex, shutil, subprocess, sys
 from pathlib import Path
 
-template, work, reps = Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3])
+template, work, rounds, here = Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3]), Path(sys.argv[4])
+sys.path.insert(0, str(here))
+import pairs  # noqa: E402
+
 ws = work / "workspace"
 shutil.copytree(template, ws, ignore=shutil.ignore_patterns("__pycache__"))
 venv = ws / "pipeline" / "venv" / "bin"
@@ -36,12 +51,13 @@ out.mkdir(parents=True)
 (ws / "templates").mkdir(exist_ok=True)
 
 print("making a 60 s 1080p recording…", file=sys.stderr)
+call = work / "call.mp4"
 subprocess.run(["/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                 "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=60",
                 "-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=60",
                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1",
-                "-shortest", str(work / "call.mp4")], check=True)
-(job / "src.mp4").symlink_to(work / "call.mp4")
+                "-shortest", str(call)], check=True)
+(job / "src.mp4").symlink_to(call)
 words = [{"word": f" word{i}", "start": i * 0.4, "end": i * 0.4 + 0.3, "probability": 0.9} for i in range(150)]
 (job / "words_all.json").write_text(json.dumps({"version": 1, "words": words, "segments": []}))
 (ws / "templates" / "custom-1.json").write_text(json.dumps({
@@ -55,35 +71,80 @@ entry = {"segs": [[5, 15], [20, 30], [35, 45]], "title": "A busy look", "emph": 
 
 env = {"PATH": f"{venv}:/usr/bin:/bin", "KV_ALLOWED_STEM": stem, "HOME": os.environ.get("HOME", "/tmp"),
        "LANG": "C.UTF-8", "PYTHONDONTWRITEBYTECODE": "1"}
-
-
-def children_cpu(command, cwd):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-
-
-# The planning function, loaded from the workspace as build.py loads it.
-sys.path.insert(0, str(ws / "pipeline"))
 os.environ.update(env)
+
+# The captions are the reel's content, not its plan: build.py writes them
+# once, and the hand-written commands burn the same file in.
+sys.path.insert(0, str(ws / "pipeline"))
 import build, cut  # noqa: E402
-plan_folder = work / "plan"
-plan_folder.mkdir()
-plan = build.plan(job, work / "alone.mp4", stem, "A", entry, cut.Source(job / "src.mp4"), plan_folder, ws)
+baseline = work / "baseline"
+baseline.mkdir()
+build.plan(job, work / "unused.mp4", stem, "A", entry, cut.Source(job / "src.mp4"), baseline, ws)
 
-ours, alone = [], []
-for rep in range(reps):
-    runs = [("build.py", lambda: ours.append(children_cpu(
-                [str(venv / "python"), "pipeline/build.py", f"jobs/{stem}", f"output/{stem}/", "a"], ws))),
-            ("ffmpeg", lambda: alone.append(children_cpu(plan.argv, plan_folder)))]
-    for name, run in runs if rep % 2 == 0 else reversed(runs):
-        run()
-    print(f"run {rep + 1}: build.py {ours[-1]:.2f} s, ffmpeg alone {alone[-1]:.2f} s", file=sys.stderr)
+# The busy look, by hand: 1080×1920 at 30 fps, the fill a blurred 270×480
+# copy, the picture 86 % wide, a push-in of 8 % over the reel's 900 frames,
+# punch-ins of 1.2 every other 4 seconds, the picture dimmed by 20 %.
+cuts = [(5, 10), (20, 10), (35, 10)]
+inputs = " ".join(f"-ss {start} -t {length} -i {shlex.quote(str(call))}" for start, length in cuts)
+joined_video = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];" for i in range(3)) + "[v0][v1][v2]concat=n=3:v=1:a=0"
+# The cuts' inputs come after the frames' (input 0) where the sound is encoded.
+joined_sound = ("".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
+                + "[a0][a1][a2]concat=n=3:v=0:a=1,pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
+framing = (",fps=30,split[fill][fg];[fill]scale=270:480:force_original_aspect_ratio=increase,crop=270:480,"
+           "boxblur=12:2,scale=1080:1920,setsar=1[bg];[fg]scale=928:1650:force_original_aspect_ratio=decrease,"
+           "setsar=1[inner];[bg][inner]overlay=(W-w)/2:(H-h)/2")
+motion = ("zoompan=z=(1+0.080*on/900)*if(mod(floor(on/30/4.0)\\,2)\\,1.200\\,1):x=iw/2-iw/zoom/2:"
+          "y=ih/2-ih/zoom/2:d=1:s=1080x1920:fps=30,lutyuv=y=val*0.800,ass=captions.ass,format=yuv420p")
+ffmpeg = "/usr/bin/ffmpeg -hide_banner -nostdin -loglevel error -y"
+raw = "-f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30"
+encode = ("-c:v libx264 -profile:v high -pix_fmt yuv420p -crf 20 -preset medium -r 30 "
+          "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +faststart -f mp4")
+stage_one = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(joined_video + framing + '[v]')} -map '[v]' -frames:v 900 {raw} -"
+stage_two = f"{ffmpeg} {raw} -i - -vf {shlex.quote(motion)} {raw} -"
+stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {shlex.quote(joined_sound)} -map 0:v -map '[aout]' "
+               f"{encode} pipe.mp4")
+pipe = f"set -o pipefail; {stage_one} | {stage_two} | {stage_three}"
+# One ffmpeg run over the whole reel, as build.py rendered every reel before
+# it rendered cuts side by side.
+whole = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
+whole += ("[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[vcat][acat];[vcat]" + framing[1:] + "[vf];[vf]" + motion
+          + "[vout];[acat]pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
+one_run = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(whole)} -map '[vout]' -map '[aout]' {encode} -t 30 one.mp4"
+# The floor's frames: the reel's frames as the pipe makes them, once.
+frames = baseline / "frames.yuv"
+subprocess.run(["bash", "-c", f"set -o pipefail; {stage_one} | {stage_two} > {shlex.quote(str(frames))}"],
+               cwd=baseline, check=True)
+floor = f"{ffmpeg} {raw} -i frames.yuv {inputs} -filter_complex {shlex.quote(joined_sound)} " \
+        f"-map 0:v -map '[aout]' {encode} floor.mp4"
 
-a, b = statistics.median(ours), statistics.median(alone)
-print(f"reel of {plan.duration:.1f} s; CPU seconds, median of {reps}:")
-print(f"  build.py          {a:.2f}")
-print(f"  ffmpeg alone      {b:.2f}")
-print(f"  ratio             {a / b:.3f}  (goal <= 1.1)")
+
+def in_baseline(command):
+    return pairs.shell(f"cd {shlex.quote(str(baseline))} && {command}")
+
+
+ours = pairs.shell(f"cd {shlex.quote(str(ws))} && pipeline/venv/bin/python pipeline/build.py "
+                   f"jobs/{stem} output/{stem}/ a >/dev/null")
+result = pairs.Pairs("build.py", "one run", "pipe", "floor").run(rounds, ours, in_baseline(one_run),
+                                                                  in_baseline(pipe), in_baseline(floor))
+missed = pairs.report(result, {("wall", "one run"): 0.85, ("wall", "pipe"): 0.91},
+                      "30 s reel, preset medium, CRF 20 (seconds)")
+
+# The same reel either way: size, codec, length, frames and sound.
+def streams(path):
+    return subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                           "stream=codec_name,profile,width,height,r_frame_rate,nb_read_frames,sample_rate,channels",
+                           "-of", "compact", str(path)], capture_output=True, text=True, check=True).stdout
+
+reel = out / "A_busy-look.mp4"
+if streams(reel) != streams(baseline / "pipe.mp4"):
+    print(f"build.py's reel differs from the pipe's:\n{streams(reel)}{streams(baseline / 'pipe.mp4')}")
+    missed.append("streams")
+# and the same look: every frame close to the pipe's (only the encodes differ).
+psnr = subprocess.run(["/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-i", str(reel), "-i", str(baseline / "pipe.mp4"),
+                       "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"], capture_output=True, text=True).stderr
+lowest = float(psnr.rsplit("min:", 1)[1].split()[0]) if "min:" in psnr else 0.0
+print(f"lowest PSNR of a frame against the pipe's: {lowest:.1f} dB (goal >= 35)")
+if lowest < 35:
+    missed.append("look")
+sys.exit(1 if missed else 0)
 PYTHON

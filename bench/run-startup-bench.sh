@@ -1,22 +1,28 @@
 #!/bin/bash
-# Start-up of the main window against an empty Qt Quick window, alternating,
-# on one Xvfb display.
+# Start-up of the program's window against a plain Qt Quick program, in
+# interleaved pairs on one Xvfb display (bench/pairs.py).
 #
-#   bench/run-startup-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [runs]
+#   bench/run-startup-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [pairs]
 #
-# Each run is timed from just before exec to the swap of the first frame
-# that shows the recordings (for the empty window, its first frame); the
-# program prints that moment. The main window shows a recordings folder of
-# 20 short recordings in a private home whose wizard is finished, in a
-# session with its own bus as a desktop has (without one, every run would
-# start a bus of its own). Reports both medians in milliseconds and the
-# ratio main/empty (goal <= 1.5).
+# Measured: StartupBench, which is `kestova`'s own entry (D-Bus name, data
+# folder migration, fonts, composition root, window) with a watch on its
+# window, placed beside the resource bundle as `kestova` is. It shows a
+# recordings folder of 20 short recordings in a private home whose wizard is
+# finished, in a session with its own bus as a desktop has. Two figures, each
+# from just before exec: the first frame that shows the recordings, and the
+# settled window (the last frame before it stays quiet: pane, player and
+# stills in place).
+# Baseline: PlainQuickStartup, a separate program that links only Qt Quick
+# and shows a window of the same size; both figures are its first frame.
+# Goals: first frame <= 1.8 × the plain program's, settled <= 2.2 ×. It
+# fails when the program's start grows: more libraries or QML before the
+# first frame, work moved in front of it, a list that keeps redrawing.
 set -euo pipefail
 
 build=${1:?build folder}
-runs=${2:-15}
-tool="$build/bench/StartupBench"
-cmake --build "$build" --target StartupBench >/dev/null
+pairs=${2:-7}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cmake --build "$build" --target StartupBench PlainQuickStartup >/dev/null
 work=$(mktemp -d)
 xvfb_pid=""
 bus_pid=""
@@ -27,7 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The program finds its resource bundle beside its executable.
+mkdir -p "$work/bin"
+cp "$build/bench/StartupBench" "$work/bin/"
+ln -s "$(cd "$build/Sources/KestovaApp/Kestova_KestovaApp.bundle" && pwd)" "$work/bin/Kestova_KestovaApp.bundle"
 
 # A private home: 20 recordings, the wizard finished.
 home="$work/home"
@@ -51,7 +60,10 @@ Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 dbus-daemon --session --nofork --address="unix:path=$work/runtime/bus" >/dev/null 2>&1 &
 bus_pid=$!
-sleep 1
+for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && [ -e "$work/runtime/bus" ] && break
+    sleep 0.1
+done
 
 # Runs a command in the private home on the display.
 in_home() {
@@ -61,28 +73,22 @@ in_home() {
         DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/bus" "$@"
 }
 
-run() {
-    local start frame
+# Runs a program to its report; prints its figures in seconds from exec.
+timed() {
+    local start out frame settled
     start=$(date +%s%N)
-    # A failed start is reported with its messages, not ended silently by set -e.
-    frame=$(in_home timeout 60 "$tool" "$1" 2>"$work/err.txt" | awk '/^frame / { print $2 }') || true
-    [ -n "$frame" ] || { cat "$work/err.txt" >&2; exit 1; }
-    echo "scale=3; ($frame - $start) / 1000000" | bc
+    out=$(in_home timeout 60 "$@" 2>"$work/err.txt") || { cat "$work/err.txt" >&2; return 1; }
+    frame=$(awk '/^frame / { print $2 }' <<<"$out")
+    settled=$(awk '/^settled / { print $2 }' <<<"$out")
+    [ -n "$frame" ] || { cat "$work/err.txt" >&2; return 1; }
+    echo "value first_frame $(echo "scale=4; ($frame - $start) / 1000000000" | bc)"
+    echo "value settled $(echo "scale=4; (${settled:-$frame} - $start) / 1000000000" | bc)"
 }
+export home display work
+export -f in_home timed
 
-in_home "$tool" prepare
+in_home "$work/bin/StartupBench" prepare
 
-# One run of each first, untimed, so that both start from warm caches.
-run main >/dev/null
-run empty >/dev/null
-: >"$work/main.txt"
-: >"$work/empty.txt"
-for _ in $(seq "$runs"); do
-    run main >>"$work/main.txt"
-    run empty >>"$work/empty.txt"
-done
-main_ms=$(median <"$work/main.txt")
-empty_ms=$(median <"$work/empty.txt")
-echo "main window median:  $main_ms ms"
-echo "empty window median: $empty_ms ms"
-echo "ratio main/empty:    $(echo "scale=2; $main_ms / $empty_ms" | bc) (goal <= 1.5)"
+"$here/pairs.py" --pairs "$pairs" --warm-up --title "start-up, $pairs pairs (seconds from exec)" \
+    --label-a kestova --label-b plain --goal 'first_frame<=1.8' --goal 'settled<=2.2' \
+    -- "timed '$work/bin/StartupBench'" "timed '$build/bench/PlainQuickStartup'"

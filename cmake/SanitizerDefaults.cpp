@@ -7,7 +7,11 @@ extern "C" {
 const char *__asan_default_options()
 {
     // Child processes (the pipeline's Python, ffmpeg) are not ours to check.
-    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1";
+    // No strict_string_checks: it takes strndup() of a buffer without a
+    // terminating NUL, which is valid C, for an overflow, and libxkbcommon-x11
+    // does just that with the X server's keymap, so every program on X would
+    // stop at start.
+    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1";
 }
 
 const char *__ubsan_default_options()
@@ -33,7 +37,13 @@ const char *__lsan_default_suppressions()
            "leak:libpulse.so\n"
            "leak:libpulsecommon\n"
            "leak:libgst\n"
-           "leak:libasound.so\n";
+           "leak:libasound.so\n"
+           // Qt's FFmpeg media plugin hands each player's input an options
+           // dictionary and never frees it. libavutil keeps no frame
+           // pointers, so the report's stack ends inside it and can't be
+           // told by caller; our own libav objects are freed by the
+           // LibavHandles deleters.
+           "leak:libavutil.so\n";
 }
 
 } // extern "C"

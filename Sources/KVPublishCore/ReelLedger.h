@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -115,5 +116,9 @@ struct ReelLedger::Decoded
 {
     ReelLedger ledger;
     QString error; // which key failed and why; empty when the bytes decoded
+    // Where each entry's member lies in the bytes, in key order, when the
+    // file is in the usual plain form; otherwise empty. A writer copies the
+    // members of entries it did not change instead of encoding them again.
+    QList<MemberSpan> members{};
     bool ok() const { return error.isEmpty(); }
 };

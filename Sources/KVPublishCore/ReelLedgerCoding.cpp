@@ -84,22 +84,39 @@ std::optional<ReelEntry> decodeEntry(const QJsonValue &value, const JsonFieldRea
 class PlainLedgerReader
 {
 public:
-    explicit PlainLedgerReader(const QByteArray &bytes) : m_at(bytes.constData()), m_end(m_at + bytes.size()) {}
-
-    std::optional<ReelLedger> read()
+    explicit PlainLedgerReader(const QByteArray &bytes)
+        : m_begin(bytes.constData()), m_at(m_begin), m_end(m_at + bytes.size())
     {
-        ReelLedger ledger;
+    }
+
+    // The ledger, and where each entry's member lies in the bytes when the
+    // file holds them in key order (as every writer of ours does).
+    std::optional<ReelLedger::Decoded> read()
+    {
+        ReelLedger::Decoded decoded;
+        ReelLedger &ledger = decoded.ledger;
         bool sawReels = false;
-        if (!object([&](const QString &key) {
-                if (key != u"reels")
+        bool inOrder = true;
+        if (!object([&](QLatin1String key) {
+                if (key != QLatin1String("reels"))
                     return skipValue(0);
                 if (sawReels || !peek('{'))
                     return false;
                 sawReels = true;
-                return object([&](const QString &reelKey) {
+                return object([&](QLatin1String name) {
+                    const QString reelKey(name);
+                    // From the indent on the key's line, as a writer puts it.
+                    const char *memberStart = m_keyStart;
+                    while (memberStart != m_begin && (memberStart[-1] == ' ' || memberStart[-1] == '\t'))
+                        --memberStart;
                     std::optional<ReelEntry> entry = readEntry();
-                    if (!entry || ledger.reels.contains(reelKey))
+                    // A key after the last one is new; only one out of order
+                    // needs looking up.
+                    const bool after = ledger.reels.isEmpty() || ledger.reels.lastKey() < reelKey;
+                    if (!entry || (!after && ledger.reels.contains(reelKey)))
                         return false;
+                    inOrder = inOrder && after;
+                    decoded.members.append(MemberSpan{.offset = memberStart - m_begin, .size = m_at - memberStart});
                     ledger.reels.insert(ledger.reels.cend(), reelKey, std::move(*entry));
                     return true;
                 });
@@ -108,7 +125,9 @@ public:
         skipSpace();
         if (!sawReels || m_at != m_end)
             return std::nullopt;
-        return ledger;
+        if (!inOrder)
+            decoded.members.clear();
+        return decoded;
     }
 
 private:
@@ -130,12 +149,12 @@ private:
         enum { failures, posts, review, reviewedAt, lastError, note, rerenderingSince, rerenderedAt, channels };
         ReelEntry entry;
         Seen seen;
-        const bool ok = object([&](const QString &key) {
-            if (key == u"failures")
+        const bool ok = object([&](QLatin1String key) {
+            if (key == QLatin1String("failures"))
                 return seen.first(failures) && integer(entry.failures);
-            if (key == u"posts")
+            if (key == QLatin1String("posts"))
                 return seen.first(posts) && readPosts(entry.posts);
-            if (key == u"review") {
+            if (key == QLatin1String("review")) {
                 QString text;
                 if (!seen.first(review) || !string(text))
                     return false;
@@ -143,17 +162,17 @@ private:
                 entry.review = state.value_or(ReviewState::pending);
                 return state.has_value();
             }
-            if (key == u"reviewedAt")
+            if (key == QLatin1String("reviewedAt"))
                 return seen.first(reviewedAt) && optionalDate(entry.reviewedAt);
-            if (key == u"lastError")
+            if (key == QLatin1String("lastError"))
                 return seen.first(lastError) && optionalString(entry.lastError);
-            if (key == u"note")
+            if (key == QLatin1String("note"))
                 return seen.first(note) && optionalString(entry.note);
-            if (key == u"rerenderingSince")
+            if (key == QLatin1String("rerenderingSince"))
                 return seen.first(rerenderingSince) && optionalDate(entry.rerenderingSince);
-            if (key == u"rerenderedAt")
+            if (key == QLatin1String("rerenderedAt"))
                 return seen.first(rerenderedAt) && optionalDate(entry.rerenderedAt);
-            if (key == u"channels")
+            if (key == QLatin1String("channels"))
                 return seen.first(channels) && optionalStrings(entry.channels);
             return skipValue(0);
         });
@@ -166,7 +185,8 @@ private:
     {
         if (!peek('{'))
             return false;
-        return object([&](const QString &channel) {
+        return object([&](QLatin1String name) {
+            const QString channel(name);
             std::optional<ChannelPost> post = readPost();
             if (!post || posts.contains(channel))
                 return false;
@@ -180,15 +200,15 @@ private:
         enum { dueAt, status, verified, postId, reason, createdAt, videoURL, videoReleased };
         ChannelPost post;
         Seen seen;
-        const bool ok = object([&](const QString &key) {
-            if (key == u"dueAt") {
+        const bool ok = object([&](QLatin1String key) {
+            if (key == QLatin1String("dueAt")) {
                 std::optional<QDateTime> due;
                 if (!seen.first(dueAt) || !optionalDate(due) || !due)
                     return false;
                 post.dueAt = *due;
                 return true;
             }
-            if (key == u"status") {
+            if (key == QLatin1String("status")) {
                 QString text;
                 if (!seen.first(status) || !string(text))
                     return false;
@@ -196,17 +216,17 @@ private:
                 post.status = known.value_or(ChannelPost::Status::draft);
                 return known.has_value();
             }
-            if (key == u"verified")
+            if (key == QLatin1String("verified"))
                 return seen.first(verified) && boolean(post.verified);
-            if (key == u"postId")
+            if (key == QLatin1String("postId"))
                 return seen.first(postId) && optionalString(post.postId);
-            if (key == u"reason")
+            if (key == QLatin1String("reason"))
                 return seen.first(reason) && optionalString(post.reason);
-            if (key == u"createdAt")
+            if (key == QLatin1String("createdAt"))
                 return seen.first(createdAt) && optionalDate(post.createdAt);
-            if (key == u"videoURL")
+            if (key == QLatin1String("videoURL"))
                 return seen.first(videoURL) && optionalString(post.videoURL);
-            if (key == u"videoReleased") {
+            if (key == QLatin1String("videoReleased")) {
                 if (!seen.first(videoReleased))
                     return false;
                 if (literal("null"))
@@ -234,9 +254,11 @@ private:
         if (take('}'))
             return true;
         for (;;) {
-            QString key;
+            char buffer[maxText];
+            QLatin1String key;
             skipSpace();
-            if (!string(key))
+            m_keyStart = m_at;
+            if (!text(buffer, key))
                 return false;
             skipSpace();
             if (!take(':'))
@@ -252,12 +274,29 @@ private:
         }
     }
 
-    bool string(QString &text)
+    static constexpr qsizetype maxText = 256;
+
+    // A string's text: a view of the bytes themselves when it has no
+    // escapes (member names always), else unescaped into `buffer`.
+    bool text(char (&buffer)[maxText], QLatin1String &text)
     {
         if (!take('"'))
             return false;
-        char buffer[256];
-        qsizetype length = 0;
+        const char *const start = m_at;
+        while (m_at != m_end && *m_at != '"' && *m_at != '\\' && static_cast<unsigned char>(*m_at) >= 0x20 &&
+               static_cast<unsigned char>(*m_at) < 0x80)
+            ++m_at;
+        if (m_at != m_end && *m_at == '"') {
+            if (m_at - start > maxText)
+                return false;
+            text = QLatin1String(start, m_at - start);
+            ++m_at;
+            return true;
+        }
+        qsizetype length = m_at - start;
+        if (length > maxText)
+            return false;
+        std::memcpy(buffer, start, size_t(length));
         for (;;) {
             if (m_at == m_end)
                 return false;
@@ -298,11 +337,21 @@ private:
                     return false; // \u and anything else
                 }
             }
-            if (length == qsizetype(sizeof buffer))
+            if (length == maxText)
                 return false;
             buffer[length++] = c;
         }
-        text = QString::fromLatin1(buffer, length);
+        text = QLatin1String(buffer, length);
+        return true;
+    }
+
+    bool string(QString &value)
+    {
+        char buffer[maxText];
+        QLatin1String view;
+        if (!text(buffer, view))
+            return false;
+        value = QString(view);
         return true;
     }
 
@@ -389,7 +438,7 @@ private:
             return false;
         switch (*m_at) {
         case '{':
-            return object([&](const QString &) { return skipValue(depth + 1); });
+            return object([&](QLatin1String) { return skipValue(depth + 1); });
         case '[': {
             ++m_at;
             skipSpace();
@@ -407,8 +456,9 @@ private:
             }
         }
         case '"': {
-            QString ignored;
-            return string(ignored);
+            char buffer[maxText];
+            QLatin1String ignored;
+            return text(buffer, ignored);
         }
         default:
             if (literal("true") || literal("false") || literal("null"))
@@ -446,27 +496,29 @@ private:
             ++m_at;
     }
 
+    const char *const m_begin;
     const char *m_at;
     const char *const m_end;
+    const char *m_keyStart = nullptr; // the opening quote of the last key read
 };
 
 } // namespace
 
 ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
 {
-    if (std::optional<ReelLedger> plain = PlainLedgerReader(bytes).read())
-        return {.ledger = std::move(*plain), .error = {}};
+    if (std::optional<Decoded> plain = PlainLedgerReader(bytes).read())
+        return std::move(*plain);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return {.ledger = {}, .error = QStringLiteral("not JSON: ") + parseError.errorString()};
+        return {.ledger = {}, .error = QStringLiteral("not JSON: ") + parseError.errorString(), .members = {}};
     if (!document.isObject())
-        return {.ledger = {}, .error = QStringLiteral("the top level is not an object")};
+        return {.ledger = {}, .error = QStringLiteral("the top level is not an object"), .members = {}};
     const QJsonValue reels = document.object().value(u"reels");
     if (JsonFieldReader::isAbsent(reels))
-        return {.ledger = {}, .error = QStringLiteral("\"reels\" is missing")};
+        return {.ledger = {}, .error = QStringLiteral("\"reels\" is missing"), .members = {}};
     if (!reels.isObject())
-        return {.ledger = {}, .error = QStringLiteral("\"reels\" is not an object")};
+        return {.ledger = {}, .error = QStringLiteral("\"reels\" is not an object"), .members = {}};
 
     ReelLedger ledger;
     QString error;
@@ -475,10 +527,10 @@ ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
         std::optional<ReelEntry> entry = decodeEntry(
             it.value(), [&it] { return QStringLiteral("reels › ") + quoted(it.key()); }, error);
         if (!entry)
-            return {.ledger = {}, .error = error};
+            return {.ledger = {}, .error = error, .members = {}};
         ledger.reels.insert(it.key(), *entry);
     }
-    return {.ledger = ledger, .error = {}};
+    return {.ledger = ledger, .error = {}, .members = {}};
 }
 
 namespace {

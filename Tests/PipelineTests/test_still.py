@@ -72,7 +72,7 @@ def colour_share(image, box, wanted, tolerance=40):
 @pytest.mark.parametrize("template, fill", [
     ("boxed", (255, 255, 255)),   # a white box
     ("lowerthird", (255, 0, 102)),  # a band in the brand's accent
-    ("splitcard", (255, 255, 255)),  # white text on the photo
+    ("splitcard", (0, 0, 0)),  # a black block over the top half, white text on it
 ])
 def test_the_hook_is_drawn_where_the_look_puts_it(workspace, run_script, tmp_path, template, fill):
     (workspace / "brand.json").write_text(json.dumps({"accent": " #ff0066 ", "primary": "#102030"}))
@@ -85,7 +85,8 @@ def test_the_hook_is_drawn_where_the_look_puts_it(workspace, run_script, tmp_pat
     changed = [(x, y) for y in range(0, HEIGHT, 2) for x in range(0, WIDTH, 2)
                if sum(abs(a - b) for a, b in zip(with_hook.getpixel((x, y)), without.getpixel((x, y)))) > 90]
     assert changed, "no hook drawn"
-    centre_y = look["hook"]["y"] * HEIGHT
+    # A split look's block fills the top half, wherever its hook's y says.
+    centre_y = HEIGHT / 4 if template == "splitcard" else look["hook"]["y"] * HEIGHT
     ys = sorted(y for _, y in changed)
     assert ys[0] - 30 <= centre_y <= ys[-1] + 30, (ys[0], ys[-1], centre_y)
     xs = sorted(x for x, _ in changed)

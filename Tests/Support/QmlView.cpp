@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QMutex warningsLock;
@@ -169,8 +171,12 @@ QStringList QmlView::warnings() const
     return collected;
 }
 
-void QmlView::expectNoWarnings() const
+void QmlView::expectNoWarnings(const QStringList &expected) const
 {
-    const QStringList logged = warnings();
+    QStringList logged = warnings();
+    logged.removeIf([&](const QString &warning) {
+        return std::any_of(expected.cbegin(), expected.cend(),
+                           [&](const QString &prefix) { return warning.startsWith(prefix); });
+    });
     EXPECT_TRUE(logged.isEmpty()) << logged.join(QLatin1Char('\n')).toStdString();
 }

@@ -60,8 +60,10 @@ public:
     QString savePng(const QString &name);
 
     QStringList warnings() const;
-    // Fails the current test when any warning was logged.
-    void expectNoWarnings() const;
+    // Fails the current test when any warning was logged but those that
+    // start with one of `expected`: what the system around the view says
+    // where the test does not give it what it needs, each named by the test.
+    void expectNoWarnings(const QStringList &expected = {}) const;
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;

@@ -23,10 +23,11 @@ thread_local bool t_holdsLedgerLock = false;
 
 // The ledger this process last read or wrote, per reels.json, with the
 // bytes it came from and where each entry's member lies in them (in key
-// order; known only for a file this process wrote). A file with the same
-// bytes is not decoded again, and a change encodes only the entries it
-// changed. The whole bytes are compared, never a file's times or inode: any
-// writer, by any means, is seen.
+// order; known for a file this process wrote and for one in the usual
+// plain form that another process wrote). A file with the same bytes is
+// not decoded again, and a change encodes only the entries it changed,
+// copying the others as the file holds them. The whole bytes are compared,
+// never a file's times or inode: any writer, by any means, is seen.
 struct Snapshot
 {
     FileBytes file;
@@ -152,9 +153,10 @@ Loaded readThroughSnapshot(const QString &root, FileBytes *written)
     ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
     if (!decoded.ok())
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
-    snapshots().store(file, Snapshot{.file = {.bytes = bytes, .members = {}}, .ledger = decoded.ledger});
+    FileBytes read{.bytes = bytes, .members = std::move(decoded.members)};
     if (written)
-        *written = FileBytes{.bytes = bytes, .members = {}};
+        *written = read;
+    snapshots().store(file, Snapshot{.file = std::move(read), .ledger = decoded.ledger});
     return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
 }
 
@@ -204,8 +206,7 @@ struct Encoded
 
 // Encodes `ledger`, copying from `before` the members of the entries that
 // `same` finds unchanged.
-std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const QList<qsizetype> &same,
-                                     const FileBytes &before)
+std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const QList<qsizetype> &same, const FileBytes &before)
 {
     Encoded encoded;
     encoded.file.members.reserve(ledger.reels.size());

@@ -85,7 +85,7 @@ template <typename Value> bool refused(const std::variant<Value, ReviewError> &r
 }
 
 // reels.json's bytes, and where each entry's member lies in them (in key
-// order) when this process wrote them; otherwise no members.
+// order) when known; otherwise no members.
 struct FileBytes
 {
     QByteArray bytes;

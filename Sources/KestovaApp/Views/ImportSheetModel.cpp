@@ -1,6 +1,7 @@
 #include "Views/ImportSheetModel.h"
 
 #include "ImportPlan.h"
+#include "RecordingsFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,12 @@ bool ImportSheetModel::addEnabled() const
 QStringList ImportSheetModel::nameFilters()
 {
     return {QStringLiteral("Video or audio (%1)").arg(RecordingImporter::nameFilterPatterns().join(u' '))};
+}
+
+QUrl ImportSheetModel::startFolder()
+{
+    const QString videos = KVSupport::RecordingsFolder::videosFolder();
+    return QUrl::fromLocalFile(QFileInfo(videos).isDir() ? videos : QDir::homePath());
 }
 
 void ImportSheetModel::choose(const QList<QUrl> &urls)

@@ -33,6 +33,7 @@ class ImportSheetModel : public QObject
     Q_PROPERTY(QString addTitle READ addTitle NOTIFY changed)
     Q_PROPERTY(bool addEnabled READ addEnabled NOTIFY changed)
     Q_PROPERTY(QStringList nameFilters READ nameFilters CONSTANT)
+    Q_PROPERTY(QUrl startFolder READ startFolder CONSTANT)
 
 public:
     struct Services
@@ -57,6 +58,10 @@ public:
     bool addEnabled() const;
     // One filter of the file dialog: the accepted extensions in both cases.
     static QStringList nameFilters();
+    // Where the file dialog opens: the user's videos folder (home when it is
+    // missing), where a video to add usually is, rather than the dialog's
+    // list of recent files.
+    static QUrl startFolder();
 
     // The files chosen in the file dialog, in place of the list: only those
     // that may be imported are kept.

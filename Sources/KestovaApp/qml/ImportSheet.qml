@@ -137,6 +137,7 @@ Sheet {
         title: "Choose video or audio"
         fileMode: FileDialog.OpenFiles
         nameFilters: sheet.model ? sheet.model.nameFilters : []
+        currentFolder: sheet.model ? sheet.model.startFolder : ""
         onAccepted: if (sheet.model) sheet.model.choose(selectedFiles)
     }
 }

@@ -104,30 +104,41 @@ Sheet {
                     Accessible.role: Accessible.Graphic
                     Accessible.name: accessibleName
 
-                    // A drag that starts on the hook box moves it; the editor
-                    // keeps the offset from the pointer and the frame's
-                    // limits. The handler sits on the still frame, not on the
-                    // moving box.
-                    DragHandler {
-                        id: drag
+                    // A drag that starts on the hook box moves it, once past
+                    // 10 points; the editor keeps the offset from the pointer
+                    // and the frame's limits. The area sits on the still
+                    // frame, not on the moving box, and keeps the drag from
+                    // the scrolling screen the sheet lies in.
+                    MouseArea {
+                        objectName: "hookDrag"
 
+                        property point pressPoint
                         property bool startedOnBox: false
+                        property bool dragging: false
 
-                        target: null
-                        dragThreshold: 10
-                        onActiveChanged: {
-                            if (active) {
-                                const box = preview.hookRect;
-                                const press = centroid.pressPosition;
-                                startedOnBox = press.x >= box.x && press.x <= box.x + box.width && press.y >= box.y
-                                    && press.y <= box.y + box.height;
-                            }
-                            else if (sheet.editor)
-                                sheet.editor.endDrag();
+                        anchors.fill: parent
+                        preventStealing: true
+                        onPressed: mouse => {
+                            const box = preview.hookRect;
+                            pressPoint = Qt.point(mouse.x, mouse.y);
+                            startedOnBox = mouse.x >= box.x && mouse.x <= box.x + box.width && mouse.y >= box.y
+                                && mouse.y <= box.y + box.height;
+                            dragging = false;
+                            mouse.accepted = startedOnBox;
                         }
-                        onCentroidChanged: {
-                            if (active && startedOnBox && sheet.editor)
-                                sheet.editor.dragHook(centroid.pressPosition, centroid.position, preview.width);
+                        onPositionChanged: mouse => {
+                            if (!dragging)
+                                dragging = Math.hypot(mouse.x - pressPoint.x, mouse.y - pressPoint.y) >= 10;
+                            if (dragging && sheet.editor)
+                                sheet.editor.dragHook(pressPoint, Qt.point(mouse.x, mouse.y), preview.width);
+                        }
+                        onReleased: finish()
+                        onCanceled: finish()
+
+                        function finish() {
+                            dragging = false;
+                            if (sheet.editor)
+                                sheet.editor.endDrag();
                         }
                     }
                     Item {

@@ -50,9 +50,12 @@ ColumnLayout {
                 size: 12.5
                 weight: Font.DemiBold
                 color: Brand.gold2
-                ToolTip.visible: countHover.hovered
-                ToolTip.text: view.model.poolSummary
                 Accessible.name: view.model.poolSummary
+
+                BrandToolTip {
+                    shown: countHover.hovered
+                    text: view.model.poolSummary
+                }
 
                 HoverHandler {
                     id: countHover
@@ -140,9 +143,12 @@ ColumnLayout {
                         Accessible.checkable: true
                         Accessible.checked: tile.active
                         Accessible.onPressAction: view.model.toggle(tile.index)
-                        ToolTip.visible: posterHover.hovered && tile.description !== ""
-                        ToolTip.text: tile.description
-                        ToolTip.delay: 600
+
+                        BrandToolTip {
+                            shown: posterHover.hovered
+                            text: tile.description
+                            delay: 600
+                        }
 
                         LookPoster {
                             anchors.fill: parent
@@ -210,9 +216,12 @@ ColumnLayout {
                             implicitHeight: 22
                             hoverEnabled: true
                             Accessible.name: "Edit " + tile.name
-                            ToolTip.visible: hovered
-                            ToolTip.text: tile.pencilTooltip
                             onClicked: view.model.customise(tile.index)
+
+                            BrandToolTip {
+                                shown: pencil.hovered
+                                text: tile.pencilTooltip
+                            }
 
                             contentItem: Image {
                                 sourceSize: Qt.size(12, 12)

@@ -199,12 +199,9 @@ exit 0
 // and Add pressed by keys: both files are imported and the last selected.
 TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
 {
-    // GTK's dialog under Xvfb stays on "Recent" when a folder is typed into
-    // its location field, so the keys below never reach the files; the
-    // sheet's own road is covered in process (ImportOffloadViews).
-    GTEST_SKIP() << "GTK's file dialog does not follow a typed folder under Xvfb";
     finishWizard();
-    const QString pick = home.path(QStringLiteral("pick"));
+    // A folder beside the recordings: the dialog opens in the videos folder.
+    const QString pick = home.videos() + QStringLiteral("/to-add");
     QDir().mkpath(pick);
     ASSERT_TRUE(MediaFixtures::video(pick + QStringLiteral("/a.mp4"), 320, 180, 2));
     ASSERT_TRUE(
@@ -221,24 +218,38 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
     savePng(QStringLiteral("import-sheet-program"));
 
-    // "Choose file…" has the keys: the dialog opens over the window.
+    // "Choose file…" has the keys: the dialog opens over the window, in the
+    // videos folder.
     keys({QStringLiteral("Return")});
     const QString dialogTitle = QStringLiteral("Choose video or audio");
     ASSERT_TRUE(waitFor([&] { return !x11.mapped(dialogTitle).isEmpty(); }));
-    QTest::qWait(1000);
-    keys({QStringLiteral("ctrl+l")});
-    type(pick + u'/');
-    keys({QStringLiteral("Return")});
-    QTest::qWait(1000);
-    keys({QStringLiteral("ctrl+a")});
     const xcb_window_t dialog = x11.mapped(dialogTitle).constFirst().id;
-    QTest::qWait(600);
-    const QString dialogPath =
-        qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/import-file-dialog.png");
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(dialog).save(dialogPath));
-    std::cout << "window picture: " << dialogPath.toStdString() << '\n';
-    keys({QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("chose 2 of 2 files")));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
+    savePng(QStringLiteral("import-file-dialog-opened"), dialog);
+    QTest::qWait(1000); // the videos folder listed
+    // The file list has the keys, on "Kestova": Down, Return go into
+    // "to-add", whose Ctrl+A takes the two offered files. (No typed path: the
+    // location field's completions can take the Return.)
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    // The folder's listing comes a moment after it is entered and can miss
+    // a Ctrl+A on a loaded machine (a Return with nothing selected does
+    // nothing): the choice is made again until it lands.
+    const QString chose = QStringLiteral("chose 2 of 2 files");
+    bool chosen = false;
+    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
+        QTest::qWait(1000);
+        keys({QStringLiteral("ctrl+a")});
+        if (attempt == 0)
+            savePng(QStringLiteral("import-file-dialog"), dialog);
+        keys({QStringLiteral("Return")});
+        chosen = waitFor(
+            [&] {
+                log += QString::fromUtf8(program.readAllStandardError());
+                return log.indexOf(chose, consumed) >= 0;
+            },
+            4000);
+    }
+    ASSERT_TRUE(waitForLog(chose));
     savePng(QStringLiteral("import-sheet-chosen"));
 
     // The box has the keys once the list is filled; Cancel, then Add.

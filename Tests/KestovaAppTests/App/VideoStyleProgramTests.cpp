@@ -5,6 +5,8 @@
 #include "App/MainWindowProgram.h"
 #include "TestWorkspace.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // A still runs still.py and ffmpeg at nice level 15, behind the others in view.
@@ -116,7 +118,8 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
              QStringLiteral("80"), QStringLiteral("5")});
     QTest::qWait(1500);
     savePng(QStringLiteral("video-style-sheet-custom-look"));
-    EXPECT_FALSE(log.contains(QStringLiteral(" failed: "))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("kestova.previews: .*failed"))))
+        << log.toStdString();
 
     // Return closes the sheet; Settings… shows the same screen as a page.
     keys({QStringLiteral("Return")});

@@ -255,6 +255,56 @@ TEST_F(LedgerFileTest, AFileChangedBehindThisProcesssBackIsReadAgain)
     }
 }
 
+TEST_F(LedgerFileTest, AChangeAfterAnotherWriterKeepsItsEntriesAndChangesOnlyItsOwn)
+{
+    const QString a = QStringLiteral("s/A.mp4"), b = QStringLiteral("s/B.mp4"), c = QStringLiteral("s/C.mp4");
+    ReelLedger theirs;
+    for (const QString &reel : {a, b, c})
+        theirs.approve(reel, now);
+    theirs.reels[c].note = QStringLiteral("theirs");
+    const QByteArray usual = *theirs.encode();
+    // B's member as a hand or another tool may write it: other spacing, an
+    // escaped "/", an unknown member.
+    QByteArray odd = usual;
+    const qsizetype bStart = odd.indexOf("\"s\\/B.mp4\"");
+    const qsizetype bEnd = odd.indexOf("}", odd.indexOf("\"review\"", bStart)) + 1;
+    const QByteArray oddMember = "\"s\\/B.mp4\":{\"review\":\"approved\",\"extra\":[1,true],\"failures\":0,"
+                                 "\"posts\":{},\"reviewedAt\":\"2025-03-14T09:30:00Z\"}";
+    odd.replace(bStart, bEnd - bStart, oddMember);
+    // Keys out of order: nothing can be copied.
+    QByteArray shuffled = usual;
+    const qsizetype cStart = shuffled.indexOf("\"s\\/C.mp4\"");
+    const QByteArray cMember = shuffled.mid(cStart, shuffled.lastIndexOf("\n  }") - cStart);
+    shuffled.remove(cStart - 6, cMember.size() + 6); // with ",\n" and its indent
+    shuffled.insert(shuffled.indexOf("\"s\\/A.mp4\"") - 4, "    " + cMember.trimmed() + ",\n");
+    // Outside ASCII: the strict decoder reads it.
+    ReelLedger wide = theirs;
+    wide.reels[c].note = QStringLiteral("th\u00e9irs");
+    const std::pair<const char *, QByteArray> files[] = {{"the usual form", usual},
+                                                         {"an odd member", odd},
+                                                         {"keys out of order", shuffled},
+                                                         {"wide text", *wide.encode()}};
+    for (const auto &[name, bytes] : files) {
+        QFile::remove(json);
+        approveOnce(); // this process holds a ledger of its own in memory
+        const ReelLedger::Decoded written = ReelLedger::decode(bytes);
+        ASSERT_TRUE(written.ok()) << name << written.error.toStdString();
+        writeFile(json, bytes);
+
+        const auto change = LedgerFile::mutate(root, [&](ReelLedger &ledger) { ledger.reels[a].failures = 2; });
+        EXPECT_EQ(change.outcome.kind, Kind::written) << name;
+        ReelLedger expected = written.ledger;
+        expected.reels[a].failures = 2;
+        const QByteArray after = readFile(json);
+        EXPECT_EQ(ReelLedger::decode(after).ledger, expected) << name;
+        EXPECT_EQ(LedgerFile::load(root), expected) << name;
+        if (bytes == odd)
+            EXPECT_TRUE(after.contains(oddMember)) << "the other writer's entry is copied as it stands";
+        else
+            EXPECT_EQ(after, expected.encode()) << name;
+    }
+}
+
 TEST_F(LedgerFileTest, TheNextChangeSeesTheLedgerAsTheFileReads)
 {
     // A fraction and an offset that the file does not keep.

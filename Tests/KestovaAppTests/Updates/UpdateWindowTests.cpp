@@ -160,13 +160,9 @@ TEST_F(UpdateWindow, TheBannerThroughAWholeUpdate)
         waitFor([&] { return readFile(home.path(QStringLiteral("relaunched.txt"))) == "1.4\n"; }, generousWaitMs));
     EXPECT_EQ(ProgramFolder::readInfo(programFolder)->version, QStringLiteral("1.4"));
     EXPECT_TRUE(readFile(log).endsWith("installed; relaunching " + QFile::encodeName(programFolder) + '\n'));
-    // The recorder's start and the sound server need a user service manager
+    // The recorder's start and Qt's sound output need a user service manager
     // and a sound server this test does not run; anything else is a fault.
-    QStringList warnings = view.warnings();
-    warnings.removeIf([](const QString &warning) {
-        return warning.startsWith(QStringLiteral("Recorder: ")) || warning.startsWith(QStringLiteral("PulseAudioService: "));
-    });
-    EXPECT_EQ(warnings, QStringList());
+    view.expectNoWarnings({QStringLiteral("Recorder: "), QStringLiteral("PulseAudioService: ")});
 }
 
 // The helper reopens a real installed `kestova`, which shows its window.

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -202,11 +203,20 @@ TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
 
     VideoTemplate look = model->editor()->look();
     look.hook.style = QStringLiteral("band");
+    look.hook.y = 0.31;
     model->editor()->setLook(look);
     EXPECT_EQ(one(view, QStringLiteral("hint"))->property("text"), QStringLiteral("Drag the hook box to move it."));
     QQuickItem *handle = one(view, QStringLiteral("hookHandle"));
     EXPECT_GT(handle->width(), 200);
     view.savePng(QStringLiteral("template-editor-band"));
+
+    // A drag of the box follows the pointer all the way, past the threshold.
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(&view.window(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 20; ++step)
+        QTest::mouseMove(&view.window(), from + QPoint(0, step * 10), 16);
+    QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, from + QPoint(0, 200));
+    EXPECT_NEAR(model->editor()->look().hook.y, 0.31 + 200 / 533.0, 0.01);
     view.expectNoWarnings();
 }
 

@@ -5,9 +5,13 @@
 Run in the workspace with KV_ALLOWED_STEM=<stem>. Takes the render entry
 (in the job's render list) whose key's clip id is the given id and writes output/<stem>/<key>.mp4:
 1080×1920 at 30 fps, H.264 (high, CRF 20) and AAC-LC stereo at 48 kHz, from
-one ffmpeg run over jobs/<stem>/src.mp4 (no intermediate encode), with the
-captions, hook box, pinned title and decor of the clip's look burned in
-through one ASS file.
+jobs/<stem>/src.mp4 (no intermediate encode), with the captions, hook box,
+pinned title and decor of the clip's look burned in through one ASS file.
+A reel of one cut is one ffmpeg run. A longer reel of several cuts has its
+cuts rendered side by side, each from its own frames of the reel's timeline
+(so the push-in, punch-ins and captions run on across them), and joined by
+a stream copy with the sound encoded once: ffmpeg runs a filter graph on one
+thread, and one graph for the whole reel left most cores idle.
 
 The look (pipeline/look.py) decides framing, caption treatment, size,
 position, word count, case and entrance, the hook box, the title's shape,
@@ -30,6 +34,7 @@ overtaken build never leaves a half reel under its name.
 """
 
 import glob
+import math
 import os
 import re
 import subprocess
@@ -58,13 +63,23 @@ RENDER_LOCK = ".render.lock"
 
 @dataclass
 class Plan:
-    """One ffmpeg run: its argument vector, to be started in `folder`
-    (which holds captions.ass and, with bundled fonts, a fonts link)."""
+    """The ffmpeg runs of a reel, to be started in `folder` (which holds
+    captions.ass and, with bundled fonts, a fonts link): `argv` renders the
+    whole reel in one run; when `pieces` are planned, the reel is made by
+    those runs side by side (one cut each, into the folder) and then `join`
+    instead."""
 
     argv: list
     folder: Path
     duration: float
     cut: list = field(default_factory=list)
+    pieces: list = field(default_factory=list)
+    join: list = field(default_factory=list)
+
+
+# Side by side only from this long a reel: below it, starting more ffmpeg
+# runs costs about what they save.
+SIDE_BY_SIDE_SECONDS = 8.0
 
 
 # Colours
@@ -508,17 +523,19 @@ def framing_graph(framing: str, blur: bool) -> str:
     return f"[vc]{fit},pad={WIDTH}:{HEIGHT}:-1:-1:black[vf]"
 
 
-def motion_filters(template, style, duration: float) -> list:
+def motion_filters(template, style, duration: float, first_frame: int = 0) -> list:
+    """The motion of the reel's frames from `first_frame` on."""
     motion = template["motion"]
     filters = []
     punch = motion["punchIns"] and style["punchIns"] and motion["punchStrength"] > 1.0
     if punch or motion["pushIn"]:
+        frame = f"(on+{first_frame})" if first_frame else "on"
         zoom = "1"
         if motion["pushIn"]:
             frames = max(1, round(duration * FPS))
-            zoom = f"(1+{PUSH_IN - 1:.3f}*on/{frames})"
+            zoom = f"(1+{PUSH_IN - 1:.3f}*{frame}/{frames})"
         if punch:
-            zoom += f"*if(mod(floor(on/{FPS}/{PUNCH_PERIOD})\\,2)\\,{motion['punchStrength']:.3f}\\,1)"
+            zoom += f"*if(mod(floor({frame}/{FPS}/{PUNCH_PERIOD})\\,2)\\,{motion['punchStrength']:.3f}\\,1)"
         filters.append(f"zoompan=z={zoom}:x=iw/2-iw/zoom/2:y=ih/2-ih/zoom/2:d=1:s={WIDTH}x{HEIGHT}:fps={FPS}")
     if motion["dim"] > 0:
         filters.append(f"lutyuv=y=val*{1 - motion['dim']:.3f}")
@@ -558,9 +575,9 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         encoding="utf-8")
 
     src = str(job / "src.mp4")
-    argv = [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"]
-    for start, end in parts:
-        argv += ["-ss", f"{start:.3f}", "-t", f"{end - start:.3f}", "-i", src]
+    framing = framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"])
+    captions = ass_filter(folder, fonts_dir)
+    argv = _ffmpeg() + _cut_inputs(src, parts)
     graph = []
     count = len(parts)
     streams = ""
@@ -575,21 +592,85 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     graph.append(f"{streams}concat=n={count}:v={int(source.has_video)}:a={int(source.has_audio)}{outputs}")
     if source.has_video:
         graph.append(f"[vcat]fps={FPS}[vc]")
-        graph.append(framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"]))
+        graph.append(framing)
     else:
         graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}[vf]")
-    finish = motion_filters(template, style, duration) + [ass_filter(folder, fonts_dir), "format=yuv420p"]
+    finish = motion_filters(template, style, duration) + [captions, "format=yuv420p"]
     graph.append("[vf]" + ",".join(finish) + "[vout]")
+    graph.append(_sound_graph(source, count, duration))
+    argv += ["-filter_complex", ";".join(graph), "-map", "[vout]", "-map", "[aout]", *VIDEO_CODEC, *SOUND_CODEC,
+             "-movflags", "+faststart", "-t", f"{duration:.3f}", "-f", "mp4", str(out_file)]
+    result = Plan(argv=argv, folder=folder, duration=duration, cut=parts)
+    if source.has_video and count > 1 and duration >= SIDE_BY_SIDE_SECONDS:
+        # Where one run's fps filter puts each cut's first frame (the nearest
+        # frame of the grid, a half rounded up: it rounds exact timestamps,
+        # hence the allowance for the float sums), and the reel's end.
+        bounds = [math.floor(offset * FPS + 0.5 + 1e-6) for _, _, offset in placed]
+        bounds.append(math.ceil(duration * FPS - 1e-6))
+        # The encoders share the cores instead of each starting threads for
+        # all of them.
+        threads = ["-threads:v", str((os.cpu_count() or 2) // _slots(count) + 1)]
+        result.pieces = [_piece(src, (start, end), offset, (bounds[i], bounds[i + 1]), framing,
+                                motion_filters(template, style, duration, bounds[i]), captions, i, threads)
+                         for i, (start, end, offset) in enumerate(placed)]
+        (folder / "pieces.txt").write_text("".join(f"file 'piece-{i}.mp4'\n" for i in range(count)),
+                                           encoding="utf-8")
+        join_graph = "".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(count) if source.has_audio)
+        if source.has_audio:
+            join_graph += "".join(f"[a{i}]" for i in range(count)) + f"concat=n={count}:v=0:a=1[acat];"
+        join_graph += _sound_graph(source, count, duration)
+        result.join = (_ffmpeg() + ["-f", "concat", "-i", "pieces.txt"] + _cut_inputs(src, parts)
+                       + ["-filter_complex", join_graph, "-map", "0:v", "-map", "[aout]", "-c:v", "copy",
+                          *SOUND_CODEC, "-movflags", "+faststart", "-t", f"{duration:.3f}", "-f", "mp4",
+                          str(out_file)])
+    return result
+
+
+VIDEO_CODEC = ["-c:v", "libx264", "-profile:v", "high", "-pix_fmt", "yuv420p", "-crf", "20", "-preset", "medium",
+               "-r", str(FPS)]
+SOUND_CODEC = ["-c:a", "aac", "-profile:a", "aac_low", "-b:a", "160k", "-ar", "48000", "-ac", "2"]
+
+
+def _ffmpeg() -> list:
+    return [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"]
+
+
+def _cut_inputs(src: str, parts) -> list:
+    inputs = []
+    for start, end in parts:
+        inputs += ["-ss", f"{start:.3f}", "-t", f"{end - start:.3f}", "-i", src]
+    return inputs
+
+
+def _sound_graph(source, count: int, duration: float) -> str:
+    """[acat] (the cuts' sound joined) to [aout]; silence without sound."""
     if source.has_audio:
         layout = "pan=stereo|c0=c0|c1=c0" if source.mono else "aformat=channel_layouts=stereo"
-        graph.append(f"[acat]{layout},aresample=48000[aout]")
-    else:
-        graph.append(f"anullsrc=r=48000:cl=stereo,atrim=duration={duration:.3f}[aout]")
-    argv += ["-filter_complex", ";".join(graph), "-map", "[vout]", "-map", "[aout]",
-             "-c:v", "libx264", "-profile:v", "high", "-pix_fmt", "yuv420p", "-crf", "20", "-preset", "medium",
-             "-r", str(FPS), "-c:a", "aac", "-profile:a", "aac_low", "-b:a", "160k", "-ar", "48000", "-ac", "2",
-             "-movflags", "+faststart", "-t", f"{duration:.3f}", "-f", "mp4", str(out_file)]
-    return Plan(argv=argv, folder=folder, duration=duration, cut=parts)
+        return f"[acat]{layout},aresample=48000[aout]"
+    return f"anullsrc=r=48000:cl=stereo,atrim=duration={duration:.3f}[aout]"
+
+
+def _slots(pieces: int) -> int:
+    """How many pieces run at once: about one for every two cores."""
+    return max(2, min(pieces, (os.cpu_count() or 2) // 2))
+
+
+def _piece(src: str, part, offset: float, frames, framing: str, motion: list, captions: str, index: int,
+           threads: list) -> list:
+    """The run that renders one cut, placed at `offset` in the reel, as the
+    reel's frames [first, last) into piece-<index>.mp4: on the reel's frame
+    grid as one run over the whole reel puts them, the cut's last frame held
+    when it runs short."""
+    first, last = frames
+    # Reel time from here on, so that the motion and the captions continue.
+    timeline = [f"setpts=({first}+N)/({FPS}*TB)"]
+    head = (f"[0:v]setpts=PTS-STARTPTS+{offset:.6f}/TB,fps={FPS}:start_time={first / FPS:.6f},"
+            f"tpad=stop=-1:stop_mode=clone,trim=end_frame={last - first}[vc]")
+    tail = ",".join(motion + timeline + [captions, "setpts=N/(" + str(FPS) + "*TB)", "format=yuv420p"])
+    graph = f"{head};{framing};[vf]{tail}[vout]"
+    return (_ffmpeg() + ["-ss", f"{part[0]:.3f}", "-t", f"{part[1] - part[0]:.3f}", "-i", src,
+                         "-filter_complex", graph, "-map", "[vout]", *threads, *VIDEO_CODEC, "-an", "-f", "mp4",
+                         f"piece-{index}.mp4"])
 
 
 def fonts_folder():
@@ -616,11 +697,58 @@ def _remove_stale_parts(out_dir: Path, key: str) -> None:
         path.unlink(missing_ok=True)
 
 
+def _run(argv, folder: Path) -> subprocess.CompletedProcess:
+    return cut.run_child(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, errors="replace")
+
+
+def _side_by_side(runs, folder: Path, slots: int):
+    """Runs the argument vectors in `folder`, `slots` at a time: the first
+    that fails as a CompletedProcess (the others are ended then), or None.
+    Each run's messages go to a file of its own, so that none blocks on a
+    full pipe."""
+    waiting = list(enumerate(runs))
+    running = []
+    try:
+        while waiting or running:
+            while waiting and len(running) < slots:
+                index, argv = waiting.pop(0)
+                log = open(folder / f"piece-{index}.log", "w+", encoding="utf-8", errors="replace")
+                running.append((argv, log, cut.start_child(argv, cwd=folder, stdin=subprocess.DEVNULL,
+                                                           stdout=subprocess.DEVNULL, stderr=log)))
+            try:
+                running[0][2].wait(timeout=0.1)
+            except subprocess.TimeoutExpired:
+                pass
+            for entry in [entry for entry in running if entry[2].poll() is not None]:
+                running.remove(entry)
+                argv, log, process = entry
+                log.seek(0)
+                messages = log.read()
+                log.close()
+                if process.returncode != 0:
+                    return subprocess.CompletedProcess(argv, process.returncode, None, messages)
+        return None
+    finally:
+        for _, log, process in running:
+            process.kill()
+            process.wait()
+            log.close()
+
+
+def _render(plan_: Plan) -> subprocess.CompletedProcess:
+    """Runs the plan's ffmpeg runs: the last one's result, or the first
+    failure."""
+    if not plan_.pieces:
+        return _run(plan_.argv, plan_.folder)
+    failure = _side_by_side(plan_.pieces, plan_.folder, _slots(len(plan_.pieces)))
+    return failure or _run(plan_.join, plan_.folder)
+
+
 def encode(plan_: Plan, part: Path, final: Path, key: str) -> int:
     """Runs ffmpeg into this run's own `part`; only a part that reads back
     as a whole video is renamed to the reel."""
-    result = cut.run_child(plan_.argv, cwd=plan_.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, text=True, errors="replace")
+    result = _render(plan_)
     if result.returncode != 0:
         lines = [line.strip() for line in result.stderr.splitlines() if line.strip()]
         if lines:

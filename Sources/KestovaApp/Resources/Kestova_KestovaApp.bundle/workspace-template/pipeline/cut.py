@@ -138,6 +138,12 @@ def run_child(argv, **options) -> subprocess.CompletedProcess:
     return subprocess.run(argv, preexec_fn=_dies_with(os.getpid()), **options)
 
 
+def start_child(argv, **options) -> subprocess.Popen:
+    """A child started as `run_child` starts it, not waited for: its caller
+    kills it when the run is stopped."""
+    return subprocess.Popen(argv, preexec_fn=_dies_with(os.getpid()), **options)
+
+
 def failure_reason(error: BaseException) -> str:
     """The one line that ends a run cut short by `error`: a stop says so; for
     any other error the traceback goes to standard error, for the log."""
