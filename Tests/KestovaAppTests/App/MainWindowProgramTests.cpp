@@ -230,14 +230,9 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
         if (attempt == 0)
             savePng(QStringLiteral("import-file-dialog"), dialog);
         keys({QStringLiteral("Return")});
-        chosen = waitFor(
-            [&] {
-                log += QString::fromUtf8(program.readAllStandardError());
-                return log.indexOf(chose, consumed) >= 0;
-            },
-            4000);
+        chosen = logShows(chose, 4000);
     }
-    ASSERT_TRUE(waitForLog(chose));
+    ASSERT_TRUE(chosen) << log.mid(consumed).toStdString();
     savePng(QStringLiteral("import-sheet-chosen"));
 
     // The box has the keys once the list is filled; Cancel, then Add.
