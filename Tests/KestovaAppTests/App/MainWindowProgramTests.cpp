@@ -100,8 +100,9 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
     const QByteArray damaged = QByteArray(R"({"reels": {")") + reels.toUtf8() + R"(/A_first-idea.mp4": {"review": )";
     writeFile(ledger, damaged);
     start();
-    ASSERT_TRUE(waitForLog(QStringLiteral("reels.json can't be read; fix or remove it.")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    // The ledger loads beside the recordings' scan: either may log first.
+    ASSERT_TRUE(waitForLogLines({QStringLiteral("reels.json can't be read; fix or remove it."),
+                                 QStringLiteral("selected ") + live}));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     QTest::qWait(1500); // the pane and its posters
