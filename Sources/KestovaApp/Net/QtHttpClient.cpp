@@ -105,14 +105,26 @@ HttpClient::Response QtHttpClient::send(const Request &request)
             }
             auto stopped = std::make_shared<Stopped>();
             bound(reply, request.maxBodyBytes, request.deadline(), stopped);
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, stopped, &promise] {
+            // The body is gathered here as it arrives, in pieces (no copy
+            // as it grows), with at most a mebibyte waiting inside Qt: a
+            // flood faster than this thread reads would otherwise queue up
+            // far beyond the size cap.
+            auto body = std::make_shared<QByteArrayList>();
+            reply->setReadBufferSize(1024 * 1024);
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, stopped] {
+                const QByteArray piece = reply->readAll();
+                if (stopped->sentence.isEmpty())
+                    body->append(piece);
+            });
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, stopped, body, &promise] {
                 Response response;
                 if (!stopped->sentence.isEmpty()) {
                     response.transportError = TransportError{QNetworkReply::OperationCanceledError, stopped->sentence};
                 } else if (!noHttpReply(*reply)) {
                     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                     response.headers = reply->rawHeaderPairs();
-                    response.body = reply->readAll();
+                    body->append(reply->readAll());
+                    response.body = body->join();
                 } else {
                     response.transportError = TransportError{reply->error(), reply->errorString()};
                 }

@@ -113,7 +113,6 @@ Sheet {
                         objectName: "hookDrag"
 
                         property point pressPoint
-                        property bool startedOnBox: false
                         property bool dragging: false
 
                         anchors.fill: parent
@@ -121,10 +120,10 @@ Sheet {
                         onPressed: mouse => {
                             const box = preview.hookRect;
                             pressPoint = Qt.point(mouse.x, mouse.y);
-                            startedOnBox = mouse.x >= box.x && mouse.x <= box.x + box.width && mouse.y >= box.y
-                                && mouse.y <= box.y + box.height;
                             dragging = false;
-                            mouse.accepted = startedOnBox;
+                            // Only a press on the box starts a drag.
+                            mouse.accepted = mouse.x >= box.x && mouse.x <= box.x + box.width && mouse.y >= box.y
+                                && mouse.y <= box.y + box.height;
                         }
                         onPositionChanged: mouse => {
                             if (!dragging)

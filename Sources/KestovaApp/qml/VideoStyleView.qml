@@ -144,8 +144,10 @@ ColumnLayout {
                         Accessible.checked: tile.active
                         Accessible.onPressAction: view.model.toggle(tile.index)
 
+                        // Hover isn't cleared under the editor's sheet:
+                        // the tips go while it is open.
                         BrandToolTip {
-                            shown: posterHover.hovered
+                            shown: posterHover.hovered && view.model.editor === null
                             text: tile.description
                             delay: 600
                         }
@@ -219,7 +221,7 @@ ColumnLayout {
                             onClicked: view.model.customise(tile.index)
 
                             BrandToolTip {
-                                shown: pencil.hovered
+                                shown: pencil.hovered && view.model.editor === null
                                 text: tile.pencilTooltip
                             }
 

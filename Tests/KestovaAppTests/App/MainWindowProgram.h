@@ -149,6 +149,30 @@ protected:
     // the part up to it is consumed.
     bool waitForLog(const QString &text, int timeoutMs = generousWaitMs)
     {
+        const bool found = logShows(text, timeoutMs);
+        if (!found)
+            ADD_FAILURE() << "no \"" << text.toStdString() << "\" in:\n" << log.mid(consumed).toStdString();
+        return found;
+    }
+    // Waits until the log has every line of `texts`, in any order: for
+    // lines that come from work running side by side.
+    bool waitForLogLines(const QStringList &texts, int timeoutMs = generousWaitMs)
+    {
+        const qsizetype from = consumed;
+        qsizetype furthest = from;
+        for (const QString &text : texts) {
+            consumed = from;
+            if (!waitForLog(text, timeoutMs))
+                return false;
+            furthest = std::max(furthest, consumed);
+        }
+        consumed = furthest;
+        return true;
+    }
+    // The same without a failure when the line doesn't come, for a step
+    // that is tried again.
+    bool logShows(const QString &text, int timeoutMs)
+    {
         const bool found = waitFor(
             [&] {
                 log += QString::fromUtf8(program.readAllStandardError());
@@ -157,8 +181,6 @@ protected:
             timeoutMs);
         if (found)
             consumed = log.indexOf(text, consumed) + text.size();
-        else
-            ADD_FAILURE() << "no \"" << text.toStdString() << "\" in:\n" << log.mid(consumed).toStdString();
         return found;
     }
 

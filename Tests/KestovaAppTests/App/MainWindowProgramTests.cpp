@@ -102,8 +102,9 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
     const QByteArray damaged = QByteArray(R"({"reels": {")") + reels.toUtf8() + R"(/A_first-idea.mp4": {"review": )";
     writeFile(ledger, damaged);
     start();
-    ASSERT_TRUE(waitForLog(QStringLiteral("reels.json can't be read; fix or remove it.")));
-    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    // The ledger loads beside the recordings' scan: either may log first.
+    ASSERT_TRUE(waitForLogLines({QStringLiteral("reels.json can't be read; fix or remove it."),
+                                 QStringLiteral("selected ") + live}));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     QTest::qWait(1500); // the pane and its posters
@@ -242,14 +243,9 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
         if (attempt == 0)
             savePng(QStringLiteral("import-file-dialog"), dialog);
         keys({QStringLiteral("Return")});
-        chosen = waitFor(
-            [&] {
-                log += QString::fromUtf8(program.readAllStandardError());
-                return log.indexOf(chose, consumed) >= 0;
-            },
-            4000);
+        chosen = logShows(chose, 4000);
     }
-    ASSERT_TRUE(waitForLog(chose));
+    ASSERT_TRUE(chosen) << log.mid(consumed).toStdString();
     savePng(QStringLiteral("import-sheet-chosen"));
 
     // The box has the keys once the list is filled; Cancel, then Add.
