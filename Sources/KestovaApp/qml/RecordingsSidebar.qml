@@ -349,9 +349,11 @@ Rectangle {
             Item {
                 Layout.fillWidth: true
             }
+            // At the foot, where it was before the chip grew above it.
             SymbolButton {
                 id: settingsButton
                 objectName: "settingsButton"
+                Layout.alignment: Qt.AlignBottom
                 symbol: "gearshape"
                 side: 14
                 help: "Settings"

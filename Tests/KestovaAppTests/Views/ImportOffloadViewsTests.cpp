@@ -5,6 +5,7 @@
 #include "Library/OffloadStore.h"
 #include "Library/RecordingTrash.h"
 #include "OffloadWorld.h"
+#include "ProgramContext.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "Transcription/Transcriber.h"
@@ -37,7 +38,7 @@ QByteArray sheetHost(const char *sheet)
                              "        onDismissed: host.showing = false\n    }\n}\n");
 }
 
-class ImportOffloadViews : public ::testing::Test, protected OffloadWorld
+class ImportOffloadViews : public ::testing::Test, protected OffloadWorld, protected ProgramContext
 {
 protected:
     QQuickItem *openSheet(QmlView &view, const char *sheet, const char *name, QObject *model)

@@ -1,6 +1,7 @@
 #include "Account/ReferralCenter.h"
 #include "Library/RecordingStore.h"
 #include "ListedRecordings.h"
+#include "ProgramContext.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
@@ -21,7 +22,7 @@ Q_IMPORT_QML_PLUGIN(KestovaPlugin)
 namespace {
 
 // The rail drawn offscreen over models whose recordings the test gives.
-class RecordingsSidebarView : public ::testing::Test, protected ListedRecordings
+class RecordingsSidebarView : public ::testing::Test, protected ListedRecordings, protected ProgramContext
 {
 protected:
     ModelAccess access()

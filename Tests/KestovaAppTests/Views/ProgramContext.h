@@ -1,0 +1,16 @@
+#pragma once
+
+#include "App/AppContext.h"
+#include "State/WorkspaceSetupRunner.h"
+
+#include <QCoreApplication>
+
+// The program's context (QML's `App`), for views that reach it themselves,
+// such as the recorder's chip in the sidebar, with a set-up that succeeds at
+// once. Made after the fixture's home, so that it lives there.
+class ProgramContext
+{
+protected:
+    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
+    AppContext context{false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup};
+};
