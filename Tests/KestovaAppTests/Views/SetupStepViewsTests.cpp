@@ -50,10 +50,8 @@ TEST_F(SetupStepViews, TheWizardsRailFooterAndPagesFollowTheSteps)
     context.onboarding().setReopened(true);
     EXPECT_TRUE(shown(view.find(QStringLiteral("closeSettings"))));
     for (const Onboarding::Step &step : Onboarding::steps()) {
-        // The brand and video style views have tests of their own; the Buffer
-        // page reads the session's keyring, which a test has none of.
-        if (step.id == QLatin1String("brandInterview") || step.id == QLatin1String("videoStyle") ||
-            step.id == QLatin1String("buffer"))
+        // The brand and video style views have tests of their own.
+        if (step.id == QLatin1String("brandInterview") || step.id == QLatin1String("videoStyle"))
             continue;
         SCOPED_TRACE(step.id.toStdString());
         context.onboarding().jump(step.id);
@@ -62,7 +60,8 @@ TEST_F(SetupStepViews, TheWizardsRailFooterAndPagesFollowTheSteps)
         picture(view, QStringLiteral("wizard-") + step.id);
     }
     context.onboarding().setReopened(false); // "Close settings" writes nothing
-    view.expectNoWarnings();
+    // The Buffer page looks for a stored key: a test has no keyring.
+    view.expectNoWarnings({QStringLiteral("lookup: ")});
 }
 
 TEST_F(SetupStepViews, TheSettingsWindowShowsEachSectionsPageWithItsTitle)
