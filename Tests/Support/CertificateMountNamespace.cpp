@@ -46,18 +46,24 @@ QString CertificateMountNamespace::program() const
     return QStringLiteral("unshare");
 }
 
+void CertificateMountNamespace::bindOver(const QString &source, const QString &target)
+{
+    m_binds << source << target;
+}
+
 QStringList CertificateMountNamespace::arguments(const QString &program, const QStringList &arguments) const
 {
-    // The folder and the program reach the shell as arguments, never as
-    // part of its script.
+    // The folder, the other mounts and the program reach the shell as
+    // arguments, never as part of its script.
     return QStringList{QStringLiteral("--mount"),
                        QStringLiteral("--propagation"),
                        QStringLiteral("private"),
                        QStringLiteral("--"),
                        QStringLiteral("/bin/sh"),
                        QStringLiteral("-c"),
-                       QStringLiteral("mount --bind \"$0\" /etc/ssl/certs && exec \"$@\""),
-                       m_folder.path(),
-                       program} +
-           arguments;
+                       QStringLiteral("mount --bind \"$0\" /etc/ssl/certs || exit 1\n"
+                                      "while [ \"$1\" != -- ]; do mount --bind \"$1\" \"$2\" || exit 1; shift 2; done\n"
+                                      "shift; exec \"$@\""),
+                       m_folder.path()} +
+           m_binds + QStringList{QStringLiteral("--"), program} + arguments;
 }

@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +66,32 @@ protected:
     }
 
     QString folder() const { return home.videos() + QStringLiteral("/Kestova"); }
+
+    // A folder for the front of PATH whose `uv` makes the workspace's
+    // environment with a python that answers the first-run check's
+    // questions (ffmpeg is the system's): the check passes offline.
+    QString standInUv()
+    {
+        const QString bin = home.path(QStringLiteral("stand-in-bin"));
+        const QString python = home.path(QStringLiteral("stand-in-python"));
+        writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
+if [ "$1" = venv ]; then
+  venv="${@: -1}"
+  mkdir -p "$venv/bin"
+  cp ')SH") + QFile::encodeName(python) + QByteArray(R"SH(' "$venv/bin/python"
+fi
+exit 0
+)SH"));
+        writeFile(python, R"SH(#!/bin/bash
+case "$2" in
+  *imageio_ffmpeg*) printf '/usr/bin/ffmpeg\n' ;;
+esac
+exit 0
+)SH");
+        for (const QString &script : {bin + QStringLiteral("/uv"), python})
+            QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        return bin;
+    }
 
     void sidecar(const QString &stem, const QJsonObject &fields)
     {
@@ -130,7 +157,8 @@ protected:
                                           "kestova.sidebar.info=true\nkestova.mainwindow.info=true\n"
                                           "kestova.import.info=true\nkestova.offload.info=true\n"
                                           "kestova.referrals*.info=true\nkestova.settingssync.info=true\n"
-                                          "kestova.previews.info=true"));
+                                          "kestova.previews.info=true\nkestova.update.info=true\n"
+                                          "kestova.systemcheck.info=true"));
         program.setProcessEnvironment(environment);
         if (launcher) {
             const QPair<QString, QStringList> command = launcher(executable);
@@ -199,6 +227,65 @@ protected:
     void type(const QString &text)
     {
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+
+    // The wizard's record as the program stored it.
+    static QJsonObject onboardingRecord()
+    {
+        return UserDefaults::standard(contentId).value(QStringLiteral("onboarding.v1")).toObject();
+    }
+    // Presses Return (Continue, once the page is ready) until the wizard is
+    // on `step`.
+    bool returnUntil(const QString &step)
+    {
+        return waitFor([&] {
+            if (onboardingRecord().value(QStringLiteral("current")).toString() == step)
+                return true;
+            keys({QStringLiteral("Return")});
+            QTest::qWait(200);
+            return false;
+        });
+    }
+
+    // The first gold-filled button right of the recordings rail (gold runs
+    // far longer than a letter's stroke, in consecutive rows) at or below
+    // `fromY`, once one shows; nothing when none does.
+    std::optional<QRect> goldButton(int fromY = 0)
+    {
+        QRect found;
+        const bool seen = waitFor([&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+            found = QRect();
+            for (int y = fromY; y < shot.height(); ++y) {
+                QRect row;
+                int run = 0;
+                for (int x = 270; x < shot.width() && row.isNull(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    const bool gold =
+                        qAbs(pixel.red() - 0xd4) < 8 && qAbs(pixel.green() - 0xaf) < 8 && qAbs(pixel.blue() - 0x5f) < 8;
+                    run = gold ? run + 1 : 0;
+                    if (run == 60)
+                        row = QRect(x - 59, y, 60, 1);
+                }
+                if (!row.isNull() && (found.isNull() || found.bottom() == y - 1))
+                    found |= row;
+                else if (!found.isNull())
+                    break;
+            }
+            return found.height() > 10;
+        });
+        return seen ? std::optional(found) : std::nullopt;
+    }
+    // Clicks the middle of that button; false when none shows.
+    bool clickGoldButton(int fromY = 0)
+    {
+        const std::optional<QRect> found = goldButton(fromY);
+        if (!found)
+            return false;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(found->center().x()), QString::number(found->center().y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        return true;
     }
 
     // The main window, or `other` of the program's windows.

@@ -103,8 +103,8 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
     writeFile(ledger, damaged);
     start();
     // The ledger loads beside the recordings' scan: either may log first.
-    ASSERT_TRUE(waitForLogLines({QStringLiteral("reels.json can't be read; fix or remove it."),
-                                 QStringLiteral("selected ") + live}));
+    ASSERT_TRUE(waitForLogLines(
+        {QStringLiteral("reels.json can't be read; fix or remove it."), QStringLiteral("selected ") + live}));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     QTest::qWait(1500); // the pane and its posters
@@ -137,44 +137,8 @@ TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
 // check passes, and Return goes on to the recorder step. Ctrl+Q quits.
 TEST_F(MainWindowProgram, ANewUserGetsThroughUpdatesAndTheFirstRunCheck)
 {
-    const QString bin = home.path(QStringLiteral("stand-in-bin"));
-    const QString python = home.path(QStringLiteral("stand-in-python"));
-    writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
-if [ "$1" = venv ]; then
-  venv="${@: -1}"
-  mkdir -p "$venv/bin"
-  cp ')SH") + QFile::encodeName(python) + QByteArray(R"SH(' "$venv/bin/python"
-fi
-exit 0
-)SH"));
-    writeFile(python, R"SH(#!/bin/bash
-case "$2" in
-  *imageio_ffmpeg*) printf '/usr/bin/ffmpeg\n' ;;
-esac
-exit 0
-)SH");
-    for (const QString &script : {bin + QStringLiteral("/uv"), python})
-        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
-
-    start(bin);
+    start(standInUv());
     savePng(QStringLiteral("new-user-updates"));
-    const auto current = [] {
-        return UserDefaults::standard(contentId)
-            .value(QStringLiteral("onboarding.v1"))
-            .toObject()
-            .value(QStringLiteral("current"))
-            .toString();
-    };
-    // Return presses Continue once the page is ready.
-    const auto returnUntil = [&](const QString &step) {
-        return waitFor([&] {
-            if (current() == step)
-                return true;
-            keys({QStringLiteral("Return")});
-            QTest::qWait(200);
-            return false;
-        });
-    };
     ASSERT_TRUE(returnUntil(QStringLiteral("systemCheck")));
     // The check passes (it notes the version it passed for).
     ASSERT_TRUE(waitFor([&] {
@@ -182,7 +146,7 @@ exit 0
     }));
     savePng(QStringLiteral("new-user-system-check"));
     ASSERT_TRUE(returnUntil(QStringLiteral("recorder")));
-    const QJsonObject record = UserDefaults::standard(contentId).value(QStringLiteral("onboarding.v1")).toObject();
+    const QJsonObject record = onboardingRecord();
     EXPECT_EQ(record.value(QStringLiteral("completed")).toArray(),
               QJsonArray({QStringLiteral("systemCheck"), QStringLiteral("updates")}));
     EXPECT_FALSE(record.value(QStringLiteral("complete")).toBool());

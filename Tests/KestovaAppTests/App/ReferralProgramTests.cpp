@@ -4,26 +4,20 @@
 // certificate). Run by the "ReferralsOnXvfb" test; skipped elsewhere.
 
 #include "AccountServiceFake.h"
-#include "App/MainWindowProgram.h"
-#include "CertificateMountNamespace.h"
-#include "Updates/ReleaseFixture.h"
-
-#include <QImage>
+#include "App/InstalledProgram.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ReferralProgram : public MainWindowProgram
+class ReferralProgram : public InstalledProgram
 {
 protected:
     void SetUp() override
     {
-        MainWindowProgram::SetUp();
+        InstalledProgram::SetUp();
         if (IsSkipped())
             return;
-        if (const std::optional<QString> reason = certificates.unavailable())
-            GTEST_SKIP() << reason->toStdString();
         fake.setReferrals({{QStringLiteral("link"), QStringLiteral("https://kestova.app/r/ana-7Q2")},
                            {QStringLiteral("name"), QStringLiteral("Ana Duarte")},
                            {QStringLiteral("remainingThisMonth"), 28},
@@ -31,58 +25,11 @@ protected:
                            {QStringLiteral("monthsEarned"), 2}});
         fake.setInviteOutcomes({{QStringLiteral("ben@x.io"), QStringLiteral("already_invited")}}, 26);
         finishWizard();
-        ReleaseFixture::installBuild(prefix());
-        writeFile(prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json"),
-                  QJsonDocument(QJsonObject{{QStringLiteral("apiURL"), fake.apiURL()}}).toJson());
-    }
-
-    QString prefix() const { return home.path(QStringLiteral("installed")); }
-
-    void startInstalled()
-    {
-        start({}, {}, prefix() + QStringLiteral("/bin/kestova"), [this](const QString &executable) {
-            return qMakePair(certificates.program(), certificates.arguments(executable, {}));
-        });
-    }
-
-    // Clicks the middle of the first gold-filled button right of the
-    // recordings rail (gold runs far longer than a letter's stroke, in
-    // consecutive rows) at or below `fromY`; false when none shows.
-    bool clickGoldButton(int fromY = 0)
-    {
-        QRect found;
-        const bool seen = waitFor([&] {
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
-            found = QRect();
-            for (int y = fromY; y < shot.height(); ++y) {
-                QRect row;
-                int run = 0;
-                for (int x = 270; x < shot.width() && row.isNull(); ++x) {
-                    const QColor pixel = shot.pixelColor(x, y);
-                    const bool gold =
-                        qAbs(pixel.red() - 0xd4) < 8 && qAbs(pixel.green() - 0xaf) < 8 && qAbs(pixel.blue() - 0x5f) < 8;
-                    run = gold ? run + 1 : 0;
-                    if (run == 60)
-                        row = QRect(x - 59, y, 60, 1);
-                }
-                if (!row.isNull() && (found.isNull() || found.bottom() == y - 1))
-                    found |= row;
-                else if (!found.isNull())
-                    break;
-            }
-            return found.height() > 10;
-        });
-        if (!seen)
-            return false;
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-                 QString::number(found.center().x()), QString::number(found.center().y()), QStringLiteral("click"),
-                 QStringLiteral("1")});
-        return true;
+        install(fake.apiURL());
     }
 
     // No vault on this bus: the requests go without a token.
     AccountServiceFake fake{std::nullopt};
-    CertificateMountNamespace certificates{HttpsTestServer::certificate()};
 };
 
 TEST_F(ReferralProgram, TheHeroCardOpensTheInviteSheet)

@@ -6,13 +6,19 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 // A `systemctl` stand-in for tests: a bash script that records every call
 // (its arguments joined by tabs, one line per call) and plays a small user
 // manager: "enable" and "disable" switch a unit's file state (with "--now"
 // also its process), "start", "restart" and "stop" its process; "show"
 // reports LoadState, UnitFileState, ActiveState and MainPID. A scripted answer for a subcommand (exit status
-// and output) takes precedence; a delay makes every call slow.
+// and output) takes precedence; a delay makes every call slow. By default a
+// unit's process is only a mark; after runUnits() it is the real program of
+// the unit's ExecStart, ended with the stand-in at the latest.
 class SystemctlStandIn
 {
 public:
@@ -30,15 +36,41 @@ if [ -f "$dir/answer-$sub" ]; then
   { IFS= read -r code; cat; } < "$dir/answer-$sub"
   exit "$code"
 fi
+pidfile="$dir/pid-$unit"
+running() {
+  [ -f "$pidfile" ] && grep -q '^State:[[:space:]]*[^ZX]' "/proc/$(cat "$pidfile")/status" 2>/dev/null
+}
+# With "run-units", a start runs the unit's ExecStart (a unit without one,
+# a timer, has nothing of its own to run) with the variables listed there.
+start_unit() {
+  if [ ! -f "$dir/run-units" ]; then touch "$dir/active-$unit"; return 0; fi
+  running && return 0
+  line=$(sed -n 's/^ExecStart=//p' "${XDG_CONFIG_HOME:-$HOME/.config}/systemd/user/$unit" 2>/dev/null | tail -n 1)
+  [ -n "$line" ] || return 0
+  case "$line" in *'$'*|*'`'*) echo "ExecStart too involved: $line" >&2; return 1 ;; esac
+  eval "set -- ${line//%%/%}"
+  mapfile -t variables < "$dir/run-units"
+  setsid env "${variables[@]}" "$@" < /dev/null >> "$dir/output-$unit" 2>&1 &
+  echo $! > "$pidfile"
+}
+stop_unit() {
+  rm -f "$dir/active-$unit"
+  [ -f "$pidfile" ] || return 0
+  kill "$(cat "$pidfile")" 2>/dev/null
+  for _ in $(seq 150); do running || break; sleep 0.1; done
+  rm -f "$pidfile"
+}
 case "$sub" in
   show) file=disabled; active=inactive; pid=0
         [ -f "$dir/enabled-$unit" ] && file=enabled
         [ -f "$dir/active-$unit" ] && { active=active; pid=4242; }
+        running && { active=active; pid=$(cat "$pidfile"); }
         printf 'LoadState=loaded\nUnitFileState=%s\nActiveState=%s\nMainPID=%s\n' "$file" "$active" "$pid" ;;
-  enable) touch "$dir/enabled-$unit"; if [ "$2" = --now ]; then touch "$dir/active-$unit"; fi ;;
-  disable) rm -f "$dir/enabled-$unit"; if [ "$2" = --now ]; then rm -f "$dir/active-$unit"; fi ;;
-  start|restart) touch "$dir/active-$unit" ;;
-  stop) rm -f "$dir/active-$unit" ;;
+  enable) touch "$dir/enabled-$unit"; if [ "$2" = --now ]; then start_unit; fi ;;
+  disable) rm -f "$dir/enabled-$unit"; if [ "$2" = --now ]; then stop_unit; fi ;;
+  start) start_unit ;;
+  restart) stop_unit; start_unit ;;
+  stop) stop_unit ;;
   daemon-reload) ;;
   *) echo "unknown command $sub" >&2; exit 1 ;;
 esac
@@ -51,7 +83,24 @@ esac
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    ~SystemctlStandIn()
+    {
+        const QStringList pidFiles = QDir(m_dir.path()).entryList({QStringLiteral("pid-*")}, QDir::Files);
+        for (const QString &name : pidFiles)
+            end(QString::fromUtf8(readAll(name)).trimmed().toLongLong());
+    }
+    SystemctlStandIn(const SystemctlStandIn &) = delete;
+    SystemctlStandIn &operator=(const SystemctlStandIn &) = delete;
+
     QString path() const { return m_dir.filePath(QStringLiteral("systemctl")); }
+
+    // From now on a start runs the unit's ExecStart, as written in the user's
+    // unit folder, in a session of its own with `variables` ("NAME=value")
+    // added to the caller's environment; "show" reports that process, and a
+    // stop ends it.
+    void runUnits(const QStringList &variables) const { write(QStringLiteral("run-units"), variables.join(u'\n')); }
+    // What a unit's process wrote to its standard output and error.
+    QByteArray unitOutput(const QString &unit) const { return readAll(QStringLiteral("output-") + unit); }
 
     // Every call so far, arguments after "--user" joined by blanks.
     QStringList calls() const
@@ -98,6 +147,34 @@ esac
     void clearDelay() const { QFile::remove(m_dir.filePath(QStringLiteral("delay"))); }
 
 private:
+    QByteArray readAll(const QString &name) const
+    {
+        QFile file(m_dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Asks a unit's process to end, and kills it when it hasn't within 10 s.
+    static void end(qint64 pid)
+    {
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+            return;
+        for (int poll = 0; poll < 100; ++poll) {
+            if (!alive(pid))
+                return;
+            QThread::msleep(100);
+        }
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    // Gone or a zombie (its new parent may be slow to reap it) is not alive.
+    static bool alive(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = status.readAll();
+        const qsizetype state = text.indexOf("State:");
+        return state >= 0 && !QByteArray("ZX").contains(text.mid(state + 6).trimmed().left(1));
+    }
+
     void write(const QString &name, const QString &text) const
     {
         QFile file(m_dir.filePath(name));

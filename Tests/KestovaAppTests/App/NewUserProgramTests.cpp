@@ -1,0 +1,172 @@
+// A new user, end to end, in the real, installed `kestova` on an X server:
+// a fresh home, a session bus of the test's own, the AI service faked over
+// HTTPS (trusted through a mount namespace whose /etc/ssl/certs holds the
+// fake's certificate) and, in the same namespace, the systemctl stand-in
+// over /usr/bin/systemctl, which starts the real recorder on its stand-in
+// devices as the user manager would. Run by the "NewUserOnXvfb" test;
+// skipped elsewhere.
+
+#include "App/InstalledProgram.h"
+#include "Brand/BrandWorld.h"
+#include "RecorderAgent/RecorderEnvironment.h"
+#include "RecorderAgent/SystemctlStandIn.h"
+
+#include <QDBusConnectionInterface>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString systemctlPath = QStringLiteral("/usr/bin/systemctl");
+const QString recorderUnit = RecorderEnvironment::recorderId + QStringLiteral(".service");
+
+// The AI service's brand interview: a question for the opener, another for
+// the first answer, and the finished profile for the second.
+HttpsTestServer::Reply interviewer(const HttpsTestServer::Request &request)
+{
+    if (!request.path().endsWith("/v1/ai/brand"))
+        return HttpsTestServer::reply(404);
+    const qsizetype turns =
+        QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray().size();
+    if (turns <= 1)
+        return BrandWorld::answer(QStringLiteral("Hi! Who do you help, and with what?"));
+    if (turns <= 3)
+        return BrandWorld::answer(QStringLiteral("And how do you sound when you explain it?"));
+    return BrandWorld::answer(
+        QStringLiteral("Done \u2014 your profile is saved."), true,
+        {{QStringLiteral("brandMd"), QStringLiteral("# Brand profile\n\nI help small clinics look trustworthy.\n")},
+         {QStringLiteral("brandJson"), QStringLiteral(R"({"primary":"#1F3A5F","accent":"#D4AF5F"})")},
+         {QStringLiteral("settingsJson"), QStringLiteral(R"({"tone":"warm"})")}});
+}
+
+class NewUserProgram : public InstalledProgram
+{
+protected:
+    void SetUp() override
+    {
+        InstalledProgram::SetUp();
+        if (IsSkipped())
+            return;
+        if (!QFileInfo::exists(systemctlPath))
+            GTEST_SKIP() << "no " << systemctlPath.toStdString() << " to stand in for";
+        // The recorder runs headless on generated devices; a real session
+        // would show its tray icon.
+        systemctl.runUnits({QStringLiteral("KESTOVA_STANDIN_DEVICES=1"), QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+        certificates.bindOver(systemctl.path(), systemctlPath);
+        server.setHandler(interviewer);
+        ASSERT_NO_FATAL_FAILURE(install(server.url(QStringLiteral("/api")).toString()));
+    }
+
+    QString current() const { return onboardingRecord().value(QStringLiteral("current")).toString(); }
+
+    // Waits until the page makes Continue gold (ready), saves the page's
+    // picture as `png`, then clicks Continue: the wizard is on `next`.
+    bool continueTo(const QString &next, const QString &png)
+    {
+        const int footer = x11.mapped(title).constFirst().geometry.height() - 100;
+        const std::optional<QRect> button = goldButton(footer);
+        if (!button)
+            return false;
+        savePng(png);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(button->center().x()), QString::number(button->center().y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        // Off the buttons: the next page's Continue shows its own colour.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QStringLiteral("600"), QStringLiteral("20")});
+        return waitFor([&] { return current() == next; });
+    }
+
+    bool recorderOwnsItsName()
+    {
+        return recorderBus.interface()->isServiceRegistered(RecorderEnvironment::recorderId).value();
+    }
+
+    // Clicks the settings window's row `index` (from 0, in the order of the
+    // sidebar) and waits for it to be the stored section.
+    bool chooseSection(xcb_window_t settings, int index, const QString &section)
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings),
+                 QStringLiteral("60"), QString::number(115 + 36 * index), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        return waitFor([&] {
+            return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) == section;
+        });
+    }
+
+    SystemctlStandIn systemctl;
+    HttpsTestServer server;
+    QDBusConnection recorderBus = bus.connect();
+};
+
+TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
+{
+    startInstalled(standInUv());
+
+    // 1. Updates: there is no network here, so the check fails; Continue.
+    ASSERT_TRUE(waitForLog(QStringLiteral("update check failed:")));
+    savePng(QStringLiteral("new-user-1-updates"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("systemCheck")));
+
+    // 2. The system check passes (it notes the version it passed for).
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("systemCheck.passedVersion")).has_value();
+    }));
+    savePng(QStringLiteral("new-user-2-system-check"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("recorder")));
+
+    // 3. "Install recorder" has the first Tab: the recorder is copied, its
+    // unit written and enabled, and the user manager starts it.
+    savePng(QStringLiteral("new-user-3-recorder-before"));
+    keys({QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(waitFor([&] { return recorderOwnsItsName(); }, 60000))
+        << systemctl.calls().join(u'\n').toStdString() << '\n'
+        << systemctl.unitOutput(recorderUnit).toStdString();
+    EXPECT_GE(systemctl.count(QStringLiteral("enable --now ") + recorderUnit), 1);
+    ASSERT_TRUE(continueTo(QStringLiteral("brandInterview"), QStringLiteral("new-user-3-recorder-running")));
+
+    // 4. The interview: the answer field has the first Tab; Return sends.
+    const QString history = AppState::shared().root + QStringLiteral("/brand-interview.json");
+    ASSERT_TRUE(waitFor([&] { return readFile(history).contains("Who do you help"); }));
+    keys({QStringLiteral("Tab")});
+    type(QStringLiteral("Small clinics, with their websites."));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return readFile(history).contains("how do you sound"); }));
+    savePng(QStringLiteral("new-user-4-brand-interview"));
+    type(QStringLiteral("Warm and plain."));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return readFile(Workspace::root() + QStringLiteral("/brand.md")).contains("clinics"); }));
+    ASSERT_TRUE(continueTo(QStringLiteral("videoStyle"), QStringLiteral("new-user-4-brand-interview-done")));
+
+    // 5. The video style asks nothing.
+    ASSERT_TRUE(continueTo(QStringLiteral("buffer"), QStringLiteral("new-user-5-video-style")));
+
+    // 6. Buffer: past the key field, "Skip — I'll post manually".
+    savePng(QStringLiteral("new-user-6-buffer"));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return current() == QStringLiteral("consent"); }));
+
+    // 7. Consent: past "Copy line", the box ticked; Return continues.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(waitFor(
+        [&] { return UserDefaults::standard(contentId).isTrue(QStringLiteral("onboarding.consentAcknowledged")); }));
+    savePng(QStringLiteral("new-user-7-consent"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("complete")));
+
+    // 8. "Open Kestova" has the first Tab: the main window.
+    savePng(QStringLiteral("new-user-8-complete"));
+    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
+    savePng(QStringLiteral("new-user-9-main-window"));
+    const QJsonObject record = onboardingRecord();
+    EXPECT_TRUE(record.value(QStringLiteral("complete")).toBool());
+    QStringList done;
+    for (const QJsonValue &step : record.value(QStringLiteral("completed")).toArray())
+        done.append(step.toString());
+    done.sort();
+    EXPECT_EQ(done, QStringList({QStringLiteral("brandInterview"), QStringLiteral("buffer"), QStringLiteral("complete"),
+                                 QStringLiteral("consent"), QStringLiteral("recorder"), QStringLiteral("systemCheck"),
+                                 QStringLiteral("updates"), QStringLiteral("videoStyle")}));
+}
+
+} // namespace
