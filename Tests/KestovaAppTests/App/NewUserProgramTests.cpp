@@ -104,6 +104,8 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     startInstalled(standInUv());
 
     // 1. Updates: there is no network here, so the check fails; Continue.
+    // The check at start may end before the window shows: the whole log.
+    consumed = 0;
     ASSERT_TRUE(waitForLog(QStringLiteral("update check failed:")));
     savePng(QStringLiteral("new-user-1-updates"));
     ASSERT_TRUE(returnUntil(QStringLiteral("systemCheck")));
