@@ -169,6 +169,55 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     EXPECT_EQ(done, QStringList({QStringLiteral("brandInterview"), QStringLiteral("buffer"), QStringLiteral("complete"),
                                  QStringLiteral("consent"), QStringLiteral("recorder"), QStringLiteral("systemCheck"),
                                  QStringLiteral("updates"), QStringLiteral("videoStyle")}));
+
+    // The rail's settings menu (search, list, then its button), "Setup
+    // steps", "Recorder": the wizard again, as the settings.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    savePng(QStringLiteral("new-user-10-settings-menu"));
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Right")});
+    savePng(QStringLiteral("new-user-10-setup-steps"));
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return current() == QStringLiteral("recorder"); }));
+    savePng(QStringLiteral("new-user-11-reopened-recorder"));
+    const QJsonObject reopened = onboardingRecord();
+    EXPECT_TRUE(reopened.value(QStringLiteral("complete")).toBool());
+
+    // "Close settings", at the rail's foot, has the first Tab; the record
+    // stays as it was.
+    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
+    EXPECT_EQ(onboardingRecord(), reopened);
+    savePng(QStringLiteral("new-user-12-closed-settings"));
+
+    // Ctrl+, opens the settings window on "Recorder"; each section in turn.
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
+    xcb_window_t settings = x11.mapped(QStringLiteral("Settings")).constFirst().id;
+    savePng(QStringLiteral("new-user-13-settings-recorder"), settings);
+    const QStringList sections = {QStringLiteral("brand"),   QStringLiteral("videoStyle"),  QStringLiteral("buffer"),
+                                  QStringLiteral("consent"), QStringLiteral("systemCheck"), QStringLiteral("updates")};
+    for (int index = 0; index < sections.size(); ++index) {
+        ASSERT_TRUE(chooseSection(settings, index + 1, sections.at(index))) << sections.at(index).toStdString();
+        savePng(QStringLiteral("new-user-13-settings-") + sections.at(index), settings);
+    }
+
+    // Closed and opened again: on the last section chosen.
+    x11.requestClose(settings);
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).isEmpty(); }));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Settings")).size() == 1; }));
+    settings = x11.mapped(QStringLiteral("Settings")).constFirst().id;
+    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")),
+              QStringLiteral("updates"));
+    savePng(QStringLiteral("new-user-14-settings-reopened"), settings);
+
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace
