@@ -1,6 +1,6 @@
 #include "Clips/AIHealth.h"
 
-#include "Transcription/AIErrorLog.h"
+#include "State/AIErrorLog.h"
 #include "Updates/Updates.h"
 
 #include <QClipboard>

@@ -4,9 +4,9 @@
 
 #include "Graphemes.h"
 #include "Recording.h"
+#include "State/AIErrorLog.h"
 #include "State/ProcessRunner.h"
 #include "State/Workspace.h"
-#include "Transcription/AIErrorLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "Graphemes.h"
 #include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
+#include "State/AIErrorLog.h"
 #include "State/AppConfig.h"
 #include "State/WritingStyle.h"
-#include "Transcription/AIErrorLog.h"
 #include "Updates/Updates.h"
 
 #include <QCoreApplication>
