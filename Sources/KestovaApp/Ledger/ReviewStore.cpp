@@ -2,9 +2,9 @@
 
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/LedgerFile.h"
-#include "Publishing/WorkspaceSettings.h"
 #include "Scheduler/AutoScheduler.h"
 #include "State/AppState.h"
+#include "State/WorkspaceSettings.h"
 
 #include "ClipID.h"
 #include "DamagedFile.h"

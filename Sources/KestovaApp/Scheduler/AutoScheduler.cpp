@@ -7,10 +7,10 @@
 #include "PostKey.h"
 #include "Publishing/BufferQueueAPI.h"
 #include "Publishing/URLSessionPublisherTransport.h"
-#include "Publishing/WorkspaceSettings.h"
 #include "Recording.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
+#include "State/WorkspaceSettings.h"
 #include "Views/RenderedReels.h"
 
 #include <QFile>
