@@ -1,4 +1,4 @@
-#include "Publishing/DraftScheduling.h"
+#include "Scheduler/DraftScheduling.h"
 
 #include "DamagedFile.h"
 #include "DateSkeleton.h"
