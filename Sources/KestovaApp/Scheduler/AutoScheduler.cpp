@@ -24,27 +24,6 @@ constexpr qsizetype captionLimit = 2200;
 constexpr qsizetype hookLimit = 60;
 } // namespace
 
-QString AutoScheduler::networkKey(const QString &service)
-{
-    const QString lower = service.toLower();
-    return lower == u"twitter" ? QStringLiteral("x") : lower;
-}
-
-QList<PublishJob::Channel> AutoScheduler::targetChannels(const QList<PublishJob::Channel> &channels,
-                                                         const QJsonObject &settings)
-{
-    const QJsonObject platforms = settings.value(QStringLiteral("platforms")).toObject();
-    QList<PublishJob::Channel> result;
-    for (const PublishJob::Channel &channel : channels) {
-        const QJsonValue enabled =
-            platforms.value(networkKey(channel.service)).toObject().value(QStringLiteral("enabled"));
-        if (enabled.isBool() && !enabled.toBool())
-            continue;
-        result.append(channel);
-    }
-    return result;
-}
-
 QString AutoScheduler::rawCaption(const QString &video, const QString &workspace)
 {
     const QFileInfo info(video);

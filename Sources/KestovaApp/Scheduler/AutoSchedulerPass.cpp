@@ -153,7 +153,7 @@ SchedulerStatus Pass::run()
     }
     correctOnce();
 
-    m_targets = AutoScheduler::targetChannels(m_env.channels, m_env.settings);
+    m_targets = PublishChannel::targetChannels(m_env.channels, m_env.settings);
     for (const Channel &channel : std::as_const(m_targets))
         if (!m_targetIDs.contains(channel.id)) // a shared id gets one draft per item
             m_targetIDs.append(channel.id);

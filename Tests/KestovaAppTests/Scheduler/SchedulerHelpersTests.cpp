@@ -24,21 +24,6 @@ TEST(SchedulerHelpers, CleanCaptionStripsMarkupAndDefusesBrackets)
         EXPECT_EQ(AutoScheduler::cleanCaption(in), out) << in.toStdString();
 }
 
-TEST(SchedulerHelpers, OnlyABooleanFalseSwitchesANetworkOff)
-{
-    const QList<PublishJob::Channel> channels{{QStringLiteral("1"), QStringLiteral("Twitter"), QStringLiteral("t")},
-                                              {QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("x")},
-                                              {QStringLiteral("3"), QStringLiteral("linkedin"), QStringLiteral("l")}};
-    const QJsonObject settings{
-        {QStringLiteral("platforms"),
-         QJsonObject{{QStringLiteral("x"), QJsonObject{{QStringLiteral("enabled"), false}}},
-                     {QStringLiteral("linkedin"), QJsonObject{{QStringLiteral("enabled"), QStringLiteral("no")}}}}}};
-    const QList<PublishJob::Channel> kept = AutoScheduler::targetChannels(channels, settings);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept[0].id, QStringLiteral("3"));
-    EXPECT_EQ(AutoScheduler::targetChannels(channels, {{QStringLiteral("platforms"), 3}}), channels);
-}
-
 TEST(SchedulerHelpers, CaptionComesFromFileThenShortlistThenTitle)
 {
     QTemporaryDir dir;
