@@ -8,10 +8,10 @@
 #include "Publishing/BufferQueueAPI.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Recording.h"
+#include "ReelFile.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSettings.h"
-#include "Views/RenderedReels.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +46,7 @@ QString AutoScheduler::rawCaption(const QString &video, const QString &workspace
             break;
         }
     }
-    return RenderedReels::title(video);
+    return ReelFile::title(video);
 }
 
 QString AutoScheduler::cleanCaption(const QString &text)
@@ -107,7 +107,7 @@ QString AutoScheduler::title(const QString &key, const SchedulerEnv &env)
             return QStringLiteral("Post ") + parts->id + QStringLiteral(": ") + hook;
         }
     }
-    return RenderedReels::title(env.workspace + QStringLiteral("/output/") + key);
+    return ReelFile::title(env.workspace + QStringLiteral("/output/") + key);
 }
 
 SchedulerEnv AutoScheduler::liveEnv(const QString &source)

@@ -8,6 +8,7 @@
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "RecorderAgent/RecorderEnvironment.h"
+#include "ReelFile.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "Transcription/Transcriber.h"
 #include "Views/DetailPaths.h"
@@ -484,7 +485,7 @@ QList<ContentIdeas::Reel> RecordingDetailModel::contentReels() const
 {
     QList<ContentIdeas::Reel> files;
     for (const QString &file : m_reels)
-        files.append({RenderedReels::reelID(file), RenderedReels::title(file), true});
+        files.append({ReelFile::reelID(file), ReelFile::title(file), true});
     return DetailRules::contentReels(clips(), rendered(), files);
 }
 
@@ -576,7 +577,7 @@ void RecordingDetailModel::setPlaying(const QString &file)
 
 QString RecordingDetailModel::playingTitle() const
 {
-    return m_playing.isEmpty() ? QString() : RenderedReels::title(m_playing);
+    return m_playing.isEmpty() ? QString() : ReelFile::title(m_playing);
 }
 
 void RecordingDetailModel::setOffloading(bool offloading)

@@ -1,6 +1,6 @@
+#include "ReelFile.h"
 #include "Scheduler/AutoScheduler.h"
 #include "SocialPost.h"
-#include "Views/RenderedReels.h"
 
 #include "QtPrinters.h"
 #include "TestFiles.h"
@@ -69,8 +69,8 @@ TEST(SchedulerHelpers, PostTitleShortensLongHooksAndFallsBackToTheKey)
     EXPECT_EQ(AutoScheduler::title(QStringLiteral("rec/post-1"), env), QStringLiteral("Post 1: ") + QString(60, u'h'));
     EXPECT_EQ(AutoScheduler::title(QStringLiteral("rec/post-2"), env),
               QStringLiteral("Post 2: ") + QString(59, u'h') + QStringLiteral("…"));
-    EXPECT_EQ(RenderedReels::title(QStringLiteral("/o/rec/04_my-point.mp4")), QStringLiteral("04 · My point"));
-    EXPECT_EQ(RenderedReels::title(QStringLiteral("/o/rec/long_name.mp4")), QStringLiteral("long_name"));
+    EXPECT_EQ(ReelFile::title(QStringLiteral("/o/rec/04_my-point.mp4")), QStringLiteral("04 · My point"));
+    EXPECT_EQ(ReelFile::title(QStringLiteral("/o/rec/long_name.mp4")), QStringLiteral("long_name"));
 }
 
 } // namespace
