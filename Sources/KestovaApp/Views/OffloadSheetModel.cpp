@@ -57,7 +57,7 @@ QList<Recording> OffloadSheetModel::handledCalls(const Offload::Services &servic
 {
     const ReelLedger ledger = LedgerFile::load(stateRoot);
     QStringList channels;
-    for (const PublishJob::Channel &channel :
+    for (const PublishChannel &channel :
          PublishChannel::targetChannels(AppState{stateRoot}.loadChannels(), settingsObject(workspace)))
         channels.append(channel.id);
     return Offload::fullyHandled(services, ledger, channels);
