@@ -4,7 +4,6 @@
 #include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
 #include "Net/Keychain.h"
-#include "Publishing/URLSessionPublisherTransport.h"
 #include "State/AppConfig.h"
 
 #include <QCoreApplication>
@@ -27,7 +26,7 @@ AccountService AccountService::standard()
 
 bool AccountService::configured() const
 {
-    return URLSessionPublisherTransport::httpsURL(m_services.apiURL).has_value();
+    return HttpClient::httpsURL(m_services.apiURL).has_value();
 }
 
 QDateTime AccountService::now() const

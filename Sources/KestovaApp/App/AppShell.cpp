@@ -9,10 +9,10 @@
 #include "Library/RecordingStore.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "State/AppSupport.h"
+#include "State/AppVersion.h"
 #include "State/ProcessRunner.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
-#include "Updates/Updates.h"
 #include "Views/BrandFonts.h"
 #include "Views/ViewImages.h"
 
@@ -51,7 +51,7 @@ int run(int &argc, char **argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kestova"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Content System"));
-    QGuiApplication::setApplicationVersion(Updates::currentVersion());
+    QGuiApplication::setApplicationVersion(AppVersion::current());
     QGuiApplication::setDesktopFileName(QString::fromUtf16(ApplicationService::applicationId));
     // The program keeps working (and its timers running) without a window.
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -5,8 +5,8 @@
 #include "Publishing/PublishQueue.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Rendering/RenderQueueRunner.h"
+#include "State/AIErrorLog.h"
 #include "State/Workspace.h"
-#include "Transcription/AIErrorLog.h"
 #include "Transcription/Transcriber.h"
 
 #include <QPointer>

@@ -4,9 +4,9 @@
 #include "Brand/BrandProfile.h"
 #include "DamagedFile.h"
 #include "JsonWriter.h"
+#include "State/AIErrorLog.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
-#include "Transcription/AIErrorLog.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

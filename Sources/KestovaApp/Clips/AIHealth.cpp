@@ -1,7 +1,7 @@
 #include "Clips/AIHealth.h"
 
-#include "Transcription/AIErrorLog.h"
-#include "Updates/Updates.h"
+#include "State/AIErrorLog.h"
+#include "State/AppVersion.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -101,7 +101,7 @@ void AIHealth::copyDetails(const AIError &error)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(QStringLiteral("Kestova ") + Updates::currentVersion() + QStringLiteral(": ") +
+    clipboard->setText(QStringLiteral("Kestova ") + AppVersion::current() + QStringLiteral(": ") +
                        AIError::rawValue(error.kind) + QLatin1Char('\n') + error.details);
 }
 

@@ -8,7 +8,7 @@
 #include "Library/RecordingStore.h"
 #include "Net/AccountCredential.h"
 #include "SocialPost.h"
-#include "Transcription/AIErrorLog.h"
+#include "State/AIErrorLog.h"
 #include "Transcription/Transcriber.h"
 
 #include <QFile>

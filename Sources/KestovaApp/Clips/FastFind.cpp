@@ -4,15 +4,11 @@
 
 #include "Graphemes.h"
 #include "Recording.h"
-#include "State/ProcessRunner.h"
 #include "State/Workspace.h"
-#include "Transcription/AIErrorLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QThread>
 #include <QUuid>
@@ -20,8 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-
-Q_LOGGING_CATEGORY(lcPipeline, "kestova.pipeline")
 
 namespace FastFind {
 
@@ -76,21 +70,6 @@ void report(const StageCallback &onStage, Stage stage)
         app, [&] { onStage(stage); }, Qt::BlockingQueuedConnection);
 }
 
-// The script a command runs (its first ".py" argument), else the program.
-QString scriptName(const QString &executable, const QStringList &arguments)
-{
-    for (const QString &argument : arguments) {
-        if (argument.endsWith(QStringLiteral(".py")))
-            return QFileInfo(argument).fileName();
-    }
-    return QFileInfo(executable).fileName();
-}
-
-QString lossyUtf8(const QByteArray &bytes)
-{
-    return QString::fromUtf8(bytes);
-}
-
 } // namespace
 
 QString stageText(Stage stage)
@@ -106,36 +85,6 @@ QString stageText(Stage stage)
         return QStringLiteral("Checking clips…");
     }
     return {};
-}
-
-std::variant<Output, Failure> exec(const QString &executable, const QStringList &arguments, const QString &cwd)
-{
-    QHash<QString, QString> additions = Workspace::pipelineEnvironment();
-    additions.insert(QStringLiteral("PATH"),
-                     Workspace::root() + QStringLiteral("/pipeline/venv/bin:/usr/bin:/bin:/usr/sbin:/sbin"));
-    const ProcessRunner::Result result =
-        ProcessRunner::run({.program = executable,
-                            .arguments = arguments,
-                            .environment = ProcessRunner::inheritedEnvironment(additions),
-                            .workingDirectory = cwd});
-    if (!result.started)
-        return Failure{result.startError};
-    Output output{lossyUtf8(result.standardOutput), lossyUtf8(result.standardError)};
-    if (result.succeeded()) {
-        // What a script says on standard error while it succeeds is a notice
-        // of its own (a damaged file it set aside): never dropped.
-        if (const QString notices = output.err.trimmed(); !notices.isEmpty())
-            qCWarning(lcPipeline).noquote() << scriptName(executable, arguments) << QStringLiteral("said:") << notices;
-        return output;
-    }
-
-    const QString text = (output.err.isEmpty() ? output.out : output.err).trimmed();
-    AIErrorLog::write({AIError::Kind::Other, executable + QLatin1Char(' ') + arguments.value(0) + QStringLiteral(": ") +
-                                                 KVSupport::Graphemes::right(text, 3000)});
-    const QString prefix = QStringLiteral("ERROR: ");
-    if (text.startsWith(prefix) && !text.contains(QStringLiteral("Traceback")))
-        return Failure{KVSupport::Graphemes::left(text.mid(prefix.size()), 400)};
-    return Failure{fixedFailureMessage};
 }
 
 bool handles(const QString &text)
@@ -165,7 +114,7 @@ Result run(const QString &stem, const QStringList &exclude, const std::optional<
 
     report(onStage, Stage::Preparing);
     const QString promptPath = temporary.file(QStringLiteral("prompt.txt"));
-    const auto prepared = exec(python, {script, QStringLiteral("prepare"), job, promptPath}, workspace);
+    const auto prepared = PipelineRunner::exec(python, {script, QStringLiteral("prepare"), job, promptPath}, workspace);
     if (const auto *failure = std::get_if<Failure>(&prepared))
         return *failure;
 
@@ -198,11 +147,12 @@ Result run(const QString &stem, const QStringList &exclude, const std::optional<
     resultFile.close();
 
     report(onStage, Stage::Checking);
-    auto finished = exec(python, {script, QStringLiteral("finish"), job, resultPath}, workspace);
+    auto finished = PipelineRunner::exec(python, {script, QStringLiteral("finish"), job, resultPath}, workspace);
     if (auto *failure = std::get_if<Failure>(&finished))
         return *failure;
-    return withNotices(std::get<Output>(finished).out.trimmed(),
-                       {std::get<Output>(prepared).err, std::get<Output>(finished).err});
+    return withNotices(
+        std::get<PipelineRunner::Output>(finished).out.trimmed(),
+        {std::get<PipelineRunner::Output>(prepared).err, std::get<PipelineRunner::Output>(finished).err});
 }
 
 QString withNotices(const QString &summary, const QStringList &errorOutputs)

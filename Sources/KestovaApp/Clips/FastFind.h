@@ -2,6 +2,7 @@
 
 #include "AIError.h"
 #include "AIRequest.h"
+#include "State/PipelineRunner.h"
 #include "Transcription/AIClient.h"
 
 #include <QHash>
@@ -16,8 +17,7 @@
 
 // One search of a recording for reel moments: moments.py "prepare" writes
 // a prompt, the AI service searches it, moments.py "finish" turns the reply
-// into jobs/<stem>/shortlist.json. Also the runner of every pipeline script
-// whose failure the user sees (`exec`) and the test whether a chat text asks
+// into jobs/<stem>/shortlist.json. Also the test whether a chat text asks
 // for a search (`handles`).
 namespace FastFind {
 
@@ -26,36 +26,13 @@ enum class Stage { Preparing, Finding, Queued, Checking };
 // The run-status text of a stage ("Preparing transcript…").
 QString stageText(Stage stage);
 
-// A failed step; `message` is shown to the user as it stands.
-struct Failure
-{
-    QString message;
-
-    bool operator==(const Failure &) const = default;
-};
+// A failed step; `message` is shown to the user as it stands. A failed
+// pipeline script gives the same failure.
+using Failure = PipelineRunner::Failure;
 
 // What `Model` passes to automatic discovery when another run holds the
 // recording: automatic discovery tries again later without counting it.
 inline const QString busyMessage = QStringLiteral("busy");
-
-// The message of a script that failed without a reason of its own.
-inline const QString fixedFailureMessage =
-    QStringLiteral("The clip finder stopped with an error (details are in the support log).");
-
-struct Output
-{
-    QString out;
-    QString err;
-};
-
-// Runs a pipeline script to its end (blocks; off the main thread), in
-// `cwd`, with the application's environment plus PATH (the workspace's venv
-// first) and the pipeline's entries. A child that does not start fails with
-// the system's words; a non-zero exit is logged to the AI error log (the
-// last 3000 characters) and fails with the text after a leading "ERROR: "
-// (at most 400 characters, never with a traceback) or the fixed message.
-// What a succeeding script wrote to standard error is logged and returned.
-std::variant<Output, Failure> exec(const QString &executable, const QStringList &arguments, const QString &cwd);
 
 // A chat text that asks for a search: "REPROCESS", or a text that begins
 // "Recording " and says "Analyze for new reels.".

@@ -1,9 +1,9 @@
 #include "Clips/Shortlist.h"
 
 #include "Blanks.h"
+#include "LegacyLooks.h"
 #include "Markdown.h"
 #include "Recording.h"
-#include "Rendering/TemplateLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -130,7 +130,7 @@ std::optional<QString> Shortlist::Clip::proposedTemplate() const
         raw = spec->templateID ? spec->templateID : spec->look;
     if (!raw)
         return std::nullopt;
-    return TemplateLibrary::legacyTemplate(*raw).value_or(*raw);
+    return LegacyLooks::templateFor(*raw).value_or(*raw);
 }
 
 std::optional<QString> Shortlist::Clip::lengthLabel() const

@@ -23,7 +23,7 @@ AutoPostImages::AutoPostImages(const QString &workspace, Render render, QObject 
                 job.stem, job.id, job.templateName, job.size, job.audioOnly,
                 [done](const PostImageQueue::Outcome &) { done(); }, workspace);
             // A refusal ends the job at once, still on a later turn of the loop.
-            if (std::holds_alternative<FastFind::Failure>(started))
+            if (std::holds_alternative<PipelineRunner::Failure>(started))
                 QTimer::singleShot(0, [done] { done(); });
         };
     }

@@ -106,9 +106,9 @@ void ImagePostPreviews::next()
     Q_EMIT renderStarted(entry.key);
     QPointer<ImagePostPreviews> self(this);
     m_options.queue->enqueue(
-        [arguments, root]() -> std::optional<FastFind::Failure> {
-            const auto result = FastFind::exec(QStringLiteral("/usr/bin/nice"), arguments, root);
-            if (const auto *failure = std::get_if<FastFind::Failure>(&result))
+        [arguments, root]() -> std::optional<PipelineRunner::Failure> {
+            const auto result = PipelineRunner::exec(QStringLiteral("/usr/bin/nice"), arguments, root);
+            if (const auto *failure = std::get_if<PipelineRunner::Failure>(&result))
                 return *failure;
             return std::nullopt;
         },

@@ -28,7 +28,7 @@ public:
         m_queue->setBusy(true);
         QPointer<Request> self(this);
         QThreadPool::globalInstance()->start([self, job = m_job]() {
-            const std::optional<FastFind::Failure> failure = job();
+            const std::optional<PipelineRunner::Failure> failure = job();
             const Outcome outcome = failure ? Outcome(*failure) : Outcome(std::monostate());
             // A request outlives its job unless its queue went away; the
             // queued call is then dropped with it.

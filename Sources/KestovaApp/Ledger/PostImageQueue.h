@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clips/FastFind.h"
+#include "State/PipelineRunner.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,9 +26,9 @@ public:
         bool operator==(const Cancelled &) const = default;
     };
     // Nothing (the job ended well), its failure, or a cancelled wait.
-    using Outcome = std::variant<std::monostate, FastFind::Failure, Cancelled>;
-    using Job = std::function<std::optional<FastFind::Failure>()>; // runs on a worker
-    using Done = std::function<void(const Outcome &)>;             // main thread
+    using Outcome = std::variant<std::monostate, PipelineRunner::Failure, Cancelled>;
+    using Job = std::function<std::optional<PipelineRunner::Failure>()>; // runs on a worker
+    using Done = std::function<void(const Outcome &)>;                   // main thread
 
     class Request;
 

@@ -184,22 +184,21 @@ Command imageCommand(const QString &stem, const QString &id, const QString &temp
     return {QStringLiteral("/usr/bin/nice"), arguments, workspace};
 }
 
-std::variant<PostImageQueue::Ticket, FastFind::Failure> renderImage(const QString &stem, const QString &id,
-                                                                    const QString &templateName, const QString &size,
-                                                                    bool audioOnly, PostImageQueue::Done done,
-                                                                    const QString &workspace)
+std::variant<PostImageQueue::Ticket, PipelineRunner::Failure>
+renderImage(const QString &stem, const QString &id, const QString &templateName, const QString &size, bool audioOnly,
+            PostImageQueue::Done done, const QString &workspace)
 {
     if (!ImageTemplates::fromRaw(templateName))
-        return FastFind::Failure{QStringLiteral("There is no image template named “%1”.").arg(templateName)};
+        return PipelineRunner::Failure{QStringLiteral("There is no image template named “%1”.").arg(templateName)};
     if (!ImagePostSettings::sizes().contains(size))
-        return FastFind::Failure{QStringLiteral("%1 is not an image size this app makes.").arg(size)};
+        return PipelineRunner::Failure{QStringLiteral("%1 is not an image size this app makes.").arg(size)};
     if (!Recording::isSafeStem(stem))
-        return FastFind::Failure{QStringLiteral("This recording's name can't be used for a picture.")};
+        return PipelineRunner::Failure{QStringLiteral("This recording's name can't be used for a picture.")};
     const Command command = imageCommand(stem, id, templateName, size, audioOnly, workspace);
     return PostImageQueue::shared().enqueue(
-        [command]() -> std::optional<FastFind::Failure> {
-            auto result = FastFind::exec(command.executable, command.arguments, command.workingFolder);
-            if (const auto *failure = std::get_if<FastFind::Failure>(&result))
+        [command]() -> std::optional<PipelineRunner::Failure> {
+            auto result = PipelineRunner::exec(command.executable, command.arguments, command.workingFolder);
+            if (const auto *failure = std::get_if<PipelineRunner::Failure>(&result))
                 return *failure;
             return std::nullopt;
         },

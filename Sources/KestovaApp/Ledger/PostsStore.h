@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clips/FastFind.h"
 #include "Ledger/PostImageQueue.h"
+#include "State/PipelineRunner.h"
 
 #include "SocialPost.h"
 
@@ -107,9 +107,8 @@ Command imageCommand(const QString &stem, const QString &id, const QString &temp
 // through PostImageQueue::shared(); `done` gets the outcome on the main
 // thread. Refused at once (nothing started) for an unknown template or
 // size, or a stem that is not one safe path component. Main thread.
-std::variant<PostImageQueue::Ticket, FastFind::Failure> renderImage(const QString &stem, const QString &id,
-                                                                    const QString &templateName, const QString &size,
-                                                                    bool audioOnly, PostImageQueue::Done done,
-                                                                    const QString &workspace);
+std::variant<PostImageQueue::Ticket, PipelineRunner::Failure>
+renderImage(const QString &stem, const QString &id, const QString &templateName, const QString &size, bool audioOnly,
+            PostImageQueue::Done done, const QString &workspace);
 
 } // namespace PostsStore

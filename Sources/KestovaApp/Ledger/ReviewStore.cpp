@@ -2,9 +2,8 @@
 
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/LedgerFile.h"
-#include "Publishing/WorkspaceSettings.h"
-#include "Scheduler/AutoScheduler.h"
 #include "State/AppState.h"
+#include "State/WorkspaceSettings.h"
 
 #include "ClipID.h"
 #include "DamagedFile.h"
@@ -66,7 +65,7 @@ struct ReviewStore::Snapshot
 {
     LedgerFile::Loaded ledger;
     std::optional<SchedulerStatus> status;
-    QList<PublishJob::Channel> channels;
+    QList<PublishChannel> channels;
     QStringList targets;
     QStringList unreadable;
 };
@@ -132,12 +131,12 @@ ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &work
 
     const QString channelsPath = root + QStringLiteral("/channels.json");
     const FileContent channelsFile = readBytes(channelsPath);
-    const std::optional<QList<PublishJob::Channel>> channels =
+    const std::optional<QList<PublishChannel>> channels =
         channelsFile.readable ? AppState::decodeChannels(channelsFile.bytes) : std::nullopt;
     if (channelsFile.exists && !channels)
         snapshot.unreadable.append(channelsPath);
-    snapshot.channels = channels.value_or(QList<PublishJob::Channel>());
-    for (const PublishJob::Channel &channel : AutoScheduler::targetChannels(snapshot.channels, settings.settings))
+    snapshot.channels = channels.value_or(QList<PublishChannel>());
+    for (const PublishChannel &channel : PublishChannel::targetChannels(snapshot.channels, settings.settings))
         snapshot.targets.append(channel.id);
 
     if (AutoScheduleSettings::read(root).unreadable)

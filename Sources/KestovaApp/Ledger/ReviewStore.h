@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ledger/SchedulerStatus.h"
-#include "Publishing/PublishJob.h"
+#include "PublishChannel.h"
 
 #include "Lifecycle.h"
 #include "ReelLedger.h"
@@ -71,7 +71,7 @@ public:
     // reels.json; empty once it was read, and before the first read.
     QString ledgerProblem() const;
     // The saved Buffer channels as of the last reload.
-    const QList<PublishJob::Channel> &channels() const { return m_channels; }
+    const QList<PublishChannel> &channels() const { return m_channels; }
     // The paths of the scheduler's files the last reload found present but
     // unreadable, in this order: reels.json, settings.json, channels.json,
     // autoschedule.json.
@@ -137,7 +137,7 @@ private:
     enum class LedgerState { notYetRead, read, unreadable };
     LedgerState m_ledgerState = LedgerState::notYetRead;
     std::optional<SchedulerStatus> m_status;
-    QList<PublishJob::Channel> m_channels;
+    QList<PublishChannel> m_channels;
     QStringList m_targets;
     QStringList m_unreadable;
     std::optional<QString> m_message;

@@ -2,6 +2,8 @@
 
 #include "Net/QtHttpClient.h"
 
+#include <QRegularExpression>
+
 HttpClient &HttpClient::shared()
 {
     // Built on first use and kept for the life of the process: its network
@@ -32,4 +34,13 @@ HttpClient::DownloadResult HttpClient::download(const Download &)
 {
     return {.transportError = TransportError{QNetworkReply::ProtocolUnknownError,
                                              QStringLiteral("This client can't download to a file.")}};
+}
+
+std::optional<QUrl> HttpClient::httpsURL(const QString &text)
+{
+    static const QRegularExpression edgeBlanks(QStringLiteral("\\A[ \\t]+|[ \\t]+\\z"));
+    const QUrl url(QString(text).remove(edgeBlanks), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
+        return std::nullopt;
+    return url;
 }

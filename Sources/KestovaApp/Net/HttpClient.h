@@ -49,6 +49,11 @@ public:
         }
     };
 
+    // The one test of a usable HTTPS address: spaces and tabs trimmed at both
+    // ends (line breaks are kept), the scheme "https" in any letter case and
+    // a non-empty host.
+    static std::optional<QUrl> httpsURL(const QString &text);
+
     // Why no HTTP reply came back: the network layer's code and its words
     // (our own sentence when the reply was too large or too slow).
     struct TransportError

@@ -1,7 +1,5 @@
 #include "Net/KVAPI.h"
 
-#include "Publishing/URLSessionPublisherTransport.h"
-
 #include <QJsonDocument>
 
 namespace KVAPI {
@@ -9,7 +7,7 @@ namespace KVAPI {
 Result send(const QByteArray &method, const QStringList &path, const std::optional<QJsonObject> &body,
             double timeoutSeconds, HttpClient &client, const QString &apiURL, const HttpClient::Headers &extraHeaders)
 {
-    std::optional<QUrl> url = URLSessionPublisherTransport::httpsURL(apiURL);
+    std::optional<QUrl> url = HttpClient::httpsURL(apiURL);
     if (!url)
         return {};
 

@@ -1,6 +1,7 @@
 #include "Publishing/BufferAPI.h"
 
 #include "Publishing/BufferGraphQL.h"
+#include "Publishing/PublishJob.h"
 
 #include "State/Workspace.h"
 

@@ -1,6 +1,6 @@
 #include "Publishing/Litterbox.h"
 
-#include "Publishing/URLSessionPublisherTransport.h"
+#include "Net/HttpClient.h"
 
 #include "Graphemes.h"
 
@@ -126,7 +126,7 @@ Published<QString> upload(const QString &file, HttpClient &client, const Publish
 
 bool isHostedURL(const QString &text, const QString &domain)
 {
-    const std::optional<QUrl> url = URLSessionPublisherTransport::httpsURL(text);
+    const std::optional<QUrl> url = HttpClient::httpsURL(text);
     if (!url)
         return false;
     const QString host = url->host().toLower();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Publishing/InvalidJobReason.h"
+#include "PublishChannel.h"
 #include "Scheduler.h"
 
 #include <QByteArray>
@@ -16,17 +17,8 @@
 // before anything is uploaded, never the file the job named.
 struct PublishJob
 {
-    // One Buffer channel: Buffer's id, the network's name as Buffer gives it
-    // (such as "instagram") and the channel's display name. Also the record
-    // of the saved channel list (channels.json).
-    struct Channel
-    {
-        QString id;
-        QString service;
-        QString name;
-
-        bool operator==(const Channel &) const = default;
-    };
+    // One Buffer channel (the record of the saved channel list).
+    using Channel = PublishChannel;
 
     // When to post: at that time, or none for a slot the publisher chooses.
     using When = std::optional<QDateTime>;

@@ -8,13 +8,13 @@
 #include "Ledger/SchedulerLog.h"
 #include "Publishing/PublishJob.h"
 #include "Publishing/Publisher.h"
-#include "Publishing/WorkspaceSettings.h"
 #include "Recording.h"
 #include "ReelLedger.h"
 #include "Scheduler.h"
 #include "State/AppConfig.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
+#include "State/WorkspaceSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

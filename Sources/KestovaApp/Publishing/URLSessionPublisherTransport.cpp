@@ -172,15 +172,6 @@ URLSessionPublisherTransport::URLSessionPublisherTransport(HttpClient &session, 
 {
 }
 
-std::optional<QUrl> URLSessionPublisherTransport::httpsURL(const QString &text)
-{
-    static const QRegularExpression edgeBlanks(QStringLiteral("\\A[ \\t]+|[ \\t]+\\z"));
-    const QUrl url(QString(text).remove(edgeBlanks), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 std::optional<QString> URLSessionPublisherTransport::lastBufferMessage()
 {
     QMutexLocker locker(&messageLock);
@@ -208,7 +199,7 @@ std::optional<QString> URLSessionPublisherTransport::bufferKey()
 
 std::optional<PublishErrorCode> URLSessionPublisherTransport::preflight()
 {
-    if (!m_config.usesTemporaryHosting() && !httpsURL(m_config.apiURL))
+    if (!m_config.usesTemporaryHosting() && !HttpClient::httpsURL(m_config.apiURL))
         return PublishErrorCode::hostingNotSetUp;
     if (!bufferKey())
         return PublishErrorCode::notConnected;
@@ -336,7 +327,7 @@ Published<std::optional<QJsonArray>> URLSessionPublisherTransport::imageAssets(c
 {
     if (!imageURL)
         return std::optional<QJsonArray>();
-    if (!httpsURL(*imageURL))
+    if (!HttpClient::httpsURL(*imageURL))
         return PublishErrorCode::bufferRejected;
     return std::optional<QJsonArray>(
         QJsonArray{QJsonObject{{QStringLiteral("image"), QJsonObject{{QStringLiteral("url"), *imageURL}}}}});
@@ -366,7 +357,7 @@ Published<QString> URLSessionPublisherTransport::createDraft(const QString &text
 {
     QJsonObject input = draftCreateInput(text, channelID);
     if (videoURL) {
-        if (!httpsURL(*videoURL))
+        if (!HttpClient::httpsURL(*videoURL))
             return PublishErrorCode::bufferRejected;
         input.insert(QStringLiteral("assets"), videoAssets(*videoURL));
     }
@@ -392,7 +383,7 @@ URLSessionPublisherTransport::scheduleDraft(const QString &postID, const QString
                                             const QDateTime &dueAt, const QString &videoURL,
                                             const std::optional<QJsonObject> &metadata)
 {
-    if (!httpsURL(videoURL))
+    if (!HttpClient::httpsURL(videoURL))
         return PublishErrorCode::bufferRejected;
     QJsonObject edit = editInput(postID, dueAt);
     edit.insert(QStringLiteral("assets"), videoAssets(videoURL));
@@ -479,7 +470,7 @@ Published<QString> URLSessionPublisherTransport::createPost(const QString &text,
                                                             const QDateTime &dueAt, const QString &videoURL,
                                                             PostKind kind)
 {
-    if (m_endpoints.buffer.scheme() != u"https" || !httpsURL(videoURL))
+    if (m_endpoints.buffer.scheme() != u"https" || !HttpClient::httpsURL(videoURL))
         return PublishErrorCode::bufferRejected;
     const std::optional<QString> key = bufferKey();
     if (!key)

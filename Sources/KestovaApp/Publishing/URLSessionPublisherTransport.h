@@ -47,11 +47,6 @@ public:
                                                const std::optional<QJsonObject> &metadata) override;
     Published<QString> uploadImage(const QString &file) override;
 
-    // The one test of a usable HTTPS address: spaces and tabs trimmed at both
-    // ends (line breaks are kept), the scheme "https" in any letter case and
-    // a non-empty host.
-    static std::optional<QUrl> httpsURL(const QString &text);
-
     // What accompanies a reel on a network: YouTube's title and category,
     // Instagram's reel type; nothing for other services.
     static std::optional<QJsonObject> metadata(const QString &service, const QString &title);

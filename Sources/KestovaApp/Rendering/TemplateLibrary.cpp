@@ -1,6 +1,7 @@
 #include "Rendering/TemplateLibrary.h"
 
 #include "JsonWriter.h"
+#include "LegacyLooks.h"
 #include "NoReplaceFile.h"
 #include "Rendering/JsonField.h"
 
@@ -68,14 +69,14 @@ PoolFound poolIn(const std::optional<QJsonObject> &editing, const QStringList &k
     PoolFound found;
     found.stored = editing ? JsonField::textList(editing->value(QStringLiteral("pool"))) : std::nullopt;
     for (const QString &id : found.stored.value_or(QStringList())) {
-        const QString mapped = TemplateLibrary::legacyTemplate(id).value_or(id);
+        const QString mapped = LegacyLooks::templateFor(id).value_or(id);
         if (known.contains(mapped))
             found.pool.append(mapped);
     }
     if (found.pool.isEmpty() && !found.stored && editing) {
         const QJsonValue look = editing->value(QStringLiteral("look"));
         if (look.isString()) {
-            if (const auto seed = TemplateLibrary::legacyTemplate(look.toString())) {
+            if (const auto seed = LegacyLooks::templateFor(look.toString())) {
                 found.pool = {*seed};
                 for (const QString &id : TemplateLibrary::defaultPool()) {
                     if (id != *seed)
@@ -128,19 +129,6 @@ const QStringList &TemplateLibrary::defaultPool()
 {
     static const QStringList ids = {QStringLiteral("boxed"), QStringLiteral("editorial"), QStringLiteral("cinematic")};
     return ids;
-}
-
-std::optional<QString> TemplateLibrary::legacyTemplate(const QString &id)
-{
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("ink"), QStringLiteral("boxed")},       {QStringLiteral("classic"), QStringLiteral("boxed")},
-        {QStringLiteral("beige"), QStringLiteral("editorial")}, {QStringLiteral("dim"), QStringLiteral("cinematic")},
-        {QStringLiteral("teal"), QStringLiteral("lowerthird")},
-    };
-    const auto found = table.constFind(id);
-    if (found == table.constEnd())
-        return std::nullopt;
-    return *found;
 }
 
 bool TemplateLibrary::isCustomID(const QString &id)

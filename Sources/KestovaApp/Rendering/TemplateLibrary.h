@@ -29,8 +29,6 @@ public:
 
     static const QStringList &builtinOrder();
     static const QStringList &defaultPool();
-    // An older look id's template, or none.
-    static std::optional<QString> legacyTemplate(const QString &id);
     // Whether `id` names a file the library may write: "custom-" and digits.
     static bool isCustomID(const QString &id);
 

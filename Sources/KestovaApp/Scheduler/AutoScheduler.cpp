@@ -7,11 +7,11 @@
 #include "PostKey.h"
 #include "Publishing/BufferQueueAPI.h"
 #include "Publishing/URLSessionPublisherTransport.h"
-#include "Publishing/WorkspaceSettings.h"
 #include "Recording.h"
+#include "ReelFile.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
-#include "Views/RenderedReels.h"
+#include "State/WorkspaceSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,27 +23,6 @@ namespace {
 constexpr qsizetype captionLimit = 2200;
 constexpr qsizetype hookLimit = 60;
 } // namespace
-
-QString AutoScheduler::networkKey(const QString &service)
-{
-    const QString lower = service.toLower();
-    return lower == u"twitter" ? QStringLiteral("x") : lower;
-}
-
-QList<PublishJob::Channel> AutoScheduler::targetChannels(const QList<PublishJob::Channel> &channels,
-                                                         const QJsonObject &settings)
-{
-    const QJsonObject platforms = settings.value(QStringLiteral("platforms")).toObject();
-    QList<PublishJob::Channel> result;
-    for (const PublishJob::Channel &channel : channels) {
-        const QJsonValue enabled =
-            platforms.value(networkKey(channel.service)).toObject().value(QStringLiteral("enabled"));
-        if (enabled.isBool() && !enabled.toBool())
-            continue;
-        result.append(channel);
-    }
-    return result;
-}
 
 QString AutoScheduler::rawCaption(const QString &video, const QString &workspace)
 {
@@ -67,7 +46,7 @@ QString AutoScheduler::rawCaption(const QString &video, const QString &workspace
             break;
         }
     }
-    return RenderedReels::title(video);
+    return ReelFile::title(video);
 }
 
 QString AutoScheduler::cleanCaption(const QString &text)
@@ -128,7 +107,7 @@ QString AutoScheduler::title(const QString &key, const SchedulerEnv &env)
             return QStringLiteral("Post ") + parts->id + QStringLiteral(": ") + hook;
         }
     }
-    return RenderedReels::title(env.workspace + QStringLiteral("/output/") + key);
+    return ReelFile::title(env.workspace + QStringLiteral("/output/") + key);
 }
 
 SchedulerEnv AutoScheduler::liveEnv(const QString &source)

@@ -14,15 +14,6 @@
 // application.
 struct AutoScheduler
 {
-    // The saved channels the scheduler posts to, in the saved order: all but
-    // those whose platform (the service lower-cased, "twitter" read as "x")
-    // has an entry under the settings' "platforms" whose "enabled" is the
-    // Boolean false.
-    // A channel's network: its service lower-cased, "twitter" read as "x".
-    static QString networkKey(const QString &service);
-    static QList<PublishJob::Channel> targetChannels(const QList<PublishJob::Channel> &channels,
-                                                     const QJsonObject &settings);
-
     // A rendered reel's caption before cleaning: its caption file, else the
     // caption of the shortlist clip whose id is the reel's (as clip ids
     // compare), else the reel's title (at most 2200 characters).

@@ -15,7 +15,7 @@
 #include "Publishing/PublishState.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Reconciler.h"
-#include "Views/RenderedReels.h"
+#include "ReelFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -153,7 +153,7 @@ SchedulerStatus Pass::run()
     }
     correctOnce();
 
-    m_targets = AutoScheduler::targetChannels(m_env.channels, m_env.settings);
+    m_targets = PublishChannel::targetChannels(m_env.channels, m_env.settings);
     for (const Channel &channel : std::as_const(m_targets))
         if (!m_targetIDs.contains(channel.id)) // a shared id gets one draft per item
             m_targetIDs.append(channel.id);
@@ -497,7 +497,7 @@ bool Pass::reel(const QString &key)
         const Channel channel = m_byID.value(id);
         const QString caption = AutoScheduler::cleanCaption(AutoScheduler::rawCaption(*video, m_env.workspace));
         const std::optional<QJsonObject> metadata =
-            URLSessionPublisherTransport::metadata(channel.service, RenderedReels::title(*video));
+            URLSessionPublisherTransport::metadata(channel.service, ReelFile::title(*video));
         std::optional<QString> videoURL;
         Published<QString> draft = m_env.transport->createDraft(caption, id, std::nullopt, metadata);
         // Only a refusal means Buffer wants the video; after a lost answer

@@ -53,15 +53,15 @@ std::optional<KVSupport::PrivateFile::Error> AppState::emptyFolder(const QString
     return std::nullopt;
 }
 
-QList<PublishJob::Channel> AppState::loadChannels() const
+QList<PublishChannel> AppState::loadChannels() const
 {
     QFile file(root + QStringLiteral("/channels.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return decodeChannels(file.readAll()).value_or(QList<PublishJob::Channel>());
+    return decodeChannels(file.readAll()).value_or(QList<PublishChannel>());
 }
 
-std::optional<QList<PublishJob::Channel>> AppState::decodeChannels(const QByteArray &bytes)
+std::optional<QList<PublishChannel>> AppState::decodeChannels(const QByteArray &bytes)
 {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isArray())
@@ -71,14 +71,14 @@ std::optional<QList<PublishJob::Channel>> AppState::decodeChannels(const QByteAr
         if (!element.isObject())
             return std::nullopt;
     }
-    QList<PublishJob::Channel> channels;
+    QList<PublishChannel> channels;
     for (const QJsonValue &element : array) {
         const QJsonObject object = element.toObject();
         const QString id = object.value(u"id").toString();
         if (id.isEmpty())
             continue;
         const QJsonValue name = object.value(u"name");
-        channels.append(PublishJob::Channel{
+        channels.append(PublishChannel{
             .id = id,
             .service = object.value(u"service").toString(),
             .name = name.isString() ? name.toString() : id,
@@ -87,10 +87,10 @@ std::optional<QList<PublishJob::Channel>> AppState::decodeChannels(const QByteAr
     return channels;
 }
 
-std::optional<KVSupport::PrivateFile::Error> AppState::saveChannels(const QList<PublishJob::Channel> &channels) const
+std::optional<KVSupport::PrivateFile::Error> AppState::saveChannels(const QList<PublishChannel> &channels) const
 {
     QJsonArray array;
-    for (const PublishJob::Channel &channel : channels) {
+    for (const PublishChannel &channel : channels) {
         array.append(QJsonObject{
             {QStringLiteral("id"), channel.id},
             {QStringLiteral("service"), channel.service},

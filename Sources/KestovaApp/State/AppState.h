@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Publishing/PublishJob.h"
+#include "PublishChannel.h"
 
 #include "PrivateFile.h"
 
@@ -30,9 +30,9 @@ struct AppState
 
     // The saved Buffer channels of root/channels.json in file order; every
     // problem with the file reads as an empty list.
-    QList<PublishJob::Channel> loadChannels() const;
+    QList<PublishChannel> loadChannels() const;
     // The list channels.json holds; nothing when the bytes are not a JSON
     // array of objects.
-    static std::optional<QList<PublishJob::Channel>> decodeChannels(const QByteArray &bytes);
-    std::optional<KVSupport::PrivateFile::Error> saveChannels(const QList<PublishJob::Channel> &channels) const;
+    static std::optional<QList<PublishChannel>> decodeChannels(const QByteArray &bytes);
+    std::optional<KVSupport::PrivateFile::Error> saveChannels(const QList<PublishChannel> &channels) const;
 };

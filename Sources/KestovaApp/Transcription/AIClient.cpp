@@ -3,10 +3,10 @@
 #include "Graphemes.h"
 #include "Net/AccountCredential.h"
 #include "Net/KVAPI.h"
+#include "State/AIErrorLog.h"
 #include "State/AppConfig.h"
+#include "State/AppVersion.h"
 #include "State/WritingStyle.h"
-#include "Transcription/AIErrorLog.h"
-#include "Updates/Updates.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -109,7 +109,7 @@ AIResult<AIClient::Reply> AIClient::post(const QStringList &path, const QJsonObj
 {
     const KVAPI::Result result = KVAPI::post(
         path, body, timeoutSeconds, m_options.http ? *m_options.http : HttpClient::shared(),
-        m_options.apiURL.value_or(AppConfig::shared().apiURL), {{"X-App-Version", Updates::currentVersion().toUtf8()}});
+        m_options.apiURL.value_or(AppConfig::shared().apiURL), {{"X-App-Version", AppVersion::current().toUtf8()}});
     if (!result.sent)
         return AIError{AIError::Kind::Server, QStringLiteral("no API URL configured")};
     if (result.status == 0 && result.transportError)
@@ -131,7 +131,7 @@ AIClient::MomentsResult AIClient::moments(const QString &recording, const QStrin
 
     const QJsonObject auth = credential();
     const QJsonObject body = AIRequest::momentsBody(auth, recording, prompt, exclude, instruction, mode,
-                                                    Updates::currentVersion(), writingStyle());
+                                                    AppVersion::current(), writingStyle());
     AIResult<Reply> sent = post(momentsPath, body, momentsTimeoutSeconds);
     if (auto *error = std::get_if<AIError>(&sent))
         return *error;

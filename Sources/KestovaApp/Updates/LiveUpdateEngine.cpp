@@ -8,6 +8,7 @@
 #include "ProgramFolder.h"
 #include "ReleaseArchive.h"
 #include "State/AppConfig.h"
+#include "State/AppVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +68,7 @@ LiveUpdateEngine::Config LiveUpdateEngine::standard(HttpClient &http, const QStr
         .updateURL = AppConfig::shared().updateURL,
         .hosts = TrustedURL::hosts(),
         .key = AppUpdate::pinnedKey(),
-        .currentVersion = Updates::currentVersion(),
+        .currentVersion = AppVersion::current(),
         .programFolder = QFileInfo(applicationDir).absolutePath(),
         .downloadFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                           QStringLiteral("/Kestova Content System/kv-update-dl"),

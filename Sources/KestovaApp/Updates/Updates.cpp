@@ -2,17 +2,7 @@
 
 #include "Net/HttpClient.h"
 
-#ifndef KESTOVA_VERSION
-#define KESTOVA_VERSION ""
-#endif
-
 namespace Updates {
-
-QString currentVersion()
-{
-    const QString version = QStringLiteral(KESTOVA_VERSION);
-    return version.isEmpty() ? QStringLiteral("0.0.0") : version;
-}
 
 CheckResult check(HttpClient &http, const QString &updateURL, const TrustedURL::Hosts &hosts,
                   const QString &currentVersion)

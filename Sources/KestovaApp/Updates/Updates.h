@@ -11,10 +11,6 @@ class HttpClient;
 
 namespace Updates {
 
-// The running application's short version text, the build's version;
-// "0.0.0" when the build named none.
-QString currentVersion();
-
 // What one look at the release manifest found.
 struct CheckResult
 {

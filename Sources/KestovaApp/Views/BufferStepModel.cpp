@@ -70,7 +70,7 @@ QString BufferStepModel::connectLabel() const
 QSet<QString> BufferStepModel::savedIds() const
 {
     QSet<QString> ids;
-    for (const PublishJob::Channel &channel : m_services.state.loadChannels())
+    for (const PublishChannel &channel : m_services.state.loadChannels())
         ids.insert(channel.id);
     return ids;
 }

@@ -3,7 +3,7 @@
 #include "Clips/Shortlist.h"
 #include "Format.h"
 #include "Ledger/LedgerFile.h"
-#include "Scheduler/AutoScheduler.h"
+#include "PublishChannel.h"
 #include "State/AppState.h"
 
 #include <QFile>
@@ -57,8 +57,8 @@ QList<Recording> OffloadSheetModel::handledCalls(const Offload::Services &servic
 {
     const ReelLedger ledger = LedgerFile::load(stateRoot);
     QStringList channels;
-    for (const PublishJob::Channel &channel :
-         AutoScheduler::targetChannels(AppState{stateRoot}.loadChannels(), settingsObject(workspace)))
+    for (const PublishChannel &channel :
+         PublishChannel::targetChannels(AppState{stateRoot}.loadChannels(), settingsObject(workspace)))
         channels.append(channel.id);
     return Offload::fullyHandled(services, ledger, channels);
 }

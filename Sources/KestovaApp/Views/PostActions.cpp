@@ -327,7 +327,7 @@ void PostActions::render(const QString &stem, const SocialPost &post, const QStr
     const auto started = PostsStore::renderImage(
         stem, post.id, templateName, size, audioOnly,
         [finish](const PostImageQueue::Outcome &outcome) {
-            if (const auto *failure = std::get_if<FastFind::Failure>(&outcome))
+            if (const auto *failure = std::get_if<PipelineRunner::Failure>(&outcome))
                 finish(failure->message);
             else if (std::holds_alternative<PostImageQueue::Cancelled>(outcome))
                 finish(QStringLiteral("the render was cancelled"));
@@ -335,6 +335,6 @@ void PostActions::render(const QString &stem, const SocialPost &post, const QStr
                 finish(std::nullopt);
         },
         m_options.workspace);
-    if (const auto *refused = std::get_if<FastFind::Failure>(&started))
+    if (const auto *refused = std::get_if<PipelineRunner::Failure>(&started))
         finish(refused->message);
 }

@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/VideoMetadata.h"
+#include "ReelFile.h"
 #include "Views/ReelCardRules.h"
 
 #include <QClipboard>
@@ -215,7 +216,7 @@ QString ReelsGridModel::path(int row) const
 
 std::optional<QString> ReelsGridModel::choiceFor(const QString &file) const
 {
-    const QString id = RenderedReels::reelID(file);
+    const QString id = ReelFile::reelID(file);
     QFile overrides(TemplateOverrides::url(m_stem));
     if (overrides.open(QIODevice::ReadOnly)) {
         const QJsonObject object = QJsonDocument::fromJson(overrides.readAll()).object();
@@ -275,7 +276,7 @@ QVariant ReelsGridModel::data(const QModelIndex &index, int role) const
     case PathRole:
         return file;
     case TitleRole:
-        return RenderedReels::title(file);
+        return ReelFile::title(file);
     case RejectedRole:
         return std::holds_alternative<Lifecycle::Rejected>(lifecycle.state);
     case BadgeTextRole:
@@ -478,7 +479,7 @@ void ReelsGridModel::rerenderAs(int row, const QString &templateID)
     // Stored under the shortlist's spelling of the clip, which the reel
     // file carries upper-cased, so that the proposed card and the render
     // read one entry.
-    QString clip = RenderedReels::reelID(file);
+    QString clip = ReelFile::reelID(file);
     if (const std::optional<Shortlist> shortlist = Shortlist::load(m_stem, Workspace::root())) {
         for (const Shortlist::Clip &c : shortlist->clips) {
             if (ClipID::same(c.id, clip)) {

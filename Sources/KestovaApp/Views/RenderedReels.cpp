@@ -4,35 +4,15 @@
 #include "Ledger/LedgerFile.h"
 #include "Ledger/ReviewStore.h"
 #include "Lifecycle.h"
+#include "ReelFile.h"
 #include "ReelLedger.h"
 #include "Views/ReelCardRules.h"
 
-#include <QFileInfo>
 #include <QMap>
 
 #include <algorithm>
 
 namespace RenderedReels {
-
-QString title(const QString &file)
-{
-    const QString name = QFileInfo(file).completeBaseName();
-    const qsizetype underscore = name.indexOf(u'_');
-    if (underscore < 0 || underscore > 3)
-        return name;
-    QString rest = name.mid(underscore + 1);
-    rest.replace(u'-', u' ');
-    if (!rest.isEmpty())
-        rest[0] = rest[0].toUpper();
-    return name.left(underscore) + QStringLiteral(" · ") + rest;
-}
-
-QString reelID(const QString &file)
-{
-    const QString name = QFileInfo(file).completeBaseName();
-    const QStringList parts = name.split(u'_', Qt::SkipEmptyParts);
-    return parts.isEmpty() ? name : parts.first();
-}
 
 QStringList ordered(const QStringList &files, const ReelLedger &ledger)
 {
@@ -81,14 +61,14 @@ QStringList rerenderable(const QStringList &files, const ReelLedger &ledger)
 {
     QMap<QString, QString> idToKey;
     for (const QString &file : files) {
-        const QString id = reelID(file);
+        const QString id = ReelFile::reelID(file);
         if (!idToKey.contains(id))
             idToKey.insert(id, ReviewStore::key(file));
     }
     const QStringList eligible = ledger.rerenderEligible(idToKey);
     QStringList kept;
     for (const QString &file : files) {
-        if (eligible.contains(reelID(file)))
+        if (eligible.contains(ReelFile::reelID(file)))
             kept.append(file);
     }
     return kept;
@@ -122,7 +102,7 @@ void sendRerender(const QStringList &files, ReviewStore &review, const Rerender 
         return;
     QStringList ids;
     for (const QString &file : allowed) {
-        const QString id = reelID(file);
+        const QString id = ReelFile::reelID(file);
         if (!ids.contains(id))
             ids.append(id);
     }
@@ -131,7 +111,7 @@ void sendRerender(const QStringList &files, ReviewStore &review, const Rerender 
     // refused would otherwise show "Re-rendering…" and be skipped for hours.
     QStringList left;
     for (const QString &file : allowed) {
-        const QString id = reelID(file);
+        const QString id = ReelFile::reelID(file);
         const bool queued =
             std::any_of(taken.begin(), taken.end(), [&](const QString &t) { return ClipID::same(t, id); });
         if (!queued)

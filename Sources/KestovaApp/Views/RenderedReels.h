@@ -13,18 +13,6 @@ struct Lifecycle;
 
 namespace RenderedReels {
 
-// The display title of a rendered reel file, from its name without
-// extension: "04_my-point.mp4" gives "04 · My point" (a label of at most
-// three characters before the first "_", then the rest with "-" as blanks
-// and its first character upper-cased); any other name stays as it is.
-// Pure: reads no file, safe on any thread.
-QString title(const QString &file);
-
-// The reel id of a reel file: its name without extension up to the first
-// "_" after any leading ones ("_x_y.mp4" gives "x"); the whole name when
-// nothing is left. Pure.
-QString reelID(const QString &file);
-
 // The grid's rules over the review store's ledger (no file read).
 // The files with the rejected ones moved to the end, each group in order.
 QStringList ordered(const QStringList &files, const ReelLedger &ledger);

@@ -1,8 +1,8 @@
 #include "Views/ScheduleChipModel.h"
 
 #include "Ledger/ReviewStore.h"
-#include "Publishing/DraftScheduling.h"
 #include "Scheduler/AutoSchedulerRunner.h"
+#include "Scheduler/DraftScheduling.h"
 
 ScheduleChipModel::ScheduleChipModel(QObject *parent)
     : ScheduleChipModel(ReviewStore::shared(), AutoSchedulerRunner::shared(), parent)

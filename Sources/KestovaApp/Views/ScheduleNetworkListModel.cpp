@@ -1,6 +1,6 @@
 #include "Views/ScheduleNetworkListModel.h"
 
-#include "Scheduler/AutoScheduler.h"
+#include "PublishChannel.h"
 #include "Views/ScheduleSheetModel.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ QList<ScheduleNetworkListModel::Network> ScheduleNetworkListModel::load(const QJ
 {
     QStringList keys;
     for (const PublishJob::Channel &channel : channels)
-        if (const QString network = AutoScheduler::networkKey(channel.service); !keys.contains(network))
+        if (const QString network = PublishChannel::networkKey(channel.service); !keys.contains(network))
             keys.append(network);
     std::sort(keys.begin(), keys.end());
     const QJsonObject platforms = settings.value(QStringLiteral("platforms")).toObject();

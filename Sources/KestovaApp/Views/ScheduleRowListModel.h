@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Publishing/DraftScheduling.h"
+#include "Scheduler/DraftScheduling.h"
 
 #include <QAbstractListModel>
 #include <QTimeZone>

@@ -2,12 +2,12 @@
 
 #include "DamagedFile.h"
 #include "Ledger/ReviewStore.h"
-#include "Publishing/WorkspaceSettings.h"
 #include "Scheduler/AutoScheduler.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
+#include "State/WorkspaceSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

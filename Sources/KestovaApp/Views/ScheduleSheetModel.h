@@ -2,7 +2,7 @@
 
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/SchedulerStatus.h"
-#include "Publishing/DraftScheduling.h"
+#include "Scheduler/DraftScheduling.h"
 #include "Views/ScheduleNetworkListModel.h"
 #include "Views/ScheduleRowListModel.h"
 

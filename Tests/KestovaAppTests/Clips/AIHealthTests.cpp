@@ -2,9 +2,9 @@
 
 #include "QtPrinters.h"
 #include "State/AppState.h"
+#include "State/AppVersion.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Updates/Updates.h"
 #include "WaitFor.h"
 
 #include <QClipboard>
@@ -126,7 +126,7 @@ TEST_F(AIHealthTest, CopyDetails)
     health.report(server);
     health.copyDetails(server);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("Kestova ") + Updates::currentVersion() + QStringLiteral(": server\nHTTP 503 "));
+              QStringLiteral("Kestova ") + AppVersion::current() + QStringLiteral(": server\nHTTP 503 "));
     EXPECT_EQ(health.problem(), server);
 }
 

@@ -27,7 +27,7 @@ TEST(PostImageRender, RecordsAPictureOfTheSize)
     ASSERT_TRUE(std::holds_alternative<PostImageQueue::Ticket>(started));
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 120000));
     ASSERT_TRUE(std::holds_alternative<std::monostate>(*outcome))
-        << qPrintable(std::get<FastFind::Failure>(*outcome).message);
+        << qPrintable(std::get<PipelineRunner::Failure>(*outcome).message);
     EXPECT_FALSE(PostImageQueue::shared().busy());
 
     const std::optional<SocialPost> post = PostsStore::post(stem + u"/post-p1"_s, workspace.root());
@@ -44,6 +44,6 @@ TEST(PostImageRender, RecordsAPictureOfTheSize)
         stem, u"p1"_s, u"face"_s, u"1080x1080"_s, true,
         [&outcome](const PostImageQueue::Outcome &result) { outcome = result; }, workspace.root());
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }, 120000));
-    ASSERT_TRUE(std::holds_alternative<FastFind::Failure>(*outcome));
-    EXPECT_TRUE(std::get<FastFind::Failure>(*outcome).message.contains(u"brand photo"_s));
+    ASSERT_TRUE(std::holds_alternative<PipelineRunner::Failure>(*outcome));
+    EXPECT_TRUE(std::get<PipelineRunner::Failure>(*outcome).message.contains(u"brand photo"_s));
 }

@@ -234,8 +234,8 @@ TEST_F(PostsStoreTest, RenderRefusesBadInputBeforeStarting)
         const auto result = PostsStore::renderImage(
             c.stem, u"p1"_s, c.templateName, c.size, false,
             [&called](const PostImageQueue::Outcome &) { called = true; }, root());
-        ASSERT_TRUE(std::holds_alternative<FastFind::Failure>(result));
-        EXPECT_FALSE(std::get<FastFind::Failure>(result).message.isEmpty());
+        ASSERT_TRUE(std::holds_alternative<PipelineRunner::Failure>(result));
+        EXPECT_FALSE(std::get<PipelineRunner::Failure>(result).message.isEmpty());
         EXPECT_FALSE(PostImageQueue::shared().busy());
         QCoreApplication::processEvents();
         EXPECT_FALSE(called);
@@ -249,7 +249,7 @@ TEST(PostImageQueue, RunsOneAfterTheOtherAlsoAfterAFailure)
     std::atomic<int> running = 0;
     std::atomic<int> most = 0;
     QStringList ended;
-    const auto job = [&](std::optional<FastFind::Failure> failure) {
+    const auto job = [&](std::optional<PipelineRunner::Failure> failure) {
         return [&, failure]() {
             most = std::max(most.load(), ++running);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -259,11 +259,11 @@ TEST(PostImageQueue, RunsOneAfterTheOtherAlsoAfterAFailure)
     };
     const auto record = [&ended](const QString &name) {
         return [&ended, name](const PostImageQueue::Outcome &outcome) {
-            ended.append(name + (std::holds_alternative<FastFind::Failure>(outcome) ? u":failed"_s : u":ok"_s));
+            ended.append(name + (std::holds_alternative<PipelineRunner::Failure>(outcome) ? u":failed"_s : u":ok"_s));
         };
     };
     QSignalSpy busy(&queue, &PostImageQueue::busyChanged);
-    queue.enqueue(job(FastFind::Failure{u"broken"_s}), record(u"first"_s));
+    queue.enqueue(job(PipelineRunner::Failure{u"broken"_s}), record(u"first"_s));
     EXPECT_TRUE(queue.busy());
     queue.enqueue(job(std::nullopt), record(u"second"_s));
     ASSERT_TRUE(waitFor([&] { return ended.size() == 2; }));
@@ -279,7 +279,7 @@ TEST(PostImageQueue, CancelledWaitStartsNothingAndLeavesTheQueueFree)
     std::atomic<int> started = 0;
     bool firstDone = false;
     queue.enqueue(
-        [&]() -> std::optional<FastFind::Failure> {
+        [&]() -> std::optional<PipelineRunner::Failure> {
             ++started;
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -289,7 +289,7 @@ TEST(PostImageQueue, CancelledWaitStartsNothingAndLeavesTheQueueFree)
 
     std::optional<PostImageQueue::Outcome> cancelled;
     PostImageQueue::Ticket waiting = queue.enqueue(
-        [&]() -> std::optional<FastFind::Failure> {
+        [&]() -> std::optional<PipelineRunner::Failure> {
             ++started;
             return std::nullopt;
         },
@@ -307,7 +307,7 @@ TEST(PostImageQueue, CancelledWaitStartsNothingAndLeavesTheQueueFree)
     queue.enqueue(
         [&] {
             ++started;
-            return std::optional<FastFind::Failure>();
+            return std::optional<PipelineRunner::Failure>();
         },
         [&](const PostImageQueue::Outcome &) { thirdDone = true; });
     ASSERT_TRUE(waitFor([&] { return thirdDone; }));

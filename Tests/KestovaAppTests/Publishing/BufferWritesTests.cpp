@@ -504,16 +504,3 @@ TEST(TransportMetadata, PerServiceObjects)
               QJsonObject({{u"instagram"_qs, QJsonObject{{u"type"_qs, u"post"_qs}, {u"shouldShareToFeed"_qs, true}}}}));
     EXPECT_EQ(URLSessionPublisherTransport::postMetadata(u"youtube"_qs), std::nullopt);
 }
-
-TEST(TransportHttpsURL, AcceptsOnlyUsableHttpsAddresses)
-{
-    const QList<std::pair<QString, bool>> rows{
-        {u" https://example.com/a"_qs, true}, {u"HTTPS://EXAMPLE.com"_qs, true},
-        {u"https://example.com\t"_qs, true},  {u"\nhttps://example.com"_qs, false},
-        {u"http://example.com"_qs, false},    {u"https:///path"_qs, false},
-        {u"https://example.com\n"_qs, false}, {QString(), false},
-        {u"example.com"_qs, false},
-    };
-    for (const auto &[text, usable] : rows)
-        EXPECT_EQ(URLSessionPublisherTransport::httpsURL(text).has_value(), usable) << text.toStdString();
-}

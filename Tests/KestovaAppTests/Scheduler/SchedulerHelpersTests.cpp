@@ -1,6 +1,6 @@
+#include "ReelFile.h"
 #include "Scheduler/AutoScheduler.h"
 #include "SocialPost.h"
-#include "Views/RenderedReels.h"
 
 #include "QtPrinters.h"
 #include "TestFiles.h"
@@ -22,21 +22,6 @@ TEST(SchedulerHelpers, CleanCaptionStripsMarkupAndDefusesBrackets)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(AutoScheduler::cleanCaption(in), out) << in.toStdString();
-}
-
-TEST(SchedulerHelpers, OnlyABooleanFalseSwitchesANetworkOff)
-{
-    const QList<PublishJob::Channel> channels{{QStringLiteral("1"), QStringLiteral("Twitter"), QStringLiteral("t")},
-                                              {QStringLiteral("2"), QStringLiteral("x"), QStringLiteral("x")},
-                                              {QStringLiteral("3"), QStringLiteral("linkedin"), QStringLiteral("l")}};
-    const QJsonObject settings{
-        {QStringLiteral("platforms"),
-         QJsonObject{{QStringLiteral("x"), QJsonObject{{QStringLiteral("enabled"), false}}},
-                     {QStringLiteral("linkedin"), QJsonObject{{QStringLiteral("enabled"), QStringLiteral("no")}}}}}};
-    const QList<PublishJob::Channel> kept = AutoScheduler::targetChannels(channels, settings);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept[0].id, QStringLiteral("3"));
-    EXPECT_EQ(AutoScheduler::targetChannels(channels, {{QStringLiteral("platforms"), 3}}), channels);
 }
 
 TEST(SchedulerHelpers, CaptionComesFromFileThenShortlistThenTitle)
@@ -84,8 +69,8 @@ TEST(SchedulerHelpers, PostTitleShortensLongHooksAndFallsBackToTheKey)
     EXPECT_EQ(AutoScheduler::title(QStringLiteral("rec/post-1"), env), QStringLiteral("Post 1: ") + QString(60, u'h'));
     EXPECT_EQ(AutoScheduler::title(QStringLiteral("rec/post-2"), env),
               QStringLiteral("Post 2: ") + QString(59, u'h') + QStringLiteral("…"));
-    EXPECT_EQ(RenderedReels::title(QStringLiteral("/o/rec/04_my-point.mp4")), QStringLiteral("04 · My point"));
-    EXPECT_EQ(RenderedReels::title(QStringLiteral("/o/rec/long_name.mp4")), QStringLiteral("long_name"));
+    EXPECT_EQ(ReelFile::title(QStringLiteral("/o/rec/04_my-point.mp4")), QStringLiteral("04 · My point"));
+    EXPECT_EQ(ReelFile::title(QStringLiteral("/o/rec/long_name.mp4")), QStringLiteral("long_name"));
 }
 
 } // namespace

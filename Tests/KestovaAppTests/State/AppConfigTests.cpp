@@ -1,6 +1,6 @@
 #include "State/AppConfig.h"
 
-#include "Publishing/URLSessionPublisherTransport.h"
+#include "Net/HttpClient.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 
@@ -97,7 +97,7 @@ TEST(HttpsURL, AcceptsOnlyHttpsWithAHost)
         {QString(), std::nullopt},
     };
     for (const auto &c : cases) {
-        const std::optional<QUrl> url = URLSessionPublisherTransport::httpsURL(c.text);
+        const std::optional<QUrl> url = HttpClient::httpsURL(c.text);
         EXPECT_EQ(url.has_value(), c.expected.has_value()) << c.text.toStdString();
         if (url && c.expected) {
             EXPECT_EQ(url->toString(), *c.expected);

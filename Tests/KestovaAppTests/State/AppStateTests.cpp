@@ -79,7 +79,7 @@ TEST(AppState, PrivateWrappersNarrowAndCreate)
     EXPECT_TRUE(AppState::writePrivate("x", home.path(QStringLiteral("blocker/x.json"))));
 }
 
-void PrintTo(const PublishJob::Channel &channel, std::ostream *os)
+void PrintTo(const PublishChannel &channel, std::ostream *os)
 {
     *os << '{' << channel.id.toStdString() << ", " << channel.service.toStdString() << ", "
         << channel.name.toStdString() << '}';
@@ -89,7 +89,7 @@ struct ChannelsCase
 {
     const char *name;
     QByteArray json;
-    QList<PublishJob::Channel> expected;
+    QList<PublishChannel> expected;
 
     friend void PrintTo(const ChannelsCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -129,7 +129,7 @@ TEST(AppState, SavesChannelsSortedAndReadsThemBack)
     const AppState state = AppState::shared();
     EXPECT_TRUE(state.loadChannels().isEmpty()); // missing file
 
-    const QList<PublishJob::Channel> channels = {
+    const QList<PublishChannel> channels = {
         {.id = QStringLiteral("2"), .service = QStringLiteral("x"), .name = QStringLiteral("A/B")},
         {.id = QStringLiteral("1"), .service = QStringLiteral("linkedin"), .name = QStringLiteral("Me")},
     };

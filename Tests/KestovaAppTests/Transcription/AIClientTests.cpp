@@ -7,9 +7,9 @@
 #include "Net/QtHttpClient.h"
 #include "QtPrinters.h"
 #include "State/AppState.h"
+#include "State/AppVersion.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Updates/Updates.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -108,7 +108,7 @@ TEST_F(AIClientTest, SendsCompactBodiesWithTheCredentialAndHeaders)
     EXPECT_EQ(first.path(), QByteArray("/api/v1/ai/moments"));
     EXPECT_EQ(first.headers.value("content-type"), QByteArray("application/json"));
     EXPECT_EQ(first.headers.value("accept"), QByteArray("application/json"));
-    EXPECT_EQ(first.headers.value("x-app-version"), Updates::currentVersion().toUtf8());
+    EXPECT_EQ(first.headers.value("x-app-version"), AppVersion::current().toUtf8());
     EXPECT_EQ(first.body, QJsonDocument(bodyOf(first)).toJson(QJsonDocument::Compact));
 
     const QString deviceId = defaults().stringValue(AccountCredential::deviceIdKey).value_or(QString());
@@ -121,7 +121,7 @@ TEST_F(AIClientTest, SendsCompactBodiesWithTheCredentialAndHeaders)
                                           {QStringLiteral("mode"), QStringLiteral("now")},
                                           {QStringLiteral("exclude"), QJsonArray{QStringLiteral("1: \"A\" 0:00-0:10")}},
                                           {QStringLiteral("instruction"), QStringLiteral("funny")},
-                                          {QStringLiteral("appVersion"), Updates::currentVersion()}}));
+                                          {QStringLiteral("appVersion"), AppVersion::current()}}));
     // The same device, no token once it is gone.
     const QJsonObject second = bodyOf(requests[1]);
     EXPECT_EQ(second.value(u"deviceId").toString(), deviceId);

@@ -68,7 +68,7 @@ protected:
 
     void saveChannels(const QStringList &channelIds)
     {
-        QList<PublishJob::Channel> channels;
+        QList<PublishChannel> channels;
         for (const QString &id : channelIds)
             channels.append({.id = id, .service = QStringLiteral("linkedin"), .name = id});
         ASSERT_FALSE(state.saveChannels(channels));

@@ -10,6 +10,7 @@
 #include "Library/MediaFixtures.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
+#include "ReelFile.h"
 #include "ReelViewFixtures.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "State/AppState.h"
@@ -118,7 +119,7 @@ protected:
     int row(const QString &id) const
     {
         for (int r = 0; r < grid.rowCount(); ++r) {
-            if (RenderedReels::reelID(grid.data(grid.index(r), ReelsGridModel::PathRole).toString()) == id)
+            if (ReelFile::reelID(grid.data(grid.index(r), ReelsGridModel::PathRole).toString()) == id)
                 return r;
         }
         return -1;

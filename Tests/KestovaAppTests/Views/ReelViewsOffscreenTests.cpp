@@ -4,6 +4,7 @@
 #include "Ledger/ReviewStore.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "ReelFile.h"
 #include "ReelViewFixtures.h"
 #include "TempHome.h"
 #include "Views/ProposedReelsModel.h"
@@ -239,7 +240,7 @@ TEST_F(ReelViewsOffscreen, ReelCardMenus)
         QMetaObject::invokeMethod(items(menu)[at + 1]->property("action").value<QObject *>(), "trigger");
     };
     choose(other);
-    EXPECT_EQ(asked, QStringList{RenderedReels::reelID(files[0])});
+    EXPECT_EQ(asked, QStringList{ReelFile::reelID(files[0])});
     ASSERT_TRUE(waitFor([&] { return checkedLooks() == QStringList{otherID}; }));
     // The re-render done, the reel may be re-rendered again.
     LedgerFile::mutate(state, [&](ReelLedger &l) { l.reels[ReviewStore::key(files[0])].rerenderingSince.reset(); });

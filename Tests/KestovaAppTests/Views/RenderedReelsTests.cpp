@@ -46,16 +46,6 @@ protected:
     };
 };
 
-TEST(RenderedReelsRules, ReelIdAndTitle)
-{
-    const std::pair<const char *, const char *> ids[] = {
-        {"/o/s/07_big-idea.mp4", "07"}, {"/o/s/clip.mp4", "clip"}, {"/o/s/_x_y.mp4", "x"}, {"/o/s/.mp4", ""}};
-    for (const auto &[path, id] : ids)
-        EXPECT_EQ(RenderedReels::reelID(QString::fromUtf8(path)), QString::fromUtf8(id)) << path;
-    EXPECT_EQ(RenderedReels::title(u"/o/s/07_big-idea.mp4"_s), u"07 · Big idea"_s);
-    EXPECT_EQ(RenderedReels::title(u"/o/s/abcd_x.mp4"_s), u"abcd_x"_s);
-}
-
 TEST(RenderedReelsRules, CountsBlockAndWidth)
 {
     EXPECT_EQ(RenderedReels::counts({}), u"0 rendered · 0 to review · 0 scheduled or posted"_s);

@@ -5,9 +5,9 @@
 #include "Views/ScheduleChipModel.h"
 #include "Views/ScheduleSheetModel.h"
 
-#include "Publishing/DraftSchedulingWorld.h"
 #include "QtPrinters.h"
 #include "ScheduleSheetWorld.h"
+#include "Scheduler/DraftSchedulingWorld.h"
 #include "TempHome.h"
 #include "WaitFor.h"
 

@@ -6,7 +6,7 @@
 #include "State/Workspace.h"
 #include "Views/ScheduleSheetModel.h"
 
-#include "Publishing/DraftSchedulingWorld.h"
+#include "Scheduler/DraftSchedulingWorld.h"
 #include "TempHome.h"
 #include "WaitFor.h"
 
@@ -42,7 +42,10 @@ protected:
     }
 
     // The review store reads on its worker: until what was asked is back.
-    void settleReview() { ASSERT_TRUE(waitFor([&] { return !review->working(); })); }
+    void settleReview()
+    {
+        ASSERT_TRUE(waitFor([&] { return !review->working(); }));
+    }
 
     // The sheet's services over this world, in Berlin time, with the
     // background helper's state as given.

@@ -5,10 +5,10 @@
 #include "Views/ScheduleChipModel.h"
 #include "Views/ScheduleSheetModel.h"
 
-#include "Publishing/DraftSchedulingWorld.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "ScheduleSheetWorld.h"
+#include "Scheduler/DraftSchedulingWorld.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "WaitFor.h"

@@ -1,8 +1,8 @@
 #include "Ledger/LedgerFile.h"
 #include "Net/QtHttpClient.h"
 #include "Publishing/BufferQueueAPI.h"
-#include "Publishing/DraftScheduling.h"
 #include "Publishing/URLSessionPublisherTransport.h"
+#include "Scheduler/DraftScheduling.h"
 
 #include "BufferFake.h"
 #include "MemorySecretBackend.h"

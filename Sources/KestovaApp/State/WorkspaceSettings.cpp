@@ -1,4 +1,4 @@
-#include "Publishing/WorkspaceSettings.h"
+#include "State/WorkspaceSettings.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Ledger/LedgerFile.h"
-#include "Publishing/DraftScheduling.h"
 #include "Publishing/URLSessionPublisherTransport.h"
+#include "Scheduler/DraftScheduling.h"
 #include "Scheduler/FakeBuffer.h"
 #include "SocialPost.h"
 

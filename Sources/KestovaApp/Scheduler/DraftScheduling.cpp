@@ -1,4 +1,4 @@
-#include "Publishing/DraftScheduling.h"
+#include "Scheduler/DraftScheduling.h"
 
 #include "DamagedFile.h"
 #include "DateSkeleton.h"
@@ -391,7 +391,7 @@ Preview preview(const SchedulerEnv &env)
     // Channels sharing an id are one channel, the first one's name: planned
     // twice, one draft would get two times.
     QList<Channel> targets;
-    for (const Channel &channel : AutoScheduler::targetChannels(env.channels, env.settings))
+    for (const Channel &channel : PublishChannel::targetChannels(env.channels, env.settings))
         if (std::none_of(targets.cbegin(), targets.cend(), [&](const Channel &kept) { return kept.id == channel.id; }))
             targets.append(channel);
     if (targets.isEmpty()) {

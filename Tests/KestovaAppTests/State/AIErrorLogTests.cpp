@@ -1,4 +1,4 @@
-#include "Transcription/AIErrorLog.h"
+#include "State/AIErrorLog.h"
 
 #include "QtPrinters.h"
 #include "State/AppState.h"
