@@ -96,3 +96,14 @@ def make_plain(path: Path, seconds: float, colour="black", size="320x180", mono=
                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                     "-c:a", "aac", "-ac", "1" if mono else "2", "-shortest", str(path)], check=True)
     return path
+
+
+def failing_ffmpeg(folder: Path, pattern: str, *messages: str) -> dict:
+    """An environment whose ffmpeg fails, saying `messages` on stderr, when its
+    command line matches the shell pattern; the real one runs otherwise."""
+    folder.mkdir()
+    said = "".join(f"echo '{message}' >&2; " for message in messages)
+    (folder / "ffmpeg").write_text(
+        f"#!/bin/sh\ncase \"$*\" in {pattern}) {said}exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n")
+    (folder / "ffmpeg").chmod(0o755)
+    return {"PATH": f"{folder}:/usr/bin:/bin"}

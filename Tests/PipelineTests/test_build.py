@@ -11,8 +11,8 @@ from pathlib import Path
 
 import pytest
 
-from pipeline_job import (STEM, FakeSource, bright_box, gray_frame, make_job, make_plain, pipeline_modules,
-                          probe, words_at)
+from pipeline_job import (STEM, FakeSource, bright_box, failing_ffmpeg, gray_frame, make_job, make_plain,
+                          pipeline_modules, probe, words_at)
 
 KEY = "A_first-clip"
 ENTRY = {"segs": [[0.5, 3.5]], "title": "First clip"}
@@ -150,14 +150,8 @@ def test_ffmpeg_failure_names_the_key_and_leaves_no_reel(workspace, run_script, 
     make_job(workspace, plain, {KEY: ENTRY})
     output = workspace / "output" / STEM
     (output / f"{KEY}.mp4.part").write_bytes(b"stale")
-    fake_bin = tmp_path / "fake-bin"
-    fake_bin.mkdir()
-    (fake_bin / "ffmpeg").write_text(
-        "#!/bin/sh\ncase \"$*\" in *-filter_complex*) echo 'first line' >&2; "
-        "echo 'Error opening output: No space left on device' >&2; exit 1;; esac\n"
-        "exec /usr/bin/ffmpeg \"$@\"\n")
-    (fake_bin / "ffmpeg").chmod(0o755)
-    result = build(run_script, env={"PATH": f"{fake_bin}:/usr/bin:/bin"})
+    result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", "*-filter_complex*", "first line",
+                                                  "Error opening output: No space left on device"))
     assert result.status == 1
     assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
     assert left_in(output) == []  # the stale part of an older build too

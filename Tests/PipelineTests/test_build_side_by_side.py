@@ -6,7 +6,7 @@ from pathlib import Path
 
 import pytest
 
-from pipeline_job import STEM, make_job, pipeline_modules, probe, words_at
+from pipeline_job import STEM, failing_ffmpeg, make_job, pipeline_modules, probe, words_at
 from test_build import ENTRY, KEY, build, custom_template, left_in
 
 
@@ -65,13 +65,8 @@ def test_cuts_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_s
 def test_a_failed_cut_fails_the_reel_with_its_reason(workspace, run_script, tmp_path):
     source = moving_media(tmp_path / "media" / "moving.mp4", 12)
     make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0.5, 5.0], [6.0, 11.0]]}})
-    fake_bin = tmp_path / "fake-bin"
-    fake_bin.mkdir()
-    (fake_bin / "ffmpeg").write_text(
-        "#!/bin/sh\ncase \"$*\" in *piece-1.mp4*) echo 'Error opening output: No space left on device' >&2; "
-        "exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n")
-    (fake_bin / "ffmpeg").chmod(0o755)
-    result = build(run_script, env={"PATH": f"{fake_bin}:/usr/bin:/bin"})
+    result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", "*piece-1.mp4*",
+                                                  "Error opening output: No space left on device"))
     assert result.status == 1
     assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
     assert left_in(workspace / "output" / STEM) == []
