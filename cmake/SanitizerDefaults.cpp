@@ -43,7 +43,13 @@ const char *__lsan_default_suppressions()
            // pointers, so the report's stack ends inside it and can't be
            // told by caller; our own libav objects are freed by the
            // LibavHandles deleters.
-           "leak:libavutil.so\n";
+           "leak:libavutil.so\n"
+           // A window grabbed without ever being shown (the view tests' PNGs)
+           // is drawn by a render context Qt makes for the grab alone; the
+           // textures it makes there for Image items stay in that context's
+           // cache, with the images (and their paint engines) they hold. The
+           // program itself never grabs a window.
+           "leak:QQuickWindow::grabWindow\n";
 }
 
 } // extern "C"
