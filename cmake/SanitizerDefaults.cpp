@@ -2,6 +2,25 @@
 // The runtimes ask for these functions at start; the environment
 // (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS) still overrides them.
 
+#include <dlfcn.h>
+
+namespace {
+
+// Mesa unloads its software rasteriser when the last GL context goes, so
+// what it leaked is then reported from an "unknown module", which no
+// suppression can name. Held for the life of the process, its leaks keep
+// their library's name and the suppression below applies.
+[[gnu::constructor]] void holdSoftwareRasteriser()
+{
+    for (const char *driver :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"}) {
+        if (dlopen(driver, RTLD_NOW | RTLD_NODELETE))
+            return;
+    }
+}
+
+} // namespace
+
 extern "C" {
 
 const char *__asan_default_options()
