@@ -10,14 +10,19 @@
 // PlainQuickStartup, a program that links only Qt Quick.
 //
 //   StartupBench           start and report
-//   StartupBench prepare   (marks the wizard finished in the home's defaults)
+//   StartupBench prepare   (the home of a daily user: the wizard finished,
+//                          the workspace set up, every recording transcribed)
 #include "App/AppContext.h"
 #include "App/Entry.h"
 #include "Library/RecordingStore.h"
 
+#include "State/Workspace.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -119,6 +124,35 @@ private:
     QQuickWindow *m_window = nullptr;
 };
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A workspace as the system check leaves it, and a transcript for every
+// recording, so that the start measured is a daily one: no set-up and no
+// transcription start with it.
+bool prepareWorkspace()
+{
+    const QString workspace = Workspace::root();
+    bool written = writeFile(workspace + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
+    const QStringList videos = QDir(Workspace::recordingsDir()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    for (const QString &video : videos) {
+        const QString job = workspace + QStringLiteral("/jobs/") + QFileInfo(video).completeBaseName();
+        written = written && writeFile(job + QStringLiteral("/call_ts.txt"), "[00:00:00.000|1.20] Hello there.\n") &&
+                  writeFile(job + QStringLiteral("/words_all.json"),
+                            R"({"version": 1, "model": "small.en", "language": "en", "duration": 3.0,
+"segments": [{"start": 0.0, "end": 1.2, "text": "Hello there."}],
+"words": [{"word": "Hello", "start": 0.0, "end": 0.5, "probability": 0.99},
+          {"word": "there.", "start": 0.6, "end": 1.2, "probability": 0.98}]})");
+    }
+    if (!written || videos.isEmpty())
+        std::fprintf(stderr, "could not prepare the workspace under %s\n", qPrintable(workspace));
+    return written && !videos.isEmpty();
+}
+
 // Installed as the shell makes its application, before any window.
 void installWatch()
 {
@@ -136,7 +170,7 @@ int main(int argc, char **argv)
                       QJsonObject{{QStringLiteral("current"), QStringLiteral("complete")},
                                   {QStringLiteral("completed"), QJsonArray()},
                                   {QStringLiteral("complete"), true}});
-        return 0;
+        return prepareWorkspace() ? 0 : 1;
     }
     qAddPreRoutine(installWatch);
     // run-startup-bench.sh puts this program beside the resource bundle,

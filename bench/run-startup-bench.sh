@@ -7,8 +7,10 @@
 # Measured: StartupBench, which is `kestova`'s own entry (D-Bus name, data
 # folder migration, fonts, composition root, window) with a watch on its
 # window, placed beside the resource bundle as `kestova` is. It shows a
-# recordings folder of 20 short recordings in a private home whose wizard is
-# finished, in a session with its own bus as a desktop has. Two figures, each
+# recordings folder of 20 short recordings in the private home of a daily
+# user (the wizard finished, the workspace set up, every recording
+# transcribed: `StartupBench prepare`), in a session with its own bus as a
+# desktop has. Two figures, each
 # from just before exec: the first frame that shows the recordings, and the
 # settled window (the last frame before it stays quiet: pane, player and
 # stills in place).
@@ -38,7 +40,7 @@ mkdir -p "$work/bin"
 cp "$build/bench/StartupBench" "$work/bin/"
 ln -s "$(cd "$build/Sources/KestovaApp/Kestova_KestovaApp.bundle" && pwd)" "$work/bin/Kestova_KestovaApp.bundle"
 
-# A private home: 20 recordings, the wizard finished.
+# A private home: 20 recordings (prepared below).
 home="$work/home"
 videos="$home/Videos/Kestova"
 mkdir -p "$videos" "$home/.config/com.veltrano.kestovacontent" "$home/.local/share" "$home/.local/state" \
