@@ -3,6 +3,7 @@
 #include "App/AppContext.h"
 #include "App/AppLaunch.h"
 #include "App/ApplicationService.h"
+#include "App/GraphicsWarmUp.h"
 #include "App/MainWindows.h"
 #include "App/QuitSignals.h"
 #include "BackgroundLaunch.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -65,6 +67,7 @@ int run(int &argc, char **argv)
             qCInfo(lcShell) << "Kestova is already running.";
         return 0;
     }
+    GraphicsWarmUp graphics;
 
     AppSupport::migrateIfNeeded();
     registerFonts(QCoreApplication::applicationDirPath());
@@ -81,6 +84,12 @@ int run(int &argc, char **argv)
         qCInfo(lcShell) << "activated";
         showMainWindow(engine);
     });
+    // The window's own context keeps the driver loaded from its first frame on.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0))) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &context, [&graphics] { graphics.release(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
     if (!BackgroundLaunch::hideWindowAtLaunch(background))
         showMainWindow(engine);
     qCInfo(lcShell) << (background ? "started in the background" : "started");

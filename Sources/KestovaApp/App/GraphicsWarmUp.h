@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+class QOpenGLContext;
+class QThread;
+
+// Loading and starting the OpenGL driver is a good part of the program's
+// start (with Mesa's software renderer, its shader compiler and hundreds of
+// relocations). A throwaway context made on a worker at once has the driver
+// loaded and started by the time the window asks for its own, while the
+// main thread builds the models and the window. Made after the
+// application, on the main thread; does nothing when the window will not
+// draw with OpenGL.
+class GraphicsWarmUp
+{
+public:
+    GraphicsWarmUp();
+    ~GraphicsWarmUp();
+    GraphicsWarmUp(const GraphicsWarmUp &) = delete;
+    GraphicsWarmUp &operator=(const GraphicsWarmUp &) = delete;
+
+    // Drops the throwaway context once the window has its own (the driver
+    // stays loaded with it); waits for the worker if it is still at work.
+    void release();
+
+private:
+    QThread *m_worker = nullptr;
+    std::unique_ptr<QOpenGLContext> m_context;
+};
