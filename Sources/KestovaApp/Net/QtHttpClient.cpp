@@ -54,11 +54,17 @@ void bound(QNetworkReply *reply, qint64 maxBytes, double deadlineSeconds, const 
 
 } // namespace
 
-QtHttpClient::QtHttpClient(const QSslConfiguration &ssl) : m_ssl(ssl), m_manager(new QNetworkAccessManager)
+QtHttpClient::QtHttpClient() : m_manager(new QNetworkAccessManager)
 {
     m_thread.setObjectName(QStringLiteral("kestova-http"));
     m_manager->moveToThread(&m_thread);
     m_thread.start();
+}
+
+// Set before any request can read it on the client's thread.
+QtHttpClient::QtHttpClient(const QSslConfiguration &ssl) : QtHttpClient()
+{
+    m_ssl = ssl;
 }
 
 QtHttpClient::~QtHttpClient()
@@ -81,7 +87,8 @@ HttpClient::Response QtHttpClient::send(const Request &request)
         m_manager,
         [this, &request, &promise] {
             QNetworkRequest networkRequest(request.url);
-            networkRequest.setSslConfiguration(m_ssl);
+            if (m_ssl)
+                networkRequest.setSslConfiguration(*m_ssl);
             networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                         QNetworkRequest::NoLessSafeRedirectPolicy);
             networkRequest.setTransferTimeout(
@@ -148,7 +155,7 @@ public:
     {
     }
 
-    void start(QNetworkAccessManager &manager, const QSslConfiguration &ssl)
+    void start(QNetworkAccessManager &manager, const std::optional<QSslConfiguration> &ssl)
     {
         if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             m_result.fileError = m_part.fileName() + QStringLiteral(": ") + m_part.errorString();
@@ -156,7 +163,8 @@ public:
             return;
         }
         QNetworkRequest request(m_download.url);
-        request.setSslConfiguration(ssl);
+        if (ssl)
+            request.setSslConfiguration(*ssl);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setTransferTimeout(std::max(1, static_cast<int>(std::lround(m_download.idleSeconds * 1000))));

@@ -5,6 +5,8 @@
 #include <QSslConfiguration>
 #include <QThread>
 
+#include <optional>
+
 class QNetworkAccessManager;
 
 // HttpClient over Qt Network. One QNetworkAccessManager lives on a thread of
@@ -17,7 +19,11 @@ class QNetworkAccessManager;
 class QtHttpClient final : public HttpClient
 {
 public:
-    explicit QtHttpClient(const QSslConfiguration &ssl = QSslConfiguration::defaultConfiguration());
+    // The system's TLS settings, read when the first request goes out (the
+    // TLS library is not loaded before): a client made at start costs the
+    // start nothing.
+    QtHttpClient();
+    explicit QtHttpClient(const QSslConfiguration &ssl);
     ~QtHttpClient() override;
     QtHttpClient(const QtHttpClient &) = delete;
     QtHttpClient &operator=(const QtHttpClient &) = delete;
@@ -28,7 +34,7 @@ public:
     DownloadResult download(const Download &download) override;
 
 private:
-    QSslConfiguration m_ssl;
+    std::optional<QSslConfiguration> m_ssl; // the system's when empty
     QThread m_thread;
     QNetworkAccessManager *m_manager = nullptr; // lives on m_thread
 };
