@@ -77,7 +77,12 @@ void UserDefaults::setValue(const QString &key, const QJsonValue &value)
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     text = text.mid(1, text.size() - 2); // the element without the list's brackets
     QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(key, QString::fromUtf8(text));
+    const QString stored = QString::fromUtf8(text);
+    // The same value is not written again: the file would be rewritten
+    // (and flushed to disk) for nothing, as at every start.
+    if (settings.value(key) == stored)
+        return;
+    settings.setValue(key, stored);
     settings.sync();
 }
 
