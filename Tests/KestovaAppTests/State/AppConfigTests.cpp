@@ -71,8 +71,8 @@ TEST(AppConfig, MissingBundleOrFileGivesDefaults)
 
 TEST(AppConfig, ShippedFileHoldsTheReleaseManifestAddress)
 {
-    const QString sourceBundle = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                                 QStringLiteral("/../../../Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle");
+    const QString sourceBundle =
+        QStringLiteral(KESTOVA_SOURCE_DIR "/Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle");
     ASSERT_TRUE(QFileInfo::exists(sourceBundle + QStringLiteral("/config.json")));
     const AppConfig config = AppConfig::load(sourceBundle);
     EXPECT_EQ(config.updateURL, QStringLiteral("https://updates.kestova.app/version.json"));

@@ -26,7 +26,7 @@ namespace {
 // and faster_whisper (which logs how the model was loaded).
 QString wheelMaker()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../PipelineTests/wheels.py");
+    return QStringLiteral(KESTOVA_SOURCE_DIR "/Tests/PipelineTests/wheels.py");
 }
 
 TEST(WorkspaceSetUpEndToEnd, RealUvFallbackMakesAWorkingEnvironmentOnce)
