@@ -213,7 +213,9 @@ private:
         }
         const auto pump = [socket, file] {
             constexpr qint64 buffered = 4 * 1024 * 1024;
-            while (!file->atEnd() && socket->bytesToWrite() < buffered)
+            // Written plaintext moves on to the encrypted buffer at once:
+            // both count, or a slow reader lets the whole file pile up here.
+            while (!file->atEnd() && socket->bytesToWrite() + socket->encryptedBytesToWrite() < buffered)
                 socket->write(file->read(1024 * 1024));
             if (file->atEnd() && file->isOpen()) {
                 file->close();
