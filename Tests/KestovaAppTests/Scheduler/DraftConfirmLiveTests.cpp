@@ -1,17 +1,10 @@
-#include "Ledger/LedgerFile.h"
-#include "Net/QtHttpClient.h"
-#include "Publishing/BufferQueueAPI.h"
-#include "Publishing/URLSessionPublisherTransport.h"
 #include "Scheduler/DraftScheduling.h"
 
-#include "BufferFake.h"
-#include "MemorySecretBackend.h"
+#include "LiveBufferWorld.h"
 #include "QtPrinters.h"
-#include "TestFiles.h"
 #include "UploadServiceFake.h"
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -21,61 +14,44 @@ namespace {
 
 // A reel whose Buffer draft d1 waits to be scheduled, confirmed through the
 // live transport against the Buffer fake.
-struct ConfirmWorld
+struct ConfirmWorld : LiveBufferWorld
 {
-    BufferFake buffer;
     UploadServiceFake uploads;
-    QtHttpClient client{buffer.server().clientConfiguration()};
-    MemorySecretBackend backend;
-    Keychain vault{backend};
-    QTemporaryDir dir;
-    QString state = dir.path() + QStringLiteral("/state");
-    QString workspace = dir.path() + QStringLiteral("/workspace");
-    QString key = QStringLiteral("rec/01_a.mp4");
-    QDateTime now = QDateTime::currentDateTimeUtc();
 
     ConfirmWorld()
-    {
-        vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
-        vault.set(QStringLiteral("account-token-91c2"), QStringLiteral("account.accessToken"));
-        URLSessionPublisherTransport::resetLastBufferMessage();
-        QJsonArray week;
-        for (const char *day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"})
-            week.append(QJsonObject{{QStringLiteral("day"), QString::fromLatin1(day)},
-                                    {QStringLiteral("times"), QJsonArray{QStringLiteral("12:00")}},
-                                    {QStringLiteral("paused"), false}});
-        buffer.addChannel({.id = QStringLiteral("c1"),
+        : LiveBufferWorld({.id = QStringLiteral("c1"),
                            .service = QStringLiteral("tiktok"),
                            .name = QStringLiteral("One"),
                            .timezone = QStringLiteral("Europe/Berlin"),
-                           .postingSchedule = week});
+                           .postingSchedule = everyDayAtNoon()},
+                          QByteArray(2048, 'v'), "Watch this")
+    {
+        vault.set(QStringLiteral("account-token-91c2"), QStringLiteral("account.accessToken"));
         buffer.addPost({.id = QStringLiteral("d1"),
                         .channelId = QStringLiteral("c1"),
                         .input = QJsonObject{{QStringLiteral("text"), QStringLiteral("Watch this")}}});
-        writeFile(workspace + QStringLiteral("/output/") + key, QByteArray(2048, 'v'));
-        writeFile(workspace + QStringLiteral("/output/rec/01_a.txt"), "Watch this");
         LedgerFile::mutate(state, [&](ReelLedger &ledger) {
-            ledger.approve(key, now.addSecs(-60));
             ledger.reels[key].posts.insert(
                 QStringLiteral("c1"),
                 ChannelPost{QStringLiteral("d1"), now, ChannelPost::Status::draft, {}, true, now});
         });
     }
 
+    static QJsonArray everyDayAtNoon()
+    {
+        QJsonArray week;
+        for (const char *day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"})
+            week.append(QJsonObject{{QStringLiteral("day"), QString::fromLatin1(day)},
+                                    {QStringLiteral("times"), QJsonArray{QStringLiteral("12:00")}},
+                                    {QStringLiteral("paused"), false}});
+        return week;
+    }
+
     SchedulerEnv env()
     {
         AppConfig config;
         config.apiURL = uploads.apiURL();
-        const PublishingEndpoints endpoints{.buffer = buffer.endpoint()};
-        return SchedulerEnv{state,
-                            workspace,
-                            {},
-                            {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}},
-                            std::make_shared<URLSessionPublisherTransport>(client, vault, config, endpoints),
-                            std::make_shared<BufferQueueAPI>(client, vault, endpoints),
-                            now,
-                            QStringLiteral("app"),
-                            std::make_shared<PassPace>(std::chrono::milliseconds(0))};
+        return LiveBufferWorld::env(client, config);
     }
     DraftScheduling::Outcome confirm()
     {

@@ -1,16 +1,6 @@
-#include "Ledger/LedgerFile.h"
-#include "Net/QtHttpClient.h"
-#include "Publishing/BufferQueueAPI.h"
-#include "Publishing/URLSessionPublisherTransport.h"
-#include "Scheduler/AutoScheduler.h"
-
-#include "BufferFake.h"
-#include "MemorySecretBackend.h"
+#include "LiveBufferWorld.h"
 #include "Publishing/ClientProbe.h"
 #include "QtPrinters.h"
-#include "TestFiles.h"
-
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -20,44 +10,18 @@ namespace {
 
 // One approved reel on one channel, drafted by the live pass through a
 // client whose time-outs can be held short, against the Buffer fake.
-struct LiveWorld
+struct LiveWorld : LiveBufferWorld
 {
-    BufferFake buffer;
-    QtHttpClient client{buffer.server().clientConfiguration()};
     ClientProbe probe{client};
-    MemorySecretBackend backend;
-    Keychain vault{backend};
-    QTemporaryDir dir;
-    QString state = dir.path() + QStringLiteral("/state");
-    QString workspace = dir.path() + QStringLiteral("/workspace");
-    QString key = QStringLiteral("rec/01_a.mp4");
-    QDateTime now = QDateTime::currentDateTimeUtc();
 
     LiveWorld()
+        : LiveBufferWorld(
+              {.id = QStringLiteral("c1"), .service = QStringLiteral("tiktok"), .name = QStringLiteral("One")},
+              QByteArrayLiteral("bytes"), "Watch <b>this</b>")
     {
-        buffer.addChannel(
-            {.id = QStringLiteral("c1"), .service = QStringLiteral("tiktok"), .name = QStringLiteral("One")});
-        vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
-        URLSessionPublisherTransport::resetLastBufferMessage();
-        writeFile(workspace + QStringLiteral("/output/") + key);
-        writeFile(workspace + QStringLiteral("/output/rec/01_a.txt"), "Watch <b>this</b>");
-        LedgerFile::mutate(state, [&](ReelLedger &ledger) { ledger.approve(key, now.addSecs(-60)); });
     }
 
-    SchedulerStatus pass()
-    {
-        const PublishingEndpoints endpoints{.buffer = buffer.endpoint()};
-        return AutoScheduler::runPass(
-            SchedulerEnv{state,
-                         workspace,
-                         {},
-                         {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}},
-                         std::make_shared<URLSessionPublisherTransport>(probe, vault, AppConfig{}, endpoints),
-                         std::make_shared<BufferQueueAPI>(probe, vault, endpoints),
-                         now,
-                         QStringLiteral("app"),
-                         std::make_shared<PassPace>(std::chrono::milliseconds(0))});
-    }
+    SchedulerStatus pass() { return AutoScheduler::runPass(env(probe, AppConfig{})); }
 };
 
 struct LostRow

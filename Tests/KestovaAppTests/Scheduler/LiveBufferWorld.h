@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Ledger/LedgerFile.h"
+#include "Net/QtHttpClient.h"
+#include "Publishing/BufferQueueAPI.h"
+#include "Publishing/URLSessionPublisherTransport.h"
+#include "Scheduler/AutoScheduler.h"
+
+#include "BufferFake.h"
+#include "MemorySecretBackend.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+
+// One reel, "rec/01_a.mp4" with its caption, approved a minute ago, on
+// channel c1 ("One", TikTok) of the Buffer fake, reached by the live
+// transport and queue reader over real HTTPS with the key in the vault.
+struct LiveBufferWorld
+{
+    BufferFake buffer;
+    QtHttpClient client{buffer.server().clientConfiguration()};
+    MemorySecretBackend backend;
+    Keychain vault{backend};
+    QTemporaryDir dir;
+    QString state = dir.path() + QStringLiteral("/state");
+    QString workspace = dir.path() + QStringLiteral("/workspace");
+    QString key = QStringLiteral("rec/01_a.mp4");
+    QDateTime now = QDateTime::currentDateTimeUtc();
+
+    LiveBufferWorld(const BufferFake::Channel &channel, const QByteArray &video, const QByteArray &caption)
+    {
+        buffer.addChannel(channel);
+        vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
+        URLSessionPublisherTransport::resetLastBufferMessage();
+        writeFile(workspace + QStringLiteral("/output/") + key, video);
+        writeFile(workspace + QStringLiteral("/output/rec/01_a.txt"), caption);
+        LedgerFile::mutate(state, [&](ReelLedger &ledger) { ledger.approve(key, now.addSecs(-60)); });
+    }
+
+    // The scheduler's world over `http` (the client itself or a probe of it).
+    SchedulerEnv env(HttpClient &http, const AppConfig &config)
+    {
+        const PublishingEndpoints endpoints{.buffer = buffer.endpoint()};
+        return SchedulerEnv{state,
+                            workspace,
+                            {},
+                            {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}},
+                            std::make_shared<URLSessionPublisherTransport>(http, vault, config, endpoints),
+                            std::make_shared<BufferQueueAPI>(http, vault, endpoints),
+                            now,
+                            QStringLiteral("app"),
+                            std::make_shared<PassPace>(std::chrono::milliseconds(0))};
+    }
+};
