@@ -1,6 +1,5 @@
 #include "App/GraphicsWarmUp.h"
 
-#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QThread>
@@ -9,13 +8,14 @@ GraphicsWarmUp::GraphicsWarmUp()
 {
     if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
         return;
+    // The context lives and dies on the worker, which also ends what Qt
+    // leaves to that thread (the context's group) as it finishes; until
+    // then it keeps the driver loaded.
     m_worker = QThread::create([this] {
-        auto context = std::make_unique<QOpenGLContext>();
-        if (!context->create())
-            return;
-        // Deleted on the main thread, after the worker has ended.
-        context->moveToThread(QCoreApplication::instance()->thread());
-        m_context = std::move(context);
+        QOpenGLContext context;
+        context.create();
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_release; });
     });
     m_worker->setObjectName(QStringLiteral("kestova-gl-warm-up"));
     m_worker->start();
@@ -28,10 +28,14 @@ GraphicsWarmUp::~GraphicsWarmUp()
 
 void GraphicsWarmUp::release()
 {
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
+    if (!m_worker)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_release = true;
     }
-    m_context.reset();
+    m_released.notify_one();
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 
-class QOpenGLContext;
 class QThread;
 
 // Loading and starting the OpenGL driver is a good part of the program's
@@ -20,11 +20,13 @@ public:
     GraphicsWarmUp(const GraphicsWarmUp &) = delete;
     GraphicsWarmUp &operator=(const GraphicsWarmUp &) = delete;
 
-    // Drops the throwaway context once the window has its own (the driver
-    // stays loaded with it); waits for the worker if it is still at work.
+    // Ends the worker once the window has its own context (the driver stays
+    // loaded with it); waits for it if it is still at work.
     void release();
 
 private:
     QThread *m_worker = nullptr;
-    std::unique_ptr<QOpenGLContext> m_context;
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
 };
