@@ -94,6 +94,15 @@ void ReelLedger::retry(const QString &key)
     it->review = ReviewState::approved;
 }
 
+void ReelLedger::countFailure(const QString &key, const QString &error)
+{
+    const auto it = reels.find(key);
+    if (it == reels.end())
+        return;
+    it->failures += 1;
+    it->lastError = error;
+}
+
 Lifecycle ReelLedger::lifecycle(const QString &key, const QStringList &channels, const QDateTime &) const
 {
     const ReelEntry e = entry(key);

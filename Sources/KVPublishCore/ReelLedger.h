@@ -42,6 +42,8 @@ struct ReelLedger
     std::optional<ReviewError> undo(const QString &key);
     // Drops failed posts and approves again; a key without an entry stays so.
     void retry(const QString &key);
+    // One more failed attempt, with what failed; a key without an entry stays so.
+    void countFailure(const QString &key, const QString &error);
 
     // `now` is taken for callers' symmetry; the state does not depend on it.
     Lifecycle lifecycle(const QString &key, const QStringList &channels, const QDateTime &now) const;

@@ -13,7 +13,7 @@ const QString key = QStringLiteral("2025-03-14_0930/A1_intro.mp4");
 const QDateTime earlier = at("2025-03-10T08:00:00Z");
 const QDateTime now = at("2025-03-14T09:30:00Z");
 
-enum class Operation { approve, reject, undo, retry };
+enum class Operation { approve, reject, undo, retry, countFailure };
 
 struct Transition
 {
@@ -56,6 +56,9 @@ TEST_P(ReviewTransitions, ChangeTheEntryOrRefuseWithoutChange)
         break;
     case Operation::retry:
         ledger.retry(key);
+        break;
+    case Operation::countFailure:
+        ledger.countFailure(key, QStringLiteral("Scheduling in Buffer failed: timeout"));
         break;
     }
     EXPECT_EQ(error, row.error);
@@ -148,7 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
         Transition{"RetryApprovesPendingWithoutReviewedAt", noted, Operation::retry, std::nullopt,
                    ReelEntry{.review = ReviewState::approved, .note = QStringLiteral("Removed in Buffer")}},
         Transition{"RetryApprovesRejectedKeepingItsTime", rejectedEarlier, Operation::retry, std::nullopt,
-                   ReelEntry{.review = ReviewState::approved, .reviewedAt = earlier}}),
+                   ReelEntry{.review = ReviewState::approved, .reviewedAt = earlier}},
+        Transition{"AFailureWithoutEntryCreatesNothing", std::nullopt, Operation::countFailure, std::nullopt,
+                   std::nullopt},
+        Transition{"AFailureCountsAndReplacesTheLastError",
+                   ReelEntry{.review = ReviewState::approved, .lastError = QStringLiteral("e"), .failures = 1},
+                   Operation::countFailure, std::nullopt,
+                   ReelEntry{.review = ReviewState::approved,
+                             .lastError = QStringLiteral("Scheduling in Buffer failed: timeout"),
+                             .failures = 2}}),
     [](const testing::TestParamInfo<Transition> &info) { return std::string(info.param.name); });
 
 // --- lifecycle ---------------------------------------------------------

@@ -609,13 +609,7 @@ bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure
     if (rateLimited(failure))
         return false;
     const QString message = lastErrorText(failure.code);
-    LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
-        const auto entry = ledger.reels.find(key);
-        if (entry == ledger.reels.end())
-            return;
-        entry->failures += 1;
-        entry->lastError = message;
-    });
+    LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) { ledger.countFailure(key, message); });
     // Buffer's words come with the failed call itself; the shared slot is
     // only cleared, as another thread may have written it meanwhile.
     const QString detail = failure.bufferMessage ? QStringLiteral(" (") + *failure.bufferMessage + u')' : QString();

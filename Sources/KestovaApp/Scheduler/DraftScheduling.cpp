@@ -351,11 +351,7 @@ Run::Next Run::fail(const Item &item, const PublishFailure &failure, bool withDe
     }
     const QString code = rawValue(failure.code);
     LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
-        const auto entry = ledger.reels.find(key);
-        if (entry == ledger.reels.end())
-            return;
-        entry->failures += 1;
-        entry->lastError = QStringLiteral("Scheduling in Buffer failed: ") + code;
+        ledger.countFailure(key, QStringLiteral("Scheduling in Buffer failed: ") + code);
     });
     const QString detail =
         withDetail && failure.bufferMessage ? QStringLiteral(" (") + *failure.bufferMessage + u')' : QString();
