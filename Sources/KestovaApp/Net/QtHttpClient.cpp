@@ -54,17 +54,12 @@ void bound(QNetworkReply *reply, qint64 maxBytes, double deadlineSeconds, const 
 
 } // namespace
 
-QtHttpClient::QtHttpClient() : m_manager(new QNetworkAccessManager)
+QtHttpClient::QtHttpClient(std::optional<QSslConfiguration> ssl)
+    : m_ssl(std::move(ssl)), m_manager(new QNetworkAccessManager)
 {
     m_thread.setObjectName(QStringLiteral("kestova-http"));
     m_manager->moveToThread(&m_thread);
     m_thread.start();
-}
-
-// Set before any request can read it on the client's thread.
-QtHttpClient::QtHttpClient(const QSslConfiguration &ssl) : QtHttpClient()
-{
-    m_ssl = ssl;
 }
 
 QtHttpClient::~QtHttpClient()

@@ -19,11 +19,10 @@ class QNetworkAccessManager;
 class QtHttpClient final : public HttpClient
 {
 public:
-    // The system's TLS settings, read when the first request goes out (the
-    // TLS library is not loaded before): a client made at start costs the
-    // start nothing.
-    QtHttpClient();
-    explicit QtHttpClient(const QSslConfiguration &ssl);
+    // Without `ssl`, the system's TLS settings, read when the first request
+    // goes out (the TLS library is not loaded before): a client made at
+    // start costs the start nothing.
+    explicit QtHttpClient(std::optional<QSslConfiguration> ssl = std::nullopt);
     ~QtHttpClient() override;
     QtHttpClient(const QtHttpClient &) = delete;
     QtHttpClient &operator=(const QtHttpClient &) = delete;
