@@ -245,6 +245,10 @@ TEST_F(ReelViewsOffscreen, ReelCardMenus)
     // The re-render done, the reel may be re-rendered again.
     LedgerFile::mutate(state, [&](ReelLedger &l) { l.reels[ReviewStore::key(files[0])].rerenderingSince.reset(); });
     review.reload();
+    // The store reads off the main thread: a choice before that read lands
+    // is refused as the reel is still re-rendering.
+    ASSERT_TRUE(
+        waitFor([&] { return !review.ledger().entry(ReviewStore::key(files[0])).rerenderingSince.has_value(); }));
     choose(1 - other);
     ASSERT_TRUE(waitFor([&] { return checkedLooks() == QStringList{current}; }));
     view.expectNoWarnings();
