@@ -3,13 +3,9 @@
 // One owner per libav handle: each alias frees its object with the one
 // function libav pairs with its allocation, so no logic calls a free itself.
 // They are std::unique_ptr: explicit construction, noexcept moves, no copies.
+// A handle exists only once libav was loaded (Libav::functions()).
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
+#include "Library/LibavLibrary.h"
 
 #include <memory>
 
@@ -17,23 +13,23 @@ namespace Libav {
 
 struct FormatInputCloser
 {
-    void operator()(AVFormatContext *context) const noexcept { avformat_close_input(&context); }
+    void operator()(AVFormatContext *context) const noexcept { functions()->avformat_close_input(&context); }
 };
 struct CodecContextFreer
 {
-    void operator()(AVCodecContext *context) const noexcept { avcodec_free_context(&context); }
+    void operator()(AVCodecContext *context) const noexcept { functions()->avcodec_free_context(&context); }
 };
 struct FrameFreer
 {
-    void operator()(AVFrame *frame) const noexcept { av_frame_free(&frame); }
+    void operator()(AVFrame *frame) const noexcept { functions()->av_frame_free(&frame); }
 };
 struct PacketFreer
 {
-    void operator()(AVPacket *packet) const noexcept { av_packet_free(&packet); }
+    void operator()(AVPacket *packet) const noexcept { functions()->av_packet_free(&packet); }
 };
 struct ScalerFreer
 {
-    void operator()(SwsContext *context) const noexcept { sws_freeContext(context); }
+    void operator()(SwsContext *context) const noexcept { functions()->sws_freeContext(context); }
 };
 
 // An input opened with avformat_open_input.

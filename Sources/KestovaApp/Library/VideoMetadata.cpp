@@ -13,11 +13,6 @@
 #include <QSize>
 #include <QTransform>
 
-extern "C" {
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,6 +22,12 @@ namespace {
 
 constexpr int kJpegQuality = 80;
 constexpr double kFrameToleranceSeconds = 2.0;
+
+// libav's functions, once openVideo or duration found them loaded.
+const Libav::Functions &av()
+{
+    return *Libav::functions();
+}
 
 // Where in a video a still is taken: a share of its length, capped.
 struct FrameRule
@@ -45,12 +46,14 @@ struct OpenVideo
 // of audio files is a "video" stream to libav, but not a picture track).
 std::optional<OpenVideo> openVideo(const QString &path)
 {
+    if (!Libav::functions())
+        return std::nullopt;
     const QByteArray encoded = QFile::encodeName(path);
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
+    if (av().avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
         return std::nullopt;
     OpenVideo video{.input = Libav::FormatInput(raw)};
-    if (avformat_find_stream_info(video.input.get(), nullptr) < 0)
+    if (av().avformat_find_stream_info(video.input.get(), nullptr) < 0)
         return std::nullopt;
     for (unsigned i = 0; i < video.input->nb_streams; ++i) {
         AVStream *stream = video.input->streams[i];
@@ -76,7 +79,7 @@ std::optional<double> durationSeconds(const OpenVideo &video)
 std::array<int32_t, 9> displayMatrix(const AVStream *stream)
 {
     size_t size = 0;
-    const uint8_t *data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t *data = av().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     std::array<int32_t, 9> matrix{1 << 16, 0, 0, 0, 1 << 16, 0, 0, 0, 1 << 30};
     if (data && size >= sizeof(matrix))
         std::memcpy(matrix.data(), data, sizeof(matrix));
@@ -87,7 +90,7 @@ std::array<int32_t, 9> displayMatrix(const AVStream *stream)
 int uprightQuarterTurns(const AVStream *stream)
 {
     const std::array<int32_t, 9> matrix = displayMatrix(stream);
-    const double counterClockwise = av_display_rotation_get(matrix.data());
+    const double counterClockwise = av().av_display_rotation_get(matrix.data());
     if (std::isnan(counterClockwise))
         return 0;
     const long turns = std::lround(-counterClockwise / 90.0);
@@ -120,12 +123,12 @@ double nominalFrameRate(const AVStream *stream)
 Libav::Frame decodeFrameNear(OpenVideo &video, double seconds)
 {
     AVStream *stream = video.stream;
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec *codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
-    Libav::CodecContext decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    Libav::CodecContext decoder(av().avcodec_alloc_context3(codec));
+    if (!decoder || av().avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        av().avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
     for (unsigned i = 0; i < video.input->nb_streams; ++i) {
         if (video.input->streams[i] != stream)
@@ -136,38 +139,38 @@ Libav::Frame decodeFrameNear(OpenVideo &video, double seconds)
     const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const int64_t target = start + int64_t(std::llround(seconds / timeBase));
     const int64_t earliest = start + int64_t(std::llround((seconds - kFrameToleranceSeconds) / timeBase));
-    av_seek_frame(video.input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD); // else decode from the start
+    av().av_seek_frame(video.input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD); // else decode from the start
 
-    Libav::Packet packet(av_packet_alloc());
-    Libav::Frame frame(av_frame_alloc());
-    Libav::Frame last(av_frame_alloc());
+    Libav::Packet packet(av().av_packet_alloc());
+    Libav::Frame frame(av().av_frame_alloc());
+    Libav::Frame last(av().av_frame_alloc());
     if (!packet || !frame || !last)
         return nullptr;
     bool haveLast = false;
 
     // Drains the decoder; true once a frame in the window was found.
     const auto receive = [&]() {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+        while (av().avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
             const int64_t pts = frame->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE || pts >= earliest)
                 return true;
-            av_frame_unref(last.get());
-            av_frame_move_ref(last.get(), frame.get());
+            av().av_frame_unref(last.get());
+            av().av_frame_move_ref(last.get(), frame.get());
             haveLast = true;
         }
         return false;
     };
 
-    while (av_read_frame(video.input.get(), packet.get()) >= 0) {
+    while (av().av_read_frame(video.input.get(), packet.get()) >= 0) {
         const bool ours = packet->stream_index == stream->index;
-        const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
-        av_packet_unref(packet.get());
+        const int sent = ours ? av().avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        av().av_packet_unref(packet.get());
         if (sent < 0 && sent != AVERROR(EAGAIN))
             continue; // a damaged packet; the next key frame recovers
         if (ours && receive())
             return frame;
     }
-    avcodec_send_packet(decoder.get(), nullptr);
+    av().avcodec_send_packet(decoder.get(), nullptr);
     if (receive())
         return frame;
     return haveLast ? std::move(last) : nullptr;
@@ -187,7 +190,7 @@ std::optional<QImage> uprightImage(const AVFrame &frame, int quarterTurns, QSize
     const int outWidth = sideways ? outShownHeight : outShownWidth;
     const int outHeight = sideways ? outShownWidth : outShownHeight;
 
-    Libav::Scaler scaler(sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), outWidth, outHeight,
+    Libav::Scaler scaler(av().sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), outWidth, outHeight,
                                         AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::nullopt;
@@ -196,7 +199,7 @@ std::optional<QImage> uprightImage(const AVFrame &frame, int quarterTurns, QSize
         return std::nullopt;
     uint8_t *const planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != outHeight)
+    if (av().sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != outHeight)
         return std::nullopt;
     if (quarterTurns != 0)
         image = image.transformed(QTransform().rotate(90.0 * quarterTurns));
@@ -286,12 +289,14 @@ std::optional<VideoProbe> probe(const QString &videoPath)
 
 std::optional<double> duration(const QString &mediaPath)
 {
+    if (!Libav::functions())
+        return std::nullopt;
     const QByteArray encoded = QFile::encodeName(mediaPath);
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
+    if (av().avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
         return std::nullopt;
     const Libav::FormatInput input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    if (av().avformat_find_stream_info(input.get(), nullptr) < 0)
         return std::nullopt;
     std::optional<double> seconds;
     if (input->duration != AV_NOPTS_VALUE) {
