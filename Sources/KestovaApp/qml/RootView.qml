@@ -2,7 +2,7 @@ import QtQuick
 import Kestova
 
 // The wizard until it is finished (or while it is opened again), else the
-// recordings. Each time it is shown it runs the start-up task.
+// recordings. Each time it is made it runs the start-up task.
 Item {
     id: root
 
@@ -16,5 +16,29 @@ Item {
         source: root.showsContent ? "ContentView.qml" : "OnboardingView.qml"
     }
 
-    Component.onCompleted: App.launch.rootShown()
+    // The start-up task (the agents' checks, settings sync, the update check,
+    // the background set-up) runs once the window has drawn its first frame,
+    // so that the window is not kept waiting by it; at once when the window
+    // stays hidden (a start in the background).
+    property bool startedUp: false
+
+    function startUp() {
+        if (startedUp)
+            return;
+        startedUp = true;
+        App.launch.rootShown();
+    }
+
+    Connections {
+        target: root.Window.window
+        enabled: !root.startedUp
+        function onFrameSwapped() {
+            root.startUp();
+        }
+    }
+
+    Component.onCompleted: {
+        if (App.launch.background)
+            startUp();
+    }
 }
