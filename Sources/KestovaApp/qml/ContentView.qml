@@ -39,23 +39,32 @@ Rectangle {
             Layout.minimumWidth: 520
             spacing: 0
 
-            DamagedFilesBanner {
+            // The banners are made while they show (the referral banner
+            // from its first showing on, so that it also slides out): the
+            // window starts without them and without their buttons.
+            ViewSlot {
                 objectName: "damagedFiles"
                 Layout.fillWidth: true
                 Layout.margins: 16
-                visible: banner.shown
-                banner: App.damagedFiles
+                view: "DamagedFilesBanner"
+                active: App.damagedFiles.shown
+                properties: ({
+                        "banner": App.damagedFiles
+                    })
             }
             ViewSlot {
                 Layout.fillWidth: true
                 view: "UpdateBanner"
+                active: App.updateBanner.shown
                 properties: ({
                         "banner": App.updateBanner
                     })
             }
             ViewSlot {
+                id: referralBanner
                 Layout.fillWidth: true
                 view: "ReferralBanner"
+                active: App.referrals.showBanner || referralBanner.filled
                 properties: ({
                         "center": App.referrals
                     })
@@ -114,13 +123,12 @@ Rectangle {
     }
 
     // Made while a recording is about to be deleted.
-    Loader {
+    ViewSlot {
+        view: "DeleteRecordingSheet"
         active: view.window.deleting !== null
-        sourceComponent: Item {
-            DeleteRecordingSheet {
-                model: view.window.deleting
-            }
-        }
+        properties: ({
+                "model": view.window.deleting
+            })
     }
 
     ViewSlot {

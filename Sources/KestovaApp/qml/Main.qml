@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kestova
 
 // The main window: the wizard or the recordings, on the brand background in
 // the dark palette, with the system's title bar. Shown by the program (not
 // here), so that a background start stays hidden until it is activated.
-ApplicationWindow {
+// A plain window: nothing it shows at start needs Qt Quick Controls, which
+// load with the first view that does.
+Window {
     id: window
 
     objectName: "main"
@@ -26,9 +27,23 @@ ApplicationWindow {
     palette.highlight: Brand.gold
     palette.highlightedText: Brand.bg
 
-    RootView {
-        id: root
+    // The content keeps the keyboard focus in a scope of its own, so that it
+    // goes back to the item that had it when a sheet, a dialog or a menu
+    // closes (a popup gives it back to the window's root).
+    FocusScope {
+        id: content
+
         anchors.fill: parent
+        focus: true
+
+        RootView {
+            id: root
+            anchors.fill: parent
+        }
+    }
+    onActiveFocusItemChanged: {
+        if (activeFocusItem === contentItem)
+            content.forceActiveFocus();
     }
 
     // The place and size of the last session, kept on the screen and at the
@@ -100,19 +115,7 @@ ApplicationWindow {
     Loader {
         id: about
         active: false
-        sourceComponent: Dialog {
-            objectName: "about"
-            parent: window.contentItem
-            anchors.centerIn: parent
-            modal: true
-            title: App.commands.aboutText
-            standardButtons: Dialog.Ok
-
-            Label {
-                text: "Kestova Content System " + App.version
-                textFormat: Text.PlainText
-                color: Brand.text
-            }
-        }
+        source: "AboutDialog.qml"
+        onLoaded: item.parent = window.contentItem
     }
 }

@@ -48,7 +48,6 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 visible: root.model.selectVisible
                 enabled: !root.model.busy
-                focusPolicy: Qt.StrongFocus
                 text: root.model.selectLabel
                 onClicked: root.model.selectAllOrNone()
             }

@@ -21,7 +21,7 @@ ColumnLayout {
         HoverHandler {
             id: hover
         }
-        BrandToolTip {
+        HoverHelp {
             objectName: "chipHelp"
             shown: hover.hovered
             text: view.model.chipHelp

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kestova
 
@@ -26,33 +25,25 @@ Rectangle {
         onActivated: rail.sidebar.refresh()
     }
 
-    component SymbolButton: AbstractButton {
+    component SymbolButton: PlainButton {
         id: symbolButton
 
         property string symbol
         property real side: 13
-        property string help
 
         implicitWidth: side + 10
         implicitHeight: side + 10
-        hoverEnabled: true
-        focusPolicy: Qt.NoFocus
-        activeFocusOnTab: false
-        BrandToolTip {
-            shown: symbolButton.hovered
-            delay: 600
-            text: symbolButton.help
-        }
-        Accessible.name: help
 
-        contentItem: Image {
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: symbolButton.visualFocus ? Brand.goldSoft : "transparent"
+        }
+        Image {
+            anchors.fill: parent
             source: "image://symbol/" + symbolButton.symbol + "/" + (symbolButton.hovered ? Brand.muted : Brand.faint)
             sourceSize: Qt.size(symbolButton.side, symbolButton.side)
             fillMode: Image.Pad
-        }
-        background: Rectangle {
-            radius: 6
-            color: symbolButton.visualFocus ? Brand.goldSoft : "transparent"
         }
     }
 
@@ -104,16 +95,13 @@ Rectangle {
                     source: "image://symbol/magnifyingglass/" + Brand.faint
                     sourceSize: Qt.size(12, 12)
                 }
-                TextField {
+                TextInput {
                     id: search
                     objectName: "search"
                     Layout.fillWidth: true
-                    padding: 0
-                    topPadding: 0
-                    bottomPadding: 0
-                    background: null
-                    placeholderText: "Search recordings"
-                    placeholderTextColor: Brand.faint
+                    clip: true
+                    selectByMouse: true
+                    activeFocusOnTab: true
                     color: Brand.text
                     selectionColor: Brand.tint(Brand.gold, 0.4)
                     selectedTextColor: Brand.text
@@ -122,7 +110,20 @@ Rectangle {
                     text: rail.recordings.query
                     onTextEdited: rail.recordings.query = text
                     KeyNavigation.tab: list
+                    Accessible.role: Accessible.EditableText
                     Accessible.name: "Search recordings"
+
+                    Text {
+                        objectName: "searchPlaceholder"
+                        anchors.fill: parent
+                        visible: search.text === ""
+                        text: "Search recordings"
+                        textFormat: Text.PlainText
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        color: Brand.faint
+                        font: search.font
+                    }
                 }
                 SymbolButton {
                     objectName: "clearSearch"
@@ -182,8 +183,6 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             KeyNavigation.tab: settingsButton
             KeyNavigation.backtab: search
-            ScrollBar.vertical: ScrollBar {
-            }
             onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 
             Keys.onPressed: event => {
@@ -251,6 +250,15 @@ Rectangle {
                         list.forceActiveFocus();
                     }
                 }
+            }
+
+            // On the list itself, not on its content: it stays in place.
+            BrandScrollBar {
+                parent: list
+                target: list
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
             }
 
             Note {
@@ -357,11 +365,9 @@ Rectangle {
                 symbol: "gearshape"
                 side: 14
                 help: "Settings"
-                focusPolicy: Qt.StrongFocus
                 activeFocusOnTab: true
                 KeyNavigation.tab: search
                 KeyNavigation.backtab: list
-                Keys.onReturnPressed: rail.openSettingsMenu()
                 onClicked: rail.openSettingsMenu()
             }
         }

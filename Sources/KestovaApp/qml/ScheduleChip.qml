@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kestova
 
 // The sidebar's one-line summary of automatic posting; a click asks for the
 // schedule sheet. What it shows comes from its model.
-AbstractButton {
+PlainButton {
     id: chip
 
     property ScheduleChipModel model: ScheduleChipModel {
@@ -16,86 +15,74 @@ AbstractButton {
 
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 20
-    padding: 0
-    hoverEnabled: true
+    activeFocusOnTab: true
+    help: "Buffer drafts, scheduled posts, Schedule drafts"
     onClicked: chip.open()
-
-    BrandToolTip {
-        shown: chip.hovered
-        delay: 600
-        text: "Buffer drafts, scheduled posts, Schedule drafts"
-    }
-    Accessible.role: Accessible.Button
     Accessible.name: "Schedule, " + chip.model.line
 
-    background: Item {
-    }
+    RowLayout {
+        id: row
 
-    contentItem: Item {
-        RowLayout {
-            id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        spacing: 10
 
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
-            anchors.topMargin: 10
-            anchors.bottomMargin: 10
-            spacing: 10
+        Image {
+            objectName: "calendar"
+            Layout.alignment: Qt.AlignVCenter
+            source: "image://symbol/calendar/" + Brand.gold
+            sourceSize: Qt.size(12, 12)
+        }
 
-            Image {
-                objectName: "calendar"
-                Layout.alignment: Qt.AlignVCenter
-                source: "image://symbol/calendar/" + Brand.gold
-                sourceSize: Qt.size(12, 12)
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 2
+
+            Text {
+                text: "Schedule"
+                textFormat: Text.PlainText
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: Brand.text
             }
-
-            ColumnLayout {
+            Text {
+                objectName: "line"
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
-                spacing: 2
-
-                Text {
-                    text: "Schedule"
-                    textFormat: Text.PlainText
-                    font.family: BrandFonts.sansFamily
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    color: Brand.text
-                }
-                Text {
-                    objectName: "line"
-                    Layout.fillWidth: true
-                    text: chip.model.line
-                    textFormat: Text.PlainText
-                    font.family: BrandFonts.sansFamily
-                    font.pixelSize: 11
-                    color: Brand.faint
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
-                }
+                text: chip.model.line
+                textFormat: Text.PlainText
+                font.family: BrandFonts.sansFamily
+                font.pixelSize: 11
+                color: Brand.faint
+                maximumLineCount: 1
+                elide: Text.ElideRight
             }
+        }
 
-            Item {
-                objectName: "indicator"
-                Layout.alignment: Qt.AlignVCenter
-                Layout.preferredWidth: 12
-                Layout.preferredHeight: 12
+        Item {
+            objectName: "indicator"
+            Layout.alignment: Qt.AlignVCenter
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
 
-                Spinner {
-                    objectName: "spinner"
-                    anchors.centerIn: parent
-                    visible: chip.model.indicator === ScheduleChipModel.Indicator.spinner
-                    scale: 0.55
-                }
-                Rectangle {
-                    objectName: "problemDot"
-                    anchors.centerIn: parent
-                    visible: chip.model.indicator === ScheduleChipModel.Indicator.dot
-                    width: 6
-                    height: 6
-                    radius: 3
-                    color: Brand.red
-                }
+            Spinner {
+                objectName: "spinner"
+                anchors.centerIn: parent
+                visible: chip.model.indicator === ScheduleChipModel.Indicator.spinner
+                scale: 0.55
+            }
+            Rectangle {
+                objectName: "problemDot"
+                anchors.centerIn: parent
+                visible: chip.model.indicator === ScheduleChipModel.Indicator.dot
+                width: 6
+                height: 6
+                radius: 3
+                color: Brand.red
             }
         }
     }

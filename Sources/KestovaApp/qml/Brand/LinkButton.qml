@@ -1,28 +1,32 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kestova
 
-// A gold text link.
-Button {
+// A gold text link, built without Qt Quick Controls (the recorder's chip at
+// the foot of the recordings rail shows one at start). Tab reaches it; its
+// text is underlined while it has the keyboard focus.
+PlainButton {
     id: button
 
-    padding: 0
-    // Return presses the focused button as Space does.
-    Keys.onReturnPressed: button.clicked()
-    Keys.onEnterPressed: button.clicked()
-    opacity: down ? 0.6 : 1
+    property string text
+    property alias font: label.font
 
-    font.family: BrandFonts.sansFamily
-    font.pixelSize: 14
-    font.weight: Font.Medium
-    font.underline: visualFocus
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
+    activeFocusOnTab: true
+    opacity: pressed ? 0.6 : 1
+    Accessible.name: text
 
-    contentItem: Text {
+    Text {
+        id: label
+
+        anchors.fill: parent
         text: button.text
         textFormat: Text.PlainText
-        font: button.font
+        verticalAlignment: Text.AlignVCenter
+        font.family: BrandFonts.sansFamily
+        font.pixelSize: 14
+        font.weight: Font.Medium
+        font.underline: button.visualFocus
         color: Brand.gold
     }
-
-    background: null
 }
