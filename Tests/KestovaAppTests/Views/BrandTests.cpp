@@ -308,6 +308,79 @@ Item {
     view.expectNoWarnings();
 }
 
+// The pieces the window shows at start, built without Qt Quick Controls:
+// the button takes a click and, with the keyboard focus, Return, Enter and
+// Space; its tool tip is made only once the pointer rests on it; the scroll
+// bar follows its list and a drag on its handle scrolls it.
+TEST(Brand, PlainPiecesWithoutControls)
+{
+    QmlView view;
+    QQuickItem *host = view.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import Kestova
+
+Item {
+    property alias button: button
+    property alias list: list
+    implicitHeight: 240
+    PlainButton {
+        id: button
+        width: 40
+        height: 40
+        help: "Refresh recordings"
+        helpDelay: 0
+    }
+    ListView {
+        id: list
+        x: 60
+        width: 200
+        height: 200
+        model: 50
+        delegate: Item { width: 200; height: 20 }
+        BrandScrollBar {
+            parent: list
+            target: list
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+        }
+    }
+}
+)"),
+                                     {}, 300);
+    ASSERT_TRUE(host);
+    auto *button = host->property("button").value<QQuickItem *>();
+    QSignalSpy clicked(button, SIGNAL(clicked()));
+    EXPECT_EQ(view.find(QStringLiteral("toolTipText")), nullptr);
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(clicked.count(), 1);
+    button->forceActiveFocus();
+    EXPECT_TRUE(button->property("visualFocus").toBool());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        QTest::keyClick(&view.window(), key);
+    EXPECT_EQ(clicked.count(), 4);
+    QTest::mouseMove(&view.window(), QPoint(22, 22));
+    ASSERT_TRUE(waitFor([&] { return button->property("hovered").toBool(); }));
+    QObject *tip = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tip = button->findChild<QObject *>(QStringLiteral("toolTipText"))) != nullptr ||
+                                     (tip = view.find(QStringLiteral("toolTipText"))) != nullptr; }));
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Refresh recordings"));
+
+    auto *list = host->property("list").value<QQuickItem *>();
+    QQuickItem *handle = view.find(QStringLiteral("scrollHandle"));
+    ASSERT_TRUE(handle);
+    view.grab();
+    EXPECT_NEAR(handle->height(), 200 * 200 / 1000.0, 1);
+    EXPECT_EQ(handle->y(), 0);
+    const QPointF grip = handle->mapToScene(QPointF(handle->width() / 2, 10));
+    QTest::mousePress(&view.window(), Qt::LeftButton, {}, grip.toPoint());
+    QTest::mouseMove(&view.window(), (grip + QPointF(0, 80)).toPoint());
+    QTest::mouseRelease(&view.window(), Qt::LeftButton, {}, (grip + QPointF(0, 80)).toPoint());
+    EXPECT_NEAR(list->property("contentY").toReal(), 80.0 / 160.0 * 800, 2);
+    EXPECT_NEAR(handle->y(), 80, 1);
+    view.expectNoWarnings();
+}
+
 TEST(Brand, FieldRingFollowsFocusAndMonoUsesMonospace)
 {
     QmlView view;
