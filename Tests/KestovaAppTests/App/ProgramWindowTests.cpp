@@ -122,7 +122,9 @@ TEST_F(ProgramWindow, ABackgroundStartShowsNothingUntilItIsActivated)
 {
     start(first, {QStringLiteral("--background")});
     ASSERT_TRUE(waitForLog(first, QStringLiteral("started in the background")));
-    QTest::qWait(300);
+    // The start-up task runs without a frame drawn: the update check (there
+    // is no network here) among it.
+    EXPECT_TRUE(waitForLog(first, QStringLiteral("update check failed:")));
     EXPECT_TRUE(x11.mapped(title).isEmpty());
 
     activate();
