@@ -14,9 +14,12 @@ Rectangle {
 
     color: Brand.bg
 
+    // The model picks its starting tab when shown: the tab's content is made
+    // only then (not first the other tab's), and the tabs take it without
+    // the fade a switch has.
     Component.onCompleted: {
+        detail.shown();
         own = detail;
-        own.shown();
     }
     Component.onDestruction: {
         if (own)
@@ -53,6 +56,7 @@ Rectangle {
                 { tab: "reels", label: "Content", badge: pane.detail.contentBadge }
             ]
             selection: pane.detail.tab
+            animated: pane.own !== null
             onPicked: tab => pane.detail.pickTab(tab)
         }
         Rectangle {
@@ -79,7 +83,7 @@ Rectangle {
                     x: 24
                     y: 24
                     width: parent.width - 48
-                    sourceComponent: pane.detail.tab === "reels" ? contentTab : sourceTab
+                    sourceComponent: pane.own === null ? null : pane.detail.tab === "reels" ? contentTab : sourceTab
                 }
             }
         }

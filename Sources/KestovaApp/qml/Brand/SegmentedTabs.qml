@@ -8,12 +8,13 @@ import Kestova
 // for the tab already selected) and leaves `selection` to the caller, so
 // the gold tab always follows the caller's state, also when the caller
 // switches tabs by itself. The tabs share the strip's width, which the
-// caller bounds.
+// caller bounds. The gold moves with a short fade while `animated`.
 Rectangle {
     id: strip
 
     property var items: []
     property var selection
+    property bool animated: true
 
     // The widest tab's ideal width: every tab starts from it, so the tabs
     // share the strip evenly whatever the lengths of their titles.
@@ -72,6 +73,7 @@ Rectangle {
                 Accessible.selected: selected
 
                 Behavior on color {
+                    enabled: strip.animated
                     ColorAnimation {
                         duration: 150
                         easing.type: Easing.OutQuad
