@@ -289,7 +289,22 @@ void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const std
     if (entry == m_recordings.end())
         return; // the file changed meanwhile
     entry->probe = probe;
-    Q_EMIT recordingsChanged();
+    publishProbes();
+}
+
+// A scan sets off one probe per recording and they come back one by one,
+// often many at once: every listener (the list's titles and facts among
+// them) takes them in together, once the main thread has handled what had
+// arrived, not once per probe.
+void RecordingStore::publishProbes()
+{
+    if (m_probesToPublish)
+        return;
+    m_probesToPublish = true;
+    QTimer::singleShot(0, this, [this] {
+        m_probesToPublish = false;
+        Q_EMIT recordingsChanged();
+    });
 }
 
 void RecordingStore::startThumbnail(const Recording &recording)

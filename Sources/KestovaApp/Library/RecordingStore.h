@@ -85,6 +85,7 @@ private:
     void apply(QList<Recording> scanned);
     void startProbe(const Recording &recording);
     void finishProbe(const QString &stem, qint64 fileSize, const std::optional<VideoProbe> &probe);
+    void publishProbes();
     void startThumbnail(const Recording &recording);
     void finishThumbnail(const QString &stem, const QImage &image);
 
@@ -100,6 +101,7 @@ private:
     QTimer *m_pollTimer = nullptr;
     QString m_signature;
     QSet<QString> m_probing;
+    bool m_probesToPublish = false;
     QSet<QString> m_thumbing;
     quint64 m_scanGeneration = 0;    // of the newest scan started
     quint64 m_appliedGeneration = 0; // the newest scan the list reflects

@@ -69,10 +69,10 @@ bool RecordingListModel::matches(const Recording &recording, const QString &titl
            (sidecar && has(sidecar->callName.value_or(QString())));
 }
 
-QString RecordingListModel::facts(const Recording &recording, const QDateTime &now)
+QString RecordingListModel::facts(const Recording &recording, const QDateTime &now, const QTimeZone &zone)
 {
     QStringList parts;
-    if (const std::optional<double> duration = recording.duration(now))
+    if (const std::optional<double> duration = recording.duration(now, zone))
         parts.append(Format::minutes(*duration));
     if (recording.fileSize >= 1)
         parts.append(Format::fileSize(recording.fileSize));
@@ -92,13 +92,13 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
-        return recording.title(now());
+        return recording.title(now(), m_zone);
     case StemRole:
         return recording.stem;
     case UrlRole:
         return recording.url;
     case FactsRole:
-        return facts(recording, now());
+        return facts(recording, now(), m_zone);
     case ThumbnailRole: {
         const QImage still = m_sources.store->thumbnails().value(recording.stem);
         if (still.isNull())
@@ -125,7 +125,7 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
         return count ? ContentIdeas::piecesLine(*count) : QString();
     }
     case AccessibleRole:
-        return QStringList{recording.title(now()), facts(recording, now()), recording.status.label()}.join(
+        return QStringList{recording.title(now(), m_zone), facts(recording, now(), m_zone), recording.status.label()}.join(
             QStringLiteral(", "));
     case CanOpenRole:
         return !recording.videoMissing;
@@ -216,9 +216,11 @@ QString RecordingListModel::urlAt(int row) const
 void RecordingListModel::rebuild()
 {
     const QDateTime moment = now();
+    m_zone = QTimeZone::systemTimeZone();
+    const bool everything = trimmedBlanks(m_query).isEmpty();
     QList<Recording> rows;
     for (const Recording &recording : m_sources.store->recordings()) {
-        if (matches(recording, recording.title(moment), m_query))
+        if (everything || matches(recording, recording.title(moment, m_zone), m_query))
             rows.append(recording);
     }
     const auto stems = [](const QList<Recording> &list) {
@@ -245,6 +247,7 @@ void RecordingListModel::refreshAll(const QList<int> &roles)
 {
     if (m_rows.isEmpty())
         return;
+    m_zone = QTimeZone::systemTimeZone();
     Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
 }
 

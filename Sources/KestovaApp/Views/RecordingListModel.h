@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -83,7 +84,8 @@ public:
     // name contain the text, case-insensitively in the user's locale.
     static bool matches(const Recording &recording, const QString &title, const QString &query);
     // Length and size, " · " between: "12 min · 532 KB".
-    static QString facts(const Recording &recording, const QDateTime &now);
+    static QString facts(const Recording &recording, const QDateTime &now,
+                         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
     // The composition root calls these when the Model publishes.
     void selectionChanged();
@@ -103,4 +105,8 @@ private:
     Sources m_sources;
     QString m_query;
     QList<Recording> m_rows;
+    // The zone the rows' times are shown in, read again whenever the rows
+    // are: finding it means reading the system's settings, too slow for
+    // every role of every row.
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
