@@ -253,6 +253,9 @@ exit 0
     std::optional<QRect> goldButton(int fromY = 0)
     {
         QRect found;
+        QRect before;
+        // A pane still being made moves its buttons: the same place in two
+        // looks 150 ms apart counts.
         const bool seen = waitFor([&] {
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
             found = QRect();
@@ -272,7 +275,11 @@ exit 0
                 else if (!found.isNull())
                     break;
             }
-            return found.height() > 10;
+            const bool still = found.height() > 10 && found == before;
+            before = found;
+            if (found.height() > 10 && !still)
+                QTest::qWait(150);
+            return still;
         });
         return seen ? std::optional(found) : std::nullopt;
     }
