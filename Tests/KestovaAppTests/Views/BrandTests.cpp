@@ -351,7 +351,9 @@ Item {
     ASSERT_TRUE(host);
     auto *button = host->property("button").value<QQuickItem *>();
     QSignalSpy clicked(button, SIGNAL(clicked()));
-    EXPECT_EQ(view.find(QStringLiteral("toolTipText")), nullptr);
+    // The tool tip is the button's (through its loader), not in the item tree.
+    const auto tipText = [button] { return button->findChild<QObject *>(QStringLiteral("toolTipText")); };
+    EXPECT_EQ(tipText(), nullptr);
     QTest::mouseClick(&view.window(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(clicked.count(), 1);
     button->forceActiveFocus();
@@ -362,8 +364,7 @@ Item {
     QTest::mouseMove(&view.window(), QPoint(22, 22));
     ASSERT_TRUE(waitFor([&] { return button->property("hovered").toBool(); }));
     QObject *tip = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (tip = button->findChild<QObject *>(QStringLiteral("toolTipText"))) != nullptr ||
-                                     (tip = view.find(QStringLiteral("toolTipText"))) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (tip = tipText()) != nullptr; }));
     EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Refresh recordings"));
 
     auto *list = host->property("list").value<QQuickItem *>();
