@@ -100,6 +100,10 @@ Rectangle {
                             width: detailHolder.width
                             height: detailHolder.height
                             asynchronous: true
+                            // The pane is parented while it is still being
+                            // made: shown half-built, its tab strip and reels
+                            // would pop in and move what is under the pointer.
+                            visible: status === Loader.Ready
                             Component.onCompleted: setSource("RecordingDetail.qml", {
                                     "detail": modelData
                                 })
