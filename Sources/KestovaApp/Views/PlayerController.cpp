@@ -57,10 +57,19 @@ void PlayerController::setUrl(const QUrl &url)
         return;
     }
     m_url = url;
+    if (m_videoOutput)
+        open();
+    Q_EMIT urlChanged();
+}
+
+void PlayerController::open()
+{
+    if (m_opened || m_url.isEmpty())
+        return;
+    m_opened = true;
     // At the end the backend leaves the player stopped at the last position
     // without looping or moving on, which is how it should end here.
-    m_player->setSource(url);
-    Q_EMIT urlChanged();
+    m_player->setSource(m_url);
 }
 
 void PlayerController::reopen(const QUrl &url)
@@ -70,6 +79,7 @@ void PlayerController::reopen(const QUrl &url)
     // Through no file, so that the same path is read again from its start.
     m_player->setSource(QUrl());
     m_player->setSource(url);
+    m_opened = !url.isEmpty();
     setCurrentTime(0);
     if (url != m_url) {
         m_url = url;
@@ -85,11 +95,12 @@ void PlayerController::setVideoOutput(QObject *output)
         disconnect(m_videoOutput, &QObject::destroyed, this, nullptr);
     m_videoOutput = output;
     // The media backend keeps sending frames to the sink it had when the
-    // file was opened, so the file is opened again around the change, at the
-    // same position and in the same state.
+    // file was opened, so an open file is opened again around the change, at
+    // the same position and in the same state.
+    const bool wasOpen = m_opened;
     const qint64 position = m_player->position();
     const QMediaPlayer::PlaybackState state = m_player->playbackState();
-    if (!m_url.isEmpty())
+    if (wasOpen)
         m_player->setSource(QUrl());
     if (output) {
         m_player->setVideoOutput(output);
@@ -99,19 +110,22 @@ void PlayerController::setVideoOutput(QObject *output)
     } else {
         m_player->setVideoSink(m_offscreenSink);
     }
-    if (!m_url.isEmpty()) {
+    if (wasOpen) {
         m_player->setSource(m_url);
         m_player->setPosition(position);
         if (state == QMediaPlayer::PlayingState)
             m_player->play();
         else if (state == QMediaPlayer::PausedState)
             m_player->pause();
+    } else if (output) {
+        open();
     }
     Q_EMIT videoOutputChanged();
 }
 
 void PlayerController::play(double from, double to)
 {
+    open();
     from = finiteOrZero(from);
     // The old stop time must not pause the new range while the seek is under way.
     setStopAt(std::nullopt);
@@ -124,6 +138,7 @@ void PlayerController::play(double from, double to)
 
 void PlayerController::playFrom(double from)
 {
+    open();
     from = finiteOrZero(from);
     setStopAt(std::nullopt);
     m_player->setPosition(static_cast<qint64>(std::llround(std::max(from, 0.0) * 1000)));

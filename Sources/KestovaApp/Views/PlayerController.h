@@ -19,7 +19,10 @@ class QVideoSink;
 // position follows at the next observer tick. Main thread only.
 //
 // C++ makes it with its file; QML writes `url` once when it declares one.
-// The player never changes after that.
+// The player never changes after that. The file is opened when a view takes
+// the picture or playback is asked for through the controller, not before:
+// a view attached later would make the backend open it a second time. Who
+// drives `player` directly does so through a view.
 class PlayerController : public QObject
 {
     Q_OBJECT
@@ -82,12 +85,15 @@ Q_SIGNALS:
     void videoOutputChanged();
 
 private:
+    // Gives the player its file the first time it is needed.
+    void open();
     void observe();
     void pausePlayback();
     void setCurrentTime(double seconds);
     void setStopAt(std::optional<double> seconds);
 
     QUrl m_url;
+    bool m_opened = false; // the player has been given `m_url`
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;
     // Where the frames go while no view shows them: the player's clock only

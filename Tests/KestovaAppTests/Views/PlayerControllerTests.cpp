@@ -171,7 +171,10 @@ TEST_F(PlayerControllerTest, ANewRangeReplacesTheOldStopTime)
 
 TEST_F(PlayerControllerTest, ADirectSeekIsPublishedAtTheNextTick)
 {
+    // Who drives the player itself does so through a view (here its sink).
     PlayerController controller(clip);
+    QVideoSink view;
+    controller.setVideoOutput(&view);
     ASSERT_TRUE(waitFor([&] { return controller.player()->mediaStatus() == QMediaPlayer::LoadedMedia; }));
     controller.player()->setPosition(3500);
     ASSERT_TRUE(waitFor([&] { return controller.currentTime() != 0; }));
@@ -256,6 +259,33 @@ TEST_F(PlayerControllerTest, TimesAreMinutesAndSeconds)
     const PlayerController controller;
     for (const auto &c : cases)
         EXPECT_EQ(controller.timeText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+}
+
+// A pane makes its player before its view: the file is opened once, by the
+// view that takes the picture (opening it earlier meant opening it twice).
+// Without a view, playing opens it.
+TEST_F(PlayerControllerTest, TheFileIsOpenedOnceWhenAViewOrPlaybackNeedsIt)
+{
+    PlayerController shown(clip);
+    QList<QUrl> sources;
+    QObject::connect(shown.player(), &QMediaPlayer::sourceChanged, shown.player(),
+                     [&](const QUrl &source) { sources.append(source); });
+    EXPECT_EQ(shown.player()->mediaStatus(), QMediaPlayer::NoMedia);
+    {
+        QmlView view;
+        ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("PlayerView"),
+                              {{QStringLiteral("controller"), QVariant::fromValue(&shown)}}, 400));
+        EXPECT_EQ(sources, QList<QUrl>{clip});
+        ASSERT_TRUE(waitFor([&] { return std::abs(shown.player()->duration() - 6000) < 300; }));
+        view.expectNoWarnings();
+    }
+
+    PlayerController played(clip);
+    EXPECT_EQ(played.player()->mediaStatus(), QMediaPlayer::NoMedia);
+    played.play(1, 1.5);
+    EXPECT_EQ(played.player()->source(), clip);
+    ASSERT_TRUE(stopped(played));
+    EXPECT_GE(position(played), 1.5); // it played to the range's end
 }
 
 // The view shows the controller's picture with rounded corners and the
