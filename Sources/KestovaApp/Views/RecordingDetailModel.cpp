@@ -100,6 +100,17 @@ RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObj
                 readPosts();
         },
         Qt::QueuedConnection);
+
+    // The starting tab is known before the pane is made, so the pane is made
+    // with that tab's content only: the remembered one, else the rule's pick
+    // from what the recording has. The transcript is read meanwhile (on a
+    // worker), for the pane to show it as it comes.
+    m_transcript->load();
+    load();
+    if (m_services.lastTab && m_services.lastTab->contains(m_stem))
+        setTab(m_services.lastTab->value(m_stem));
+    else
+        setTab(DetailRules::defaultTab(int(m_reels.size()), pendingCount(), int(m_posts.size())));
 }
 
 RecordingDetailModel::~RecordingDetailModel() = default;
@@ -118,17 +129,11 @@ void RecordingDetailModel::shown()
 {
     // The media stack is started for a pane on screen, not for a selection
     // the pane has not been made for yet.
+    m_shown = true;
     makePlayer();
     load();
     if (m_watcher)
         m_watcher->start();
-    if (!m_seeded) {
-        m_seeded = true;
-        if (m_services.lastTab && m_services.lastTab->contains(m_stem))
-            setTab(m_services.lastTab->value(m_stem));
-        else
-            setTab(DetailRules::defaultTab(int(m_reels.size()), pendingCount(), int(m_posts.size())));
-    }
     if (m_proposed)
         m_proposed->shown();
     m_transcript->setVisible(true);
@@ -292,7 +297,7 @@ void RecordingDetailModel::recordingsChanged()
             m_player->reopen(playable());
         m_transcript->setRecording(m_recording);
         m_banner->setUrl(m_recording.url);
-        if (m_seeded)
+        if (m_shown)
             makePlayer();
         if (statusChanged)
             load();

@@ -333,7 +333,7 @@ private:
     bool m_postsUnreadable = false;
     Tab m_tab = Tab::Reels;
     bool m_userPickedTab = false;
-    bool m_seeded = false;
+    bool m_shown = false; // once on screen: the player may be made
     std::optional<RunStatus::Kind> m_runKind;
     QString m_playing;
     ContentIdeas::Filter m_filter = ContentIdeas::Filter::All;

@@ -14,9 +14,6 @@ Rectangle {
 
     color: Brand.bg
 
-    // The model picks its starting tab when shown: the tab's content is made
-    // only then (not first the other tab's), and the tabs take it without
-    // the fade a switch has.
     Component.onCompleted: {
         detail.shown();
         own = detail;
@@ -56,7 +53,6 @@ Rectangle {
                 { tab: "reels", label: "Content", badge: pane.detail.contentBadge }
             ]
             selection: pane.detail.tab
-            animated: pane.own !== null
             onPicked: tab => pane.detail.pickTab(tab)
         }
         Rectangle {
@@ -83,7 +79,7 @@ Rectangle {
                     x: 24
                     y: 24
                     width: parent.width - 48
-                    sourceComponent: pane.own === null ? null : pane.detail.tab === "reels" ? contentTab : sourceTab
+                    sourceComponent: pane.detail.tab === "reels" ? contentTab : sourceTab
                 }
             }
         }

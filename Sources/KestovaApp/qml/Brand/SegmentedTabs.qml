@@ -8,13 +8,12 @@ import Kestova
 // for the tab already selected) and leaves `selection` to the caller, so
 // the gold tab always follows the caller's state, also when the caller
 // switches tabs by itself. The tabs share the strip's width, which the
-// caller bounds. The gold moves with a short fade while `animated`.
+// caller bounds. The gold moves with a short fade.
 Rectangle {
     id: strip
 
     property var items: []
     property var selection
-    property bool animated: true
 
     // The widest tab's ideal width: every tab starts from it, so the tabs
     // share the strip evenly whatever the lengths of their titles.
@@ -73,7 +72,6 @@ Rectangle {
                 Accessible.selected: selected
 
                 Behavior on color {
-                    enabled: strip.animated
                     ColorAnimation {
                         duration: 150
                         easing.type: Easing.OutQuad
