@@ -12,6 +12,8 @@ Rectangle {
     id: view
 
     readonly property MainWindowModel window: App.mainWindow
+    // Whether the window has drawn a frame since this view was made.
+    property bool framed: false
 
     objectName: "content"
     color: Brand.bg
@@ -96,17 +98,34 @@ Rectangle {
 
                         delegate: Loader {
                             required property var modelData
+                            // Asked for before the window's first frame.
+                            property bool early: false
 
                             width: detailHolder.width
                             height: detailHolder.height
-                            asynchronous: true
-                            // The pane is parented while it is still being
-                            // made: shown half-built, its tab strip and reels
-                            // would pop in and move what is under the pointer.
+                            // A pane asked for before the window's first
+                            // frame is made after it, in one go: made in
+                            // slices beside that frame, it would slow it
+                            // and still be finished only a dozen frames
+                            // later. Later ones are made in slices, so that
+                            // moving through the list never waits for a pane
+                            // passed over.
+                            active: view.framed
+                            asynchronous: !early
+                            // An asynchronous pane is parented while it is
+                            // still being made: shown half-built, its tab
+                            // strip and reels would pop in and move what is
+                            // under the pointer.
                             visible: status === Loader.Ready
-                            Component.onCompleted: setSource("RecordingDetail.qml", {
-                                    "detail": modelData
-                                })
+                            Component.onCompleted: {
+                                // Nothing waits for a hidden window's frame.
+                                if (!view.Window.window || !view.Window.window.visible)
+                                    view.framed = true;
+                                early = !view.framed;
+                                setSource("RecordingDetail.qml", {
+                                        "detail": modelData
+                                    });
+                            }
                         }
                     }
                 }
@@ -123,6 +142,14 @@ Rectangle {
                         })
                 }
             }
+        }
+    }
+
+    Connections {
+        target: view.Window.window
+        enabled: !view.framed
+        function onFrameSwapped() {
+            view.framed = true;
         }
     }
 
