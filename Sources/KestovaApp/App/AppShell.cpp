@@ -5,6 +5,7 @@
 #include "App/ApplicationService.h"
 #include "App/GraphicsWarmUp.h"
 #include "App/MainWindows.h"
+#include "App/MediaBackendWarmUp.h"
 #include "App/QuitSignals.h"
 #include "BackgroundLaunch.h"
 #include "Library/RecordingStore.h"
@@ -90,8 +91,10 @@ int run(int &argc, char **argv)
             window, &QQuickWindow::frameSwapped, &context, [&graphics] { graphics.release(); },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
-    if (!BackgroundLaunch::hideWindowAtLaunch(background))
+    if (!BackgroundLaunch::hideWindowAtLaunch(background)) {
         showMainWindow(engine);
+        MediaBackendWarmUp::start();
+    }
     qCInfo(lcShell) << (background ? "started in the background" : "started");
     const int status = application.exec();
     // The program's children end with it; a render cut short is queued
