@@ -62,11 +62,15 @@ void PlayerController::setUrl(const QUrl &url)
     Q_EMIT urlChanged();
 }
 
+bool PlayerController::opened() const
+{
+    return !m_player->source().isEmpty();
+}
+
 void PlayerController::open()
 {
-    if (m_opened || m_url.isEmpty())
+    if (opened() || m_url.isEmpty())
         return;
-    m_opened = true;
     // At the end the backend leaves the player stopped at the last position
     // without looping or moving on, which is how it should end here.
     m_player->setSource(m_url);
@@ -79,7 +83,6 @@ void PlayerController::reopen(const QUrl &url)
     // Through no file, so that the same path is read again from its start.
     m_player->setSource(QUrl());
     m_player->setSource(url);
-    m_opened = !url.isEmpty();
     setCurrentTime(0);
     if (url != m_url) {
         m_url = url;
@@ -97,7 +100,7 @@ void PlayerController::setVideoOutput(QObject *output)
     // The media backend keeps sending frames to the sink it had when the
     // file was opened, so an open file is opened again around the change, at
     // the same position and in the same state.
-    const bool wasOpen = m_opened;
+    const bool wasOpen = opened();
     const qint64 position = m_player->position();
     const QMediaPlayer::PlaybackState state = m_player->playbackState();
     if (wasOpen)

@@ -85,6 +85,8 @@ Q_SIGNALS:
     void videoOutputChanged();
 
 private:
+    // Whether the player has been given the file.
+    bool opened() const;
     // Gives the player its file the first time it is needed.
     void open();
     void observe();
@@ -93,7 +95,6 @@ private:
     void setStopAt(std::optional<double> seconds);
 
     QUrl m_url;
-    bool m_opened = false; // the player has been given `m_url`
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;
     // Where the frames go while no view shows them: the player's clock only

@@ -128,10 +128,13 @@ QDateTime RecordingDetailModel::now() const
 void RecordingDetailModel::shown()
 {
     // The media stack is started for a pane on screen, not for a selection
-    // the pane has not been made for yet.
+    // the pane has not been made for yet. Showing again reads the reels and
+    // posts again; the first time, the model read them when it was made.
+    const bool again = m_shown;
     m_shown = true;
     makePlayer();
-    load();
+    if (again)
+        load();
     if (m_watcher)
         m_watcher->start();
     if (m_proposed)

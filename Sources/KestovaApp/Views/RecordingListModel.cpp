@@ -232,7 +232,7 @@ void RecordingListModel::rebuild()
     if (stems(rows) == stems(m_rows)) {
         // The same rows: their fields may have changed, the views keep their place.
         m_rows = std::move(rows);
-        refreshAll();
+        announceAll({});
     } else {
         beginResetModel();
         m_rows = std::move(rows);
@@ -245,10 +245,14 @@ void RecordingListModel::rebuild()
 
 void RecordingListModel::refreshAll(const QList<int> &roles)
 {
-    if (m_rows.isEmpty())
-        return;
     m_zone = QTimeZone::systemTimeZone();
-    Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
+    announceAll(roles);
+}
+
+void RecordingListModel::announceAll(const QList<int> &roles)
+{
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
 }
 
 void RecordingListModel::selectionChanged()

@@ -99,14 +99,17 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    // Reads the zone again and tells the views every row changed.
     void refreshAll(const QList<int> &roles = {});
+    // Tells the views every row changed (`roles`, or all of them).
+    void announceAll(const QList<int> &roles);
     QDateTime now() const;
 
     Sources m_sources;
     QString m_query;
     QList<Recording> m_rows;
     // The zone the rows' times are shown in, read again whenever the rows
-    // are: finding it means reading the system's settings, too slow for
-    // every role of every row.
-    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    // are (there are none before the first rebuild): finding it means
+    // reading the system's settings, too slow for every role of every row.
+    QTimeZone m_zone;
 };

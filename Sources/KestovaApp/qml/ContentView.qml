@@ -12,8 +12,6 @@ Rectangle {
     id: view
 
     readonly property MainWindowModel window: App.mainWindow
-    // Whether the window has drawn a frame since this view was made.
-    property bool framed: false
 
     objectName: "content"
     color: Brand.bg
@@ -110,7 +108,7 @@ Rectangle {
                             // later. Later ones are made in slices, so that
                             // moving through the list never waits for a pane
                             // passed over.
-                            active: view.framed
+                            active: firstFrame.drawn
                             asynchronous: !early
                             // An asynchronous pane is parented while it is
                             // still being made: shown half-built, its tab
@@ -120,8 +118,8 @@ Rectangle {
                             Component.onCompleted: {
                                 // Nothing waits for a hidden window's frame.
                                 if (!view.Window.window || !view.Window.window.visible)
-                                    view.framed = true;
-                                early = !view.framed;
+                                    firstFrame.drawn = true;
+                                early = !firstFrame.drawn;
                                 setSource("RecordingDetail.qml", {
                                         "detail": modelData
                                     });
@@ -145,12 +143,9 @@ Rectangle {
         }
     }
 
-    Connections {
-        target: view.Window.window
-        enabled: !view.framed
-        function onFrameSwapped() {
-            view.framed = true;
-        }
+    // Whether the window has drawn a frame since this view was made.
+    FirstFrame {
+        id: firstFrame
     }
 
     // Made while a recording is about to be deleted.

@@ -20,25 +20,13 @@ Item {
     // the background set-up) runs once the window has drawn its first frame,
     // so that the window is not kept waiting by it; at once when the window
     // stays hidden (a start in the background).
-    property bool startedUp: false
-
-    function startUp() {
-        if (startedUp)
-            return;
-        startedUp = true;
-        App.launch.rootShown();
-    }
-
-    Connections {
-        target: root.Window.window
-        enabled: !root.startedUp
-        function onFrameSwapped() {
-            root.startUp();
-        }
+    FirstFrame {
+        id: firstFrame
+        onDrawnChanged: App.launch.rootShown()
     }
 
     Component.onCompleted: {
         if (App.launch.background)
-            startUp();
+            firstFrame.drawn = true;
     }
 }
