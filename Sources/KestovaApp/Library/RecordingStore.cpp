@@ -295,13 +295,22 @@ void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const std
 // A scan sets off one probe per recording and they come back one by one,
 // often many at once: every listener (the list's titles and facts among
 // them) takes them in together, once the main thread has handled what had
-// arrived, not once per probe.
+// arrived, not once per probe. The last one out is published at once: the
+// next frame (at start, the one with the selected recording's pane) then
+// shows every probe, not a frame after it.
 void RecordingStore::publishProbes()
 {
+    if (m_probing.isEmpty()) {
+        m_probesToPublish = false; // a publication still queued finds nothing left
+        Q_EMIT recordingsChanged();
+        return;
+    }
     if (m_probesToPublish)
         return;
     m_probesToPublish = true;
     QTimer::singleShot(0, this, [this] {
+        if (!m_probesToPublish)
+            return;
         m_probesToPublish = false;
         Q_EMIT recordingsChanged();
     });

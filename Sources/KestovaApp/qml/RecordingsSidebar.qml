@@ -181,6 +181,10 @@ Rectangle {
             currentIndex: rail.recordings.selectedRow
             highlightFollowsCurrentItem: false
             boundsBehavior: Flickable.StopAtBounds
+            // Rows are made for the rows in view only: rows made ahead of
+            // the scroll are made in slices between frames, and at start each
+            // slice is one more frame after the window has settled.
+            cacheBuffer: 0
             KeyNavigation.tab: settingsButton
             KeyNavigation.backtab: search
             onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
