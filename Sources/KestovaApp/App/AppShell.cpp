@@ -4,8 +4,8 @@
 #include "App/AppLaunch.h"
 #include "App/ApplicationService.h"
 #include "App/GraphicsWarmUp.h"
+#include "App/LibraryWarmUp.h"
 #include "App/MainWindows.h"
-#include "App/MediaBackendWarmUp.h"
 #include "App/QuitSignals.h"
 #include "BackgroundLaunch.h"
 #include "Library/RecordingStore.h"
@@ -93,7 +93,7 @@ int run(int &argc, char **argv)
     }
     if (!BackgroundLaunch::hideWindowAtLaunch(background)) {
         showMainWindow(engine);
-        MediaBackendWarmUp::start();
+        LibraryWarmUp::start(qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)));
     }
     qCInfo(lcShell) << (background ? "started in the background" : "started");
     const int status = application.exec();

@@ -1,25 +1,84 @@
-#include "App/MediaBackendWarmUp.h"
+#include "App/LibraryWarmUp.h"
 
+#include <QFile>
 #include <QLibrary>
 #include <QLibraryInfo>
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QThreadPool>
 
-namespace MediaBackendWarmUp {
+namespace {
 
-void start()
+// The modules the pane imports that the window does not, in the order it
+// reaches them.
+constexpr const char *paneModules[] = {"QtQuick/Controls/Basic", "QtQuick/Templates", "QtQuick/Controls/impl",
+                                       "QtQuick/Window", "QtMultimedia"};
+
+// The plugin library a module's qmldir names ("plugin NAME", or "optional
+// plugin NAME"); empty when it names none.
+QString pluginOf(const QString &moduleDir)
+{
+    QFile qmldir(moduleDir + QStringLiteral("/qmldir"));
+    if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!qmldir.atEnd()) {
+        const QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+        const qsizetype at = words.value(0) == "optional" ? 1 : 0;
+        if (words.size() > at + 1 && words.at(at) == "plugin")
+            return moduleDir + QStringLiteral("/lib") + QString::fromUtf8(words.at(at + 1)) + QStringLiteral(".so");
+    }
+    return {};
+}
+
+QStringList panePlugins()
+{
+    QStringList plugins;
+    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const char *module : paneModules) {
+        const QString plugin = pluginOf(imports + u'/' + QLatin1String(module));
+        if (!plugin.isEmpty())
+            plugins.append(plugin);
+    }
+    return plugins;
+}
+
+QStringList mediaBackend()
 {
     const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND");
     if (backend.isEmpty() || !backend.contains(QRegularExpression(QStringLiteral("^[a-z0-9]+$"))))
+        return {};
+    return {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia/lib") + backend +
+            QStringLiteral("mediaplugin.so")};
+}
+
+void loadOnWorker(const QStringList &paths)
+{
+    if (paths.isEmpty())
         return;
-    const QString path = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia/lib") + backend +
-                         QStringLiteral("mediaplugin.so");
-    QThreadPool::globalInstance()->start([path] {
-        // Qt's plugin loader shares the loaded library by its file name; it
-        // stays loaded for the player (a QLibrary going away does not unload).
-        QLibrary library(path);
-        library.load();
+    QThreadPool::globalInstance()->start([paths] {
+        // Qt's plugin loaders share a loaded library by its file name; it
+        // stays loaded for them (a QLibrary going away does not unload).
+        for (const QString &path : paths) {
+            QLibrary library(path);
+            library.load();
+        }
     });
 }
 
-} // namespace MediaBackendWarmUp
+} // namespace
+
+namespace LibraryWarmUp {
+
+void start(QQuickWindow *window)
+{
+    loadOnWorker(mediaBackend());
+    if (!window)
+        return;
+    // The swap is reported on the render thread: it only hands the list on.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [plugins = panePlugins()] { loadOnWorker(plugins); },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+} // namespace LibraryWarmUp

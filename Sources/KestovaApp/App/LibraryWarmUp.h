@@ -1,14 +1,22 @@
 #pragma once
 
-// The media backend (Qt's plugin, and the libav and codec libraries it links)
-// is loaded the first time a player is made: on the main thread, while the
-// first recording's pane is being made, just after the window's first frame.
-// Its library is loaded on a worker instead while that frame is drawn, so the
-// player finds it mapped and only sets the backend up.
-namespace MediaBackendWarmUp {
+class QQuickWindow;
 
-// Loads the library of the backend QT_MEDIA_BACKEND names, from Qt's plugin
-// folder, on a pool thread, and keeps it; nothing when there is none.
-void start();
+// The first recording's pane is made just after the window's first frame, on
+// the main thread, which waits meanwhile for the libraries it needs: the QML
+// plugins of the controls and the player it imports (loaded by the QML type
+// loader as it reads the pane), and the media backend (Qt's plugin and the
+// libav and codec libraries it links, loaded when the player is made). A
+// worker loads them ahead, so the pane finds them mapped.
+namespace LibraryWarmUp {
 
-} // namespace MediaBackendWarmUp
+// On a pool thread, keeping them loaded: at once the media backend
+// QT_MEDIA_BACKEND names, from Qt's plugin folder (the pane needs it last, and
+// it is loaded while the first frame is drawn); once `window` has swapped its
+// first frame, the plugins of the QML modules the pane imports beyond the
+// window's, as their qmldir files in Qt's QML folder name them (loaded beside
+// the first frame, they slowed it). A backend or module that is not there is
+// passed over.
+void start(QQuickWindow *window);
+
+} // namespace LibraryWarmUp
