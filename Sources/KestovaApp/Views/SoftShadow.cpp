@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,7 +11,9 @@ namespace {
 
 // One pass of a Gaussian of deviation `sigma` over the alpha channel along
 // rows (`horizontal`) or columns; the colour channels follow the alpha,
-// since the shape has one colour.
+// since the shape has one colour. The alpha is read once into floats and
+// each pass walks whole rows, so that the vertical pass, too, reads memory
+// in order (the shadow is painted while the window waits for its frame).
 void blurPass(QImage &image, qreal sigma, bool horizontal)
 {
     const int reach = int(std::ceil(3 * sigma));
@@ -23,26 +26,37 @@ void blurPass(QImage &image, qreal sigma, bool horizontal)
     for (float &weight : kernel)
         weight /= total;
 
-    const int lines = horizontal ? image.height() : image.width();
-    const int length = horizontal ? image.width() : image.height();
-    std::vector<float> source(static_cast<size_t>(length));
-    for (int line = 0; line < lines; ++line) {
-        const auto pixel = [&](int at) -> QRgb & {
-            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(line))[at]
-                              : reinterpret_cast<QRgb *>(image.scanLine(at))[line];
-        };
-        for (int at = 0; at < length; ++at)
-            source[size_t(at)] = float(qAlpha(pixel(at)));
-        for (int at = 0; at < length; ++at) {
-            float sum = 0;
-            for (int k = -reach; k <= reach; ++k) {
-                const int from = at + k;
-                if (from >= 0 && from < length)
-                    sum += source[size_t(from)] * kernel[size_t(k + reach)];
+    const int width = image.width();
+    const int height = image.height();
+    const auto at = [width](int x, int y) { return size_t(y) * size_t(width) + size_t(x); };
+    std::vector<float> alpha(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            alpha[at(x, y)] = float(qAlpha(row[x]));
+    }
+    // Every sum adds its terms in the same order, nearest the start first,
+    // and each step runs along a row.
+    std::vector<float> sums(alpha.size(), 0.0f);
+    for (int y = 0; y < height; ++y) {
+        float *into = sums.data() + at(0, y);
+        for (int k = -reach; k <= reach; ++k) {
+            const float weight = kernel[size_t(k + reach)];
+            if (horizontal) {
+                const float *from = alpha.data() + at(0, y);
+                for (int x = std::max(0, -k); x < std::min(width, width - k); ++x)
+                    into[x] += from[x + k] * weight;
+            } else if (y + k >= 0 && y + k < height) {
+                const float *from = alpha.data() + at(0, y + k);
+                for (int x = 0; x < width; ++x)
+                    into[x] += from[x] * weight;
             }
-            const int alpha = qBound(0, int(std::lround(sum)), 255);
-            pixel(at) = qRgba(0, 0, 0, alpha);
         }
+    }
+    for (int y = 0; y < height; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgba(0, 0, 0, qBound(0, int(std::lround(sums[at(x, y)])), 255));
     }
 }
 
