@@ -322,6 +322,7 @@ import Kestova
 Item {
     property alias button: button
     property alias list: list
+    property alias spot: spot
     implicitHeight: 240
     PlainButton {
         id: button
@@ -329,6 +330,21 @@ Item {
         height: 40
         help: "Refresh recordings"
         helpDelay: 0
+    }
+    // A tool tip declared in a view of another folder finds its own file.
+    Rectangle {
+        id: spot
+        y: 200
+        width: 40
+        height: 40
+        HoverHandler {
+            id: spotHover
+        }
+        HoverHelp {
+            shown: spotHover.hovered
+            text: "Anywhere"
+            delay: 0
+        }
     }
     ListView {
         id: list
@@ -366,6 +382,10 @@ Item {
     QObject *tip = nullptr;
     ASSERT_TRUE(waitFor([&] { return (tip = tipText()) != nullptr; }));
     EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Refresh recordings"));
+    auto *spot = host->property("spot").value<QQuickItem *>();
+    QTest::mouseMove(&view.window(), QPoint(20, 220));
+    ASSERT_TRUE(waitFor([&] { return (tip = spot->findChild<QObject *>(QStringLiteral("toolTipText"))) != nullptr; }));
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Anywhere"));
 
     auto *list = host->property("list").value<QQuickItem *>();
     QQuickItem *handle = view.find(QStringLiteral("scrollHandle"));

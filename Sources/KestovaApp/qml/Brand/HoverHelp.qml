@@ -14,8 +14,10 @@ Loader {
 
     active: shown && text !== ""
     asynchronous: true
-    // By address, so that the tool tip is compiled when it is first made.
-    source: "BrandToolTip.qml"
+    // By address, so that the tool tip is compiled when it is first made;
+    // resolved here, as a plain name would be looked for beside the view
+    // that declares the help.
+    source: Qt.resolvedUrl("BrandToolTip.qml")
     onLoaded: {
         item.parent = help.owner;
         item.delay = help.delay;
