@@ -47,7 +47,7 @@ RowLayout {
                 HoverHandler {
                     id: titleHover
                 }
-                BrandToolTip {
+                HoverHelp {
                     shown: titleHover.hovered && title.truncated
                     text: root.detail.title
                 }
@@ -81,7 +81,7 @@ RowLayout {
         HoverHandler {
             id: rediscoverHover
         }
-        BrandToolTip {
+        HoverHelp {
             shown: rediscoverHover.hovered
             text: root.detail.rediscoverTooltip
         }
@@ -102,7 +102,7 @@ RowLayout {
         HoverHandler {
             id: discoverHover
         }
-        BrandToolTip {
+        HoverHelp {
             shown: discoverHover.hovered
             text: root.detail.findReelsHelp
         }

@@ -52,7 +52,7 @@ Item {
         id: pointer
     }
 
-    BrandToolTip {
+    HoverHelp {
         shown: pointer.hovered && !menu.visible
         text: "More actions"
     }

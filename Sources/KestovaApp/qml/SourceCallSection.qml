@@ -182,7 +182,7 @@ ColumnLayout {
                         flat: true
                         padding: 0
                         background: null
-                        BrandToolTip {
+                        HoverHelp {
                             shown: copyRoom.hovered
                             text: "Copy room code"
                         }

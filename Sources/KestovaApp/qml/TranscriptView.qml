@@ -38,7 +38,7 @@ ColumnLayout {
             visible: root.transcript.lineCount > 0
             compact: true
             text: root.transcript.copied ? "Copied" : "Copy transcript"
-            BrandToolTip {
+            HoverHelp {
                 shown: copyButton.hovered
                 text: "Copy the whole transcript with timestamps"
             }
@@ -46,101 +46,106 @@ ColumnLayout {
         }
     }
 
-    // The empty-state card.
-    Rectangle {
-        objectName: "emptyCard"
-        visible: root.transcript.lineCount === 0
+    // The empty-state card; made only while there are no lines, as most
+    // recordings have some.
+    Loader {
         Layout.fillWidth: true
-        implicitHeight: cardRow.implicitHeight + 44
-        radius: 16
-        color: Brand.card
-        border.width: 1
-        border.color: Brand.line
+        active: root.transcript.lineCount === 0
+        visible: active
 
-        RowLayout {
-            id: cardRow
-            anchors.fill: parent
-            anchors.margins: 22
-            spacing: 20
+        sourceComponent: Rectangle {
+            objectName: "emptyCard"
+            implicitHeight: cardRow.implicitHeight + 44
+            radius: 16
+            color: Brand.card
+            border.width: 1
+            border.color: Brand.line
 
-            Image {
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 4
-                source: "image://symbol/text.quote/gold"
-                sourceSize: Qt.size(24, 24)
-            }
+            RowLayout {
+                id: cardRow
+                anchors.fill: parent
+                anchors.margins: 22
+                spacing: 20
 
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                spacing: 10
+                Image {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 4
+                    source: "image://symbol/text.quote/gold"
+                    sourceSize: Qt.size(24, 24)
+                }
 
-                SerifTitle {
-                    objectName: "cardTitle"
+                ColumnLayout {
                     Layout.fillWidth: true
-                    markup: root.transcript.cardTitle
-                    size: 24
-                }
-                Note {
-                    objectName: "cardNote"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 560
-                    size: 14
-                    text: root.transcript.cardNote
-                }
-                GoldButton {
-                    objectName: "transcribe"
-                    visible: root.transcript.cardButton !== ""
-                    Layout.topMargin: 2
-                    compact: true
-                    text: root.transcript.cardButton
-                    enabled: root.transcript.cardButtonEnabled
-                    onClicked: root.transcript.start()
-                }
-                Note {
-                    visible: root.transcript.cardBelow !== ""
-                    size: 13.5
-                    text: root.transcript.cardBelow
-                }
-                RowLayout {
-                    visible: root.transcript.cardSpinner !== ""
+                    Layout.alignment: Qt.AlignTop
                     spacing: 10
 
-                    Spinner {
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                        running: parent.visible
+                    SerifTitle {
+                        objectName: "cardTitle"
+                        Layout.fillWidth: true
+                        markup: root.transcript.cardTitle
+                        size: 24
                     }
-                    Text {
-                        objectName: "spinnerText"
-                        text: root.transcript.cardSpinner
-                        textFormat: Text.PlainText
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 13
-                        color: Brand.muted
+                    Note {
+                        objectName: "cardNote"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: 560
+                        size: 14
+                        text: root.transcript.cardNote
                     }
-                }
-                ErrorBox {
-                    objectName: "failure"
-                    visible: root.transcript.cardFailure !== ""
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 560
-                    text: root.transcript.cardFailure
-                }
-                RowLayout {
-                    objectName: "retryRow"
-                    visible: root.transcript.cardRetry
-                    spacing: 10
-
                     GoldButton {
+                        objectName: "transcribe"
+                        visible: root.transcript.cardButton !== ""
+                        Layout.topMargin: 2
                         compact: true
-                        text: "Try again"
+                        text: root.transcript.cardButton
+                        enabled: root.transcript.cardButtonEnabled
                         onClicked: root.transcript.start()
                     }
-                    QuietButton {
-                        compact: true
-                        text: "Dismiss"
-                        onClicked: root.transcript.dismiss()
+                    Note {
+                        visible: root.transcript.cardBelow !== ""
+                        size: 13.5
+                        text: root.transcript.cardBelow
+                    }
+                    RowLayout {
+                        visible: root.transcript.cardSpinner !== ""
+                        spacing: 10
+
+                        Spinner {
+                            Layout.preferredWidth: 16
+                            Layout.preferredHeight: 16
+                            running: parent.visible
+                        }
+                        Text {
+                            objectName: "spinnerText"
+                            text: root.transcript.cardSpinner
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 13
+                            color: Brand.muted
+                        }
+                    }
+                    ErrorBox {
+                        objectName: "failure"
+                        visible: root.transcript.cardFailure !== ""
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: 560
+                        text: root.transcript.cardFailure
+                    }
+                    RowLayout {
+                        objectName: "retryRow"
+                        visible: root.transcript.cardRetry
+                        spacing: 10
+
+                        GoldButton {
+                            compact: true
+                            text: "Try again"
+                            onClicked: root.transcript.start()
+                        }
+                        QuietButton {
+                            compact: true
+                            text: "Dismiss"
+                            onClicked: root.transcript.dismiss()
+                        }
                     }
                 }
             }
