@@ -85,15 +85,16 @@ int run(int &argc, char **argv)
         qCInfo(lcShell) << "activated";
         showMainWindow(engine);
     });
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     // The window's own context keeps the driver loaded from its first frame on.
-    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0))) {
+    if (window) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &context, [&graphics] { graphics.release(); },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     if (!BackgroundLaunch::hideWindowAtLaunch(background)) {
         showMainWindow(engine);
-        LibraryWarmUp::start(qobject_cast<QQuickWindow *>(engine.rootObjects().value(0)));
+        LibraryWarmUp::start(window);
     }
     qCInfo(lcShell) << (background ? "started in the background" : "started");
     const int status = application.exec();

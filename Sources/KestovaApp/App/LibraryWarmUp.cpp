@@ -52,14 +52,14 @@ QStringList mediaBackend()
             QStringLiteral("mediaplugin.so")};
 }
 
-void loadOnWorker(const QStringList &paths)
+// Finds the libraries on the worker too: no file is read on the main thread
+// or the render thread for them.
+void loadOnWorker(QStringList (*libraries)())
 {
-    if (paths.isEmpty())
-        return;
-    QThreadPool::globalInstance()->start([paths] {
+    QThreadPool::globalInstance()->start([libraries] {
         // Qt's plugin loaders share a loaded library by its file name; it
         // stays loaded for them (a QLibrary going away does not unload).
-        for (const QString &path : paths) {
+        for (const QString &path : libraries()) {
             QLibrary library(path);
             library.load();
         }
@@ -72,12 +72,12 @@ namespace LibraryWarmUp {
 
 void start(QQuickWindow *window)
 {
-    loadOnWorker(mediaBackend());
+    loadOnWorker(mediaBackend);
     if (!window)
         return;
-    // The swap is reported on the render thread: it only hands the list on.
+    // The swap is reported on the render thread: it only hands the work on.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [plugins = panePlugins()] { loadOnWorker(plugins); },
+        window, &QQuickWindow::frameSwapped, window, [] { loadOnWorker(panePlugins); },
         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
