@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -408,7 +409,12 @@ TEST(Brand, FieldRingFollowsFocusAndMonoUsesMonospace)
     QQuickItem *field =
         view.load(QStringLiteral("Kestova"), QStringLiteral("BrandField"), {{QStringLiteral("mono"), true}}, 240);
     ASSERT_TRUE(field);
-    EXPECT_EQ(QFontInfo(field->property("font").value<QFont>()).fixedPitch(), true);
+    // Monospace as a reader sees it: narrow and wide letters take the same
+    // room. (Some monospace faces, such as Noto Sans Mono, don't say they
+    // are fixed pitch although every glyph has the same advance.)
+    const QFontMetricsF metrics(field->property("font").value<QFont>());
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                     metrics.horizontalAdvance(QStringLiteral("MMMM")));
     EXPECT_EQ(field->property("font").value<QFont>().pixelSize(), 13);
     QQuickItem *ring = view.find(QStringLiteral("ring"));
     ASSERT_TRUE(ring);
