@@ -72,3 +72,12 @@ function(kestova_add_tests name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
+
+# A CTest entry that runs some of a suite's tests in one go (under Xvfb, as
+# another user): reported as skipped when none of them ran, from the line the
+# suites' main (or the wrapper itself) prints only then.
+function(kestova_add_wrapped_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_REGULAR_EXPRESSION "None of these tests ran:")
+endfunction()

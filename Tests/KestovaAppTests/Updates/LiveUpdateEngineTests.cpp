@@ -8,6 +8,7 @@
 #include "Updates/ReleaseFixture.h"
 #include "WaitFor.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
@@ -336,7 +337,8 @@ TEST_F(LiveUpdateEngineTest, TheHelperTakesOverOnceTheProgramEnds)
 }
 
 // Run by the "UpdateFolderAsNobody" test as a user who may not write the
-// build tree; as root (who writes anywhere) it has nothing to show.
+// folder this suite runs from; as root (who writes anywhere) it has nothing
+// to show.
 TEST(UpdateFolderAsNobody, AFolderTheUserCantChange)
 {
     if (::geteuid() == 0)
@@ -349,15 +351,15 @@ TEST(UpdateFolderAsNobody, AFolderTheUserCantChange)
                                  .programFolder = programFolder,
                                  .downloadFolder = QDir::tempPath() + QStringLiteral("/kestova-nobody-dl")});
     };
-    const QString inBuild = QStringLiteral(KESTOVA_BUILD_DIR "/Kestova Content System");
-    LiveUpdateEngine blocked = engineFor(inBuild);
+    const QString unwritable = QCoreApplication::applicationDirPath();
+    LiveUpdateEngine blocked = engineFor(unwritable + QStringLiteral("/Kestova Content System"));
     EXPECT_FALSE(blocked.canReplaceProgram());
     const Release offered{.version = QStringLiteral("1.4"),
                           .url = QStringLiteral("https://kestova.app/Kestova-1.4.tar.zst"),
                           .sha256 = QString(64, u'a')};
     const Prepared prepared = blocked.prepare(offered, QUrl(offered.url), {});
     ASSERT_TRUE(std::holds_alternative<Failure>(prepared));
-    EXPECT_EQ(std::get<Failure>(prepared), Failure::notWritable(QStringLiteral(KESTOVA_BUILD_DIR)));
+    EXPECT_EQ(std::get<Failure>(prepared), Failure::notWritable(unwritable));
 
     QTemporaryDir own;
     EXPECT_TRUE(engineFor(own.filePath(QStringLiteral("Kestova Content System"))).canReplaceProgram());
