@@ -5,6 +5,7 @@
 // window tests, which skip without an X server.
 
 #include "App/FinishedWizard.h"
+#include "App/OfflineProgram.h"
 #include "App/X11Windows.h"
 #include "Library/MediaFixtures.h"
 #include "PrivateSessionBus.h"
@@ -21,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -138,11 +140,11 @@ exit 0
                            {QStringLiteral("audioOnly"), true}});
     }
 
-    // Starts the program (`executable`, by default the build's; through
+    // Starts the program (`executable`, by default the build's in a folder
+    // that keeps it off the update host, see OfflineProgram.h; through
     // `launcher` when one is given: its program and the arguments that run
     // the executable) and waits for its main window.
-    void start(const QString &pathFirst = {}, const QHash<QString, QString> &extra = {},
-               const QString &executable = QStringLiteral(KESTOVA_APP_EXECUTABLE),
+    void start(const QString &pathFirst = {}, const QHash<QString, QString> &extra = {}, QString executable = {},
                const std::function<QPair<QString, QStringList>(const QString &)> &launcher = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -160,6 +162,9 @@ exit 0
                                           "kestova.previews.info=true\nkestova.update.info=true\n"
                                           "kestova.systemcheck.info=true"));
         program.setProcessEnvironment(environment);
+        if (executable.isEmpty())
+            executable = offlineProgram(home.path(QStringLiteral("program")));
+        ASSERT_FALSE(executable.isEmpty());
         if (launcher) {
             const QPair<QString, QStringList> command = launcher(executable);
             program.start(command.first, command.second);
@@ -293,6 +298,62 @@ exit 0
                  QString::number(found->center().x()), QString::number(found->center().y()), QStringLiteral("click"),
                  QStringLiteral("1")});
         return true;
+    }
+
+    // What X shows of `area` (in the main window's points) now.
+    QImage picture(const QRect &area) const
+    {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(window, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    }
+    // Waits until `area` shows what `wanted` looks for and has stopped
+    // changing (the same for 150 ms): the frames a change brings are drawn,
+    // so a click lands on what they show.
+    bool waitForPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted)
+    {
+        QImage last;
+        QElapsedTimer same;
+        const bool shown = waitFor([&] {
+            const QImage now = picture(area);
+            if (!wanted(now))
+                return false;
+            if (now != last) {
+                last = now;
+                same.start();
+            }
+            return same.elapsed() >= 150;
+        });
+        if (!shown)
+            ADD_FAILURE() << "no such picture at " << area.x() << "," << area.y() << " " << area.width() << "×"
+                          << area.height();
+        return shown;
+    }
+    // Waits until `area` looks other than `before`.
+    bool waitForChange(const QRect &area, const QImage &before)
+    {
+        return waitForPicture(area, [&](const QImage &now) { return now != before; });
+    }
+    // Waits until `area` is drawn: more than one colour.
+    bool waitForDrawn(const QRect &area)
+    {
+        return waitForPicture(area, [](const QImage &now) {
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    if (now.pixel(x, y) != now.pixel(0, 0))
+                        return true;
+            return false;
+        });
+    }
+    // Clicks the screen point `at` and waits until `area` (screen points)
+    // shows the click's effect.
+    bool clickUntilChanged(QPoint at, const QRect &area)
+    {
+        const QRect inWindow = area.translated(-x11.mapped(title).constFirst().geometry.topLeft());
+        const QImage before = picture(inWindow);
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        return waitForChange(inWindow, before);
     }
 
     // The main window, or `other` of the program's windows.

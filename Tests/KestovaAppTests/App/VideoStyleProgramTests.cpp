@@ -63,13 +63,15 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     start();
     x11.resize(window, 1400, 900);
     ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1400, 900); }));
-    QTest::qWait(500);
 
-    // The rail's settings menu (its gear at the bottom): "Video style…" is
-    // its fourth entry.
+    // The rail's settings menu (its gear at the bottom, once drawn at the
+    // new size): "Video style…" is its fourth entry. The menu opens above
+    // the gear.
     const QRect frame = x11.mapped(title).constFirst().geometry;
-    click(frame.topLeft() + QPoint(231, frame.height() - 24));
-    QTest::qWait(500);
+    const QPoint gear = frame.topLeft() + QPoint(231, frame.height() - 24);
+    const QRect aboveGear(frame.left(), frame.bottom() - 300, 400, 250);
+    ASSERT_TRUE(waitForDrawn(QRect(gear - frame.topLeft() - QPoint(12, 12), QSize(24, 24))));
+    ASSERT_TRUE(clickUntilChanged(gear, aboveGear));
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
           QStringLiteral("Return")});
     savePng(QStringLiteral("video-style-sheet-opened"));
@@ -84,22 +86,23 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     savePng(QStringLiteral("video-style-sheet-switched"));
 
     // The pencil of "Boxed" opens the editor on a copy; its hook becomes a band.
-    click(sheetPoint(pencil(0)));
-    QTest::qWait(800);
+    // Each click waits for what it opens to be drawn: a click that comes
+    // before the list is laid out closes it unchosen.
+    const auto around = [](QPoint centre, QSize size) {
+        return QRect(centre - QPoint(size.width() / 2, size.height() / 2), size);
+    };
+    ASSERT_TRUE(clickUntilChanged(sheetPoint(pencil(0)), around(editorPoint(stylePicker), QSize(200, 28))));
     savePng(QStringLiteral("template-editor-opened"));
-    click(editorPoint(stylePicker));
-    QTest::qWait(500);
-    click(editorPoint(styleEntry(3))); // "Band"
-    QTest::qWait(500);
-    // Drag the band 200 points down, past the 10-point threshold.
+    ASSERT_TRUE(clickUntilChanged(editorPoint(stylePicker), around(editorPoint(styleEntry(3)), QSize(160, 24))));
+    ASSERT_TRUE(
+        clickUntilChanged(editorPoint(styleEntry(3)), around(editorPoint(stylePicker), QSize(200, 28)))); // "Band"
+    // Drag the band 200 points down, past the 10-point threshold (X hands
+    // the moves to the program in order).
     const QPoint from = editorPoint(previewOrigin + QPoint(150, int(533 * 0.31)));
     xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
              QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 20; ++step) {
+    for (int step = 1; step <= 20; ++step)
         xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y() + step * 10)});
-        QTest::qWait(100);
-    }
-    QTest::qWait(500);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     savePng(QStringLiteral("template-editor-band-dragged"));
     keys({QStringLiteral("Return")});
@@ -116,10 +119,8 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     xdotool({QStringLiteral("mousemove"), QString::number(overGrid.x()), QString::number(overGrid.y()),
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
              QStringLiteral("80"), QStringLiteral("5")});
-    QTest::qWait(1500);
     savePng(QStringLiteral("video-style-sheet-custom-look"));
-    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("kestova.previews: .*failed"))))
-        << log.toStdString();
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("kestova.previews: .*failed")))) << log.toStdString();
 
     // Return closes the sheet; Settings… shows the same screen as a page.
     keys({QStringLiteral("Return")});
@@ -129,10 +130,11 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     const X11Windows::Window settings = x11.mapped(QStringLiteral("Settings")).constFirst();
     EXPECT_EQ(settings.geometry.size(), QSize(980, 680));
     click(settings.geometry.topLeft() + QPoint(60, 189)); // "Video style", the third section
-    QTest::qWait(1500);
+    EXPECT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
+               QStringLiteral("videoStyle");
+    }));
     savePng(QStringLiteral("settings-video-style"), settings.id);
-    EXPECT_EQ(UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")),
-              QStringLiteral("videoStyle"));
 }
 
 } // namespace
