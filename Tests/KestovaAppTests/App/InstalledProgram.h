@@ -2,7 +2,8 @@
 
 // The real `kestova` as a user has it: the build installed with `cmake
 // --install` into the test home, its bundle's config.json naming the
-// service address the test gives, started in a mount namespace whose
+// service address the test gives and an update address on this machine
+// (see OfflineProgram.h), started in a mount namespace whose
 // /etc/ssl/certs trusts HttpsTestServer (so the program reaches the test's
 // fakes over HTTPS with its ordinary trust). Skipped where such namespaces
 // are not permitted.
@@ -30,7 +31,9 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ReleaseFixture::installBuild(prefix()));
         writeFile(prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json"),
-                  QJsonDocument(QJsonObject{{QStringLiteral("apiURL"), apiURL}}).toJson());
+                  QJsonDocument(
+                      QJsonObject{{QStringLiteral("apiURL"), apiURL}, {QStringLiteral("updateURL"), offlineUpdateURL}})
+                      .toJson());
     }
 
     // Starts the installed program in the namespace (`pathFirst` at the

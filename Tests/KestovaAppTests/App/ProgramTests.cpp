@@ -1,5 +1,6 @@
 // The real `kestova` executable, started as a user or the system would.
 
+#include "App/OfflineProgram.h"
 #include "App/OnboardedDefaults.h"
 #include "HeldSchedulerLock.h"
 #include "Library/MediaFixtures.h"
@@ -50,7 +51,10 @@ public:
 
     void start(const QStringList &arguments = {})
     {
-        m_process.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), arguments);
+        // In the test home (made before the program): see OfflineProgram.h.
+        const QString executable = offlineProgram(QDir::homePath() + QStringLiteral("/program"));
+        ASSERT_FALSE(executable.isEmpty());
+        m_process.start(executable, arguments);
         ASSERT_TRUE(m_process.waitForStarted(generousWaitMs));
     }
     // The exit status, or -1 when it did not end in time.

@@ -1,6 +1,7 @@
 // The real `kestova` on an X server (Xvfb), as a user sees it: run by the
 // "ProgramWindowOnXvfb" test; skipped elsewhere.
 
+#include "App/OfflineProgram.h"
 #include "App/X11Windows.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
@@ -54,7 +55,9 @@ protected:
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kestova.shell.info=true"));
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), arguments);
+        const QString executable = offlineProgram(home.path(QStringLiteral("program")));
+        ASSERT_FALSE(executable.isEmpty());
+        process.start(executable, arguments);
         ASSERT_TRUE(process.waitForStarted(generousWaitMs));
     }
     bool waitForLog(QProcess &process, const QString &text)

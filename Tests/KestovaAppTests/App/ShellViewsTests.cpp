@@ -5,6 +5,7 @@
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
+#include "Updates/FakeUpdateEngine.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,8 @@
 namespace {
 
 // The program's context in a home of its own, with a set-up that succeeds at
-// once, so that the views' system checks pass.
+// once, so that the views' system checks pass, and an update engine that
+// finds no newer version without asking the update host.
 class ShellViews : public ::testing::Test
 {
 protected:
@@ -28,7 +30,9 @@ protected:
         progress(QStringLiteral("Creating workspace…"));
         return std::optional<Workspace::SetupError>{};
     }};
-    AppContext context{false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup};
+    AppContext context{
+        false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
+        std::make_shared<FakeUpdateEngine>(Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate})};
 
     static QVariantMap sized() { return {{QStringLiteral("implicitHeight"), 900}}; }
 
@@ -170,7 +174,7 @@ TEST_F(ShellViews, ContinueWaitsForEachStepThenTheLastStepOpensTheContent)
     QQuickItem *continueButton = view.find(QStringLiteral("continue"));
     ASSERT_TRUE(continueButton);
     EXPECT_FALSE(view.find(QStringLiteral("back"))->isVisible());
-    // The updates page's check ends (there is no manifest here), whatever it finds.
+    // The updates page's check ends: no newer version.
     ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
     QMetaObject::invokeMethod(continueButton, "clicked");
     EXPECT_EQ(context.onboarding().current(), QStringLiteral("systemCheck"));

@@ -17,6 +17,10 @@ class FakeUpdateEngine final : public UpdateEngine
 public:
     using Prepared = std::variant<QString, AppUpdate::Failure>;
 
+    FakeUpdateEngine() = default;
+    // An engine that answers every check with `everyCheck` at once: for
+    // views that show a check's outcome and must reach no update host.
+    explicit FakeUpdateEngine(const Updates::CheckResult &everyCheck) : m_everyCheck(everyCheck) {}
     ~FakeUpdateEngine() override { close(); }
 
     const TrustedURL::Hosts &hosts() const override { return m_hosts; }
@@ -26,7 +30,8 @@ public:
     Updates::CheckResult check() override
     {
         ++checks;
-        const Updates::CheckResult result = take(m_checkAnswers).value_or(Updates::CheckResult{});
+        const Updates::CheckResult result =
+            m_everyCheck ? *m_everyCheck : take(m_checkAnswers).value_or(Updates::CheckResult{});
         ++answered;
         return result;
     }
@@ -115,6 +120,7 @@ private:
     const TrustedURL::Hosts m_hosts{.makers = {QStringLiteral("kestova.app")}, .objectStore = QString()};
     QMutex m_mutex;
     QWaitCondition m_changed;
+    const std::optional<Updates::CheckResult> m_everyCheck;
     std::deque<Updates::CheckResult> m_checkAnswers;
     std::deque<Prepared> m_prepareAnswers;
     std::function<void(double)> m_progress;

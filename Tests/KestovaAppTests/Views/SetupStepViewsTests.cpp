@@ -5,6 +5,7 @@
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
+#include "Updates/FakeUpdateEngine.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,8 @@
 namespace {
 
 // The wizard and the settings window over the program's context in a home
-// of its own, with a set-up that succeeds at once.
+// of its own, with a set-up that succeeds at once and an update engine that
+// finds no newer version without asking the update host.
 class SetupStepViews : public ::testing::Test
 {
 protected:
@@ -29,7 +31,9 @@ protected:
 
     TempHome home;
     WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    AppContext context{false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup};
+    AppContext context{
+        false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
+        std::make_shared<FakeUpdateEngine>(Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate})};
 };
 
 TEST_F(SetupStepViews, TheWizardsRailFooterAndPagesFollowTheSteps)
