@@ -24,6 +24,17 @@ namespace {
 
 constexpr qsizetype errorTailCharacters = 1500;
 
+// The tail of a tool's error output, from the start of its first whole
+// line where the cut falls within one, so that it never opens mid-word.
+QString errorTail(const QString &text)
+{
+    const QString tail = KVSupport::Graphemes::right(text, errorTailCharacters);
+    if (tail.size() == text.size() || text.at(text.size() - tail.size() - 1) == u'\n')
+        return tail;
+    const qsizetype newline = tail.indexOf(u'\n');
+    return newline >= 0 && newline + 1 < tail.size() ? tail.mid(newline + 1) : tail;
+}
+
 // Guards both locked edits within the process.
 QMutex settingsLock;
 
@@ -130,9 +141,8 @@ RunResult run(const QString &executable, const QStringList &arguments, const QHa
         result.startFailed = true;
     } else if (!child.succeeded()) {
         const QString errorText = QString::fromUtf8(child.standardError);
-        result.error =
-            SetupError{QFileInfo(executable).fileName() + u' ' + arguments.value(0) + QStringLiteral(" failed:\n") +
-                       KVSupport::Graphemes::right(errorText, errorTailCharacters)};
+        result.error = SetupError{QFileInfo(executable).fileName() + u' ' + arguments.value(0) +
+                                  QStringLiteral(" failed:\n") + errorTail(errorText)};
     } else {
         result.output = QString::fromUtf8(child.standardOutput);
     }

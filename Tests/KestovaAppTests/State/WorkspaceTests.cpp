@@ -68,6 +68,19 @@ TEST(WorkspaceRun, FailureKeepsTheExactTailOfAMegabyteOfErrorOutput)
     EXPECT_EQ(result.error->message, QStringLiteral("sh -c failed:\n") + QString(1496, u'x') + QStringLiteral("TAIL"));
 }
 
+TEST(WorkspaceRun, FailureTailStartsAtALine)
+{
+    // 300 lines of 11 characters: the last 1500 begin with the end of line
+    // 164; the message opens with line 165.
+    const Workspace::RunResult result =
+        Workspace::run(shell, {QStringLiteral("-c"), QStringLiteral("seq -f 'line %04g.' 1 300 >&2; exit 1")});
+    ASSERT_TRUE(result.error);
+    QString expected = QStringLiteral("sh -c failed:\n");
+    for (int line = 165; line <= 300; ++line)
+        expected += QStringLiteral("line %1.\n").arg(line, 4, 10, QChar(u'0'));
+    EXPECT_EQ(result.error->message, expected);
+}
+
 TEST(WorkspaceRun, MessageWithoutArgumentsAndOnStartFailure)
 {
     TempHome home;
