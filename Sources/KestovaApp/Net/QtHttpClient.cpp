@@ -127,6 +127,9 @@ QNetworkRequest addressed(const QUrl &url, const std::optional<QHostAddress> &ad
         if (port != -1 && port != (url.scheme() == u"https" ? 443 : 80))
             host += ':' + QByteArray::number(port);
         request.setRawHeader("Host", host);
+        // HTTP/2 would name the address in its ":authority" and leave the
+        // Host header out; HTTP/1.1 carries the name.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     }
     request.setTransferTimeout(std::max(1, static_cast<int>(std::lround(idleSeconds * 1000))));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);

@@ -151,7 +151,7 @@ TEST(QtHttpClientLookup, ALookupThatNeverAnswersEndsTheRequestAtItsDeadlineUnsen
             return client.send(get(QUrl(QStringLiteral("https://updates.kestova.test/version.json")), 1, 1));
         }).result();
     EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_EQ(*resolver.asked, 1);
+    EXPECT_EQ(resolver.asked->load(), 1);
     EXPECT_EQ(response.status, 0);
     ASSERT_TRUE(response.transportError);
     EXPECT_EQ(response.transportError->text,
