@@ -351,7 +351,33 @@ HttpsTestServer::Reply BufferFake::handle(const HttpsTestServer::Request &reques
             return scripted->reply;
         }
     }
-    return answer(*operation, object.value(u"variables").toObject());
+    const HttpsTestServer::Reply reply = answer(*operation, object.value(u"variables").toObject());
+    if (*operation == Operation::create && m_holdCreate) {
+        m_holdCreate = false;
+        m_holding = true;
+        while (m_holding)
+            m_released.wait(&m_mutex);
+    }
+    return reply;
+}
+
+void BufferFake::holdNextCreate()
+{
+    QMutexLocker lock(&m_mutex);
+    m_holdCreate = true;
+}
+
+bool BufferFake::holding() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_holding;
+}
+
+void BufferFake::release()
+{
+    QMutexLocker lock(&m_mutex);
+    m_holding = false;
+    m_released.wakeAll();
 }
 
 HttpsTestServer::Reply BufferFake::answer(Operation operation, const QJsonObject &variables)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include <optional>
 
@@ -48,6 +49,8 @@ public:
     };
 
     explicit BufferFake(QString key = QStringLiteral("buffer-key-7f3a"));
+    // A held answer goes out, so the server can end.
+    ~BufferFake() { release(); }
 
     HttpsTestServer &server() { return m_server; }
     QUrl endpoint() const { return m_server.url(QStringLiteral("/")); }
@@ -70,6 +73,11 @@ public:
     void refuse(Operation operation, const QString &message, int times = 1);
     // Ids for the next posts created, in order, in place of "post-<n>".
     void setNextPostIDs(const QStringList &ids);
+    // The next create is carried out, and its answer then held until
+    // `release`: Buffer's answer on its way while the writer is stopped.
+    void holdNextCreate();
+    bool holding() const;
+    void release();
 
     int count(Operation operation) const;
     // The variables of every request of `operation`, in order.
@@ -87,6 +95,9 @@ private:
     QStringList checkVariables(Operation operation, const QJsonValue &variables) const;
 
     mutable QMutex m_mutex;
+    QWaitCondition m_released;
+    bool m_holdCreate = false;
+    bool m_holding = false;
     QString m_key;
     QStringList m_organizations{QStringLiteral("org-1")};
     QList<Channel> m_channels;

@@ -299,6 +299,13 @@ Offload::Services AppContext::offloadServices()
         .store = m_store.get(),
         .stateDir = AppState::shared().root,
         .busy = {.transcribing = [transcriber](const QString &stem) { return transcriber->isActive(stem); },
+                 .rendering =
+                     [](const QString &stem) {
+                         const QList<RenderQueueState::Job> &jobs = RenderQueueRunner::shared().state().jobs;
+                         return std::any_of(jobs.cbegin(), jobs.cend(), [&](const RenderQueueState::Job &job) {
+                             return job.stem == stem && job.status != RenderQueueState::Status::Failed;
+                         });
+                     },
                  .blockReason = [model](const QString &url) { return model->blockReason(url); }},
         .clips = [](const QString &stem) { return OffloadSheetModel::searchedClips(stem, Workspace::root()); },
         .now = {},

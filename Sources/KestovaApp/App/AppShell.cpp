@@ -9,7 +9,9 @@
 #include "App/QuitSignals.h"
 #include "BackgroundLaunch.h"
 #include "Library/RecordingStore.h"
+#include "Net/HttpClient.h"
 #include "Rendering/RenderQueueRunner.h"
+#include "Scheduler/AutoSchedulerRunner.h"
 #include "State/AppSupport.h"
 #include "State/AppVersion.h"
 #include "State/ProcessRunner.h"
@@ -98,6 +100,12 @@ int run(int &argc, char **argv)
     }
     qCInfo(lcShell) << (background ? "started in the background" : "started");
     const int status = application.exec();
+    // A running scheduler pass stops after its current item, and no network
+    // wait may hold the way out (only a pass's Buffer write in flight ends
+    // at its answer or deadline, so that its outcome is recorded).
+    if (AutoSchedulerRunner *runner = AutoSchedulerRunner::shared())
+        runner->stop();
+    HttpClient::shared().quit();
     // The program's children end with it; a render cut short is queued
     // again at the next start.
     ProcessRunner::stopAll();

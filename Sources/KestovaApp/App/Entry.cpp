@@ -1,6 +1,8 @@
 #include "App/Entry.h"
 
 #include "App/AppShell.h"
+#include "App/QuitSignals.h"
+#include "Net/HttpClient.h"
 #include "Scheduler/HeadlessScheduler.h"
 #include "Scheduler/SchedulerSelfTest.h"
 #include "State/AppSupport.h"
@@ -25,10 +27,18 @@ int runHeadless(Entry::LaunchMode mode, int &argc, char **argv)
     // The windowed start's name, so both find the same folders.
     QCoreApplication::setApplicationName(QStringLiteral("kestova"));
     AppSupport::migrateIfNeeded();
-    QTimer::singleShot(0, &application, [mode] {
-        QCoreApplication::exit(mode == Entry::LaunchMode::schedulerSelfTest ? SchedulerSelfTest::run()
-                                                                            : HeadlessScheduler::run());
+    if (mode == Entry::LaunchMode::schedulerSelfTest) {
+        QTimer::singleShot(0, &application, [] { QCoreApplication::exit(SchedulerSelfTest::run()); });
+        return application.exec();
+    }
+    // A stop (logout, `systemctl stop`, the timer's own) ends the pass after
+    // its current item, and no network wait holds the way out.
+    const auto pace = std::make_shared<PassPace>();
+    const QuitSignals quitSignals([pace] {
+        pace->stop();
+        HttpClient::shared().quit();
     });
+    QTimer::singleShot(0, &application, [pace] { QCoreApplication::exit(HeadlessScheduler::run(pace)); });
     return application.exec();
 }
 

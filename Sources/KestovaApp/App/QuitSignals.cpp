@@ -28,7 +28,7 @@ void onSignal(int number)
 
 } // namespace
 
-QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
+QuitSignals::QuitSignals(std::function<void()> onQuit, QObject *parent) : QObject(parent), m_onQuit(std::move(onQuit))
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
@@ -68,5 +68,5 @@ void QuitSignals::received()
     while (::read(m_read, &number, 1) == 1)
         qCInfo(lcQuitSignals).noquote()
             << QStringLiteral("quitting on SIG%1").arg(QString::fromLatin1(sigabbrev_np(number)));
-    QCoreApplication::quit();
+    m_onQuit();
 }

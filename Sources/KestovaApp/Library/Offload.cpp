@@ -122,6 +122,8 @@ std::optional<QString> blockReason(const Recording &recording, const Busy &busy)
                                  : QStringLiteral("There's no video file to offload.");
     if (busy.transcribing && busy.transcribing(recording.stem))
         return QStringLiteral("This call is being transcribed.");
+    if (busy.rendering && busy.rendering(recording.stem))
+        return QStringLiteral("This call's reels are being rendered.");
     return busy.blockReason ? busy.blockReason(recording.url) : std::nullopt;
 }
 

@@ -38,6 +38,7 @@ struct Clips
 struct Busy
 {
     std::function<bool(const QString &stem)> transcribing{};                 // queued or running
+    std::function<bool(const QString &stem)> rendering{};                    // a render job queued or running
     std::function<std::optional<QString>(const QString &url)> blockReason{}; // a run of the Model
 };
 
@@ -55,7 +56,8 @@ struct Services
 };
 
 // Why the call's source cannot be offloaded now, or none: still being
-// recorded, already without video, being transcribed, or the Model's reason.
+// recorded, already without video, being transcribed, its reels being
+// rendered (the render reads the source), or the Model's reason.
 std::optional<QString> blockReason(const Recording &recording, const Busy &busy);
 
 // The calls, in the store's order, that may be offloaded now and need no

@@ -24,6 +24,11 @@ public:
     // The whole exchange may last this many times its silence time-out.
     static constexpr double defaultDeadlineFactor = 4;
 
+    // A quitting program stops waiting for an exchange, except for a write
+    // whose outcome it must record: that one ends at its answer or its
+    // deadline as usual.
+    enum class AtQuit { abandon, finish };
+
     struct Request
     {
         QByteArray method = "GET";
@@ -42,6 +47,8 @@ public:
         // A reply body (announced or received) past this size fails the
         // request as soon as it is seen, so memory stays bounded.
         qint64 maxBodyBytes = defaultMaxBodyBytes;
+        // What `quit` does to the exchange while it waits.
+        AtQuit atQuit = AtQuit::abandon;
 
         double deadline() const
         {
@@ -58,8 +65,13 @@ public:
     // (our own sentence when the reply was too large or too slow).
     struct TransportError
     {
+        // A reply this client stopped itself: past the size cap, or past
+        // the deadline. The answer may have been on its way.
+        enum class Limit { none, size, deadline };
+
         QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
         QString text;
+        Limit limit = Limit::none;
 
         // False only when the request cannot have reached the server (no
         // connection, unknown host, refused TLS, a body that could not be
@@ -117,6 +129,11 @@ public:
     // Blocks like `send`. A client that can't write files answers with a
     // transport error.
     virtual DownloadResult download(const Download &download);
+    // The program is quitting: every exchange waiting now (downloads
+    // included) and every later one ends at once with a transport error,
+    // except those marked AtQuit::finish. A client that never waits long
+    // does nothing.
+    virtual void quit() {}
 
     // The application-wide client (a QtHttpClient with the system's trust).
     static HttpClient &shared();

@@ -57,10 +57,10 @@ Outcome<QJsonObject, Failure> query(const QString &key, const QString &document,
 
     const HttpClient::Response response =
         client.send(BufferGraphQL::request(endpoints.buffer, key, document, variables, 30));
-    if (response.status == 0) {
-        qCInfo(lcPublishing) << "Buffer connection: no reply";
-        return Failure{QStringLiteral("Couldn't reach Buffer. Check your internet connection and try again.")};
-    }
+    if (response.status == 0)
+        return Failure{BufferGraphQL::noReply(
+            response, QStringLiteral("Couldn't reach Buffer. Check your internet connection and try again."),
+            "Buffer connection")};
     if (response.status == 401 || response.status == 403) {
         qCInfo(lcPublishing) << "Buffer connection: the key was refused with HTTP" << response.status;
         return Failure{rejectedKey};

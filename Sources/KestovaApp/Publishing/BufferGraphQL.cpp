@@ -1,5 +1,7 @@
 #include "Publishing/BufferGraphQL.h"
 
+#include "Publishing/PublishingEndpoints.h"
+
 #include <QJsonDocument>
 
 namespace BufferGraphQL {
@@ -17,6 +19,24 @@ HttpClient::Request request(const QUrl &endpoint, const QString &key, const QStr
         .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
         .timeoutSeconds = timeoutSeconds,
     };
+}
+
+QString noReply(const HttpClient::Response &response, const QString &unreached, const char *what)
+{
+    using Limit = HttpClient::TransportError::Limit;
+    const Limit limit = response.transportError ? response.transportError->limit : Limit::none;
+    qCInfo(lcPublishing).noquote() << QString::fromUtf8(what) + QStringLiteral(": no reply: ") +
+                                          (response.transportError ? response.transportError->text
+                                                                   : QStringLiteral("not sent"));
+    switch (limit) {
+    case Limit::size:
+        return QStringLiteral("Buffer's reply was too large to read.");
+    case Limit::deadline:
+        return QStringLiteral("Buffer took too long to answer.");
+    case Limit::none:
+        break;
+    }
+    return unreached;
 }
 
 } // namespace BufferGraphQL

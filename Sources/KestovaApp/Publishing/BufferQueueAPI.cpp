@@ -81,7 +81,7 @@ Outcome<QByteArray, BufferQueueError> BufferQueueAPI::raw(const QString &key, co
     if (response.status == 200)
         return response.body;
     if (response.status == 0)
-        return BufferQueueError{QStringLiteral("Couldn't reach Buffer.")};
+        return BufferQueueError{BufferGraphQL::noReply(response, QStringLiteral("Couldn't reach Buffer."), "Buffer read")};
     if (response.status == 401 || response.status == 403)
         return BufferQueueError{QStringLiteral("Buffer rejected the API key.")};
     return BufferQueueError{QStringLiteral("Buffer returned HTTP %1.").arg(response.status)};

@@ -29,7 +29,7 @@ public:
 
     // One channel's queue, as the queue read of `snapshot` reads it, with
     // each post's text: what a writer whose answer was lost looks for.
-    Outcome<QList<Reconciler::RemotePost>, BufferQueueError> channelQueue(const QString &channelID);
+    Outcome<QList<Reconciler::RemotePost>, BufferQueueError> channelQueue(const QString &channelID) override;
 
 private:
     std::optional<QString> key();

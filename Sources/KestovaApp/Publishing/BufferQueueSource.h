@@ -44,4 +44,10 @@ public:
                                                                const QMap<QString, QDateTime> &cutoffs) = 0;
     // The posting schedules of the channels that have a readable one.
     virtual QMap<QString, PostingSchedule> postingSchedules(const QStringList &channelIDs) = 0;
+    // One channel's queue with each post's text, read whole (a queue longer
+    // than can be read fails). A source that holds no texts fails.
+    virtual Outcome<QList<Reconciler::RemotePost>, BufferQueueError> channelQueue(const QString &channelID)
+    {
+        return BufferQueueError{QStringLiteral("The texts of channel %1's queue can't be read.").arg(channelID)};
+    }
 };

@@ -146,22 +146,10 @@ Answer readAnswer(const HttpClient::Response &response, const QString &field, QJ
     return Answer::done;
 }
 
-// An id the ledger and schedule.json can keep exactly as Buffer gave it.
-bool isKeepableID(const QString &id)
-{
-    return !id.isEmpty() && id.isValidUtf16();
-}
-
 QDateTime wholeSecondsUTC(const QDateTime &time)
 {
     const QDateTime utc = time.toUTC();
     return utc.addMSecs(-utc.time().msec());
-}
-
-// Buffer may tidy white space in a post's text.
-bool sameText(const std::optional<QString> &stored, const QString &sent)
-{
-    return stored && stored->simplified() == sent.simplified();
 }
 
 } // namespace
@@ -170,6 +158,16 @@ URLSessionPublisherTransport::URLSessionPublisherTransport(HttpClient &session, 
                                                            PublishingEndpoints endpoints)
     : m_session(&session), m_vault(&vault), m_config(std::move(config)), m_endpoints(std::move(endpoints))
 {
+}
+
+bool URLSessionPublisherTransport::isKeepableID(const QString &id)
+{
+    return !id.isEmpty() && id.isValidUtf16();
+}
+
+bool URLSessionPublisherTransport::sameText(const std::optional<QString> &stored, const QString &sent)
+{
+    return stored && stored->simplified() == sent.simplified();
 }
 
 std::optional<QString> URLSessionPublisherTransport::lastBufferMessage()
@@ -214,8 +212,12 @@ bool URLSessionPublisherTransport::isTemporaryHosting() const
 HttpClient::Response URLSessionPublisherTransport::postToBuffer(const QString &key, const QString &document,
                                                                 const QJsonObject &input)
 {
-    return m_session->send(
-        BufferGraphQL::request(m_endpoints.buffer, key, document, QJsonObject{{QStringLiteral("input"), input}}, 60));
+    HttpClient::Request request =
+        BufferGraphQL::request(m_endpoints.buffer, key, document, QJsonObject{{QStringLiteral("input"), input}}, 60);
+    // A write cut off by quitting would leave its outcome unknown: it ends
+    // at its answer or its deadline.
+    request.atQuit = HttpClient::AtQuit::finish;
+    return m_session->send(request);
 }
 
 Published<QJsonObject> URLSessionPublisherTransport::buffer(const QString &document, const QJsonObject &input,

@@ -59,6 +59,10 @@ public:
     // [{"image": {"url": address}}] for an https address, none without one;
     // bufferRejected for an address that is not https.
     static Published<std::optional<QJsonArray>> imageAssets(const std::optional<QString> &imageURL);
+    // An id the ledger and schedule.json can keep exactly as Buffer gave it.
+    static bool isKeepableID(const QString &id);
+    // A post's text in Buffer is the one sent (Buffer may tidy white space).
+    static bool sameText(const std::optional<QString> &stored, const QString &sent);
     // The post of a mutation's result: its id and readable due time.
     static std::optional<ScheduledPost> postInfo(const QJsonObject &result);
 

@@ -121,6 +121,9 @@ RenderQueueRunner::BuildOutcome RenderQueueRunner::render(const RenderQueueState
                                              .arg(job.id, stem)
                                              .arg(out.code)
                                              .arg(out.output.trimmed().right(2000));
+        // Its last line then is only where it was: the output tells nothing.
+        if (out.crashed)
+            return BuildResult::failed(QStringLiteral("The render stopped: build.py was ended by a signal."));
         return BuildResult::parse(out.output, out.code, merged.key);
     };
     BuildResult result = build();
@@ -188,7 +191,7 @@ RenderQueueRunner::RunOutput RenderQueueRunner::run(const QStringList &arguments
         return RunOutput{.code = -1, .output = result.startError};
     // A child killed by a signal has no exit status of its own.
     const int code = result.crashed && result.exitStatus == 0 ? -1 : result.exitStatus;
-    return RunOutput{.code = code, .output = QString::fromUtf8(result.standardOutput)};
+    return RunOutput{.code = code, .output = QString::fromUtf8(result.standardOutput), .crashed = result.crashed};
 }
 
 void RenderQueueRunner::appendHistory(const QString &title, const QString &ws)

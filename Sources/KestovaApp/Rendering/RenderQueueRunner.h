@@ -111,6 +111,7 @@ public:
     {
         int code = -1;
         QString output; // standard output and error together
+        bool crashed = false; // ended by a signal
     };
     // `arguments` (the script first) with the workspace's python under
     // /usr/bin/nice -n 15, in `ws`, with the pipeline environment and

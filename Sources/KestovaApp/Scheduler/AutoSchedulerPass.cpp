@@ -81,6 +81,9 @@ private:
     }
     // Ends the pass before anything is read from or sent to Buffer.
     SchedulerStatus stop(const QString &gate, const QString &logLine);
+    // Ends a pass asked to stop: the items not reached wait for the next.
+    SchedulerStatus halt();
+    bool stopping() const { return m_env.pace->stopped(); }
     void correctOnce();
     void readBuffer();
     void cleanDeletedPosts(const ReconcileReport &report);
@@ -99,6 +102,13 @@ private:
                 const std::optional<QString> &mediaURL);
     // Approved and not re-rendering: the item may still get drafts.
     bool stillWanted(const QString &key) const;
+    // The one draft in the channel's queue that no ledger entry holds and
+    // whose text is `text`: left by a pass stopped between Buffer's answer
+    // and its record. None when there is none, or several (logged).
+    std::optional<QString> orphanDraft(const QString &key, const Channel &channel, const QString &text);
+    // Records `orphanDraft` as the item's draft when there is one; none
+    // when there is none.
+    std::optional<Next> adopt(const QString &key, const Channel &channel, const QString &text);
     // False when the loop must end.
     bool fail(const QString &key, const Channel &channel, const PublishFailure &failure);
     bool rateLimited(const PublishFailure &failure);
@@ -169,6 +179,8 @@ SchedulerStatus Pass::run()
     }
 
     readBuffer();
+    if (stopping())
+        return halt();
 
     const ReconcileReport report =
         LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) {
@@ -209,11 +221,22 @@ SchedulerStatus Pass::run()
     }
 
     draftLoop();
+    if (stopping())
+        return halt();
 
     m_status.drafts = countDrafts();
     m_status.waiting = countPresent();
     fillUpcoming();
     log(QStringLiteral("pass done: drafts %1, waiting %2").arg(*m_status.drafts).arg(m_status.waiting));
+    return finish();
+}
+
+SchedulerStatus Pass::halt()
+{
+    m_status.drafts = countDrafts();
+    m_status.waiting = countPresent();
+    fillUpcoming();
+    log(QStringLiteral("pass stopped: drafts %1, waiting %2").arg(*m_status.drafts).arg(m_status.waiting));
     return finish();
 }
 
@@ -261,6 +284,9 @@ void Pass::readBuffer()
             m_cutoffs.insert(channel.id, *cutoff);
     }
     const auto snapshot = m_env.queueSource->snapshot(ids, m_cutoffs);
+    // A read cut short by a stop is no failure of Buffer's.
+    if (!snapshot && stopping())
+        return;
     if (!snapshot) {
         m_readFailure = snapshot.error().message;
         m_status.errors.append(*m_readFailure);
@@ -437,7 +463,7 @@ void Pass::fillUpcoming()
 void Pass::draftLoop()
 {
     for (const QString &key : std::as_const(m_present))
-        if (!(PostKey::isPost(key) ? post(key) : reel(key)))
+        if (stopping() || !(PostKey::isPost(key) ? post(key) : reel(key)))
             return;
 }
 
@@ -458,6 +484,12 @@ bool Pass::post(const QString &key)
         if (!stillWanted(key))
             return true;
         const Channel channel = m_byID.value(id);
+        const QString text = AutoScheduler::cleanCaption(socialPost->text(channel.service));
+        if (const std::optional<Next> adopted = adopt(key, channel, text)) {
+            if (*adopted != Next::goOn)
+                return *adopted == Next::nextKey;
+            continue;
+        }
         if (!imageURL) {
             if (const std::optional<QString> image = PostsStore::image(*socialPost, parts->stem, m_env.workspace)) {
                 const Published<QString> uploaded = m_env.transport->uploadImage(*image);
@@ -469,7 +501,6 @@ bool Pass::post(const QString &key)
                 imageURL = *uploaded;
             }
         }
-        const QString text = AutoScheduler::cleanCaption(socialPost->text(channel.service));
         const Published<QString> draft = m_env.transport->createPostDraft(
             text, id, imageURL, URLSessionPublisherTransport::postMetadata(channel.service));
         if (!draft) {
@@ -496,6 +527,11 @@ bool Pass::reel(const QString &key)
             return true;
         const Channel channel = m_byID.value(id);
         const QString caption = AutoScheduler::cleanCaption(AutoScheduler::rawCaption(*video, m_env.workspace));
+        if (const std::optional<Next> adopted = adopt(key, channel, caption)) {
+            if (*adopted != Next::goOn)
+                return *adopted == Next::nextKey;
+            continue;
+        }
         const std::optional<QJsonObject> metadata =
             URLSessionPublisherTransport::metadata(channel.service, ReelFile::title(*video));
         std::optional<QString> videoURL;
@@ -579,7 +615,54 @@ Pass::Next Pass::record(const QString &key, const Channel &channel, const QStrin
     }
     log(QStringLiteral("draft ") + key + QStringLiteral(" on ") + channel.name);
     m_env.pace->pause();
-    return Next::goOn;
+    return stopping() ? Next::endLoop : Next::goOn;
+}
+
+std::optional<QString> Pass::orphanDraft(const QString &key, const Channel &channel, const QString &text)
+{
+    QSet<QString> held;
+    for (const ReelEntry &entry : LedgerFile::load(m_env.stateRoot).reels)
+        for (const ChannelPost &post : entry.posts)
+            if (post.postId)
+                held.insert(*post.postId);
+    QSet<QString> unheld;
+    for (const Reconciler::RemotePost &post : m_remote.value(channel.id))
+        if (post.isDraft() && !held.contains(post.id))
+            unheld.insert(post.id);
+    // Texts are read only when there is a draft to tell apart.
+    if (unheld.isEmpty())
+        return std::nullopt;
+    const auto queue = m_env.queueSource->channelQueue(channel.id);
+    if (!queue) {
+        log(QStringLiteral("drafts of %1 can't be compared with %2: %3").arg(channel.name, key, queue.error().message));
+        return std::nullopt;
+    }
+    QStringList matching;
+    for (const Reconciler::RemotePost &post : *queue)
+        if (post.channelID == channel.id && unheld.contains(post.id) && post.isDraft() &&
+            URLSessionPublisherTransport::sameText(post.text, text))
+            matching.append(post.id);
+    if (matching.size() > 1)
+        log(QStringLiteral("%1 drafts in Buffer on %2 match %3 and none is recorded; none adopted")
+                .arg(matching.size())
+                .arg(channel.name, key));
+    if (matching.size() != 1)
+        return std::nullopt;
+    if (!URLSessionPublisherTransport::isKeepableID(matching.first())) {
+        log(QStringLiteral("a draft in Buffer on %1 matches %2 but its id can't be kept exactly; not adopted")
+                .arg(channel.name, key));
+        return std::nullopt;
+    }
+    return matching.first();
+}
+
+std::optional<Pass::Next> Pass::adopt(const QString &key, const Channel &channel, const QString &text)
+{
+    const std::optional<QString> orphan = orphanDraft(key, channel, text);
+    if (!orphan)
+        return std::nullopt;
+    log(QStringLiteral("adopting draft %1 in Buffer for %2 on %3").arg(*orphan, key, channel.name));
+    return record(key, channel, *orphan, std::nullopt);
 }
 
 bool Pass::rateLimited(const PublishFailure &failure)
@@ -594,6 +677,10 @@ bool Pass::rateLimited(const PublishFailure &failure)
 
 bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure &failure)
 {
+    // An upload or read cut short by a stop is no failure of the item's: it
+    // waits for the next pass as it is.
+    if (stopping() && failure.code == PublishErrorCode::network && !failure.mayExist)
+        return false;
     if (failure.mayExist) {
         // Nothing more is sent for the item until the user has looked; the
         // pass ends, as Buffer is not answering as it should.

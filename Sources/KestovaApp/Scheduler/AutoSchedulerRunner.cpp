@@ -26,8 +26,7 @@ AutoSchedulerRunner::AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObj
 
 AutoSchedulerRunner::~AutoSchedulerRunner()
 {
-    if (m_pace)
-        m_pace->interrupt();
+    stop();
     m_worker.waitForDone();
     if (instance == this)
         instance = nullptr;
@@ -51,8 +50,19 @@ void AutoSchedulerRunner::start()
     runSoon(m_timing.firstPass);
 }
 
+void AutoSchedulerRunner::stop()
+{
+    m_stopped = true;
+    m_timer.stop();
+    m_soon.stop();
+    if (m_pace)
+        m_pace->stop();
+}
+
 void AutoSchedulerRunner::runNow()
 {
+    if (m_stopped)
+        return;
     if (m_running) {
         runSoon(m_timing.busyRetry);
         return;

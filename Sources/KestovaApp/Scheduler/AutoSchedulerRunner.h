@@ -33,8 +33,7 @@ public:
     using EnvFactory = std::function<SchedulerEnv()>;
     // The first runner made becomes shared() until it is destroyed.
     AutoSchedulerRunner(EnvFactory makeEnv, Timing timing, QObject *parent = nullptr);
-    // Quitting during a pass waits for it: its pauses between Buffer calls
-    // end at once, but what it sends and records is finished, not cut off.
+    // Stops (see `stop`) and waits for the running pass to end.
     ~AutoSchedulerRunner() override;
 
     static AutoSchedulerRunner *shared();
@@ -52,6 +51,10 @@ public:
     void runNow();
     // Replaces a pending request with one that runs a pass after `delay`.
     void runSoon(std::chrono::milliseconds delay);
+    // The program is quitting: a running pass stops after its current item
+    // (what that item sent is recorded, the rest waits for the next pass),
+    // and no other pass starts.
+    void stop();
 
     bool isRunning() const { return m_running; }
     // A request of runSoon (or a busy retry) waits for its time.
@@ -70,6 +73,7 @@ private:
     QTimer m_timer;
     QTimer m_soon;
     bool m_running = false;
+    bool m_stopped = false;
     std::shared_ptr<PassPace> m_pace; // the running pass's
     QThreadPool m_worker;             // one pass at a time
 };

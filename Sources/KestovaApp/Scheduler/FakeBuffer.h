@@ -29,6 +29,17 @@ public:
         return result;
     }
     QMap<QString, PostingSchedule> postingSchedules(const QStringList &) override { return schedules; }
+    // The posts of the channel, with the texts they carry.
+    Outcome<QList<Reconciler::RemotePost>, BufferQueueError> channelQueue(const QString &channelID) override
+    {
+        if (fail)
+            return BufferQueueError{QStringLiteral("fake outage")};
+        QList<Reconciler::RemotePost> queue;
+        for (const Reconciler::RemotePost &post : posts)
+            if (post.channelID == channelID)
+                queue.append(post);
+        return queue;
+    }
 };
 
 } // namespace SchedulerSelfTest

@@ -3,12 +3,23 @@
 #include "Scheduler/AutoScheduler.h"
 #include "Scheduler/SchedulerPass.h"
 
+#include <QEventLoop>
+
+#include <thread>
+
 namespace HeadlessScheduler {
 
-int run()
+int run(const std::shared_ptr<PassPace> &pace)
 {
-    const SchedulerEnv env = AutoScheduler::liveEnv(QStringLiteral("background"));
-    SchedulerPass::run(env.source, env.stateRoot, [&] { AutoScheduler::runPass(env); });
+    SchedulerEnv env = AutoScheduler::liveEnv(QStringLiteral("background"));
+    env.pace = pace;
+    QEventLoop loop;
+    std::thread worker([&] {
+        SchedulerPass::run(env.source, env.stateRoot, [&] { AutoScheduler::runPass(env); });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
     return 0;
 }
 

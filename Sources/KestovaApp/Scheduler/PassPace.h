@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <mutex>
 
-// The pause a scheduler pass takes after each Buffer draft. It sleeps on
-// the pass's worker; `interrupt` ends the current and every later pause at
-// once, so a quitting program need not wait for a pass to finish pacing.
+// The pause a scheduler pass takes after each Buffer draft, and the request
+// to stop it. It sleeps on the pass's worker; `stop` ends the current pause
+// at once and asks the pass to stop after the item it is on: what that item
+// sent is recorded, and the items after it wait for the next pass (a
+// quitting program must not rush them out).
 class PassPace
 {
 public:
@@ -15,20 +17,25 @@ public:
     void pause()
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, m_interval, [this] { return m_interrupted; });
+        m_wake.wait_for(lock, m_interval, [this] { return m_stopped; });
     }
-    void interrupt()
+    void stop()
     {
         {
             std::lock_guard lock(m_mutex);
-            m_interrupted = true;
+            m_stopped = true;
         }
         m_wake.notify_all();
+    }
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
     }
 
 private:
     const std::chrono::milliseconds m_interval;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_interrupted = false;
+    bool m_stopped = false;
 };

@@ -19,6 +19,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -238,6 +239,93 @@ TEST(Program, WithoutABusTheLockFileKeepsOneInstance)
     second.start();
     EXPECT_EQ(second.finish(), 0);
     EXPECT_TRUE(first.running());
+}
+
+// The windowed program's start-up update check waits on a name look-up
+// that never answers: a SIGTERM (its Quit) still ends it within two seconds.
+// With the look-up blocked for good (a resolver stand-in in front of the
+// program), and where namespaces are allowed, behind a DNS server that
+// takes every query and answers none.
+class QuitWhileLookingUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        makeWorkspaceReady();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    // Starts the program (through `launcher` and its arguments when given),
+    // waits for `mark` (a look-up under way), signals and times its end.
+    void quitWhileLookingUp(const QString &launcher = {}, const QStringList &arguments = {})
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        if (launcher.isEmpty())
+            process.start(QStringLiteral(KESTOVA_APP_EXECUTABLE), {});
+        else
+            process.start(launcher, arguments + QStringList{QStringLiteral(KESTOVA_APP_EXECUTABLE)});
+        ASSERT_TRUE(process.waitForStarted(generousWaitMs));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(mark); })) << "no look-up began";
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(generousWaitMs);
+        const qint64 took = clock.elapsed();
+        if (!ended)
+            process.kill();
+        EXPECT_TRUE(ended);
+        EXPECT_LT(took, 2000);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    TempHome home;
+    QProcessEnvironment environment = bareEnvironment();
+    const QString mark = home.path(QStringLiteral("lookup-under-way"));
+};
+
+TEST_F(QuitWhileLookingUp, WithAResolverThatNeverReturns)
+{
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KESTOVA_SILENT_LOOKUP));
+    environment.insert(QStringLiteral("KESTOVA_LOOKUP_MARK"), mark);
+    quitWhileLookingUp();
+}
+
+TEST_F(QuitWhileLookingUp, InANetworkNamespaceWhoseDnsServerStaysSilent)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("true")});
+    if (!probe.waitForFinished(generousWaitMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "network and mount namespaces are not permitted here";
+    const QString resolv = home.path(QStringLiteral("resolv.conf"));
+    writeFile(resolv, "nameserver 127.0.0.1\n");
+    // The stub takes every query on port 53 of the namespace's loopback and
+    // answers none; it marks the first one, and ends with the program.
+    const QString stub = QStringLiteral(
+        "import os, socket, sys\n"
+        "parent = os.getppid()\n"
+        "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+        "s.bind(('127.0.0.1', 53))\n"
+        "s.settimeout(0.2)\n"
+        "open(sys.argv[2], 'w').close()\n"
+        "while os.getppid() == parent:\n"
+        "    try:\n"
+        "        s.recvfrom(4096)\n"
+        "        open(sys.argv[1], 'w').close()\n"
+        "    except socket.timeout:\n"
+        "        pass\n");
+    const QString script = QStringLiteral(
+        "ip link set lo up || exit 1\n"
+        "mount --bind \"$0\" /etc/resolv.conf || exit 1\n"
+        "python3 -c \"$1\" \"$2\" \"$3\" &\n"
+        "while [ ! -e \"$3\" ]; do sleep 0.05; done\n"
+        "shift 3; exec \"$@\"");
+    quitWhileLookingUp(QStringLiteral("unshare"),
+                       {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                        QStringLiteral("private"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        script, resolv, stub, mark, home.path(QStringLiteral("stub-listening"))});
 }
 
 // A render in progress when the program ends: the real build.py, ffmpeg

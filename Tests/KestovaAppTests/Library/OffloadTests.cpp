@@ -271,6 +271,9 @@ TEST(OffloadBlockReason, FirstRuleThatApplies)
     const Offload::Busy idle;
     const Offload::Busy transcribing{.transcribing = [](const QString &stem) { return stem == u"s"; },
                                      .blockReason = {}};
+    const Offload::Busy rendering{.transcribing = [](const QString &) { return false; },
+                                  .rendering = [](const QString &stem) { return stem == u"s"; },
+                                  .blockReason = {}};
     const Offload::Busy searching{.transcribing = [](const QString &) { return false; },
                                   .blockReason = [](const QString &url) -> std::optional<QString> {
                                       if (url == u"/v/s.mp4")
@@ -289,6 +292,8 @@ TEST(OffloadBlockReason, FirstRuleThatApplies)
         {"offloaded", call(Kind::Transcribed, true, true), transcribing, QStringLiteral("Already offloaded.")},
         {"video gone", call(Kind::Transcribed, true), idle, QStringLiteral("There's no video file to offload.")},
         {"being transcribed", call(Kind::New), transcribing, QStringLiteral("This call is being transcribed.")},
+        {"reels being rendered", call(Kind::Transcribed), rendering,
+         QStringLiteral("This call's reels are being rendered.")},
         {"a run of the Model", call(Kind::Transcribed), searching,
          QStringLiteral("Already discovering content in this recording.")},
         {"free", call(Kind::Transcribed), idle, std::nullopt},

@@ -3,9 +3,15 @@
 #include "HttpsTestServer.h"
 #include "QtPrinters.h"
 
+#include "WaitFor.h"
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrent>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,4 +86,109 @@ TEST_F(UnendingReply, ATrickleThatNeverFallsSilentStopsAtTheDeadline)
     EXPECT_EQ(response.transportError->text,
               QStringLiteral("The request took longer than 2 seconds, so it was stopped."));
     EXPECT_TRUE(response.answerLost()); // the request was carried to the server
+}
+
+namespace {
+
+// A resolver that never answers, as one behind a DNS server that stays
+// silent; `asked` counts the look-ups that began.
+struct SilentResolver
+{
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+
+    QtHttpClient::Lookup lookup() const
+    {
+        return [asked = asked](const QString &) -> QList<QHostAddress> {
+            ++*asked;
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        };
+    }
+};
+
+HttpClient::Request get(const QUrl &url, double timeoutSeconds, double deadlineSeconds = 0)
+{
+    return HttpClient::Request{.method = "GET",
+                               .url = url,
+                               .headers = {},
+                               .body = {},
+                               .timeoutSeconds = timeoutSeconds,
+                               .bodyFile = {},
+                               .deadlineSeconds = deadlineSeconds};
+}
+
+} // namespace
+
+TEST(QtHttpClientLookup, AHostNameIsLookedUpByTheClientAndStillNamedToTheServer)
+{
+    HttpsTestServer server;
+    server.enqueue(HttpsTestServer::reply(200, "hello"));
+    QStringList asked;
+    QMutex mutex;
+    QtHttpClient client(server.clientConfiguration(), [&](const QString &name) {
+        QMutexLocker lock(&mutex);
+        asked.append(name);
+        return QList<QHostAddress>{QHostAddress(QStringLiteral("::2")), QHostAddress::LocalHost};
+    });
+    QUrl url = server.url(QStringLiteral("/named"));
+    url.setHost(QStringLiteral("localhost"));
+    const HttpClient::Response response = QtConcurrent::run([&] { return client.send(get(url, 20)); }).result();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "hello");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("localhost")});
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].headers.value("host"), "localhost:" + QByteArray::number(server.port()));
+}
+
+TEST(QtHttpClientLookup, ALookupThatNeverAnswersEndsTheRequestAtItsDeadlineUnsent)
+{
+    SilentResolver resolver;
+    QtHttpClient client(std::nullopt, resolver.lookup());
+    QElapsedTimer clock;
+    clock.start();
+    const HttpClient::Response response =
+        QtConcurrent::run([&] {
+            return client.send(get(QUrl(QStringLiteral("https://updates.kestova.test/version.json")), 1, 1));
+        }).result();
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(resolver.asked->load(), 1);
+    EXPECT_EQ(response.status, 0);
+    ASSERT_TRUE(response.transportError);
+    EXPECT_EQ(response.transportError->text,
+              QStringLiteral("Looking up updates.kestova.test took too long, so nothing was sent."));
+    EXPECT_FALSE(response.answerLost()) << "nothing reached a server";
+}
+
+TEST(QtHttpClientLookup, QuittingEndsEveryWaitButAWriteWhoseOutcomeMustBeKnown)
+{
+    HttpsTestServer server;
+    HttpsTestServer::Reply slow = HttpsTestServer::reply(200, "recorded");
+    slow.delayMs = 1500;
+    server.enqueue(slow);
+    SilentResolver resolver;
+    QtHttpClient client(server.clientConfiguration(), resolver.lookup());
+
+    // A look-up that never answers, and a write the server holds.
+    QFuture<HttpClient::Response> lookingUp = QtConcurrent::run(
+        [&] { return client.send(get(QUrl(QStringLiteral("https://updates.kestova.test/version.json")), 15)); });
+    HttpClient::Request write = get(server.url(QStringLiteral("/write")), 20);
+    write.method = "POST";
+    write.atQuit = HttpClient::AtQuit::finish;
+    QFuture<HttpClient::Response> writing = QtConcurrent::run([&] { return client.send(write); });
+    ASSERT_TRUE(waitFor([&] { return *resolver.asked == 1 && server.requests().size() == 1; }));
+
+    client.quit();
+    const HttpClient::Response abandoned = lookingUp.result();
+    ASSERT_TRUE(abandoned.transportError);
+    EXPECT_EQ(abandoned.transportError->text, QStringLiteral("The program is quitting, so the request was stopped."));
+    const HttpClient::Response written = writing.result();
+    EXPECT_EQ(written.status, 200);
+    EXPECT_EQ(written.body, "recorded");
+
+    // After the quit nothing waits any more.
+    const HttpClient::Response later =
+        QtConcurrent::run([&] { return client.send(get(server.url(QStringLiteral("/later")), 20)); }).result();
+    ASSERT_TRUE(later.transportError);
+    EXPECT_EQ(later.transportError->text, QStringLiteral("The program is quitting, so the request was stopped."));
+    EXPECT_EQ(server.requests().size(), 1);
 }

@@ -20,7 +20,8 @@ const QString stem = QStringLiteral("2026-03-05_1400");
 // Stands in for build.py and render_clip.py: logs how it was started and
 // answers with the next step of fake-steps.json (output, exit status, and
 // a reel to leave in the output folder: a copy of a real video, or with
-// "whole": false the first bytes of one, as a stopped writer leaves them).
+// "whole": false the first bytes of one, as a stopped writer leaves them;
+// with "kill" it ends by SIGKILL after its output).
 const QByteArray fakeScript = R"(import json, os, shutil, sys
 ws = os.getcwd()
 steps = json.load(open(os.path.join(ws, "fake-steps.json")))
@@ -34,6 +35,9 @@ if step.get("write"):
     whole = open(os.path.join(ws, "reel.mp4"), "rb").read()
     open(target, "wb").write(whole if step.get("whole", True) else whole[:len(whole) // 2])
 sys.stdout.write(step.get("output", ""))
+sys.stdout.flush()
+if step.get("kill"):
+    os.kill(os.getpid(), 9)
 sys.exit(step.get("exit", 0))
 )";
 
@@ -135,6 +139,8 @@ TEST_F(ReelBuildStepTest, FailureTexts)
          "The render failed (A_first-clip FAILED: disk full)", 1},
         {R"([{"output": "REFUSED: KV_ALLOWED_STEM is not set\n", "exit": 2}])", "a",
          "REFUSED: KV_ALLOWED_STEM is not set", 1},
+        {R"([{"output": "A_first-clip encoding 30.00 s\n", "kill": true}])", "a",
+         "The render stopped: build.py was ended by a signal.", 1},
         {R"([{"exit": 0}])", "a", "build.py finished without producing A_first-clip.mp4.", 1},
         {R"([{"output": "A_first-clip rendered\n", "write": "A_first-clip.mp4", "whole": false}])", "a",
          "build.py finished, but A_first-clip.mp4 can't be read as a video.", 1},

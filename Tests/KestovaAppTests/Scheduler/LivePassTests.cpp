@@ -1,6 +1,9 @@
 #include "LiveBufferWorld.h"
 #include "Publishing/ClientProbe.h"
 #include "QtPrinters.h"
+#include "WaitFor.h"
+
+#include <QtConcurrent/QtConcurrent>
 
 #include <functional>
 
@@ -112,5 +115,106 @@ TEST(LiveSchedulerPass, ALostDraftAnswerLeavesExactlyOnePostInBuffer)
             EXPECT_EQ(post.reason, sentence);
             EXPECT_EQ(first.errors, QStringList{QStringLiteral("rec/01_a.mp4 → One: ") + sentence});
         }
+    }
+}
+
+namespace {
+
+// A second approved reel, "rec/02_b.mp4", after the world's first.
+void addSecondReel(LiveWorld &world)
+{
+    writeFile(world.workspace + QStringLiteral("/output/rec/02_b.mp4"), "bytes");
+    writeFile(world.workspace + QStringLiteral("/output/rec/02_b.txt"), "Second");
+    LedgerFile::mutate(world.state, [&](ReelLedger &ledger) {
+        ledger.approve(QStringLiteral("rec/02_b.mp4"), world.now.addSecs(-30));
+    });
+}
+
+QString schedulerLog(const LiveWorld &world)
+{
+    return QString::fromUtf8(readFile(world.state + QStringLiteral("/scheduler.log")));
+}
+
+} // namespace
+
+TEST(LiveSchedulerPass, AStopWhileBufferAnswersACreateRecordsThatDraftAndLeavesTheRestForTheNextPass)
+{
+    LiveWorld world;
+    addSecondReel(world);
+    world.buffer.holdNextCreate();
+    const SchedulerEnv env = world.env(world.probe, AppConfig{});
+    QFuture<SchedulerStatus> pass = QtConcurrent::run([&] { return AutoScheduler::runPass(env); });
+    ASSERT_TRUE(waitFor([&] { return world.buffer.holding(); }));
+    // What quitting does: the pass is asked to stop, the client to wait no more.
+    env.pace->stop();
+    world.client.quit();
+    world.buffer.release();
+    const SchedulerStatus stopped = pass.result();
+
+    ASSERT_EQ(world.buffer.posts().size(), 1);
+    const ChannelPost first = LedgerFile::load(world.state).entry(world.key).posts.value(QStringLiteral("c1"));
+    EXPECT_EQ(first.status, ChannelPost::Status::draft);
+    EXPECT_EQ(first.postId, world.buffer.posts()[0].id);
+    EXPECT_TRUE(LedgerFile::load(world.state).entry(QStringLiteral("rec/02_b.mp4")).posts.isEmpty());
+    EXPECT_EQ(stopped.errors, QStringList{});
+    EXPECT_TRUE(schedulerLog(world).contains(QStringLiteral("[app] pass stopped: drafts 1, waiting 1")));
+
+    // The next pass (a new program) drafts the rest and nothing twice.
+    QtHttpClient next(world.buffer.server().clientConfiguration());
+    const SchedulerStatus later = AutoScheduler::runPass(world.env(next, AppConfig{}));
+    EXPECT_EQ(later.drafts, 2);
+    EXPECT_EQ(world.buffer.count(BufferFake::Operation::create), 2);
+    EXPECT_EQ(world.buffer.posts().size(), 2);
+}
+
+TEST(LiveSchedulerPass, ADraftInBufferThatNoEntryHoldsIsAdoptedWhenItIsTheOneWithTheReelsText)
+{
+    struct Row
+    {
+        const char *name;
+        QStringList orphanTexts;
+        bool held; // the orphan is another entry's post
+        bool adopted;
+    };
+    const QList<Row> rows{
+        {"one with the reel's text", {QStringLiteral("Watch  this")}, false, true},
+        {"two with the reel's text", {QStringLiteral("Watch this"), QStringLiteral("Watch this")}, false, false},
+        {"one with another text", {QStringLiteral("Something else")}, false, false},
+        {"one another entry holds", {QStringLiteral("Watch this")}, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LiveWorld world;
+        for (int i = 0; i < row.orphanTexts.size(); ++i)
+            world.buffer.addPost({.id = QStringLiteral("orphan-%1").arg(i),
+                                  .channelId = QStringLiteral("c1"),
+                                  .status = QStringLiteral("draft"),
+                                  .input = QJsonObject{{QStringLiteral("text"), row.orphanTexts[i]}}});
+        if (row.held) {
+            LedgerFile::mutate(world.state, [&](ReelLedger &ledger) {
+                ledger.approve(QStringLiteral("other/01_x.mp4"), world.now.addSecs(-90));
+                ReelEntry &entry = ledger.reels[QStringLiteral("other/01_x.mp4")];
+                entry.posts.insert(QStringLiteral("c1"), ChannelPost{.postId = QStringLiteral("orphan-0"),
+                                                                     .dueAt = world.now,
+                                                                     .status = ChannelPost::Status::draft,
+                                                                     .verified = true,
+                                                                     .createdAt = world.now});
+            });
+        }
+        world.pass();
+        world.pass();
+        const ChannelPost post = LedgerFile::load(world.state).entry(world.key).posts.value(QStringLiteral("c1"));
+        EXPECT_EQ(post.status, ChannelPost::Status::draft);
+        EXPECT_EQ(world.buffer.count(BufferFake::Operation::create), row.adopted ? 0 : 1);
+        if (row.adopted) {
+            EXPECT_EQ(post.postId, QStringLiteral("orphan-0"));
+            EXPECT_TRUE(schedulerLog(world).contains(
+                QStringLiteral("adopting draft orphan-0 in Buffer for rec/01_a.mp4 on One")));
+        } else {
+            EXPECT_NE(post.postId, QStringLiteral("orphan-0"));
+        }
+        if (row.orphanTexts.size() == 2)
+            EXPECT_TRUE(schedulerLog(world).contains(
+                QStringLiteral("2 drafts in Buffer on One match rec/01_a.mp4 and none is recorded; none adopted")));
     }
 }
