@@ -24,7 +24,9 @@ Popup {
     }
 
     parent: T.Overlay.overlay
-    anchors.centerIn: parent
+    // The overlay itself, never the parent of the moment: a popup centred in
+    // an item that is no longer its parent is not placed at all.
+    anchors.centerIn: T.Overlay.overlay
     modal: true
     focus: true
     padding: 24
