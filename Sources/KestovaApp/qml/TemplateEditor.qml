@@ -21,6 +21,7 @@ Sheet {
     }
 
     objectName: "templateEditor"
+    underAnother: confirm.opened
     padding: 0
     contentWidth: 900
     contentHeight: 700
