@@ -54,7 +54,6 @@ protected:
         QObject *popup = host->findChild<QObject *>(QString::fromLatin1(name));
         if (!popup || !waitFor([&] { return popup->property("opened").toBool(); }))
             return nullptr;
-        QTest::qWait(200); // the opening fade
         EXPECT_EQ(QmlView::outsideFrame(popup), QStringList()) << name;
         return host;
     }
