@@ -245,14 +245,15 @@ TEST_F(MainWindowProgram, AddVideoChosenInQtsOwnDialogWithoutADesktop)
     keys({QStringLiteral("Return")});
     QTest::qWait(1500); // the dialog's fade and the videos folder listed
     const QString shot = savePng(QStringLiteral("import-file-dialog-no-desktop"));
-    // Dark, as the window: hardly a pixel of a light background.
+    // Dark, as the window: no light background (a light dialog alone
+    // covers a fifth of the window; light text takes far less).
     const QImage picture(shot);
     qsizetype light = 0;
     for (int y = 0; y < picture.height(); y += 2) {
         for (int x = 0; x < picture.width(); x += 2)
             light += QColor(picture.pixel(x, y)).lightness() > 225 ? 1 : 0;
     }
-    EXPECT_LT(light, picture.width() * picture.height() / 4 / 50) << "light pixels";
+    EXPECT_LT(light, picture.width() * picture.height() / 4 / 20) << "light pixels";
 
     // The list has the keys, on "Kestova": Down, Return go into "to-add",
     // whose file Down, Return choose.
