@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSGRendererInterface>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,51 @@ QList<QQuickItem *> QmlView::findAllIn(QQuickItem *root, const QString &objectNa
         found += findAllIn(child, objectName);
     }
     return found;
+}
+
+void QmlView::wheel(const QQuickItem *item, QPoint delta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(m_window.get(), &event);
+}
+
+namespace {
+
+void collectOutside(const QQuickItem *item, const QRectF &frame, QStringList &outside)
+{
+    for (const QQuickItem *child : item->childItems()) {
+        if (!child->isVisible() || child->opacity() <= 0 || child->width() <= 0 || child->height() <= 0)
+            continue;
+        const QRectF rect = child->mapRectToScene(child->boundingRect());
+        if (!frame.adjusted(-0.5, -0.5, 0.5, 0.5).contains(rect)) {
+            const QString name =
+                child->objectName().isEmpty() ? QString::fromUtf8(child->metaObject()->className()) : child->objectName();
+            outside.append(QStringLiteral("%1 (%2, %3, %4 x %5)")
+                               .arg(name)
+                               .arg(rect.x())
+                               .arg(rect.y())
+                               .arg(rect.width())
+                               .arg(rect.height()));
+        }
+        if (!child->clip())
+            collectOutside(child, frame, outside);
+    }
+}
+
+} // namespace
+
+QStringList QmlView::outsideFrame(const QObject *popup)
+{
+    const auto *frame = popup->property("background").value<QQuickItem *>();
+    const auto *content = popup->property("contentItem").value<QQuickItem *>();
+    if (!frame || !content)
+        return {QStringLiteral("no frame or content")};
+    QStringList outside;
+    collectOutside(content->parentItem() ? content->parentItem() : content,
+                   frame->mapRectToScene(frame->boundingRect()), outside);
+    return outside;
 }
 
 QImage QmlView::grab()

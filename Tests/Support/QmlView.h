@@ -53,6 +53,15 @@ public:
     // tree order.
     static QList<QQuickItem *> findAllIn(QQuickItem *root, const QString &objectName);
 
+    // A wheel step of `delta` (vertical, or sideways) over the middle of
+    // `item`, sent to the window as the pointer's would be.
+    void wheel(const QQuickItem *item, QPoint delta, Qt::KeyboardModifiers modifiers = {});
+
+    // The visible items of `popup` (a sheet, a menu) that reach outside its
+    // frame, the popup's background, each as its object name (or type) and
+    // scene rectangle; an item inside a clipping one is judged by that one.
+    static QStringList outsideFrame(const QObject *popup);
+
     // The window rendered to a picture after the pending layout.
     QImage grab();
     // Saves `grab()` as PNG under the test's output folder

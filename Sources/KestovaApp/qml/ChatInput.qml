@@ -30,6 +30,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         placeholderText: input.placeholder
+        accessibleName: "Message"
         minimumLines: 1
         maximumLines: 5
         text: draft.draft

@@ -226,16 +226,28 @@ Sheet {
                 Layout.fillWidth: true
                 spacing: 10
 
+                // One line, cut in the middle where it is too long; the whole
+                // link while the field has the focus, to be selected.
                 TextInput {
+                    id: linkField
                     objectName: "link"
                     Layout.fillWidth: true
-                    text: invite.link
+                    Accessible.name: invite.link
+                    text: activeFocus ? invite.link : linkMetrics.elidedText
                     readOnly: true
                     selectByMouse: true
                     clip: true
                     color: Brand.muted
                     font.family: "monospace"
                     font.pixelSize: 12
+
+                    TextMetrics {
+                        id: linkMetrics
+                        font: linkField.font
+                        text: invite.link
+                        elide: Qt.ElideMiddle
+                        elideWidth: linkField.width
+                    }
                 }
                 QuietButton {
                     objectName: "copyLink"

@@ -26,6 +26,20 @@ Window {
     palette.buttonText: Brand.text
     palette.highlight: Brand.gold
     palette.highlightedText: Brand.bg
+    // The rest of the roles, for what is drawn by the palette alone: Qt's
+    // own file dialog where the desktop offers none (its title and path bar
+    // are on `light`, its borders `dark` and `mid`).
+    palette.light: Brand.bg2
+    palette.midlight: Brand.card
+    palette.mid: Brand.line2
+    palette.dark: Brand.line
+    palette.shadow: Brand.bg
+    palette.alternateBase: Brand.bg2
+    palette.placeholderText: Brand.faint
+    palette.brightText: Brand.text
+    palette.toolTipBase: Brand.card
+    palette.toolTipText: Brand.text
+    palette.link: Brand.gold2
 
     // The content keeps the keyboard focus in a scope of its own, so that it
     // goes back to the item that had it when a sheet, a dialog or a menu

@@ -20,8 +20,9 @@ ColumnLayout {
         Layout.fillWidth: true
         step: "recorder"
         inSettings: recorderStep.inSettings
+        // The folder stays on one line: a word joiner after each slash.
         subtitle: "The recorder lives in your system tray and starts by itself with every call, in any app: Zoom, Meet, Teams, Slack and more. It records your camera and microphone into "
-                  + App.mainWindow.recordingsFolder + ". You just take the call."
+                  + App.mainWindow.recordingsFolder.replace(/\//g, "/\u2060") + ". You just take the call."
     }
 
     Card {

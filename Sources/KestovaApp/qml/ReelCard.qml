@@ -44,6 +44,12 @@ FocusScope {
         property string help
         // When the help shows: while hovered, unless the owner says otherwise.
         property bool tipShown: hovered
+        // Whether the text shows beside the symbol; without it the help
+        // (its tip and its accessible name) still says what it does.
+        property bool labelled: true
+        // Its width with the text, whether or not the text shows.
+        readonly property real labelledWidth: leftPadding + rightPadding + (symbol !== "" ? 11 : 0)
+                                              + (text !== "" ? (symbol !== "" ? 4 : 0) + labelMetrics.advanceWidth : 0)
         implicitHeight: 22
         leftPadding: 8
         rightPadding: 8
@@ -67,12 +73,18 @@ FocusScope {
                 sourceSize: Qt.size(11, 11)
             }
             BrandText {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
-                visible: capsule.text !== ""
+                visible: capsule.text !== "" && (capsule.labelled || capsule.symbol === "")
                 text: capsule.text
                 size: 10.5
                 weight: Font.Medium
                 color: capsule.tint
+            }
+            TextMetrics {
+                id: labelMetrics
+                font: label.font
+                text: capsule.text
             }
         }
         background: Rectangle {
@@ -257,12 +269,22 @@ FocusScope {
             }
         }
 
+        // The small actions: with their texts where the card has the room,
+        // otherwise as symbols, so that the row never runs past the card.
         Row {
+            id: actions
             objectName: "actionsRow"
             spacing: 4
 
+            readonly property bool labelled: filesButton.labelledWidth
+                                             + (captionButton.visible ? captionButton.labelledWidth + spacing : 0)
+                                             + spacing + rerenderButton.labelledWidth
+                                             + (lookArrow.visible ? lookArrow.labelledWidth : 0) <= root.width
+
             Capsule {
+                id: filesButton
                 objectName: "files"
+                labelled: actions.labelled
                 text: "Files"
                 symbol: "folder"
                 help: "Show in File Manager"
@@ -270,7 +292,9 @@ FocusScope {
             }
 
             Capsule {
+                id: captionButton
                 objectName: "caption"
+                labelled: actions.labelled
                 visible: root.card.hasCaption
                 text: root.card.copied ? "Copied" : "Caption"
                 symbol: root.card.copied ? "checkmark" : "text.quote"
@@ -287,6 +311,7 @@ FocusScope {
                 Capsule {
                     id: rerenderButton
                     objectName: "rerender"
+                    labelled: actions.labelled
                     enabled: root.card.rerenderEnabled
                     text: "Re-render"
                     symbol: "arrow.triangle.2.circlepath"

@@ -22,7 +22,17 @@ ScrollView {
     contentWidth: availableWidth
     contentHeight: page.height + pageTop + pageBottom
     clip: true
-    ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    // The brand's own bar at the page's edge, in place of the style's.
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+
+    BrandScrollBar {
+        objectName: "pageScrollBar"
+        parent: scroller
+        target: scroller.contentItem
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+    }
 
     // Each step's view, by the ids of the wizard and of the settings window.
     readonly property var views: ({

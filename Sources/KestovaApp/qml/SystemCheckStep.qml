@@ -40,8 +40,14 @@ Item {
         contentHeight: body.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+
+        // On the flickable itself, not on its content: it stays in place.
+        BrandScrollBar {
+            parent: scroller
+            target: scroller
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
         }
 
         ColumnLayout {

@@ -6,7 +6,10 @@ import Kestova
 // The template editor sheet: the look's name, its live preview (the hook box
 // can be dragged) and every control of the working copy. Save (Return) and
 // Delete go through the screen's library and close the sheet unless it
-// reports a failure; Cancel (Escape) closes it and drops the copy.
+// reports a failure; Cancel (Escape) closes it and drops the copy. Its
+// frame is 900 × 700 where the window has room; in a smaller window it takes
+// what the sheet is given: the preview shrinks at its 9:16 aspect and the
+// controls column scrolls.
 Sheet {
     id: sheet
 
@@ -18,6 +21,7 @@ Sheet {
     }
 
     objectName: "templateEditor"
+    underAnother: confirm.opened
     padding: 0
     contentWidth: 900
     contentHeight: 700
@@ -25,8 +29,8 @@ Sheet {
     ColumnLayout {
         id: content
 
-        width: 900
-        height: 700
+        width: sheet.availableWidth
+        height: sheet.availableHeight
         spacing: 16
         focus: true
         Keys.onReturnPressed: sheet.save()
@@ -89,15 +93,20 @@ Sheet {
             Layout.bottomMargin: 24
             spacing: 24
 
-            Column {
-                Layout.alignment: Qt.AlignTop
-                spacing: 8
+            // The preview and its hint, centred in a column 300 wide: the
+            // preview is as wide as the height left above the hint allows.
+            Item {
+                id: previewColumn
+
+                Layout.preferredWidth: 300
+                Layout.fillHeight: true
 
                 TemplatePreview {
                     id: preview
                     objectName: "preview"
-                    width: 300
-                    height: 300 * 16 / 9
+                    x: (previewColumn.width - width) / 2
+                    width: Math.max(0, Math.min(300, (previewColumn.height - hint.height - 8) * 9 / 16))
+                    height: width * 16 / 9
                     look: sheet.editor ? sheet.editor.look : undefined
                     brand: sheet.editor ? sheet.editor.brand : undefined
                     editMark: true
@@ -153,8 +162,10 @@ Sheet {
                     }
                 }
                 Note {
+                    id: hint
                     objectName: "hint"
-                    width: 300
+                    y: preview.height + 8
+                    width: previewColumn.width
                     size: 12
                     horizontalAlignment: Text.AlignHCenter
                     text: sheet.editor ? sheet.editor.hint : ""
@@ -163,6 +174,7 @@ Sheet {
 
             ScrollView {
                 id: controls
+                objectName: "controls"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth

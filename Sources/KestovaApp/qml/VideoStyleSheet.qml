@@ -14,6 +14,7 @@ Sheet {
     property alias model: screen.model
 
     objectName: "videoStyleSheet"
+    underAnother: screen.model.editor !== null
     padding: 0
     width: Math.min(980, parent ? parent.width - 40 : 980)
     height: Math.min(760, parent ? parent.height - 40 : 760)

@@ -29,6 +29,8 @@ ColumnLayout {
         minimumLines: 7
         maximumLines: 14
         textArea.font.pixelSize: 13
+        fill: Brand.card
+        borderColor: Brand.line
         text: card.model.text
         onTextChanged: card.model.text = text
     }
@@ -48,6 +50,8 @@ ColumnLayout {
         minimumLines: 5
         maximumLines: 12
         textArea.font.pixelSize: 13
+        fill: Brand.card
+        borderColor: Brand.line
         text: card.model.examples
         onTextChanged: card.model.examples = text
     }

@@ -29,6 +29,13 @@ protected:
         xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
     }
+    // Eight wheel steps at `screen`: button 5 down, 4 up.
+    void wheel(QPoint screen, int button)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
+                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
+                 QStringLiteral("80"), QString::number(button)});
+    }
     // A point of the video style sheet (980 × 760, centred) and of the
     // template editor (900 × 700, centred), on the screen.
     QPoint sheetPoint(QPoint inSheet) const
@@ -93,6 +100,22 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     };
     ASSERT_TRUE(clickUntilChanged(sheetPoint(pencil(0)), around(editorPoint(stylePicker), QSize(200, 28))));
     savePng(QStringLiteral("template-editor-opened"));
+    // The wheel over the controls (a sheet over the sheet) scrolls them, and
+    // back.
+    const QRect column(editorPoint({360, 90}), QSize(500, 560));
+    const auto grabColumn = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, column.x(), column.y(), column.width(), column.height())
+            .toImage();
+    };
+    const QImage unscrolled = grabColumn();
+    wheel(editorPoint(stylePicker + QPoint(-120, 200)), 5);
+    EXPECT_TRUE(waitFor([&] { return grabColumn() != unscrolled; }));
+    savePng(QStringLiteral("template-editor-wheel"));
+    wheel(editorPoint(stylePicker + QPoint(-120, 200)), 4);
+    // The column's top band (the pointer is below it) as it was.
+    const auto band = [&](const QImage &picture) { return picture.copy(0, 0, picture.width(), 80); };
+    EXPECT_TRUE(waitFor([&] { return band(grabColumn()) == band(unscrolled); }));
     ASSERT_TRUE(clickUntilChanged(editorPoint(stylePicker), around(editorPoint(styleEntry(3)), QSize(160, 24))));
     ASSERT_TRUE(
         clickUntilChanged(editorPoint(styleEntry(3)), around(editorPoint(stylePicker), QSize(200, 28)))); // "Band"
@@ -115,10 +138,7 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     // The copy is a tile of its own, in the fourth row. Its still queues
     // behind those of the rows scrolled past (about half a minute each on a
     // loaded machine): the picture shows its live preview or its still.
-    const QPoint overGrid = sheetPoint(tileCentre(2));
-    xdotool({QStringLiteral("mousemove"), QString::number(overGrid.x()), QString::number(overGrid.y()),
-             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("8"), QStringLiteral("--delay"),
-             QStringLiteral("80"), QStringLiteral("5")});
+    wheel(sheetPoint(tileCentre(2)), 5);
     savePng(QStringLiteral("video-style-sheet-custom-look"));
     EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("kestova.previews: .*failed")))) << log.toStdString();
 

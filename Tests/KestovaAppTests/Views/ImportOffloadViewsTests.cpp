@@ -31,7 +31,7 @@ namespace {
 // A sheet as the rail and the pane show it: made shown, over a window.
 QByteArray sheetHost(const char *sheet)
 {
-    return QByteArrayLiteral("import QtQuick\nimport Kestova\nItem {\n    id: host\n    width: 760; height: 760\n"
+    return QByteArrayLiteral("import QtQuick\nimport Kestova\nItem {\n    id: host\n    width: 1200; height: 740\n"
                              "    property QtObject sheetModel\n    property bool showing: true\n") +
            sheet +
            QByteArrayLiteral(" {\n        shown: host.showing\n        model: host.sheetModel\n"
@@ -41,17 +41,20 @@ QByteArray sheetHost(const char *sheet)
 class ImportOffloadViews : public ::testing::Test, protected OffloadWorld, protected ProgramContext
 {
 protected:
+    // The sheet in a window of the main window's smallest size, its content
+    // inside its frame.
     QQuickItem *openSheet(QmlView &view, const char *sheet, const char *name, QObject *model)
     {
         QQuickItem *host =
-            view.loadData(sheetHost(sheet), {{QStringLiteral("sheetModel"), QVariant::fromValue(model)}}, 760);
+            view.loadData(sheetHost(sheet), {{QStringLiteral("sheetModel"), QVariant::fromValue(model)}}, 1200);
         if (!host)
             return nullptr;
-        host->setHeight(760);
-        showWindow(view, 760, 760);
+        host->setHeight(740);
+        showWindow(view, 1200, 740);
         QObject *popup = host->findChild<QObject *>(QString::fromLatin1(name));
         if (!popup || !waitFor([&] { return popup->property("opened").toBool(); }))
             return nullptr;
+        EXPECT_EQ(QmlView::outsideFrame(popup), QStringList()) << name;
         return host;
     }
     // Shown, so that the window's overlay (where sheets go) has its size.

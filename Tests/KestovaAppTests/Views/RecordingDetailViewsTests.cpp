@@ -5,7 +5,6 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -26,15 +25,6 @@ void click(QmlView &view, const QQuickItem *item)
 {
     QTest::mouseClick(&view.window(), Qt::LeftButton, {},
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-
-// A wheel step of `delta` (vertical, or sideways) over the middle of `item`.
-void wheel(QmlView &view, const QQuickItem *item, QPoint delta, Qt::KeyboardModifiers modifiers = {})
-{
-    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QWheelEvent event(at, view.window().mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                      false);
-    QCoreApplication::sendEvent(&view.window(), &event);
 }
 
 class RecordingDetailViewsTest : public DetailFixture
@@ -387,17 +377,17 @@ TEST_F(RecordingDetailViewsTest, TheWheelOverTheReelRowScrollsThePageAndShiftScr
 
     // The page eases to where a wheel step takes it.
     const auto pageSettled = [&] { return !page->property("moving").toBool(); };
-    wheel(view, row, QPoint(0, -120));
+    view.wheel(row, QPoint(0, -120));
     EXPECT_TRUE(waitFor([&] { return page->property("contentY").toDouble() > 0; }));
     ASSERT_TRUE(waitFor(pageSettled));
     EXPECT_EQ(row->property("contentX").toDouble(), rowStart);
 
     const qreal pageAt = page->property("contentY").toDouble();
-    wheel(view, row, QPoint(0, -120), Qt::ShiftModifier);
+    view.wheel(row, QPoint(0, -120), Qt::ShiftModifier);
     EXPECT_GT(row->property("contentX").toDouble(), rowStart);
     EXPECT_EQ(page->property("contentY").toDouble(), pageAt);
     const qreal shifted = row->property("contentX").toDouble();
-    wheel(view, row, QPoint(-120, 0)); // a touchpad's sideways step
+    view.wheel(row, QPoint(-120, 0)); // a touchpad's sideways step
     EXPECT_GT(row->property("contentX").toDouble(), shifted);
     EXPECT_EQ(page->property("contentY").toDouble(), pageAt);
     view.savePng(QStringLiteral("detail-reel-row-scrolled"));

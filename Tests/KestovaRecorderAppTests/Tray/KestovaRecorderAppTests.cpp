@@ -204,6 +204,19 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     EXPECT_TRUE(window->discardButton()->isVisibleTo(window));
     textsShowWhole();
     EXPECT_TRUE(window->status()->text().startsWith(QStringLiteral("Recording ")));
+    // Every button shows its whole title while recording, quitting too.
+    QCoreApplication::processEvents();
+    for (const QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(window))
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    // The folder's size grows with the recording's file.
+    const QString sizeAtStart = tray.delegate().model().folderSizeText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.delegate().model().folderSizeText() != sizeAtStart; },
+                                generousWaitMs))
+        << sizeAtStart.toStdString();
+    EXPECT_TRUE(window->grab().save(QDir(qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()))
+                                        .filePath(QStringLiteral("recorder-no-tray-window-recording.png"))));
     window->stopButton()->click();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

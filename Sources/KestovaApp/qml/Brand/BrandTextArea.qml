@@ -14,6 +14,11 @@ FocusScope {
     property int minimumLines: 1
     property int maximumLines: 5
     property alias textArea: area
+    // What a screen reader calls the field: its placeholder unless named.
+    property string accessibleName: placeholderText
+    // The rounded field behind the text and its border while unfocused.
+    property color fill: Brand.bg2
+    property color borderColor: Brand.line2
 
     signal submitted()
 
@@ -32,9 +37,9 @@ FocusScope {
         objectName: "ring"
         anchors.fill: parent
         radius: 10
-        color: Brand.bg2
+        color: field.fill
         border.width: 1
-        border.color: area.activeFocus ? Brand.tint(Brand.gold, 0.7) : Brand.line2
+        border.color: area.activeFocus ? Brand.tint(Brand.gold, 0.7) : field.borderColor
     }
 
     Flickable {
@@ -67,7 +72,7 @@ FocusScope {
             selectionColor: Brand.tint(Brand.gold, 0.4)
             selectedTextColor: Brand.text
             background: null
-            Accessible.name: field.placeholderText
+            Accessible.name: field.accessibleName
 
             Keys.onPressed: event => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)

@@ -14,6 +14,10 @@ Popup {
 
     property bool shown: false
     property bool closingByCode: false
+    // True while a sheet of its own content lies over it. A modal popup
+    // under another modal one makes the window drop every wheel event, the
+    // top sheet's too; the top sheet's backdrop blocks this one meanwhile.
+    property bool underAnother: false
 
     signal dismissed
     signal cancelled
@@ -24,8 +28,11 @@ Popup {
     }
 
     parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
+    // The overlay itself, never the parent of the moment: a popup centred in
+    // an item that is no longer its parent is not placed at all.
+    anchors.centerIn: T.Overlay.overlay
+    modal: !underAnother
+    dim: true
     focus: true
     padding: 24
     closePolicy: Popup.CloseOnEscape
@@ -59,6 +66,10 @@ Popup {
     }
 
     T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.55)
+    }
+    // The same backdrop while another sheet lies over it.
+    T.Overlay.modeless: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.55)
     }
 

@@ -80,7 +80,13 @@ AppModel::AppModel(RecordingsFolder folder, Settings *settings, std::shared_ptr<
     m_pollTimer.setInterval(pollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &AppModel::poll);
     m_tickTimer.setInterval(tickIntervalMs);
-    connect(&m_tickTimer, &QTimer::timeout, this, [this] { evaluateCalls(false); });
+    // The folder's size follows the recording's file as it grows; no
+    // folder event tells of a file written to.
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] {
+        evaluateCalls(false);
+        if (m_sessionState.isRecording())
+            refreshFolderSize();
+    });
 
     m_folder.createIfNeeded(*m_fileSystem);
     refreshFolderSize();

@@ -43,13 +43,19 @@ RecorderWindow::RecorderWindow(MenuContent &content, QMenu &menu, QWidget *paren
     auto *more = new QPushButton(QStringLiteral("Menu"), this);
     more->setMenu(&menu);
 
-    auto *buttons = new QHBoxLayout;
+    // The recording's buttons on a row of their own, the menu and quitting
+    // on the next: two recording buttons beside them would squeeze "Quit
+    // Kestova Recorder" at the window's fixed width.
+    auto *recording = new QHBoxLayout;
     for (QPushButton *button : {m_record, m_stop, m_discard})
-        buttons->addWidget(button);
-    buttons->addStretch();
-    buttons->addWidget(more);
-    buttons->addWidget(m_quit);
-    layout->addLayout(buttons);
+        recording->addWidget(button);
+    recording->addStretch();
+    layout->addLayout(recording);
+    auto *program = new QHBoxLayout;
+    program->addStretch();
+    program->addWidget(more);
+    program->addWidget(m_quit);
+    layout->addLayout(program);
     fitHeight();
 }
 
