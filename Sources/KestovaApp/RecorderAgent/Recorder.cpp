@@ -3,10 +3,12 @@
 #include "RecorderAgent/DiskFileOps.h"
 #include "RecorderAgent/RecorderInstall.h"
 #include "RecorderAgent/RecorderUnit.h"
+#include "RecorderLoginItem.h"
 #include "RenameMigration.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +22,14 @@ const QString notEmbeddedMessage =
     QStringLiteral("The recorder isn't inside this copy of Kestova Content System. Reinstall Kestova Content System.");
 const QString startFailedMessage =
     QStringLiteral("Couldn't start the recorder. Try quitting and reopening Kestova Content System.");
+const QString unitFailedMessage =
+    QStringLiteral("Couldn't start the recorder's service. Try quitting and reopening Kestova Content System.");
+const QString loginItemFailedMessage =
+    QStringLiteral("Couldn't set the recorder to start at login. Try quitting and reopening Kestova Content System.");
+// Set while the recorder's autostart entry is there because this control
+// turned it on for want of a user service manager (and not by the user's
+// own "Launch at Login").
+const QString autostartFallbackKey = QStringLiteral("recorder.autostartFallback");
 
 void sleepFor(std::chrono::milliseconds length)
 {
@@ -98,7 +108,8 @@ bool Recorder::runningOtherCopy() const
 
 bool Recorder::agentWasRegistered() const
 {
-    return QFileInfo::exists(m_environment.userUnitFolder() + u'/' + jobTarget()) || formerAgent().isRegistered();
+    return QFileInfo::exists(m_environment.userUnitFolder() + u'/' + jobTarget()) || formerAgent().isRegistered() ||
+           m_environment.contentDefaults().isTrue(autostartFallbackKey);
 }
 
 void Recorder::migrateLegacyLoginItem() const
@@ -123,15 +134,16 @@ void Recorder::migrateLegacyLoginItem() const
 
 // ---- worker side -----------------------------------------------------------
 
-Recorder::BootstrapOutcome Recorder::bootstrap() const
+Recorder::BootstrapOutcome Recorder::bootstrap(bool startNow) const
 {
     const UserSystemctl tool = systemctl();
     tool.call({QStringLiteral("daemon-reload")});
+    const QStringList enable = startNow ? QStringList{QStringLiteral("enable"), QStringLiteral("--now"), jobTarget()}
+                                        : QStringList{QStringLiteral("enable"), jobTarget()};
     CommandRunner::Result last;
     constexpr int attempts = 8;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        last = tool.call({QStringLiteral("enable"), QStringLiteral("--now"), jobTarget()},
-                         CommandRunner::ErrorOutput::Joined);
+        last = tool.call(enable, CommandRunner::ErrorOutput::Joined);
         if (last.succeeded() || tool.isLoaded(jobTarget()))
             return {};
         if (attempt < attempts)
@@ -146,9 +158,7 @@ Recorder::BootstrapOutcome Recorder::bootstrap() const
         outcome.blockedByUser =
             answer.contains(QStringLiteral("disabled")) || answer.contains(QStringLiteral("masked"));
         if (!outcome.blockedByUser)
-            outcome.error = QStringLiteral("Couldn't start the recorder (systemctl %1). Try quitting and reopening "
-                                           "Kestova Content System.")
-                                .arg(last.status);
+            outcome.error = Problem{unitFailedMessage, last.firstErrorLine()};
     }
     qCWarning(lcRecorderControl).noquote()
         << QStringLiteral("Recorder: systemctl enable failed (%1): %2").arg(QString::number(last.status), last.output);
@@ -188,7 +198,7 @@ void Recorder::removeFormerAgent() const
         sleepFor(m_environment.timings.stopPollPause);
 }
 
-Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
+Recorder::PassOutcome Recorder::ensurePass(bool restartOwed, bool userAsked)
 {
     PassOutcome outcome;
     outcome.restartOwed = restartOwed;
@@ -230,7 +240,7 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
                     sleepFor(m_environment.timings.stopPollPause);
             }
             if (const auto failure = RecorderInstall::installCopy(embedded, m_environment.stableCopy())) {
-                outcome.error = QStringLiteral("Couldn't install the recorder: ") + failure->description;
+                outcome.error = Problem{QStringLiteral("Couldn't install the recorder: ") + failure->description, {}};
                 qCWarning(lcRecorderControl).noquote()
                     << QStringLiteral("Recorder: install copy failed: ") + failure->description;
             }
@@ -239,6 +249,15 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
 
     if (!QFileInfo::exists(m_environment.stableExecutable()))
         return outcome;
+
+    if (const std::optional<QString> problem = tool.managerProblem()) {
+        qCInfo(lcRecorderControl).noquote()
+            << QStringLiteral("Recorder: no user service manager (%1); the recorder starts from its autostart entry")
+                   .arg(*problem);
+        autostartPass(outcome, stopped, userAsked);
+        return outcome;
+    }
+    leaveAutostart();
 
     const bool written = RecorderUnit::writeIfNeeded(m_environment.userUnitFolder() + u'/' + jobTarget(),
                                                      m_environment.stableExecutable());
@@ -266,7 +285,9 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
     // Registered means left alone: a recorder the user quit is not started
     // again. Only one stopped here is.
     if (!tool.isLoaded(jobTarget())) {
-        const BootstrapOutcome started = bootstrap();
+        // A recorder that runs already (from its autostart entry) is not
+        // started a second time; the unit takes over at the next login.
+        const BootstrapOutcome started = bootstrap(m_environment.apps->live(RecorderEnvironment::recorderId).isEmpty());
         outcome.blockedByUser = started.blockedByUser;
         if (started.error)
             outcome.error = started.error;
@@ -277,12 +298,87 @@ Recorder::PassOutcome Recorder::ensurePass(bool restartOwed)
     return outcome;
 }
 
+bool Recorder::autostartEntryOn() const
+{
+    QFile entry(KVSupport::RecorderLoginItem::entryPath(m_environment.configHome));
+    return entry.open(QIODevice::ReadOnly) && KVSupport::RecorderLoginItem::isSwitchedOn(entry.readAll());
+}
+
+void Recorder::autostartPass(PassOutcome &outcome, bool stopped, bool userAsked) const
+{
+    // Offline, systemctl still switches unit files, and an "enable --now"
+    // that failed for want of a manager has switched the unit on all the
+    // same: once a manager is there, it must not start the recorder beside
+    // the autostart entry.
+    systemctl().call({QStringLiteral("disable"), jobTarget()});
+
+    const QString path = KVSupport::RecorderLoginItem::entryPath(m_environment.configHome);
+    QFile entry(path);
+    const bool exists = entry.open(QIODevice::ReadOnly);
+    const QByteArray text = exists ? entry.readAll() : QByteArray();
+    UserDefaults content = m_environment.contentDefaults();
+    const bool ours = content.isTrue(autostartFallbackKey);
+    const QByteArray wanted = KVSupport::RecorderLoginItem::entryText(m_environment.stableExecutable());
+    // An entry the user switched off stays off until they ask for the
+    // recorder again; one this control wrote follows the stable copy.
+    const bool on = exists && KVSupport::RecorderLoginItem::isSwitchedOn(text);
+    if (!exists || (userAsked && !on) || (ours && text != wanted)) {
+        if (const std::optional<QString> failure =
+                KVSupport::RecorderLoginItem::write(m_environment.configHome, m_environment.stableExecutable())) {
+            qCWarning(lcRecorderControl).noquote()
+                << QStringLiteral("Recorder: couldn't write %1: %2").arg(path, *failure);
+            outcome.error = Problem{loginItemFailedMessage, *failure};
+            return;
+        }
+        content.setValue(autostartFallbackKey, true);
+    }
+    // Left alone like a loaded unit: a recorder the user quit is started
+    // again only by the user, or when this control stopped it.
+    if ((!exists || stopped || userAsked) && m_environment.apps->live(RecorderEnvironment::recorderId).isEmpty()) {
+        if (const std::optional<Problem> failure = startDetached())
+            outcome.error = failure;
+    }
+    outcome.restartOwed = false;
+}
+
+std::optional<Recorder::Problem> Recorder::startDetached() const
+{
+    const QString executable = m_environment.stableExecutable();
+    if (!m_environment.apps->launch(executable)) {
+        qCWarning(lcRecorderControl).noquote() << QStringLiteral("Recorder: couldn't start ") + executable;
+        return Problem{startFailedMessage, executable + QStringLiteral(" could not be started")};
+    }
+    qCInfo(lcRecorderControl).noquote() << QStringLiteral("Recorder: started ") + executable;
+    return std::nullopt;
+}
+
+void Recorder::leaveAutostart() const
+{
+    UserDefaults content = m_environment.contentDefaults();
+    if (!content.isTrue(autostartFallbackKey))
+        return;
+    if (const std::optional<QString> failure = KVSupport::RecorderLoginItem::remove(m_environment.configHome)) {
+        qCWarning(lcRecorderControl).noquote()
+            << QStringLiteral("Recorder: couldn't remove the recorder's autostart entry: ") + *failure;
+        return;
+    }
+    content.remove(autostartFallbackKey);
+    qCInfo(lcRecorderControl) << "Recorder: a user service manager answers now; its unit starts the recorder";
+}
+
 Recorder::Probe Recorder::probe() const
 {
     Probe probe;
-    probe.loaded = systemctl().isLoaded(jobTarget());
+    const UserSystemctl tool = systemctl();
+    probe.loaded = tool.isLoaded(jobTarget());
+    if (!probe.loaded && tool.managerProblem()) {
+        probe.autostart = true;
+        probe.loaded = autostartEntryOn();
+    }
     probe.running = m_environment.apps->firstLive(RecorderEnvironment::recorderId);
-    if (!probe.running)
+    if (probe.running)
+        probe.presence = m_environment.apps->presence(RecorderEnvironment::recorderId);
+    else
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
     probe.embeddedExists = embeddedExists();
     probe.stableExists = QFileInfo::exists(m_environment.stableExecutable());
@@ -298,7 +394,7 @@ void Recorder::ensureAgent()
     ensureAgentThen({});
 }
 
-void Recorder::ensureAgentThen(std::function<void()> then)
+void Recorder::ensureAgentThen(std::function<void()> then, bool userAsked)
 {
     if (then)
         m_afterEnsure.append(std::move(then));
@@ -306,8 +402,8 @@ void Recorder::ensureAgentThen(std::function<void()> then)
         return;
     m_ensuring = true;
     const bool restartOwed = m_restartOwed;
-    m_worker.start([this, restartOwed] {
-        const PassOutcome outcome = ensurePass(restartOwed);
+    m_worker.start([this, restartOwed, userAsked] {
+        const PassOutcome outcome = ensurePass(restartOwed, userAsked);
         QMetaObject::invokeMethod(
             this, [this, outcome] { applyPass(outcome); }, Qt::QueuedConnection);
     });
@@ -321,7 +417,7 @@ void Recorder::applyPass(const PassOutcome &outcome)
     if (outcome.blockedByUser)
         m_blockedByUser = *outcome.blockedByUser;
     if (outcome.error)
-        setError(*outcome.error);
+        setError(outcome.error->message, outcome.error->details);
     refreshThen([this] {
         m_ensuring = false;
         const QList<std::function<void()>> callbacks = std::exchange(m_afterEnsure, {});
@@ -364,6 +460,8 @@ void Recorder::applyProbe(const Probe &probe)
     } else {
         m_loginState = m_blockedByUser ? LoginState::requiresApproval : LoginState::notRegistered;
     }
+    m_startsFromAutostart = probe.autostart;
+    m_presence = probe.presence;
     m_isRunning = probe.running.has_value();
     m_runningURL = probe.running ? probe.running->executable : QString();
     if (m_isRunning)
@@ -410,29 +508,39 @@ void Recorder::fix()
         return;
     }
     m_blockedByUser = false;
-    ensureAgentThen([this] {
-        if (m_loginState == LoginState::requiresApproval) {
-            setError(approvalText());
-            return;
-        }
-        if (m_isRunning || m_loginState != LoginState::enabled)
-            return;
-        setBusy(true);
-        m_worker.start([this] {
-            const int status = systemctl().call({QStringLiteral("restart"), jobTarget()}).status;
-            sleepFor(m_environment.timings.kickstartSettle);
-            QMetaObject::invokeMethod(
-                this,
-                [this, status] {
-                    setBusy(false);
-                    refreshThen([this, status] {
-                        if (status != 0 && !m_isRunning)
-                            setError(startFailedMessage);
-                    });
-                },
-                Qt::QueuedConnection);
-        });
-    });
+    ensureAgentThen(
+        [this] {
+            if (m_loginState == LoginState::requiresApproval) {
+                setError(approvalText());
+                return;
+            }
+            if (m_isRunning || m_loginState != LoginState::enabled)
+                return;
+            if (m_startsFromAutostart && !m_error.isEmpty())
+                return; // the start itself failed, and says why
+            setBusy(true);
+            // Without a user manager the pass has just started the recorder
+            // itself: only its coming up is waited for.
+            const bool autostart = m_startsFromAutostart;
+            m_worker.start([this, autostart] {
+                CommandRunner::Result restarted;
+                restarted.status = 0;
+                if (!autostart)
+                    restarted = systemctl().call({QStringLiteral("restart"), jobTarget()});
+                sleepFor(m_environment.timings.kickstartSettle);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, autostart, restarted] {
+                        setBusy(false);
+                        refreshThen([this, autostart, restarted] {
+                            if ((autostart || !restarted.succeeded()) && !m_isRunning)
+                                setError(startFailedMessage, restarted.firstErrorLine());
+                        });
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        /*userAsked=*/true);
 }
 
 void Recorder::startMonitoring()
@@ -446,11 +554,12 @@ void Recorder::startMonitoring()
     m_timer->start();
 }
 
-void Recorder::setError(const QString &error)
+void Recorder::setError(const QString &error, const QString &details)
 {
-    if (m_error == error)
+    if (m_error == error && m_errorDetails == details)
         return;
     m_error = error;
+    m_errorDetails = details;
     Q_EMIT stateChanged();
 }
 

@@ -19,6 +19,13 @@ class QTimer;
 // stable copy, keeps it registered and running as a systemd user service,
 // publishes its status for the views and repairs it on request.
 //
+// Where `systemctl --user` has no user manager to talk to (a container, a
+// chroot, a login without one, a system without systemd) the recorder's own
+// login item, its XDG autostart entry, stands in for the unit: it is turned
+// on and the recorder is started at once as a program of its own. The unit
+// is then left switched off, and once a user manager is there the entry
+// this control turned on goes again, so the two never both start it.
+//
 // Lives on the main thread. Everything that blocks (systemctl, the copy, the
 // migration, the bounded waits) runs on one serial worker thread and hands
 // its result back to the main thread, so neither a status refresh nor the
@@ -33,6 +40,9 @@ class Recorder : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(bool runningOtherCopy READ runningOtherCopy NOTIFY stateChanged)
+    Q_PROPERTY(QString errorDetails READ errorDetails NOTIFY stateChanged)
+    Q_PROPERTY(bool startsFromAutostart READ startsFromAutostart NOTIFY stateChanged)
+    Q_PROPERTY(QString presence READ presence NOTIFY stateChanged)
 
 public:
     enum class LoginState { notRegistered, enabled, requiresApproval, notFound };
@@ -62,10 +72,21 @@ public:
     bool isRunning() const { return m_isRunning; }
     bool busy() const { return m_busy; }
     QString error() const { return m_error; } // empty when there is no problem to show
+    // What the failing tool said (its first line of standard error), shown
+    // under `error`; empty when there is nothing more to tell.
+    QString errorDetails() const { return m_errorDetails; }
+    // There is no user service manager: the recorder starts at login from
+    // the desktop's autostart.
+    bool startsFromAutostart() const { return m_startsFromAutostart; }
+    // Where the running recorder says it is: "tray", "window", or empty
+    // when it doesn't say (not running, or an older recorder).
+    QString presence() const { return m_presence; }
     // A recorder runs, but not the stable copy's executable (the shipped
     // one, another download or the earlier recorder).
     bool runningOtherCopy() const;
-    // The recorder's unit file exists, or the former unit is still there.
+    // The recorder's unit file exists, the former unit is still there, or
+    // the recorder's autostart entry was turned on here for want of a user
+    // service manager.
     bool agentWasRegistered() const;
 
     // Brings the stable copy, the unit and its registration into the wanted
@@ -92,29 +113,40 @@ private:
     struct Probe
     {
         bool loaded = false;
+        bool autostart = false;
+        QString presence;
         std::optional<RunningApplication> running;
         bool embeddedExists = false;
         bool stableExists = false;
         bool recording = false;
         bool legacyLoginItemRemoved = false;
     };
+    struct Problem
+    {
+        QString message;
+        QString details;
+    };
     struct PassOutcome
     {
         std::optional<bool> pending; // none: unchanged
         bool restartOwed = false;
-        std::optional<QString> error;
+        std::optional<Problem> error;
         std::optional<bool> blockedByUser;
     };
     struct BootstrapOutcome
     {
         bool blockedByUser = false;
-        std::optional<QString> error;
+        std::optional<Problem> error;
     };
 
     // Worker side.
     Probe probe() const;
-    PassOutcome ensurePass(bool restartOwed);
-    BootstrapOutcome bootstrap() const;
+    PassOutcome ensurePass(bool restartOwed, bool userAsked);
+    void autostartPass(PassOutcome &outcome, bool stopped, bool userAsked) const;
+    void leaveAutostart() const;
+    bool autostartEntryOn() const;
+    std::optional<Problem> startDetached() const;
+    BootstrapOutcome bootstrap(bool startNow) const;
     void bootout() const;
     void removeFormerAgent() const;
     bool callBeingRecorded() const;
@@ -124,11 +156,11 @@ private:
     UserSystemctl systemctl() const;
 
     // Main-thread side.
-    void ensureAgentThen(std::function<void()> then);
+    void ensureAgentThen(std::function<void()> then, bool userAsked = false);
     void refreshThen(std::function<void()> then);
     void applyProbe(const Probe &probe);
     void applyPass(const PassOutcome &outcome);
-    void setError(const QString &error);
+    void setError(const QString &error, const QString &details = {});
     void setBusy(bool busy);
 
     const RecorderEnvironment m_environment;
@@ -140,6 +172,9 @@ private:
     bool m_isRunning = false;
     bool m_busy = false;
     QString m_error;
+    QString m_errorDetails;
+    bool m_startsFromAutostart = false;
+    QString m_presence;
     QTimer *m_timer = nullptr;
     bool m_pending = false;
     bool m_blockedByUser = false;

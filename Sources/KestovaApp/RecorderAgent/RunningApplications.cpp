@@ -1,9 +1,12 @@
 #include "RecorderAgent/RunningApplications.h"
 
+#include "RecorderBus.h"
+
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
 #include <sys/types.h>
@@ -109,4 +112,30 @@ void SystemRunningApplications::terminate(const RunningApplication &application)
 {
     if (application.pid > 0)
         ::kill(static_cast<pid_t>(application.pid), SIGTERM);
+}
+
+bool SystemRunningApplications::launch(const QString &executable) const
+{
+    // Qt starts a detached program in a session of its own.
+    QProcess process;
+    process.setProgram(executable);
+    process.setWorkingDirectory(QDir::rootPath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+QString SystemRunningApplications::presence(const QString &applicationId) const
+{
+    if (!m_bus || !m_bus->isConnected())
+        return {};
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(applicationId, KVSupport::RecorderBus::objectPath,
+                                       KVSupport::RecorderBus::interface, KVSupport::RecorderBus::whereMethod);
+    const QDBusMessage reply = m_bus->call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {}; // an older recorder, or one on its way up
+    const QString answer = reply.arguments().constFirst().toString();
+    return answer == KVSupport::RecorderBus::inTray || answer == KVSupport::RecorderBus::inWindow ? answer : QString();
 }

@@ -27,6 +27,13 @@ public:
     virtual QList<RunningApplication> list(const QString &applicationId) const = 0;
     // Asks the process to quit (SIGTERM); does not wait.
     virtual void terminate(const RunningApplication &application) const = 0;
+    // Starts `executable` as a program of its own: a session of its own,
+    // standard streams on /dev/null, no child of this process, so it
+    // outlives it. False when it could not be started.
+    virtual bool launch(const QString &executable) const = 0;
+    // Where the running program with that id says the user finds it (the
+    // recorder's "tray" or "window"); empty when it doesn't say.
+    virtual QString presence(const QString &applicationId) const = 0;
 
     // The first of `list` that is not terminated.
     std::optional<RunningApplication> firstLive(const QString &applicationId) const;
@@ -43,6 +50,8 @@ public:
 
     QList<RunningApplication> list(const QString &applicationId) const override;
     void terminate(const RunningApplication &application) const override;
+    bool launch(const QString &executable) const override;
+    QString presence(const QString &applicationId) const override;
 
     // What /proc says of one process: its executable and whether it is gone
     // or a zombie. Public for the tests.

@@ -34,6 +34,17 @@ std::optional<UserSystemctl::UnitState> UserSystemctl::state(const QString &unit
     return state;
 }
 
+std::optional<QString> UserSystemctl::managerProblem() const
+{
+    const CommandRunner::Result result = call({QStringLiteral("show"), QStringLiteral("--property=Version")});
+    if (result.succeeded())
+        return std::nullopt;
+    if (result.status < 0)
+        return QStringLiteral("%1 could not be run").arg(m_path);
+    const QString line = result.firstErrorLine();
+    return line.isEmpty() ? QStringLiteral("systemctl exited with status %1").arg(result.status) : line;
+}
+
 bool UserSystemctl::isLoaded(const QString &unit) const
 {
     const std::optional<UnitState> shown = state(unit);

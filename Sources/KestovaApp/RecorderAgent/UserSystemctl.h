@@ -32,6 +32,13 @@ public:
     // Nothing when systemctl could not be asked.
     std::optional<UnitState> state(const QString &unit) const;
 
+    // Nothing when the user's service manager answers; otherwise why it
+    // can't be reached (systemctl's first line of standard error, e.g.
+    // "Failed to connect to bus: No medium found"): a container, a chroot,
+    // a login without a user manager, a system without systemd. The manager
+    // is asked about itself, so a unit that fails never reads as this.
+    std::optional<QString> managerProblem() const;
+
     bool isLoaded(const QString &unit) const;
     bool isRunning(const QString &unit) const;
     // The process id of the unit's main process, when it has one.

@@ -22,7 +22,18 @@ Result run(const QString &tool, const QStringList &arguments, ErrorOutput errorO
     if (errorOutput == ErrorOutput::Joined)
         bytes += child.standardError;
     result.output = QString::fromUtf8(bytes);
+    result.error = QString::fromUtf8(child.standardError);
     return result;
+}
+
+QString Result::firstErrorLine() const
+{
+    const QStringList lines = error.split(u'\n');
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    }
+    return {};
 }
 
 } // namespace CommandRunner

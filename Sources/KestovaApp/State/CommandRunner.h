@@ -17,8 +17,11 @@ struct Result
 {
     int status = -1; // -1 when the tool could not be started or crashed
     QString output;  // UTF-8, invalid sequences replaced
+    QString error;   // standard error alone, whatever `output` holds
 
     bool succeeded() const { return status == 0; }
+    // The first line of standard error that is not blank; empty when none.
+    QString firstErrorLine() const;
 };
 
 Result run(const QString &tool, const QStringList &arguments, ErrorOutput errorOutput);

@@ -23,6 +23,9 @@ RecorderStepModel::Snapshot RecorderStepModel::snapshot() const
     s.runningURL = m_recorder->runningURL();
     s.busy = m_recorder->busy();
     s.error = m_recorder->error();
+    s.errorDetails = m_recorder->errorDetails();
+    s.startsFromAutostart = m_recorder->startsFromAutostart();
+    s.presence = m_recorder->presence();
     return s;
 }
 
@@ -55,7 +58,9 @@ QString RecorderStepModel::loginText(const Snapshot &s)
 {
     switch (s.loginState) {
     case Recorder::LoginState::enabled:
-        return QStringLiteral("Starts at every login and restarts by itself if it crashes");
+        // Without a user service manager nothing restarts it after a crash.
+        return s.startsFromAutostart ? QStringLiteral("Starts at login, from your desktop's autostart")
+                                     : QStringLiteral("Starts at every login and restarts by itself if it crashes");
     case Recorder::LoginState::requiresApproval:
         return Recorder::approvalText();
     default:
@@ -69,7 +74,14 @@ QString RecorderStepModel::runningText(const Snapshot &s)
         return QStringLiteral("Not running");
     if (s.runningOtherCopy)
         return QStringLiteral("Recorder already running");
-    return QStringLiteral("Running — look for its icon in your system tray");
+    // Where the recorder says it is: it chose between its tray icon and its
+    // own window when it started.
+    if (s.presence == QStringLiteral("tray"))
+        return QStringLiteral("Running — look for its icon in your system tray");
+    if (s.presence == QStringLiteral("window"))
+        return QStringLiteral("Running — your desktop shows no tray icons, so it is in its own Kestova Recorder "
+                              "window");
+    return QStringLiteral("Running");
 }
 
 QString RecorderStepModel::runningNote(const Snapshot &s)
@@ -89,6 +101,10 @@ QString RecorderStepModel::chipText(const Snapshot &s)
 QString RecorderStepModel::chipNote(const Snapshot &s)
 {
     switch (s.status) {
+    case Recorder::Status::running:
+        return s.startsFromAutostart && s.loginState == Recorder::LoginState::enabled
+                   ? QStringLiteral("Starts at login, from your desktop's autostart.")
+                   : QString();
     case Recorder::Status::off:
         return QStringLiteral("Calls won't be recorded.");
     case Recorder::Status::needsApproval:

@@ -27,6 +27,8 @@ class RecorderStepModel : public QObject
     Q_PROPERTY(QString runningText READ runningText NOTIFY changed)
     Q_PROPERTY(QString runningNote READ runningNote NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // What the failing tool said, under the error.
+    Q_PROPERTY(QString errorDetails READ errorDetails NOTIFY changed)
     Q_PROPERTY(bool approvalAcknowledged READ approvalAcknowledged WRITE setApprovalAcknowledged NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     // The chip.
@@ -51,7 +53,10 @@ public:
         QString runningURL{};
         bool busy = false;
         QString error{};
+        QString errorDetails{};
         bool acknowledged = false;
+        bool startsFromAutostart = false;
+        QString presence{}; // what the recorder says: "tray", "window" or nothing
     };
 
     RecorderStepModel(Recorder *recorder, UserDefaults defaults, QObject *parent = nullptr);
@@ -76,6 +81,7 @@ public:
     QString runningText() const { return runningText(snapshot()); }
     QString runningNote() const { return runningNote(snapshot()); }
     QString error() const { return snapshot().error; }
+    QString errorDetails() const { return snapshot().errorDetails; }
     bool approvalAcknowledged() const { return m_defaults.isTrue(acknowledgedKey()); }
     void setApprovalAcknowledged(bool acknowledged);
     bool ready() const { return ready(snapshot()); }

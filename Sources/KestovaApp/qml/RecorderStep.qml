@@ -102,6 +102,20 @@ ColumnLayout {
             symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
             text: recorderStep.model.error
         }
+        TextEdit {
+            objectName: "errorDetails"
+            width: parent.width
+            leftPadding: 28
+            visible: recorderStep.model.error !== "" && text !== ""
+            text: recorderStep.model.errorDetails
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: Brand.faint
+            font.family: BrandFonts.sansFamily
+            font.pixelSize: 13
+        }
     }
 
     Card {

@@ -5,8 +5,8 @@
 #include <QHash>
 #include <QMutex>
 
-// Running programs as a test sets them; a terminate request is recorded and,
-// unless the program is told to ignore it, ends the program.
+// Running programs as a test sets them; a terminate request is recorded and
+// ends the program.
 class FakeRunningApplications final : public RunningApplications
 {
 public:
@@ -27,6 +27,36 @@ public:
         for (auto &list : m_running)
             list.removeIf([&](const RunningApplication &running) { return running.pid == application.pid; });
     }
+    // A launch is recorded and, with an id set by launchesAs(), runs as that
+    // program from then on.
+    bool launch(const QString &executable) const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_launched.append(executable);
+        if (!m_launchedId.isEmpty())
+            m_running[m_launchedId].append({.pid = 7000 + m_launched.size(), .executable = executable});
+        return true;
+    }
+    void launchesAs(const QString &applicationId)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_launchedId = applicationId;
+    }
+    QStringList launched() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_launched;
+    }
+    QString presence(const QString &applicationId) const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_running.value(applicationId).isEmpty() ? QString() : m_presence;
+    }
+    void setPresence(const QString &presence)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_presence = presence;
+    }
     QList<qint64> terminated() const
     {
         const QMutexLocker lock(&m_mutex);
@@ -37,4 +67,7 @@ private:
     mutable QMutex m_mutex;
     mutable QHash<QString, QList<RunningApplication>> m_running;
     mutable QList<qint64> m_terminated;
+    mutable QStringList m_launched;
+    QString m_launchedId;
+    QString m_presence;
 };

@@ -1,10 +1,15 @@
 #include "RecorderAgent/Recorder.h"
 
+#include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RecorderAgent/RecorderInstall.h"
 #include "RecorderAgent/RecorderTestEnvironment.h"
 #include "RecorderAgent/RecorderUnit.h"
+#include "RecorderBus.h"
+#include "RecorderLoginItem.h"
+#include "ScopedVariable.h"
 #include "UserDefaults.h"
+#include "Views/RecorderStepModel.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -14,6 +19,8 @@
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <csignal>
 
 namespace {
 
@@ -296,15 +303,20 @@ TEST_F(RecorderTest, RefusedBootstrap)
         Recorder::LoginState loginState;
         Recorder::Status status;
         const char *error;
+        const char *details;
     };
     const Case cases[] = {
         {"Failed to enable unit: the service is disabled by the user.", Recorder::LoginState::requiresApproval,
-         Recorder::Status::needsApproval, ""},
-        {"Operation NOT PERMITTED", Recorder::LoginState::requiresApproval, Recorder::Status::needsApproval, ""},
+         Recorder::Status::needsApproval, "", ""},
+        {"Operation NOT PERMITTED", Recorder::LoginState::requiresApproval, Recorder::Status::needsApproval, "", ""},
         {"Failed to enable unit: Unit file is masked.", Recorder::LoginState::requiresApproval,
-         Recorder::Status::needsApproval, ""},
-        {"Failed to connect to bus", Recorder::LoginState::notRegistered, Recorder::Status::off,
-         "Couldn't start the recorder (systemctl 1). Try quitting and reopening Kestova Content System."},
+         Recorder::Status::needsApproval, "", ""},
+        // The manager answers, the unit fails: a sentence, and the tool's
+        // own first line under it.
+        {"Job for com.veltrano.kestovarecorder.service failed.\nSee the logs.", Recorder::LoginState::notRegistered,
+         Recorder::Status::off,
+         "Couldn't start the recorder's service. Try quitting and reopening Kestova Content System.",
+         "Job for com.veltrano.kestovarecorder.service failed."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -316,6 +328,8 @@ TEST_F(RecorderTest, RefusedBootstrap)
         EXPECT_EQ(recorder->loginState(), c.loginState);
         EXPECT_EQ(recorder->status(), c.status);
         EXPECT_EQ(recorder->error(), QString::fromUtf8(c.error));
+        EXPECT_EQ(recorder->errorDetails(), QString::fromUtf8(c.details));
+        EXPECT_FALSE(recorder->startsFromAutostart());
     }
 
     // A repair while the user keeps it switched off tells how to switch it on.
@@ -326,6 +340,142 @@ TEST_F(RecorderTest, RefusedBootstrap)
     ASSERT_TRUE(ensured.wait(30000));
     ASSERT_TRUE(waitFor([&] { return !recorder->error().isEmpty(); }, 10000));
     EXPECT_THAT(recorder->error().toStdString(), ::testing::HasSubstr("systemctl --user unmask " + unit.toStdString()));
+}
+
+TEST_F(RecorderTest, WithoutAUserManagerTheRecordersAutostartEntryStartsIt)
+{
+    systemctl.setManagerReachable(false);
+    // An earlier "enable --now" that failed for want of a manager switched
+    // the unit on all the same.
+    systemctl.setEnabled(unit, true);
+    apps->launchesAs(RecorderEnvironment::recorderId);
+    apps->setPresence(QStringLiteral("window"));
+    const UserDefaults defaults(home.path(QStringLiteral("content.ini")));
+    auto recorder = makeRecorder();
+    RecorderStepModel step(recorder.get(), defaults);
+    EXPECT_TRUE(recorder->startsFromAutostart());
+    ensure(*recorder);
+
+    // The recorder's own login item: the same file, with the text its
+    // "Launch at Login" writes, and no other.
+    const QString autostart = home.configHome() + QStringLiteral("/autostart");
+    EXPECT_THAT(QDir(autostart).entryList(QDir::Files),
+                ::testing::ElementsAre(QStringLiteral("com.veltrano.kestovarecorder.desktop")));
+    EXPECT_EQ(readFile(KVSupport::RecorderLoginItem::entryPath(home.configHome())),
+              KVSupport::RecorderLoginItem::entryText(environment.stableExecutable()));
+    EXPECT_THAT(apps->launched(), ::testing::ElementsAre(environment.stableExecutable()));
+    EXPECT_FALSE(systemctl.isEnabled(unit)); // a manager later won't start it beside the entry
+    EXPECT_EQ(systemctl.count(enableCall), 0);
+    EXPECT_EQ(recorder->loginState(), Recorder::LoginState::enabled);
+    EXPECT_EQ(recorder->status(), Recorder::Status::running);
+    EXPECT_EQ(recorder->presence(), QStringLiteral("window"));
+    EXPECT_TRUE(recorder->error().isEmpty());
+    EXPECT_TRUE(step.ready());
+    EXPECT_EQ(step.loginText(), QStringLiteral("Starts at login, from your desktop's autostart"));
+
+    // The next start of the program keeps it running the same way: no
+    // second recorder, the entry as it was.
+    const QByteArray entry = readFile(KVSupport::RecorderLoginItem::entryPath(home.configHome()));
+    auto next = makeRecorder();
+    EXPECT_TRUE(next->agentWasRegistered()); // what makes the start-up run the keep-alive
+    ensure(*next);
+    EXPECT_EQ(apps->launched().size(), 1);
+    EXPECT_EQ(readFile(KVSupport::RecorderLoginItem::entryPath(home.configHome())), entry);
+    EXPECT_EQ(next->status(), Recorder::Status::running);
+    EXPECT_TRUE(RecorderStepModel(next.get(), defaults).ready());
+
+    // The user quit it: left alone like a loaded unit, until they ask.
+    apps->set(RecorderEnvironment::recorderId, {});
+    auto later = makeRecorder();
+    ensure(*later);
+    EXPECT_EQ(apps->launched().size(), 1);
+    EXPECT_EQ(later->status(), Recorder::Status::off);
+    EXPECT_EQ(later->loginState(), Recorder::LoginState::enabled);
+    later->fix();
+    ASSERT_TRUE(waitFor([&] { return later->isRunning() && !later->busy(); }, 30000));
+    EXPECT_EQ(apps->launched().size(), 2);
+    EXPECT_TRUE(later->error().isEmpty());
+    EXPECT_EQ(systemctl.count(restartCall), 0);
+}
+
+// The real recorder, started for want of a user manager: it owns its name
+// on the session bus, and says it shows its own window (offscreen, there
+// is no tray); the next start of the program leaves that one running.
+TEST(RecorderWithoutAUserManager, TheRealRecorderRunsFromItsLoginItemAndSaysWhereItIs)
+{
+    const QString shipped = RecorderEnvironment::shippedRecorder(QCoreApplication::applicationDirPath());
+    if (shipped.isEmpty())
+        GTEST_SKIP() << "the recorder is not built";
+    TempHome home;
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const ScopedVariable platform("QT_QPA_PLATFORM", "offscreen");
+    const ScopedVariable devices("KESTOVA_STANDIN_DEVICES", "1");
+    SystemctlStandIn systemctl;
+    systemctl.setManagerReachable(false);
+    RecorderEnvironment environment = recorderTestEnvironment(home, systemctl, nullptr);
+    environment.embeddedExecutable = shipped;
+    environment.apps = std::make_shared<SystemRunningApplications>(
+        bus.connect(),
+        QHash<QString, QStringList>{{RecorderEnvironment::recorderId, {environment.stableExecutable()}}});
+    const UserDefaults defaults(home.path(QStringLiteral("content.ini")));
+
+    qint64 pid = 0;
+    {
+        Recorder recorder(environment);
+        QSignalSpy ensured(&recorder, &Recorder::agentEnsured);
+        recorder.ensureAgent();
+        ASSERT_TRUE(ensured.wait(60000));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QSignalSpy refreshed(&recorder, &Recorder::refreshed);
+                recorder.refresh();
+                return refreshed.wait(30000) && recorder.isRunning() && !recorder.presence().isEmpty();
+            },
+            60000));
+        pid = environment.apps->firstLive(RecorderEnvironment::recorderId)->pid;
+        EXPECT_EQ(recorder.presence(), KVSupport::RecorderBus::inWindow);
+        EXPECT_TRUE(recorder.startsFromAutostart());
+        EXPECT_FALSE(recorder.runningOtherCopy());
+        EXPECT_TRUE(RecorderStepModel(&recorder, defaults).ready());
+        EXPECT_THAT(RecorderStepModel(&recorder, defaults).runningText().toStdString(),
+                    ::testing::HasSubstr("its own Kestova Recorder window"));
+        EXPECT_TRUE(QFileInfo::exists(KVSupport::RecorderLoginItem::entryPath(home.configHome())));
+    }
+    {
+        Recorder next(environment);
+        QSignalSpy ensured(&next, &Recorder::agentEnsured);
+        next.ensureAgent();
+        ASSERT_TRUE(ensured.wait(60000));
+        EXPECT_TRUE(next.isRunning());
+        EXPECT_EQ(environment.apps->firstLive(RecorderEnvironment::recorderId)->pid, pid);
+    }
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return SystemRunningApplications::describe(pid).terminated; }, 30000));
+}
+
+TEST_F(RecorderTest, AUserManagerThatAppearsLaterTakesOverFromTheAutostartEntry)
+{
+    systemctl.setManagerReachable(false);
+    apps->launchesAs(RecorderEnvironment::recorderId);
+    auto recorder = makeRecorder();
+    ensure(*recorder);
+    ASSERT_TRUE(QFileInfo::exists(KVSupport::RecorderLoginItem::entryPath(home.configHome())));
+
+    systemctl.setManagerReachable(true);
+    systemctl.clearCalls();
+    ensure(*recorder);
+    // One of the two, never both: the entry goes, the unit is switched on
+    // without a second start of the recorder that runs.
+    EXPECT_FALSE(QFileInfo::exists(KVSupport::RecorderLoginItem::entryPath(home.configHome())));
+    EXPECT_TRUE(systemctl.isEnabled(unit));
+    EXPECT_EQ(systemctl.count(QStringLiteral("enable ") + unit), 1);
+    EXPECT_EQ(systemctl.count(enableCall), 0);
+    EXPECT_EQ(apps->launched().size(), 1);
+    EXPECT_FALSE(recorder->startsFromAutostart());
+    EXPECT_EQ(recorder->loginState(), Recorder::LoginState::enabled);
+    EXPECT_EQ(recorder->status(), Recorder::Status::running);
 }
 
 TEST_F(RecorderTest, RefreshReadsStatus)

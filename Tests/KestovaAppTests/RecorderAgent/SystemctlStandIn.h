@@ -16,7 +16,8 @@
 // manager: "enable" and "disable" switch a unit's file state (with "--now"
 // also its process), "start", "restart" and "stop" its process; "show"
 // reports LoadState, UnitFileState, ActiveState and MainPID. A scripted answer for a subcommand (exit status
-// and output) takes precedence; a delay makes every call slow. By default a
+// and output, on standard error for a failure) takes precedence; a delay makes every call slow; without a
+// user manager (setManagerReachable(false)) it answers as the real one does. By default a
 // unit's process is only a mark; after runUnits() it is the real program of
 // the unit's ExecStart, ended with the stand-in at the latest.
 class SystemctlStandIn
@@ -32,8 +33,23 @@ dir='%1'
 shift
 sub="$1"
 unit="${@: -1}"
+# No user manager: as Debian's systemctl, only the unit-file switches
+# without "--now" work (offline); the rest can't reach the manager. An
+# "enable --now" switches the unit on before it fails.
+if [ -f "$dir/no-manager" ]; then
+  case "$sub" in
+    enable) touch "$dir/enabled-$unit" ;;
+    disable) rm -f "$dir/enabled-$unit" ;;
+  esac
+  if [ "$sub" = enable ] || [ "$sub" = disable ]; then
+    [ "$2" = --now ] || exit 0
+  fi
+  cat "$dir/no-manager" >&2
+  exit 1
+fi
 if [ -f "$dir/answer-$sub" ]; then
-  { IFS= read -r code; cat; } < "$dir/answer-$sub"
+  # A failure's text goes to standard error, as the real tool's does.
+  { IFS= read -r code; if [ "$code" = 0 ]; then cat; else cat >&2; fi; } < "$dir/answer-$sub"
   exit "$code"
 fi
 pidfile="$dir/pid-$unit"
@@ -142,6 +158,20 @@ esac
             write(QStringLiteral("enabled-") + unit, QString());
         else
             QFile::remove(m_dir.filePath(QStringLiteral("enabled-") + unit));
+    }
+    // No user manager to talk to: every call that needs one prints what
+    // Debian's systemctl prints then and exits 1.
+    inline static const QString noManagerMessage = QStringLiteral("Failed to connect to bus: No medium found");
+    void setManagerReachable(bool reachable) const
+    {
+        if (reachable)
+            QFile::remove(m_dir.filePath(QStringLiteral("no-manager")));
+        else
+            write(QStringLiteral("no-manager"), noManagerMessage + u'\n');
+    }
+    bool isEnabled(const QString &unit) const
+    {
+        return QFile::exists(m_dir.filePath(QStringLiteral("enabled-") + unit));
     }
     void setDelaySeconds(int seconds) const { write(QStringLiteral("delay"), QString::number(seconds)); }
     void clearDelay() const { QFile::remove(m_dir.filePath(QStringLiteral("delay"))); }

@@ -55,9 +55,32 @@ TEST(RecorderStep, RowsFollowTheControllersState)
     EXPECT_TRUE(RecorderStepModel::runningNote(other).startsWith(
         QStringLiteral("Running from /opt/elsewhere/KestovaRecorder. ")));
     EXPECT_EQ(RecorderStepModel::chipText(other), QStringLiteral("RECORDER ON"));
-    EXPECT_EQ(RecorderStepModel::runningText({.isRunning = true}),
-              QStringLiteral("Running — look for its icon in your system tray"));
     EXPECT_EQ(RecorderStepModel::runningNote({.isRunning = true}), QString());
+}
+
+TEST(RecorderStep, SaysWhereTheRecorderSaysItIsAndHowItStarts)
+{
+    // The recorder chose between its tray icon and its own window; a
+    // recorder that doesn't say is not placed anywhere.
+    const std::pair<QString, QString> places[] = {
+        {QStringLiteral("tray"), QStringLiteral("Running — look for its icon in your system tray")},
+        {QStringLiteral("window"), QStringLiteral("Running — your desktop shows no tray icons, so it is in its own "
+                                                  "Kestova Recorder window")},
+        {QString(), QStringLiteral("Running")},
+    };
+    for (const auto &[presence, text] : places)
+        EXPECT_EQ(RecorderStepModel::runningText({.isRunning = true, .presence = presence}), text)
+            << presence.toStdString();
+
+    const Snapshot autostart{
+        .loginState = Login::enabled, .status = Status::running, .isRunning = true, .startsFromAutostart = true};
+    EXPECT_EQ(RecorderStepModel::loginText(autostart),
+              QStringLiteral("Starts at login, from your desktop's autostart"));
+    EXPECT_EQ(RecorderStepModel::chipNote(autostart),
+              QStringLiteral("Starts at login, from your desktop's autostart."));
+    EXPECT_TRUE(RecorderStepModel::ready(autostart));
+    EXPECT_EQ(RecorderStepModel::loginText({.loginState = Login::enabled}),
+              QStringLiteral("Starts at every login and restarts by itself if it crashes"));
 }
 
 TEST(RecorderStep, TheChipForEveryStatus)

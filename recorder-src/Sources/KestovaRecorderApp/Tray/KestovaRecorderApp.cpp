@@ -7,6 +7,7 @@
 #include "Tray/AppDelegate.h"
 #include "Tray/MenuBarLabel.h"
 #include "Tray/MenuBuilder.h"
+#include "Tray/PresenceService.h"
 #include "Tray/RecorderWindow.h"
 
 #include "Platform/UserNotifications.h"
@@ -38,6 +39,7 @@ KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, bo
         m_delegate->firstRunWindow().setTrayAvailable(false);
         m_window = std::make_unique<RecorderWindow>(*m_content, m_menu);
     }
+    m_presence = std::make_unique<PresenceService>(QDBusConnection::sessionBus(), trayAvailable);
 
     refresh();
     m_tray.show();

@@ -11,6 +11,7 @@
 
 class AppDelegate;
 class MenuBarLabel;
+class PresenceService;
 class QApplication;
 class RecorderWindow;
 
@@ -23,7 +24,8 @@ class RecorderWindow;
 // On a desktop that shows no tray icons the scene also shows the recorder's
 // own small window (RecorderWindow) with the status, the start and stop
 // buttons, the menu and Quit, tells the user in a notification, and the
-// first-run window says so too.
+// first-run window says so too. Which of the two it shows, it tells the
+// content program on the session bus (PresenceService).
 class KestovaRecorderApp : public QObject
 {
     Q_OBJECT
@@ -69,5 +71,6 @@ private:
     QSystemTrayIcon m_tray;
     MenuBarLabel *m_label;
     std::unique_ptr<RecorderWindow> m_window;
+    std::unique_ptr<PresenceService> m_presence;
     QTimer m_refreshSoon;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the recorder answers on the session bus under its application id,
+// besides owning the name: where the user finds it. It decides that itself
+// at start (its tray icon when the desktop shows tray icons, else its own
+// status window), and the content program shows what it says.
+namespace KVSupport::RecorderBus {
+
+inline const QString service = QStringLiteral("com.veltrano.kestovarecorder");
+inline const QString objectPath = QStringLiteral("/com/veltrano/kestovarecorder");
+inline const QString interface = QStringLiteral("com.veltrano.kestovarecorder.Presence");
+// The method that answers one of the two texts below.
+inline const QString whereMethod = QStringLiteral("Where");
+inline const QString inTray = QStringLiteral("tray");
+inline const QString inWindow = QStringLiteral("window");
+
+} // namespace KVSupport::RecorderBus

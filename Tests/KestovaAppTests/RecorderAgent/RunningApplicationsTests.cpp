@@ -1,0 +1,88 @@
+#include "RecorderAgent/RunningApplications.h"
+
+#include "PrivateSessionBus.h"
+#include "QtPrinters.h"
+#include "RecorderBus.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "WaitFor.h"
+
+#include <QTest>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace KVSupport;
+
+// The recorder as the bus sees it: its name and its answer to "Where".
+class FakeRecorderPresence : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.veltrano.kestovarecorder.Presence")
+
+public:
+    QString answer;
+
+public Q_SLOTS:
+    QString Where() const { return answer; }
+};
+
+TEST(SystemRunningApplications, AsksTheRunningRecorderWhereItIs)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const SystemRunningApplications apps(bus.connect(), {});
+    // The question blocks: asked off the main thread, which serves the fake.
+    const auto ask = [&] {
+        QFuture<QString> answer = QtConcurrent::run([&] { return apps.presence(RecorderBus::service); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 30000));
+        return answer.result();
+    };
+    EXPECT_EQ(ask(), QString()); // nobody owns the name
+
+    QDBusConnection recorder = bus.connect();
+    ASSERT_TRUE(recorder.registerService(RecorderBus::service));
+    EXPECT_EQ(ask(), QString()); // a recorder that doesn't say (an older one)
+    FakeRecorderPresence presence;
+    ASSERT_TRUE(recorder.registerObject(RecorderBus::objectPath, &presence, QDBusConnection::ExportAllSlots));
+    const std::pair<QString, QString> answers[] = {
+        {RecorderBus::inWindow, RecorderBus::inWindow},
+        {RecorderBus::inTray, RecorderBus::inTray},
+        {QStringLiteral("somewhere else"), QString()},
+    };
+    for (const auto &[said, shown] : answers) {
+        presence.answer = said;
+        EXPECT_EQ(ask(), shown) << said.toStdString();
+    }
+}
+
+TEST(SystemRunningApplications, LaunchStartsAProgramOfItsOwn)
+{
+    TempHome home;
+    const QString marker = home.path(QStringLiteral("started"));
+    const QString program = home.path(QStringLiteral("bin/recorder"));
+    // Leaves its /proc stat line: the session it runs in.
+    writeFile(program, "#!/bin/sh\nread -r line < /proc/$$/stat\necho \"$line\" > '" + marker.toUtf8() +
+                           ".part'\nmv '" + marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const SystemRunningApplications apps(std::nullopt, {});
+
+    ASSERT_TRUE(apps.launch(program));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, 30000));
+    // "pid (comm) state ppid pgrp session ...": not this process's session,
+    // so a logout of the terminal that started the program leaves it be.
+    const QByteArray stat = readFile(marker);
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    ASSERT_GE(fields.size(), 4);
+    EXPECT_NE(fields.at(3).toLongLong(), static_cast<qint64>(::getsid(0)));
+
+    EXPECT_FALSE(apps.launch(home.path(QStringLiteral("bin/missing"))));
+}
+
+} // namespace
+
+#include "RunningApplicationsTests.moc"

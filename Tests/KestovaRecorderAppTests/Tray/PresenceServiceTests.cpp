@@ -1,0 +1,37 @@
+#include "Tray/PresenceService.h"
+
+#include "PrivateSessionBus.h"
+#include "QtPrinters.h"
+#include "RecorderBus.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace KVSupport;
+
+TEST(PresenceService, TellsTheContentProgramWhereTheRecorderIs)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    for (const bool inTray : {true, false}) {
+        SCOPED_TRACE(inTray);
+        QDBusConnection recorder = bus.connect();
+        ASSERT_TRUE(recorder.registerService(RecorderBus::service));
+        const PresenceService presence(recorder, inTray);
+        ASSERT_TRUE(presence.isExported());
+
+        const QDBusPendingReply<QString> reply = bus.connect().asyncCall(QDBusMessage::createMethodCall(
+            RecorderBus::service, RecorderBus::objectPath, RecorderBus::interface, RecorderBus::whereMethod));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply.isFinished(); }, 30000));
+        ASSERT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+        EXPECT_EQ(reply.value(), inTray ? RecorderBus::inTray : RecorderBus::inWindow);
+        recorder.unregisterService(RecorderBus::service);
+    }
+}
+
+} // namespace

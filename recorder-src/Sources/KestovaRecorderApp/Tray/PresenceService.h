@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+// Tells the content program where the user finds this recorder: it answers
+// "Where" on the session bus, under the recorder's application id, with
+// "tray" or "window" (the recorder's own status window, shown where the
+// desktop has no tray). Only the recorder knows which it chose, so the
+// content program asks rather than guesses. Exported for the object's life;
+// a bus that is not there leaves it unexported. Main thread.
+class PresenceService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.veltrano.kestovarecorder.Presence")
+
+public:
+    PresenceService(QDBusConnection bus, bool inTray, QObject *parent = nullptr);
+    ~PresenceService() override;
+
+    bool isExported() const { return m_exported; }
+
+public Q_SLOTS:
+    QString Where() const;
+
+private:
+    QDBusConnection m_bus;
+    bool m_inTray;
+    bool m_exported = false;
+};
