@@ -166,3 +166,197 @@ def test_the_accent_is_read_as_the_application_reads_it(workspace):
     os.chmod(brand, 0)
     if not os.access(brand, os.R_OK):
         assert still.brand_accent(brand) == "#1D5BFB"
+
+
+# What each caption treatment, pin style and decor adds to a still, on a flat
+# grey photo, so that every pixel that isn't grey was drawn by the look: one
+# look per case, made from "minimal" (no hook, title or decor, plain
+# captions of three words in the middle), with the default accent.
+GREY = (128, 128, 128)
+ACCENT = (0x1D, 0x5B, 0xFB)
+MIDDLE = (0, 380, WIDTH, 580)  # the rows of the captions at y 0.5
+TOP = (0, 70, WIDTH, 160)      # the rows of the pinned title at 0.12
+
+
+def near(pixel, colour, tolerance):
+    return all(abs(c - w) <= tolerance for c, w in zip(pixel, colour))
+
+
+def drawn_box(image, area=MIDDLE):
+    """The bounds of the pixels in `area` that aren't the grey photo."""
+    points = [(x, y) for y in range(area[1], area[3]) for x in range(area[0], area[2])
+              if not near(image.getpixel((x, y)), GREY, 24)]
+    assert points, "nothing drawn"
+    xs, ys = [x for x, _ in points], [y for _, y in points]
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def count(image, box, test):
+    return sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2]) if test(image.getpixel((x, y))))
+
+
+def count_near(image, box, colour, tolerance=30):
+    return count(image, box, lambda p: near(p, colour, tolerance))
+
+
+def size(box):
+    return box[2] - box[0], box[3] - box[1]
+
+
+def widest_row(image, box, test):
+    """The largest share of one row of `box` whose pixels pass `test`."""
+    return max(sum(1 for x in range(box[0], box[2]) if test(image.getpixel((x, y))))
+               for y in range(box[1], box[3])) / size(box)[0]
+
+
+def blended(colour, opacity):
+    return tuple(round(c * opacity + g * (1 - opacity)) for c, g in zip(colour, GREY))
+
+
+def bluish(pixel):
+    return pixel[2] > pixel[0] + 60
+
+
+def test_each_layer_of_a_look_is_drawn_on_the_still(workspace, run_script, tmp_path):
+    grey = tmp_path / "grey.jpg"
+    Image.new("RGB", (1080, 1920), GREY).save(grey, quality=98)
+    base = json.loads((workspace / "pipeline" / "templates" / "minimal.json").read_text(encoding="utf-8"))
+    base["captions"].update(y=0.5, maxWords=3)
+
+    def treatment(name):
+        return {"captions": {"treatment": name}}
+
+    # name: (change of the base look, check of the still against the plain one)
+    def plain_check(image, plain):
+        box = drawn_box(image)
+        assert count_near(image, box, (255, 255, 255)) > 100, "white words"
+        assert count(image, box, bluish) > 40, "writing in the accent"
+        assert count_near(image, box, GREY, 24) > size(box)[0] * size(box)[1] / 3, "no box"
+
+    def box_of(colour, tolerance=14):
+        def check(image, plain):
+            box = drawn_box(image)
+            assert count_near(image, box, colour, tolerance) > size(box)[0] * size(box)[1] * 0.35, colour
+        return check
+
+    def accent_box_with_a_readable_emphasis(image, plain):
+        box_of(ACCENT, 20)(image, plain)
+        # "writing" in white on the blue accent, not in the accent itself.
+        assert count_near(image, drawn_box(image), (255, 255, 255), 40) > 60
+
+    def sticker(image, plain):
+        box_of((255, 243, 176), 20)(image, plain)
+        box = drawn_box(image)
+        quarter = size(box)[0] // 4
+        def top(x0, x1):
+            return min(y for y in range(box[1], box[3]) for x in range(x0, x1)
+                       if near(image.getpixel((x, y)), (255, 243, 176), 20))
+        assert abs(top(box[0], box[0] + quarter) - top(box[2] - quarter, box[2])) >= 2, "turned"
+
+    def underline(image, plain):
+        lit = lambda p: near(p, (255, 255, 255), 40) or bluish(p)  # noqa: E731
+        assert widest_row(image, drawn_box(image), lit) > widest_row(plain, drawn_box(plain), lit) + 0.25
+
+    def more_accent(factor):
+        def check(image, plain):
+            assert count(image, drawn_box(image), bluish) > count(plain, drawn_box(plain), bluish) * factor
+        return check
+
+    def bigtype(image, plain):
+        # Capitals 1.35 times larger (their height is no measure: lower case
+        # has descenders).
+        assert size(drawn_box(image))[0] > size(drawn_box(plain))[0] * 1.3
+
+    def stroke(image, plain):
+        dark = lambda p: max(p) < 40  # noqa: E731
+        assert count(image, drawn_box(image), dark) > count(plain, drawn_box(plain), dark) * 1.5
+
+    def upper_case(image, plain):
+        assert size(drawn_box(image))[0] > size(drawn_box(plain))[0] + 10
+
+    def one_word(image, plain):
+        assert size(drawn_box(image))[0] < size(drawn_box(plain))[0] / 2
+        assert count(image, drawn_box(image), bluish) == 0, "no emphasised word"
+
+    def inside_the_frame(image, plain):
+        box = drawn_box(image, (0, 300, WIDTH, 660))
+        assert box[0] >= 20 and box[2] <= WIDTH - 20, box
+
+    def title_on(colour, text):
+        def check(image, plain):
+            box = drawn_box(image, TOP)
+            assert count_near(image, box, colour, 20) > size(box)[0] * size(box)[1] * 0.35, colour
+            assert count_near(image, box, text, 40) > 60, text
+            assert drawn_box(image) == drawn_box(plain), "the captions as they were"
+        return check
+
+    def pixels(*expected):
+        def check(image, plain):
+            for (x, y), colour, tolerance in expected:
+                assert near(image.getpixel((x, y)), colour, tolerance), ((x, y), image.getpixel((x, y)), colour)
+        return check
+
+    def quote_mark(image, plain):
+        assert count_near(image, (20, 60, 200, 200), ACCENT, 40) > 50
+
+    cases = {
+        "plain": ({}, plain_check),
+        "box": (treatment("box"), box_of(blended((0, 0, 0), 0xB0 / 255))),
+        "chip": (treatment("chip"), box_of((255, 255, 255), 20)),
+        "pills": (treatment("pills"), accent_box_with_a_readable_emphasis),
+        "marker": (treatment("marker"), accent_box_with_a_readable_emphasis),
+        "sticker": (treatment("sticker"), sticker),
+        "bar": (treatment("bar"), box_of((0, 0, 0), 14)),
+        "mono": (treatment("mono"), box_of(blended((0, 0, 0), 0xC0 / 255))),
+        "underline": (treatment("underline"), underline),
+        "color": (treatment("color"), more_accent(1.3)),
+        "karaoke": (treatment("karaoke"), more_accent(1.3)),
+        "glow": (treatment("glow"), more_accent(2)),
+        "bigtype": (treatment("bigtype"), bigtype),
+        "stroke": (treatment("stroke"), stroke),
+        "uppercase": ({"captions": {"uppercase": True}}, upper_case),
+        "one word": ({"captions": {"maxWords": 1}}, one_word),
+        "six words at 140": ({"captions": {"maxWords": 6, "size": 140}}, inside_the_frame),
+        "tag": ({"pin": {"style": "tag"}}, title_on((255, 255, 255), (0, 0, 0))),
+        "pill": ({"pin": {"style": "pill"}}, title_on(blended((0, 0, 0), 0x99 / 255), (255, 255, 255))),
+        "strip": ({"pin": {"style": "strip"}}, title_on(ACCENT, (0, 0, 0))),
+        "border": ({"decor": "border"}, pixels(((13, 480), blended(ACCENT, 0.9), 24), ((270, 13), blended(ACCENT, 0.9), 24),
+                                               ((40, 480), GREY, 8))),
+        "sideBar": ({"decor": "sideBar"}, pixels(((23, 480), blended(ACCENT, 0.9), 24), ((23, 100), GREY, 8),
+                                                 ((60, 480), GREY, 8))),
+        "gradient": ({"decor": "gradient"}, pixels(((270, 900), (58, 58, 58), 30), ((270, 300), GREY, 8))),
+        "topGradient": ({"decor": "topGradient"}, pixels(((270, 40), (58, 58, 58), 30), ((270, 600), GREY, 8))),
+        "quoteMark": ({"decor": "quoteMark"}, quote_mark),
+        "corners": ({"decor": "corners"}, pixels(((40, 22), blended(ACCENT, 0.9), 30), ((270, 22), GREY, 8))),
+        "frame": ({"decor": "frame"}, pixels(((8, 480), blended(ACCENT, 0.6), 30), ((40, 480), GREY, 8))),
+    }
+    jobs = []
+    for number, (name, (change, _)) in enumerate(cases.items(), start=1):
+        look = json.loads(json.dumps(base))
+        for key, value in change.items():
+            if isinstance(value, dict):
+                look[key].update(value)
+            else:
+                look[key] = value
+        look.update(id=f"custom-{number}", builtin=False)
+        (workspace / "templates" / f"custom-{number}.json").write_text(json.dumps(look), encoding="utf-8")
+        jobs.append((f"custom-{number}", name, tmp_path / f"still-{number}.jpg"))
+
+    def one(job):
+        template, _, out = job
+        args = still_args(workspace, template, out, lock=workspace / f".lock-{out.stem}")
+        args[args.index("--src") + 1] = str(grey)
+        return run_script("still.py", args, cwd=workspace / "pipeline")
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(one, jobs))
+    for (_, name, _), result in zip(jobs, results):
+        assert result.status == 0, (name, result.stderr)
+
+    stills = {name: Image.open(out).convert("RGB") for _, name, out in jobs}
+    failures = []
+    for name, (_, check) in cases.items():
+        try:
+            check(stills[name], stills["plain"])
+        except AssertionError as error:
+            failures.append(f"{name}: {error}")
+    assert not failures, "\n".join(failures)

@@ -33,6 +33,7 @@
 #include "Transcription/Transcriber.h"
 #include "Updates/LiveUpdateEngine.h"
 #include "Updates/UpdateCenter.h"
+#include "Views/FileManager.h"
 #include "Views/ImportSheetModel.h"
 #include "Views/OffloadSheetModel.h"
 #include "Views/Onboarding.h"
@@ -77,6 +78,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_model = std::make_unique<Model>(*m_store, ChatStore::shared(), *m_transcription, m_setup,
                                       [] { return QDateTime::currentDateTimeUtc(); });
     m_onboarding = std::make_unique<Onboarding>(m_defaults);
+    m_fileManager = std::make_unique<FileManager>();
 
     const RecorderEnvironment recorderEnvironment =
         RecorderEnvironment::standard(RecorderEnvironment::shippedRecorder(applicationDir), version);
@@ -243,7 +245,11 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         .ai = {},
         .bundle = Workspace::resourceBundle(),
         .reportSuccess = [this] { m_health->reportSuccess(); },
-        .openFile = {},
+        .openFile =
+            [](const QString &path) {
+                if (FileManager *files = FileManager::shared())
+                    files->open(path);
+            },
     });
     current = this;
 }

@@ -34,6 +34,7 @@ class AutoPostImages;
 class PostActions;
 class AutoSchedulerRunner;
 class FastFindStatus;
+class FileManager;
 class ImagePostPreviews;
 class LookPreviews;
 class QJSEngine;
@@ -145,6 +146,9 @@ private:
     std::unique_ptr<ReferralCenter> m_referrals;
     std::unique_ptr<LiveModelWork> m_work; // the Model's requests hand their work to it
     std::unique_ptr<AutoSchedulerRunner> m_scheduler;
+    // The views' opener of files and folders (FileManager::shared()), made
+    // before every view that opens things.
+    std::unique_ptr<FileManager> m_fileManager;
     std::unique_ptr<ReviewStore> m_review;
     std::unique_ptr<DamagedFilesBannerModel> m_damagedFiles;
     std::unique_ptr<PostActions> m_postActions;

@@ -24,6 +24,8 @@ const QString noVideoText = QStringLiteral("No video file was saved for this cal
                                            "was moved), so there's nothing to analyse.");
 const QString transcribingText = QStringLiteral("Transcribing the call on this computer…");
 const QString automaticText = QStringLiteral("Discovering content automatically…");
+// A publish-queue run that found no job file says so, rather than nothing.
+const QString nothingQueuedText = QStringLiteral("Nothing is queued to publish: the publish queue has no job files.");
 const QString noMomentsText =
     QStringLiteral("No strong moments found. You can still click Discover more content to search again.");
 
@@ -337,7 +339,7 @@ void Model::runPublishQueue(const std::optional<QString> &url, std::function<voi
         if (!self)
             return;
         if (const std::optional<QString> target = url ? url : self->m_selected) {
-            for (const QString &line : lines)
+            for (const QString &line : lines.isEmpty() ? QStringList{nothingQueuedText} : lines)
                 self->append(stem(*target), false, line);
         }
         if (done)

@@ -201,6 +201,7 @@ void LookPreviews::finish(const Request &request, const Outcome &outcome)
     if (failure) {
         m_failed.insert(request.key);
         qCWarning(lcPreviews).noquote() << QStringLiteral("look preview %1 failed: %2").arg(request.key, *failure);
+        Q_EMIT renderFailed(request.key);
     } else {
         qCInfo(lcPreviews).noquote() << QStringLiteral("look preview %1 rendered").arg(request.key);
         ++m_version;

@@ -104,6 +104,12 @@ public:
     int loadNumber(const QString &key) const { return m_loaded.value(key); }
     QString folder() const { return m_options.workspace + QStringLiteral("/.previews"); }
 
+    // The key of the look's still on that photo, as still() uses it.
+    std::optional<QString> keyOf(const VideoTemplate &look, const QString &photo) const
+    {
+        return key(look, photo, m_options.workspace, m_options.bundle);
+    }
+    // Queued or rendering.
     bool isQueued(const QString &key) const { return m_queued.contains(key); }
     bool isFailed(const QString &key) const { return m_failed.contains(key); }
     // Lets every failed still be tried once more.
@@ -113,6 +119,9 @@ Q_SIGNALS:
     void versionChanged();
     // still.py is about to run for `key`.
     void renderStarted(const QString &key);
+    // The still of `key` could not be made; it is not asked for again until
+    // the failed set is cleared.
+    void renderFailed(const QString &key);
 
 private:
     void enqueue(const Request &request);

@@ -5,16 +5,40 @@
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QUrl>
+
+namespace {
+
+FileManager *instance = nullptr;
+
+} // namespace
 
 FileManager::FileManager(QDBusConnection bus, Opener open, QObject *parent)
     : QObject(parent), m_bus(std::move(bus)),
-      m_open(open ? std::move(open) : Opener([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+      m_open(open ? std::move(open) : Opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
 {
+    if (!instance)
+        instance = this;
+}
+
+FileManager::~FileManager()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+FileManager *FileManager::shared()
+{
+    return instance;
 }
 
 FileManager *FileManager::create(QQmlEngine *, QJSEngine *)
 {
+    if (instance) {
+        QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+        return instance;
+    }
     return new FileManager; // owned by the engine
 }
 
@@ -26,7 +50,12 @@ void FileManager::reveal(const QStringList &paths)
     for (const QString &path : paths)
         uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     const QString folder = QFileInfo(paths.first()).absolutePath();
-    const auto openFolder = [this, folder] { m_open(QUrl::fromLocalFile(folder)); };
+    // One file is named itself; several by the folder they are in.
+    const QString place = paths.size() == 1 ? paths.first() : folder;
+    const auto openFolder = [this, folder, place] {
+        if (!m_open(QUrl::fromLocalFile(folder)))
+            Q_EMIT refused(noFileManagerMessage, place);
+    };
     if (!m_bus.isConnected()) {
         openFolder();
         return;
@@ -45,5 +74,6 @@ void FileManager::reveal(const QStringList &paths)
 
 void FileManager::open(const QString &path)
 {
-    m_open(QUrl::fromLocalFile(path));
+    if (!m_open(QUrl::fromLocalFile(path)))
+        Q_EMIT refused(noOpenerMessage, path);
 }

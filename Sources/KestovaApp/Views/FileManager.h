@@ -12,11 +12,16 @@
 class QJSEngine;
 class QQmlEngine;
 
-// "Show in File Manager" and "Open in Default Player": shows files selected
-// in the desktop's file manager (org.freedesktop.FileManager1.ShowItems on
-// the session bus), else opens the folder of the first one; opens a file with
-// the default application for its type. Neither waits nor reports: the
-// answers are not the views' business.
+// The one place that hands files and folders to the desktop for the views:
+// "Show in File Manager" shows files selected in the desktop's file manager
+// (org.freedesktop.FileManager1.ShowItems on the session bus), else opens
+// the folder of the first one; "Open in Default Player", "Open output
+// folder" and "Edit brand" open a file or folder with the default
+// application for its type. Neither waits. Where the desktop has no
+// application for the address (common on a bare Linux session), `refused`
+// says so with the place, so the window can show where the file is instead
+// of doing nothing. Owned by the composition root and reached as shared().
+// Main thread.
 class FileManager : public QObject
 {
     Q_OBJECT
@@ -24,15 +29,29 @@ class FileManager : public QObject
     QML_SINGLETON
 
 public:
-    using Opener = std::function<void(const QUrl &)>;
+    // Hands a file or folder to the desktop; false when it refuses.
+    using Opener = std::function<bool(const QUrl &)>;
+
+    static inline const QString noOpenerMessage =
+        QStringLiteral("The desktop has no application that opens this. It is here:");
+    static inline const QString noFileManagerMessage =
+        QStringLiteral("The desktop has no file manager that shows this. It is here:");
 
     // `open` hands a file or folder to the desktop (QDesktopServices when empty).
     explicit FileManager(QDBusConnection bus = QDBusConnection::sessionBus(), Opener open = {},
                          QObject *parent = nullptr);
+    ~FileManager() override;
+    // The first one made, until it is destroyed.
+    static FileManager *shared();
+    // The views' singleton: shared() when there is one, else one of the engine's own.
     static FileManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     Q_INVOKABLE void reveal(const QStringList &paths);
     Q_INVOKABLE void open(const QString &path);
+
+Q_SIGNALS:
+    // The desktop refused: `message` says what failed, `path` is the place.
+    void refused(const QString &message, const QString &path);
 
 private:
     QDBusConnection m_bus;

@@ -7,8 +7,8 @@ LookGridModel::LookGridModel(TemplateLibrary *library, LookPreviews *previews, B
     : QAbstractListModel(parent), m_library(library), m_previews(previews), m_brand(std::move(brand))
 {
     if (m_previews) {
-        m_previews->clearFailed();
         connect(m_previews, &LookPreviews::versionChanged, this, &LookGridModel::refreshStills);
+        connect(m_previews, &LookPreviews::renderFailed, this, &LookGridModel::refreshStills);
     }
     if (m_library) {
         connect(m_library, &TemplateLibrary::templatesChanged, this, &LookGridModel::reset);
@@ -45,7 +45,9 @@ QVariant LookGridModel::data(const QModelIndex &index, int role) const
     case LookRole:
         return QVariant::fromValue(look);
     case StillRole:
-        return m_stills.value(look.id);
+        return m_stills.value(look.id).address;
+    case PendingRole:
+        return m_stills.value(look.id).pending;
     case AccessibleNameRole:
         return look.name + (active ? QStringLiteral(", on") : QStringLiteral(", off"));
     case PencilTooltipRole:
@@ -64,38 +66,49 @@ QHash<int, QByteArray> LookGridModel::roleNames() const
             {ActiveRole, "active"},
             {LookRole, "look"},
             {StillRole, "still"},
+            {PendingRole, "pending"},
             {AccessibleNameRole, "accessibleName"},
             {PencilTooltipRole, "pencilTooltip"}};
 }
 
-QString LookGridModel::stillOf(int row)
+LookGridModel::Still LookGridModel::stillOf(int row)
 {
     if (!m_previews)
         return {};
-    const std::optional<QString> key = m_previews->still(m_library->templates().at(row), LookPreviews::photo(row));
-    if (!key)
-        return {};
-    return QStringLiteral("image://lookstill/%1?v=%2").arg(*key).arg(m_previews->loadNumber(*key));
+    const VideoTemplate &look = m_library->templates().at(row);
+    const QString photo = LookPreviews::photo(row);
+    if (const std::optional<QString> key = m_previews->still(look, photo))
+        return {QStringLiteral("image://lookstill/%1?v=%2").arg(*key).arg(m_previews->loadNumber(*key)), false};
+    const std::optional<QString> key = m_previews->keyOf(look, photo);
+    return {{}, key && m_previews->isQueued(*key)};
 }
 
 void LookGridModel::request(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    // A poster that comes on screen again tries a failed still once more.
+    if (m_previews)
+        m_previews->clearFailed();
+    m_requested.insert(m_library->templates().at(row).id);
+    update(row);
+}
+
+void LookGridModel::update(int row)
+{
     const QString id = m_library->templates().at(row).id;
-    m_requested.insert(id);
-    const QString still = stillOf(row);
-    if (still == m_stills.value(id))
+    const Still still = stillOf(row);
+    if (m_stills.contains(id) && still == m_stills.value(id))
         return;
     m_stills.insert(id, still);
-    Q_EMIT dataChanged(index(row), index(row), {StillRole});
+    Q_EMIT dataChanged(index(row), index(row), {StillRole, PendingRole});
 }
 
 void LookGridModel::refreshStills()
 {
     for (int row = 0; row < rowCount(); ++row) {
         if (m_requested.contains(m_library->templates().at(row).id))
-            request(row);
+            update(row);
     }
 }
 

@@ -14,33 +14,28 @@
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "Transcription/Transcriber.h"
+#include "Views/FileManager.h"
 #include "Views/RunBannerModel.h"
 #include "Views/TranscriptModel.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
-
-namespace {
-
-void openWithDefault(const QString &path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-} // namespace
 
 RecordingDetailModel::RecordingDetailModel(Services services, QString stem, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_stem(std::move(stem))
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!m_services.open)
-        m_services.open = openWithDefault;
+    if (!m_services.open) {
+        m_services.open = [](const QString &path) {
+            if (FileManager *files = FileManager::shared())
+                files->open(path);
+        };
+    }
     if (!m_services.reveal) {
-        m_services.reveal = [](const QStringList &files) {
-            if (!files.isEmpty())
-                openWithDefault(QFileInfo(files.first()).absolutePath());
+        m_services.reveal = [](const QStringList &paths) {
+            if (FileManager *files = FileManager::shared())
+                files->reveal(paths);
         };
     }
     m_recording.stem = m_stem;

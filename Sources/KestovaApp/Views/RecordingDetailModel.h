@@ -142,7 +142,8 @@ public:
         QHash<QString, Tab> *lastTab = nullptr;
         Clock clock{};
         // Shows the files selected in the file manager; opens a file or
-        // folder with its default application. Results are ignored.
+        // folder with its default application. FileManager::shared()'s when
+        // empty, which tells the window when the desktop refuses.
         std::function<void(const QStringList &files)> reveal{};
         std::function<void(const QString &path)> open{};
         // Why the recording's source can't be offloaded now, or none.

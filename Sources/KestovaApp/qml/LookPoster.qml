@@ -3,16 +3,19 @@ import QtQuick.Controls.Basic
 import Kestova
 
 // One look as a 9:16 poster: its still when the look cache has one, else
-// the live preview with a "Rendering preview…" pill. `still` is the still's
-// address (empty while there is none); `live` lets the live preview be drawn
-// (a poster out of view draws nothing). Corners rounded by `radius`.
+// the live preview, with a "Rendering preview…" pill while the still is
+// being made (`pending`; a failed still shows the live preview alone, not a
+// progress that never ends). `still` is the still's address (empty while
+// there is none). Corners rounded by `radius`; the pill keeps inside
+// them however narrow the poster, its text cut short before it would cross
+// the edge.
 Rectangle {
     id: poster
 
     property var look
     property var brand
     property string still
-    property bool live: true
+    property bool pending: true
 
     radius: 14
     color: "black"
@@ -35,7 +38,7 @@ Rectangle {
     TemplatePreview {
         objectName: "livePreview"
         anchors.fill: parent
-        visible: poster.still === "" && poster.live
+        visible: poster.still === ""
         look: poster.look
         brand: poster.brand
         Accessible.role: Accessible.Graphic
@@ -44,12 +47,13 @@ Rectangle {
 
     Rectangle {
         objectName: "renderingPill"
-        visible: poster.still === ""
+        visible: poster.still === "" && poster.pending
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8
-        width: pillRow.implicitWidth + 16
-        height: pillRow.implicitHeight + 10
+        // Clear of the rounded corners on either side.
+        width: Math.min(spinner.implicitWidth + pillRow.spacing + label.implicitWidth + 16, poster.width - 12)
+        height: Math.max(spinner.implicitHeight, label.implicitHeight) + 10
         radius: height / 2
         color: Qt.rgba(0, 0, 0, 0.65)
 
@@ -59,15 +63,20 @@ Rectangle {
             spacing: 6
 
             Spinner {
+                id: spinner
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: 11
                 implicitHeight: 11
             }
             BrandText {
+                id: label
+                objectName: "pillText"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.parent.width - 16 - spinner.width - pillRow.spacing)
                 text: "Rendering preview\u2026"
                 size: 10.5
                 weight: Font.Medium
+                elide: Text.ElideRight
             }
         }
     }

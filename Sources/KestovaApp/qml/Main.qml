@@ -125,6 +125,24 @@ Window {
         source: "SettingsWindow.qml"
     }
 
+    // Made at the first refusal of the desktop to open or show a file.
+    Loader {
+        id: refusal
+        active: false
+        source: "DesktopRefusalNote.qml"
+        onLoaded: {
+            item.parent = window.contentItem;
+            item.takesInactive = true;
+        }
+    }
+    Connections {
+        target: FileManager
+        function onRefused(message, path) {
+            refusal.active = true;
+            refusal.item.offer(message, path);
+        }
+    }
+
     // Made the first time it is asked for.
     Loader {
         id: about

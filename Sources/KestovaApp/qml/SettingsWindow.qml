@@ -22,4 +22,15 @@ ApplicationWindow {
         active: window.visible
         sourceComponent: SettingsView {}
     }
+
+    DesktopRefusalNote {
+        id: refusal
+        parent: window.contentItem
+    }
+    Connections {
+        target: FileManager
+        function onRefused(message, path) {
+            refusal.offer(message, path);
+        }
+    }
 }

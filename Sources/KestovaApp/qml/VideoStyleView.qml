@@ -88,8 +88,8 @@ ColumnLayout {
             onPositioningComplete: {
                 placed = true;
                 for (let i = 0; i < children.length; ++i) {
-                    if (children[i].askForStill)
-                        children[i].askForStill();
+                    if (children[i].updateOnScreen)
+                        children[i].updateOnScreen();
                 }
             }
             columns: 5
@@ -99,7 +99,10 @@ ColumnLayout {
             Repeater {
                 model: view.model.looks
 
-                delegate: Column {
+                // A tile is made when it first comes into view (its place is
+                // held until then), and asks for its still each time it
+                // comes into view again.
+                delegate: Item {
                     id: tile
 
                     required property int index
@@ -109,130 +112,146 @@ ColumnLayout {
                     required property bool active
                     required property var look
                     required property string still
+                    required property bool pending
                     required property string accessibleName
                     required property string pencilTooltip
 
                     readonly property real gridTop: looksSection.y + looksGrid.y + y
                     property bool seen: false
+                    property bool onScreen: false
 
-                    function askForStill() {
-                        if (!seen && looksGrid.placed && view.inView(gridTop, gridTop + height)) {
+                    // A tile at the floor width is not laid out yet: its
+                    // place says nothing.
+                    function updateOnScreen() {
+                        const now = looksGrid.placed && view.tileWidth > 10 && view.inView(gridTop, gridTop + height);
+                        if (now && !onScreen) {
                             seen = true;
                             view.model.looks.request(index);
                         }
+                        onScreen = now;
                     }
 
                     objectName: "tile-" + lookId
                     width: view.tileWidth
-                    spacing: 8
-                    onGridTopChanged: askForStill()
+                    height: width * 16 / 9 + 8 + 22
+                    onGridTopChanged: updateOnScreen()
+                    onHeightChanged: updateOnScreen()
                     Connections {
                         target: view
                         function onViewportChanged() {
-                            tile.askForStill();
+                            tile.updateOnScreen();
                         }
                     }
 
-                    Item {
-                        id: posterButton
-                        objectName: "poster"
+                    Loader {
                         width: tile.width
-                        height: width * 16 / 9
-                        Accessible.role: Accessible.Button
-                        Accessible.name: tile.accessibleName
-                        Accessible.checkable: true
-                        Accessible.checked: tile.active
-                        Accessible.onPressAction: view.model.toggle(tile.index)
+                        active: tile.seen
+                        sourceComponent: Column {
+                            spacing: 8
 
-                        // Hover isn't cleared under the editor's sheet:
-                        // the tips go while it is open.
-                        BrandToolTip {
-                            shown: posterHover.hovered && view.model.editor === null
-                            text: tile.description
-                            delay: 600
-                        }
+                            Item {
+                                id: posterButton
+                                objectName: "poster"
+                                width: tile.width
+                                height: width * 16 / 9
+                                Accessible.role: Accessible.Button
+                                Accessible.name: tile.accessibleName
+                                Accessible.checkable: true
+                                Accessible.checked: tile.active
+                                Accessible.onPressAction: view.model.toggle(tile.index)
 
-                        LookPoster {
-                            anchors.fill: parent
-                            look: tile.look
-                            brand: view.model.brand
-                            still: tile.still
-                            live: tile.seen
-                        }
-                        Rectangle {
-                            objectName: "border"
-                            anchors.fill: parent
-                            radius: 14
-                            color: "transparent"
-                            border.width: tile.active ? 2 : 1
-                            border.color: tile.active ? Brand.gold : Brand.line
-                        }
-                        Rectangle {
-                            objectName: "badge"
-                            anchors.top: parent.top
-                            anchors.right: parent.right
-                            anchors.margins: 8
-                            width: 24
-                            height: 24
-                            radius: 12
-                            color: tile.active ? Brand.gold : Qt.rgba(0, 0, 0, 0.6)
-                            border.width: 1
-                            border.color: tile.active ? "transparent" : Qt.rgba(1, 1, 1, 0.18)
+                                // Hover isn't cleared under the editor's sheet:
+                                // the tips go while it is open.
+                                BrandToolTip {
+                                    shown: posterHover.hovered && view.model.editor === null
+                                    text: tile.description
+                                    delay: 600
+                                }
 
-                            Image {
-                                anchors.centerIn: parent
-                                width: 11
-                                height: 11
-                                sourceSize: Qt.size(11, 11)
-                                source: tile.active ? "image://symbol/checkmark/" + Brand.goldInk
-                                                    : "image://symbol/plus/" + Brand.text
-                            }
-                        }
-                        HoverHandler {
-                            id: posterHover
-                            cursorShape: Qt.PointingHandCursor
-                        }
-                        TapHandler {
-                            onTapped: view.model.toggle(tile.index)
-                        }
-                    }
+                                LookPoster {
+                                    anchors.fill: parent
+                                    look: tile.look
+                                    brand: view.model.brand
+                                    still: tile.still
+                                    pending: tile.pending
+                                }
+                                Rectangle {
+                                    objectName: "border"
+                                    anchors.fill: parent
+                                    radius: 14
+                                    color: "transparent"
+                                    border.width: tile.active ? 2 : 1
+                                    border.color: tile.active ? Brand.gold : Brand.line
+                                }
+                                Rectangle {
+                                    objectName: "badge"
+                                    anchors.top: parent.top
+                                    anchors.right: parent.right
+                                    anchors.margins: 8
+                                    width: 24
+                                    height: 24
+                                    radius: 12
+                                    color: tile.active ? Brand.gold : Qt.rgba(0, 0, 0, 0.6)
+                                    border.width: 1
+                                    border.color: tile.active ? "transparent" : Qt.rgba(1, 1, 1, 0.18)
 
-                    RowLayout {
-                        width: tile.width
-                        spacing: 6
-
-                        BrandText {
-                            objectName: "name"
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 2
-                            text: tile.name
-                            size: 13
-                            weight: Font.DemiBold
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        AbstractButton {
-                            id: pencil
-                            objectName: "pencil"
-                            implicitWidth: 22
-                            implicitHeight: 22
-                            hoverEnabled: true
-                            Accessible.name: "Edit " + tile.name
-                            onClicked: view.model.customise(tile.index)
-
-                            BrandToolTip {
-                                shown: pencil.hovered && view.model.editor === null
-                                text: tile.pencilTooltip
+                                    Image {
+                                        anchors.centerIn: parent
+                                        width: 11
+                                        height: 11
+                                        sourceSize: Qt.size(11, 11)
+                                        source: tile.active ? "image://symbol/checkmark/" + Brand.goldInk
+                                                            : "image://symbol/plus/" + Brand.text
+                                    }
+                                }
+                                HoverHandler {
+                                    id: posterHover
+                                    cursorShape: Qt.PointingHandCursor
+                                }
+                                TapHandler {
+                                    onTapped: view.model.toggle(tile.index)
+                                }
                             }
 
-                            contentItem: Image {
-                                sourceSize: Qt.size(12, 12)
-                                fillMode: Image.Pad
-                                source: "image://symbol/pencil/" + (pencil.hovered ? Brand.text : Brand.faint)
-                            }
-                            background: Rectangle {
-                                radius: 6
-                                color: pencil.visualFocus ? Brand.goldSoft : "transparent"
+                            RowLayout {
+                                width: tile.width
+                                height: 22
+                                spacing: 6
+
+                                BrandText {
+                                    objectName: "name"
+                                    Layout.fillWidth: true
+                                    Layout.minimumWidth: 2
+                                    text: tile.name
+                                    size: 13
+                                    weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                AbstractButton {
+                                    id: pencil
+                                    objectName: "pencil"
+                                    implicitWidth: 22
+                                    implicitHeight: 22
+                                    hoverEnabled: true
+                                    Accessible.name: "Edit " + tile.name
+                                    onClicked: view.model.customise(tile.index)
+
+                                    BrandToolTip {
+                                        shown: pencil.hovered && view.model.editor === null
+                                        text: tile.pencilTooltip
+                                    }
+
+                                    contentItem: Image {
+                                        sourceSize: Qt.size(12, 12)
+                                        fillMode: Image.Pad
+                                        source: "image://symbol/pencil/" + (pencil.hovered ? Brand.text : Brand.faint)
+                                    }
+                                    background: Rectangle {
+                                        radius: 6
+                                        color: pencil.visualFocus ? Brand.goldSoft : "transparent"
+                                    }
+                                }
                             }
                         }
                     }
@@ -298,8 +317,7 @@ ColumnLayout {
             id: rulesField
             objectName: "rules"
             width: parent.width
-            minimumLines: 12
-            maximumLines: 12
+            height: 220
             textArea.font.family: "monospace"
             textArea.font.pixelSize: 13
             text: view.model.rules

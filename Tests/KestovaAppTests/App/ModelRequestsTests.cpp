@@ -419,10 +419,14 @@ TEST_F(ModelRequestsTest, PublishQueuedRunsOnceAndReportsToTheRecordingClicked)
               (QStringList{QStringLiteral("A:one posted"), QStringLiteral("A:two failed")}));
     EXPECT_TRUE(texts(QStringLiteral("b")).isEmpty());
 
+    // A run that found nothing to publish says so.
+    model->setSelected(url(QStringLiteral("a")));
     model->publishQueuedNow();
     EXPECT_EQ(work.publishRuns.size(), 2);
     work.publishRuns.last()({});
     EXPECT_FALSE(model->busy());
+    EXPECT_EQ(texts(QStringLiteral("a")).last(),
+              QStringLiteral("A:Nothing is queued to publish: the publish queue has no job files."));
 
     // No URL and no selection: the lines are dropped.
     model->setSelected(std::nullopt);

@@ -196,4 +196,34 @@ TEST_F(VideoStyleScreenTest, TilesShowStillsOnceAskedFor)
     EXPECT_EQ(changed.size(), 1); // nothing new
 }
 
+// A still that can't be made (here there is no pipeline) stops showing as
+// pending; when its tile comes on screen again it is tried once more.
+TEST_F(VideoStyleScreenTest, AFailedStillIsNotPendingUntilItsTileComesBack)
+{
+    LookPreviews previews({.workspace = Workspace::root(), .bundle = sourceBundle(), .transcriptionRuns = {}});
+    auto model = videoStyleScreen(&previews);
+    LookGridModel &looks = *model->looks();
+    QAbstractItemModelTester tester(&looks, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto pending = [&] { return looks.data(looks.index(0), LookGridModel::PendingRole).toBool(); };
+    EXPECT_FALSE(pending()) << "not asked for yet";
+
+    QSignalSpy failed(&previews, &LookPreviews::renderFailed);
+    looks.request(0);
+    EXPECT_TRUE(pending());
+    ASSERT_TRUE(failed.wait());
+    EXPECT_FALSE(pending());
+    EXPECT_TRUE(looks.data(looks.index(0), LookGridModel::StillRole).toString().isEmpty());
+    const std::optional<QString> key = previews.keyOf(model->library().templates().at(0), LookPreviews::photo(0));
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(previews.isFailed(*key));
+
+    // On screen again: forgotten, and asked for anew.
+    looks.request(0);
+    EXPECT_FALSE(previews.isFailed(*key));
+    EXPECT_TRUE(pending());
+    ASSERT_TRUE(failed.wait());
+    EXPECT_FALSE(pending());
+}
+
 } // namespace
+

@@ -158,6 +158,62 @@ Row {
     view.expectNoWarnings();
 }
 
+// On the Settings page a tile is about 117 points wide: the pill keeps
+// inside the poster's rounded corners. A failed still shows the live preview
+// alone.
+TEST_F(VideoStyleViews, ThePillFitsANarrowPosterAndGoesWhenTheStillFailed)
+{
+    TemplateLibrary library(sourceBundle());
+    QmlView view;
+    QQuickItem *root = view.loadData(R"(
+import QtQuick
+import Kestova
+Row {
+    property var look
+    spacing: 10
+    LookPoster { objectName: "narrow"; width: 117; height: 208; look: parent.look }
+    LookPoster { objectName: "wide"; width: 180; height: 320; look: parent.look }
+    LookPoster { objectName: "failed"; width: 117; height: 208; look: parent.look; pending: false }
+}
+)",
+                                     {{QStringLiteral("look"), QVariant::fromValue(library.templates().at(0))}}, 450);
+    ASSERT_TRUE(root);
+    for (const char *name : {"narrow", "wide"}) {
+        SCOPED_TRACE(name);
+        QQuickItem *poster = one(view, QString::fromUtf8(name));
+        QQuickItem *pill = QmlView::findAllIn(poster, QStringLiteral("renderingPill")).constFirst();
+        ASSERT_TRUE(pill->isVisible());
+        const QRectF box = pill->mapRectToItem(poster, QRectF(0, 0, pill->width(), pill->height()));
+        // Clear of corners of radius 14: 6 points in from each side, 8 up.
+        EXPECT_GE(box.left(), 6);
+        EXPECT_LE(box.right(), poster->width() - 6);
+        EXPECT_NEAR(box.bottom(), poster->height() - 8, 0.5);
+        QQuickItem *text = QmlView::findAllIn(pill, QStringLiteral("pillText")).constFirst();
+        const QRectF label = text->mapRectToItem(pill, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(label.left(), 0);
+        EXPECT_LE(label.right(), pill->width());
+    }
+    QQuickItem *failed = one(view, QStringLiteral("failed"));
+    EXPECT_FALSE(QmlView::findAllIn(failed, QStringLiteral("renderingPill")).constFirst()->isVisible());
+    EXPECT_TRUE(QmlView::findAllIn(failed, QStringLiteral("livePreview")).constFirst()->isVisible());
+    view.savePng(QStringLiteral("look-posters-narrow"));
+    view.expectNoWarnings();
+}
+
+// Every tile shows once the whole screen is in view; the cutting rules
+// editor is 220 points high.
+TEST_F(VideoStyleViews, TilesShowInViewAndTheRulesEditorIs220High)
+{
+    auto model = videoStyleScreen();
+    QmlView view;
+    QQuickItem *root = view.load(QStringLiteral("Kestova"), QStringLiteral("VideoStyleView"),
+                                 {{QStringLiteral("model"), QVariant::fromValue(model.get())}}, 920);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(waitFor([&] { return QmlView::findAllIn(root, QStringLiteral("poster")).size() == 18; }));
+    EXPECT_EQ(QmlView::findAllIn(root, QStringLiteral("rules")).constFirst()->height(), 220);
+    view.expectNoWarnings();
+}
+
 TEST_F(VideoStyleViews, TheScreenWithItsLooksRulesAndGallery)
 {
     auto model = videoStyleScreen();

@@ -168,13 +168,22 @@ def _colour(name: str, accent: str, opacity: float = 1.0) -> str:
     return ass_colour(name, opacity)
 
 
+def reads_on(colour: str) -> str:
+    """The text colour that reads on `colour`: black on a light one
+    (0.299 r + 0.587 g + 0.114 b above 150), white otherwise."""
+    red, green, blue = look.color_from_hex(colour) or look.color_from_hex(ACCENT)
+    return BLACK if 0.299 * red + 0.587 * green + 0.114 * blue > 150 else WHITE
+
+
 def caption_events(lines, template, style, emph: str, accent: str) -> list:
     captions = template["captions"]
     treatment, entrance = captions["treatment"], captions["entrance"]
     uppercase = captions["uppercase"] or treatment == "bigtype"
     emphasised = {_word_key(w) for w in emph.split()} if isinstance(emph, str) else set()
     emphasised.discard("")
-    emph_colour = ass_colour(accent)
+    # On a box of the accent itself (marker, pills) an accent word would
+    # vanish: it takes the colour that reads on the accent instead.
+    emph_colour = ass_colour(reads_on(accent) if TREATMENTS[treatment][2] == "accent" else accent)
     align = 1 if captions["align"] == "left" else 2
     x = 80 if align == 1 else WIDTH // 2
     y = round(captions["y"] * HEIGHT)
@@ -432,8 +441,11 @@ def decor_events(decor: str, duration: float, accent: str) -> list:
     if decor not in shapes:
         return []
     soft = decor in ("gradient", "topGradient")
-    colour = ass_colour(BLACK, 0.55) if soft else ass_colour(accent, 0.9 if decor != "frame" else 0.6)
-    tags = f"\\an7\\pos(0,0)\\1c{colour}\\bord0\\shad0" + ("\\blur40" if soft else "")
+    colour, opacity = (BLACK, 0.55) if soft else (accent, 0.9 if decor != "frame" else 0.6)
+    # A colour tag takes no alpha: the opacity goes in its own tag, or the
+    # shape is drawn solid (a black block over the lower part of the reel).
+    tags = (f"\\an7\\pos(0,0)\\1c{ass_colour(colour)}\\1a&H{round((1 - opacity) * 255):02X}&\\bord0\\shad0"
+            + ("\\blur40" if soft else ""))
     return [f"Dialogue: 0,{ass_time(0)},{end},Decor,,0,0,0,,{{{tags}\\p1}}{shape}{{\\p0}}" for shape in shapes[decor]]
 
 
