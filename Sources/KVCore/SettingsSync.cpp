@@ -64,6 +64,21 @@ QJsonValue clean(const QJsonValue &value)
     return value;
 }
 
+// Whether a secret-named key stands anywhere inside `value`.
+bool holdsSecrets(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        const QJsonArray elements = value.toArray();
+        return std::any_of(elements.begin(), elements.end(), [](const QJsonValue &e) { return holdsSecrets(e); });
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (isSecretKey(it.key()) || holdsSecrets(it.value()))
+            return true;
+    }
+    return false;
+}
+
 // JSON text with fragments: wrapped in a one-element array.
 std::optional<QJsonValue> parseFragment(const QString &text)
 {
@@ -141,6 +156,15 @@ Files sanitize(const Files &files)
 
 QJsonValue restoreSecrets(const QJsonValue &local, const QJsonValue &remote)
 {
+    if (local.isArray() && remote.isArray()) {
+        // Element by element: a list the server shortened keeps no element
+        // of ours beyond its end.
+        const QJsonArray mine = local.toArray();
+        QJsonArray merged = remote.toArray();
+        for (qsizetype i = 0; i < merged.size() && i < mine.size(); ++i)
+            merged[i] = restoreSecrets(mine.at(i), merged.at(i));
+        return merged;
+    }
     if (!local.isObject() || !remote.isObject())
         return remote;
     const QJsonObject mine = local.toObject();
@@ -149,9 +173,15 @@ QJsonValue restoreSecrets(const QJsonValue &local, const QJsonValue &remote)
         if (!merged.contains(it.key())) {
             if (isSecretKey(it.key()))
                 merged.insert(it.key(), it.value());
-        } else if (it.value().isObject()) {
-            merged.insert(it.key(), restoreSecrets(it.value(), merged.value(it.key())));
+            continue;
         }
+        const QJsonValue theirs = merged.value(it.key());
+        const bool sameShape = (it.value().isObject() && theirs.isObject()) ||
+                               (it.value().isArray() && theirs.isArray());
+        if (sameShape)
+            merged.insert(it.key(), restoreSecrets(it.value(), theirs));
+        else if (holdsSecrets(it.value()))
+            merged.insert(it.key(), it.value()); // the other shape would lose what only this computer keeps
     }
     return merged;
 }

@@ -47,8 +47,10 @@ QString scrub(const QString &text);
 Files sanitize(const Files &files);
 
 // `remote` with the secret-named members of `local` put back where it has
-// none of that name, at the same object paths (arrays are not entered): a
-// pull must not lose what only this computer keeps.
+// none of that name, at the same paths (list elements by their place): a
+// pull must not lose what only this computer keeps. Where the two hold a
+// member in different shapes (a text in place of an object) and ours holds
+// secrets, ours is kept whole.
 QJsonValue restoreSecrets(const QJsonValue &local, const QJsonValue &remote);
 
 // 64 lower-case hex digits of SHA-256 over each path and text in path order.

@@ -68,6 +68,18 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
     return list;
 }
 
+QVariant UserDefaults::entry(const QString &key) const
+{
+    return QSettings(m_filePath, QSettings::IniFormat).value(key);
+}
+
+void UserDefaults::setEntry(const QString &key, const QVariant &entry)
+{
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.setValue(key, entry);
+    settings.sync();
+}
+
 void UserDefaults::setValue(const QString &key, const QJsonValue &value)
 {
     if (value.isUndefined()) {

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -31,6 +32,11 @@ public:
     // Absent unless the value is a list whose every element is a text.
     std::optional<QStringList> stringListValue(const QString &key) const;
     bool isTrue(const QString &key) const { return boolValue(key).value_or(false); }
+
+    // The entry under `key` as the file holds it, JSON or not (a damaged
+    // value is copied aside whole with these two); invalid when missing.
+    QVariant entry(const QString &key) const;
+    void setEntry(const QString &key, const QVariant &entry);
 
     // An undefined value removes the key.
     void setValue(const QString &key, const QJsonValue &value);

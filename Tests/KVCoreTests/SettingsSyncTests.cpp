@@ -212,18 +212,25 @@ namespace {
 TEST(SettingsSync, RestoreSecretsPutsLocalSecretsBackAtTheirPaths)
 {
     const QJsonObject local = QJsonDocument::fromJson(R"({"bufferToken":"t-1","theme":"dark",
-        "ai":{"apiKey":"k-2","model":"m"},"list":[{"password":"p"}],"other":{"secret":"gone?"}})")
+        "ai":{"apiKey":"k-2","model":"m"},"hooks":[{"url":"a","webhookToken":"w-1"},{"url":"b"},{"password":"p-3"}],
+        "voice":{"licenseKey":"l-4","tone":"warm"},"plain":{"tone":"dry"},"list":[1,2]})")
                                   .object();
     const QJsonObject remote = QJsonDocument::fromJson(R"({"theme":"light","ai":{"model":"n"},
-        "list":[{"name":"x"}],"other":"text","extra":1})")
+        "hooks":[{"url":"a2"},{"url":"b2"}],"voice":"dry","plain":"text","list":{"a":1},"extra":1})")
                                    .object();
     const QJsonObject merged = SettingsSync::restoreSecrets(local, remote).toObject();
+    // A list the server shortened keeps nothing past its end; a member of
+    // another shape is taken unless ours holds a secret.
     const QJsonObject expected = QJsonDocument::fromJson(R"({"bufferToken":"t-1","theme":"light",
-        "ai":{"apiKey":"k-2","model":"n"},"list":[{"name":"x"}],"other":"text","extra":1})")
+        "ai":{"apiKey":"k-2","model":"n"},"hooks":[{"url":"a2","webhookToken":"w-1"},{"url":"b2"}],
+        "voice":{"licenseKey":"l-4","tone":"warm"},"plain":"text","list":{"a":1},"extra":1})")
                                      .object();
     EXPECT_EQ(merged, expected);
     EXPECT_EQ(SettingsSync::restoreSecrets(QJsonValue(3), remote), QJsonValue(remote));
     EXPECT_EQ(SettingsSync::restoreSecrets(local, QJsonValue(QStringLiteral("x"))), QJsonValue(QStringLiteral("x")));
+    const QJsonArray topLevel = QJsonDocument::fromJson(R"([{"apiKey":"k"}])").array();
+    EXPECT_EQ(SettingsSync::restoreSecrets(topLevel, QJsonArray{QJsonObject{}}),
+              QJsonValue(QJsonArray{QJsonObject{{QStringLiteral("apiKey"), QStringLiteral("k")}}}));
 }
 
 } // namespace

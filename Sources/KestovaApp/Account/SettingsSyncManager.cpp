@@ -101,7 +101,7 @@ std::optional<QString> writeFile(const QString &syncPath, const QString &text, c
             return decoded.error;
         if (!QDir().mkpath(AppState::shared().root))
             return QStringLiteral("couldn't create its folder");
-        if (const auto error = decoded.settings->save(AppState::shared().root))
+        if (const auto error = decoded.settings->saveSettingAside(AppState::shared().root, now).error)
             return error->message;
         return std::nullopt;
     }
@@ -167,8 +167,12 @@ SettingsSyncManager::Local SettingsSyncManager::readLocal()
     for (const QString &syncPath : candidates) {
         const QString path = diskPath(syncPath);
         const std::optional<QString> text = KVSupport::Utf8File::read(path);
-        if (!text)
+        if (!text || (syncPath.endsWith(u".json") && !SettingsSync::scrubJson(*text)) ||
+            (syncPath == SettingsSync::autoscheduleKey && !AutoScheduleSettings::decode(text->toUtf8()).settings)) {
+            if (QFileInfo(path).isFile())
+                local.unreadable.append(syncPath);
             continue;
+        }
         local.files.insert(syncPath, *text);
         const QDateTime modified = QFileInfo(path).lastModified().toUTC();
         if (modified.isValid() && (!local.modified || modified > *local.modified))
@@ -212,14 +216,19 @@ void SettingsSyncManager::fetched(const AccountService::Reply &reply)
     std::optional<QDateTime> remoteAt;
     if (reply.status == 200) {
         remote = reply.object ? SettingsSync::files(reply.object->value(u"data")) : std::nullopt;
-        if (remote) {
-            remoteAt = SettingsSync::parseDate(fromTime(reply.object));
-            if (SettingsSync::fingerprint(*remote) == localHash) {
-                m_defaults.setValue(lastHashKey, localHash);
-                setLastSyncedAt(remoteAt);
-                finish();
-                return;
-            }
+        if (!remote) {
+            // Only a 404 says the server holds no copy: pushing now could
+            // put these files over a newer copy we failed to read.
+            qCWarning(lcSync).noquote() << QStringLiteral("SettingsSync: pull failed (unreadable answer)");
+            finish();
+            return;
+        }
+        remoteAt = SettingsSync::parseDate(fromTime(reply.object));
+        if (SettingsSync::fingerprint(*remote) == localHash) {
+            m_defaults.setValue(lastHashKey, localHash);
+            setLastSyncedAt(remoteAt);
+            finish();
+            return;
         }
     } else if (reply.status != 404) {
         qCWarning(lcSync).noquote() << QStringLiteral("SettingsSync: pull failed (%1)").arg(reply.status);
@@ -248,8 +257,18 @@ void SettingsSyncManager::push()
 {
     if (!m_service.configured() || m_syncing)
         return;
+    const Local local = readLocal();
+    if (!local.unreadable.isEmpty()) {
+        if (m_heldBack != local.unreadable)
+            qCWarning(lcSync).noquote()
+                << QStringLiteral("SettingsSync: not pushing while %1 doesn't read").arg(local.unreadable.join(u", "));
+        m_heldBack = local.unreadable;
+        finish();
+        return;
+    }
+    m_heldBack.clear();
     m_syncing = true;
-    const SettingsSync::Files files = readLocal().files;
+    const SettingsSync::Files files = local.files;
     const QDateTime sentAt = m_service.now();
     const QJsonObject body{{QStringLiteral("data"), SettingsSync::payload(files)},
                            {QStringLiteral("updatedAt"), SettingsSync::formatDate(sentAt)}};

@@ -32,6 +32,10 @@ public:
     {
         SettingsSync::Files files;
         std::optional<QDateTime> modified;
+        // Sync paths of files that exist but don't read: while there is
+        // one, nothing is pushed, or the set sent without it would remove
+        // the good copy from every other computer.
+        QStringList unreadable;
     };
 
     explicit SettingsSyncManager(AccountService service, std::chrono::milliseconds interval = tickInterval,
@@ -48,8 +52,8 @@ public:
     void syncNow();
     bool isSyncing() const { return m_syncing; }
 
-    // The syncable files of the workspace and state folder, sanitised, and
-    // the newest modification time among them.
+    // The syncable files of the workspace and state folder, sanitised, the
+    // newest modification time among them, and those that don't read.
     static Local readLocal();
 
 Q_SIGNALS:
@@ -73,5 +77,6 @@ private:
     QTimer m_timer;
     std::function<bool()> m_hasSetup;
     std::optional<QString> m_pendingHash;
+    QStringList m_heldBack; // the unreadable files last logged as holding the push back
     bool m_syncing = false;
 };

@@ -50,7 +50,12 @@ void AppLaunch::rootShown()
 {
     if (m_onboarding.onboardingComplete() || m_services.legacyRecorderSeen())
         ensureAgents();
-    m_services.startSettingsSync([onboarding = &m_onboarding] { return onboarding->onboardingComplete(); });
+    // Without set-up a sync takes the server's copy over the files here; a
+    // record that didn't read says nothing about set-up, so the newer side
+    // wins then, as on a set-up computer.
+    m_services.startSettingsSync([onboarding = &m_onboarding] {
+        return onboarding->onboardingComplete() || onboarding->recordUnreadable();
+    });
     m_services.startUpdates([this] { return jobsRunning(); });
     if (m_onboarding.onboardingComplete())
         m_model.backgroundSetUp();

@@ -2,6 +2,7 @@
 
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/LedgerFile.h"
+#include "Rendering/TemplateLibrary.h"
 #include "State/AppState.h"
 #include "State/WorkspaceSettings.h"
 
@@ -141,6 +142,8 @@ ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &work
 
     if (AutoScheduleSettings::read(root).unreadable)
         snapshot.unreadable.append(root + QStringLiteral("/autoschedule.json"));
+    // Not the scheduler's, but the banner is the one place that names them.
+    snapshot.unreadable.append(TemplateLibrary::unreadableLooks(workspace));
     return snapshot;
 }
 

@@ -74,7 +74,8 @@ public:
     const QList<PublishChannel> &channels() const { return m_channels; }
     // The paths of the scheduler's files the last reload found present but
     // unreadable, in this order: reels.json, settings.json, channels.json,
-    // autoschedule.json.
+    // autoschedule.json; then the custom looks of the workspace that don't
+    // read.
     const QStringList &unreadableFiles() const { return m_unreadable; }
     const std::optional<SchedulerStatus> &status() const { return m_status; }
     const std::optional<QString> &message() const { return m_message; }

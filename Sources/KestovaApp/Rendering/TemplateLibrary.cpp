@@ -20,9 +20,9 @@
 
 namespace {
 
-QString templatesFolder()
+QString templatesFolder(const QString &workspace = Workspace::root())
 {
-    return Workspace::root() + QStringLiteral("/templates");
+    return workspace + QStringLiteral("/templates");
 }
 
 std::optional<VideoTemplate> readTemplate(const QString &path)
@@ -95,15 +95,15 @@ PoolFound poolIn(const std::optional<QJsonObject> &editing, const QStringList &k
 }
 
 // `pool` with `id` switched: removed when in it, else appended; none when
-// it is the only id.
-std::optional<QStringList> switched(QStringList pool, const QString &id)
+// only looks of `unreadable` (files that don't read) would stay.
+std::optional<QStringList> switched(QStringList pool, const QString &id, const QStringList &unreadable)
 {
     if (!pool.contains(id)) {
         pool.append(id);
         return pool;
     }
     pool.removeAll(id);
-    if (pool.isEmpty())
+    if (std::all_of(pool.cbegin(), pool.cend(), [&unreadable](const QString &left) { return unreadable.contains(left); }))
         return std::nullopt;
     return pool;
 }
@@ -111,6 +111,12 @@ std::optional<QStringList> switched(QStringList pool, const QString &id)
 const QString poolErrorPrefix = QStringLiteral("Couldn't save the template selection: ");
 
 } // namespace
+
+struct TemplateLibrary::Custom
+{
+    QList<VideoTemplate> templates;
+    QStringList unreadable; // paths
+};
 
 const QStringList &TemplateLibrary::builtinOrder()
 {
@@ -160,16 +166,20 @@ QList<VideoTemplate> TemplateLibrary::loadBuiltins() const
     return builtins;
 }
 
-QList<VideoTemplate> TemplateLibrary::loadCustom()
+TemplateLibrary::Custom TemplateLibrary::loadCustom(const QString &workspace)
 {
-    QList<VideoTemplate> custom;
-    const QFileInfoList entries = QDir(templatesFolder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    Custom found;
+    QList<VideoTemplate> &custom = found.templates;
+    const QFileInfoList entries =
+        QDir(templatesFolder(workspace)).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &entry : entries) {
         if (entry.suffix() != QStringLiteral("json") || !entry.fileName().startsWith(QStringLiteral("custom-")))
             continue;
         std::optional<VideoTemplate> t = readTemplate(entry.filePath());
-        if (!t)
+        if (!t) {
+            found.unreadable.append(entry.filePath());
             continue;
+        }
         t->id = entry.completeBaseName();
         t->builtin = false;
         custom.append(*t);
@@ -186,7 +196,12 @@ QList<VideoTemplate> TemplateLibrary::loadCustom()
     std::stable_sort(custom.begin(), custom.end(), [&collator](const VideoTemplate &a, const VideoTemplate &b) {
         return collator.compare(a.name, b.name) < 0;
     });
-    return custom;
+    return found;
+}
+
+QStringList TemplateLibrary::unreadableLooks(const QString &workspace)
+{
+    return loadCustom(workspace).unreadable;
 }
 
 QStringList TemplateLibrary::knownIDs() const
@@ -199,12 +214,15 @@ QStringList TemplateLibrary::knownIDs() const
 
 void TemplateLibrary::load()
 {
-    m_templates = loadBuiltins() + loadCustom();
+    const Custom custom = loadCustom(Workspace::root());
+    m_templates = loadBuiltins() + custom.templates;
+    m_unreadable.clear();
+    for (const QString &path : custom.unreadable)
+        m_unreadable.append(QFileInfo(path).completeBaseName());
     Q_EMIT templatesChanged();
-    const QStringList known = knownIDs();
 
     const StoredEditing editing = readEditing();
-    const PoolFound found = poolIn(editing.object, known);
+    const PoolFound found = poolIn(editing.object, poolIDs());
     setPool(found.pool);
 
     // A file that exists but is no JSON object we could read keeps the
@@ -293,8 +311,8 @@ void TemplateLibrary::remove(const QString &id)
 TemplateLibrary::ToggleResult TemplateLibrary::toggle(const QString &id)
 {
     bool lastActive = false;
-    editPool([&id, &lastActive](const QStringList &current) {
-        const std::optional<QStringList> next = switched(current, id);
+    editPool([this, &id, &lastActive](const QStringList &current) {
+        const std::optional<QStringList> next = switched(current, id, m_unreadable);
         lastActive = !next;
         return next;
     });
@@ -307,9 +325,9 @@ std::optional<VideoTemplate> TemplateLibrary::makeCustom(const QString &fromID) 
                                     [&fromID](const VideoTemplate &t) { return t.id == fromID; });
     if (found == m_templates.cend())
         return std::nullopt;
-    const QStringList known = knownIDs();
+    const QStringList taken = poolIDs();
     int n = 1;
-    while (known.contains(QStringLiteral("custom-") + QString::number(n)))
+    while (taken.contains(QStringLiteral("custom-") + QString::number(n)))
         ++n;
     VideoTemplate copy = *found;
     copy.id = QStringLiteral("custom-") + QString::number(n);
@@ -347,7 +365,7 @@ void TemplateLibrary::setError(const QString &error)
 
 void TemplateLibrary::editPool(const PoolChange &change)
 {
-    const QStringList known = knownIDs();
+    const QStringList known = poolIDs();
     QStringList pool = m_pool;
     bool changed = false;
     bool read = false;

@@ -22,6 +22,7 @@ class TemplateLibrary : public QObject
     Q_PROPERTY(QList<VideoTemplate> templates READ templates NOTIFY templatesChanged)
     Q_PROPERTY(QStringList pool READ pool NOTIFY poolChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QStringList unreadable READ unreadable NOTIFY templatesChanged)
 
 public:
     enum class ToggleResult { Ok, LastActive };
@@ -31,14 +32,22 @@ public:
     static const QStringList &defaultPool();
     // Whether `id` names a file the library may write: "custom-" and digits.
     static bool isCustomID(const QString &id);
+    // The paths of the custom looks in <workspace>/templates that exist but
+    // don't read, by name.
+    static QStringList unreadableLooks(const QString &workspace);
 
     // Loads at once. `bundle` is the resource bundle folder (none: no
     // built-ins).
     explicit TemplateLibrary(std::optional<QString> bundle = Workspace::resourceBundle(), QObject *parent = nullptr);
 
     const QList<VideoTemplate> &templates() const { return m_templates; }
+    // May hold custom looks that exist but don't read: they keep their
+    // place, and every pick of a look passes over them (they are not among
+    // `templates`) until the file reads again.
     const QStringList &pool() const { return m_pool; }
     const QStringList &effectivePool() const { return m_pool; }
+    // The ids of those custom looks, by name.
+    const QStringList &unreadable() const { return m_unreadable; }
     // The pool in order as {"id", "name"} rows for a look menu; an id with
     // no template shows as itself.
     QVariantList poolRows() const;
@@ -62,8 +71,11 @@ Q_SIGNALS:
 
 private:
     QList<VideoTemplate> loadBuiltins() const;
-    static QList<VideoTemplate> loadCustom();
+    struct Custom;
+    static Custom loadCustom(const QString &workspace);
     QStringList knownIDs() const;
+    // The ids a pool may hold: the loaded looks and those that don't read.
+    QStringList poolIDs() const { return knownIDs() + m_unreadable; }
     void setPool(const QStringList &pool);
     void setError(const QString &error);
     // Changes the pool editing.json holds now, under its lock: `change`
@@ -76,5 +88,6 @@ private:
     std::optional<QString> m_bundle;
     QList<VideoTemplate> m_templates;
     QStringList m_pool;
+    QStringList m_unreadable;
     QString m_error;
 };

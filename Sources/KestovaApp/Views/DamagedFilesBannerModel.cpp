@@ -3,10 +3,21 @@
 #include "DamagedFile.h"
 #include "Ledger/PostsStore.h"
 #include "Ledger/ReviewStore.h"
+#include "Rendering/TemplateLibrary.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// A custom look's file, "custom-<n>.json".
+bool isLookFile(const QString &fileName)
+{
+    return fileName.endsWith(u".json") && TemplateLibrary::isCustomID(fileName.chopped(5));
+}
+
+} // namespace
 
 DamagedFilesBannerModel::DamagedFilesBannerModel(ReviewStore *review, QString workspace, QObject *parent)
     : QObject(parent), m_review(review), m_workspace(std::move(workspace))
@@ -33,6 +44,9 @@ QString DamagedFilesBannerModel::heldBack(const QString &fileName)
                               "sheet keeps the file aside and starts from new settings.");
     if (fileName == u"posts.json")
         return QStringLiteral("This recording's posts aren't shown, changed or sent to Buffer until it reads.");
+    if (isLookFile(fileName))
+        return QStringLiteral("No reel uses this look until it reads; it keeps its place among the looks that are "
+                              "on.");
     return {};
 }
 
@@ -42,7 +56,9 @@ QList<DamagedFilesBannerModel::File> DamagedFilesBannerModel::entries() const
     if (m_review) {
         for (const QString &path : m_review->unreadableFiles()) {
             const QString name = QFileInfo(path).fileName();
-            files.append({KVSupport::DamagedFile::unreadableSentence(name), heldBack(name), path});
+            // A look is named where the user finds it in the workspace.
+            const QString shown = isLookFile(name) ? QStringLiteral("templates/") + name : name;
+            files.append({KVSupport::DamagedFile::unreadableSentence(shown), heldBack(name), path});
         }
     }
     for (const QString &stem : m_unreadablePosts)

@@ -40,7 +40,8 @@ public:
     DamagedFilesBannerModel(ReviewStore *review, QString workspace, QObject *parent = nullptr);
 
     // The scheduler's files first (reels.json, settings.json, channels.json,
-    // autoschedule.json), then the posts files by recording.
+    // autoschedule.json), the custom looks ("templates/custom-<n>.json"),
+    // then the posts files by recording.
     QList<File> entries() const;
     bool shown() const { return !entries().isEmpty(); }
     QString title() const;

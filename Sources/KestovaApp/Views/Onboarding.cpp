@@ -1,12 +1,18 @@
 #include "Views/Onboarding.h"
 
+#include "Views/ConsentStepModel.h"
+
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <optional>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcOnboarding, "kestova.onboarding")
 
 struct Stored
 {
@@ -35,26 +41,65 @@ std::optional<Stored> read(const UserDefaults &defaults)
     return stored;
 }
 
+// Without a record that reads: whether set-up was finished here, going by
+// what only its last steps leave behind, the recording-consent answer. A
+// set-up user is not sent through the wizard again over a damaged record.
+bool finishedByEvidence(const UserDefaults &defaults)
+{
+    return defaults.isTrue(ConsentStepModel::acknowledgedKey());
+}
+
+// Copies an unreadable record, as it stands, to a key of its own,
+// "onboarding.v1.damaged-<yyyyMMddTHHmmssZ>", unless an earlier copy holds
+// the same; an earlier copy is never replaced.
+void keepAside(UserDefaults &defaults, const QVariant &damaged)
+{
+    const QString prefix = Onboarding::key() + QStringLiteral(".damaged-");
+    for (const QString &earlier : defaults.keys()) {
+        if (earlier.startsWith(prefix) && defaults.entry(earlier) == damaged)
+            return;
+    }
+    const QString stamped =
+        prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = stamped;
+    for (int n = 2; defaults.entry(aside).isValid(); ++n)
+        aside = stamped + u'-' + QString::number(n);
+    defaults.setEntry(aside, damaged);
+    qCWarning(lcOnboarding).noquote()
+        << QStringLiteral("Onboarding: the stored record doesn't read; kept it as %1").arg(aside);
+}
+
 } // namespace
 
 Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent), m_defaults(std::move(defaults))
 {
     if (qgetenv("KESTOVA_RESET_ONBOARDING") == "1")
         m_defaults.remove(key());
-    const Stored stored = read(m_defaults).value_or(Stored{});
+    const std::optional<Stored> record = read(m_defaults);
+    const QVariant entry = m_defaults.entry(key());
+    m_recordUnreadable = !record && entry.isValid();
+    Stored stored = record.value_or(Stored{});
+    if (m_recordUnreadable) {
+        keepAside(m_defaults, entry);
+        stored.complete = finishedByEvidence(m_defaults);
+    }
     m_current = position(stored.current) > 0 ? stored.current : steps().first().id;
     for (const QString &step : stored.completed) {
         if (position(step) > 0)
             m_completed.insert(step);
     }
     m_complete = stored.complete;
-    save();
+    // What is stored is the normal form at once; an unreadable record is
+    // left as it stands until the user takes a step.
+    if (!m_recordUnreadable)
+        save();
 }
 
 bool Onboarding::storedComplete(const UserDefaults &defaults)
 {
-    const std::optional<Stored> stored = read(defaults);
-    return stored && stored->complete;
+    if (const std::optional<Stored> stored = read(defaults))
+        return stored->complete;
+    return defaults.entry(key()).isValid() && finishedByEvidence(defaults);
 }
 
 const QList<Onboarding::Step> &Onboarding::steps()

@@ -13,7 +13,9 @@
 // the wizard was finished and whether it was opened again from the main
 // window. Kept as one JSON object under "onboarding.v1" in the user
 // defaults, written after every change and right after loading, so that
-// what is stored is always the normal form. Main thread.
+// what is stored is always the normal form. A stored record that doesn't
+// read is copied aside and left in place until the user takes a step.
+// Main thread.
 class Onboarding : public QObject
 {
     Q_OBJECT
@@ -28,13 +30,15 @@ public:
     static QString key() { return QStringLiteral("onboarding.v1"); }
 
     // Reads the stored record (with KESTOVA_RESET_ONBOARDING exactly "1" it
-    // is removed first; any other record than a whole one counts as none)
-    // and saves it back normalised.
+    // is removed first) and saves it back normalised. A record that is not
+    // an object with a text "current", a list of texts "completed" and a
+    // flag "complete" doesn't read: it is copied to
+    // "onboarding.v1.damaged-<stamp>" and nothing is saved; the wizard
+    // starts over, finished when the consent step's answer is stored.
     explicit Onboarding(UserDefaults defaults, QObject *parent = nullptr);
 
-    // The stored record's "complete"; false when there is none or it is not
-    // an object with a text "current", a list of texts "completed" and a
-    // flag "complete". Writes nothing.
+    // The stored record's "complete"; false when there is none; for a
+    // record that doesn't read, the answer loading gives. Writes nothing.
     static bool storedComplete(const UserDefaults &defaults);
 
     // The wizard's steps in their order: the id they are stored under, the
@@ -57,6 +61,9 @@ public:
     QStringList completedList() const;
     bool onboardingComplete() const { return m_complete; }
     bool reopened() const { return m_reopened; }
+    // The stored record didn't read at start: how far set-up went is not
+    // known for sure.
+    bool recordUnreadable() const { return m_recordUnreadable; }
     // Never saved.
     void setReopened(bool reopened);
 
@@ -89,4 +96,5 @@ private:
     QSet<QString> m_completed;
     bool m_complete = false;
     bool m_reopened = false;
+    bool m_recordUnreadable = false;
 };

@@ -6,6 +6,8 @@
 #include "Rendering/VideoStyleModel.h"
 #include "State/Workspace.h"
 
+#include <algorithm>
+
 VideoStyleScreenModel::VideoStyleScreenModel(QObject *parent)
     : VideoStyleScreenModel(Services{.bundle = Workspace::resourceBundle(),
                                      .lookPreviews = LookPreviews::shared(),
@@ -38,7 +40,25 @@ VideoStyleScreenModel::~VideoStyleScreenModel()
 
 int VideoStyleScreenModel::activeCount() const
 {
-    return static_cast<int>(m_library->effectivePool().size());
+    const QStringList &unreadable = m_library->unreadable();
+    const QStringList &pool = m_library->effectivePool();
+    return static_cast<int>(
+        std::count_if(pool.cbegin(), pool.cend(), [&unreadable](const QString &id) { return !unreadable.contains(id); }));
+}
+
+QString VideoStyleScreenModel::unreadableLooks() const
+{
+    QStringList files;
+    for (const QString &id : m_library->unreadable())
+        files.append(QStringLiteral("templates/") + id + QStringLiteral(".json"));
+    if (files.isEmpty())
+        return {};
+    if (files.size() == 1)
+        return files.first() + QStringLiteral(" can't be read; fix or remove it. No reel uses this look until it "
+                                              "reads, and it keeps its place among the looks that are on.");
+    return files.join(QStringLiteral(", ")) +
+           QStringLiteral(" can't be read; fix or remove them. No reel uses these looks until they read, and they "
+                          "keep their places among the looks that are on.");
 }
 
 QString VideoStyleScreenModel::activeText() const

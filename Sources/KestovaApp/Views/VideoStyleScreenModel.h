@@ -36,6 +36,7 @@ class VideoStyleScreenModel : public QObject
     Q_PROPERTY(QString activeText READ activeText NOTIFY poolChanged)
     Q_PROPERTY(QString poolSummary READ poolSummary NOTIFY poolChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    Q_PROPERTY(QString unreadableLooks READ unreadableLooks NOTIFY poolChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool coldOpen READ coldOpen WRITE setColdOpen NOTIFY coldOpenChanged)
     Q_PROPERTY(QString rules READ rules WRITE setRules NOTIFY rulesChanged)
@@ -64,10 +65,14 @@ public:
     TemplateLibrary &library() { return *m_library; }
     VideoStyleModel &style() { return *m_style; }
 
+    // The looks of the pool that reels can use: a custom look whose file
+    // doesn't read keeps its place but is not counted.
     int activeCount() const;
     QString activeText() const;
     // "1 active — every reel uses it", else "<n> active — reels mix between them".
     QString poolSummary() const;
+    // Names the custom looks whose files don't read; empty when none.
+    QString unreadableLooks() const;
     QString notice() const { return m_notice; }
     // The style model's last error first, else the library's.
     QString errorText() const;

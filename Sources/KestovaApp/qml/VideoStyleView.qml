@@ -75,6 +75,14 @@ ColumnLayout {
             color: Brand.gold2
             text: view.model.notice
         }
+        StatusLine {
+            objectName: "unreadableLooks"
+            Layout.fillWidth: true
+            visible: view.model.unreadableLooks !== ""
+            symbol: view.warningSymbol
+            color: Brand.gold2
+            text: view.model.unreadableLooks
+        }
 
         Grid {
             id: looksGrid

@@ -98,13 +98,16 @@ TEST(SettingsSyncManager, ANewComputerPullsTheCopyKeepsItsSecretsAndTrashesStray
     computer.setUp = false;
     fake.setSettings(
         payload({{s("brand.md"), s("# Brand\nWarm.")},
-                 {s("settings.json"), s(R"({"channels":[{"id":"c1"}],"theme":"light"})")},
-                 {s("brand.json"), s(R"({"voice":{"tone":"dry"}})")},
+                 {s("settings.json"), s(R"({"channels":[{"id":"c1"}],"theme":"light","hooks":[{"url":"h2"}]})")},
+                 {s("brand.json"), s(R"({"voice":"dry","audience":{"tone":"dry"}})")},
                  {s("templates/custom-1.json"), s(R"({"name":"Bold"})")},
                  {s("state/autoschedule.json"), s(R"({"enabled":false,"queueLimit":4,"horizonDays":7})")}}),
         remoteTime);
-    writeFile(workspaceFile(s("settings.json")), R"({"theme":"dark","bufferToken":"tok-local-1"})");
-    writeFile(workspaceFile(s("brand.json")), R"({"voice":{"apiKey":"k-local-2","tone":"warm"}})");
+    writeFile(workspaceFile(s("settings.json")),
+              R"({"theme":"dark","bufferToken":"tok-local-1","hooks":[{"url":"h1","webhookToken":"wh-local-3"}]})");
+    writeFile(workspaceFile(s("brand.json")),
+              R"({"voice":{"licenseKey":"lic-local-4","tone":"warm"},"audience":{"apiKey":"k-local-2","tone":"x"}})");
+    writeFile(AppState::shared().root + s("/autoschedule.json"), R"({"enabled":false,"queueLimit":)");
     writeFile(workspaceFile(s("templates/custom-2.json")), R"({"name":"Mine"})");
     writeFile(workspaceFile(s("templates/custom-1.json")), "{ broken");
 
@@ -116,10 +119,18 @@ TEST(SettingsSyncManager, ANewComputerPullsTheCopyKeepsItsSecretsAndTrashesStray
     const QJsonObject settings = jsonFile(workspaceFile(s("settings.json")));
     EXPECT_EQ(settings.value(u"theme").toString(), s("light"));
     EXPECT_EQ(settings.value(u"bufferToken").toString(), s("tok-local-1")) << "a secret kept only here survives";
+    EXPECT_EQ(settings[u"hooks"][0][u"url"].toString(), s("h2"));
+    EXPECT_EQ(settings[u"hooks"][0][u"webhookToken"].toString(), s("wh-local-3")) << "inside a list too";
     const QJsonObject brand = jsonFile(workspaceFile(s("brand.json")));
-    EXPECT_EQ(brand[u"voice"][u"tone"].toString(), s("dry"));
-    EXPECT_EQ(brand[u"voice"][u"apiKey"].toString(), s("k-local-2"));
+    EXPECT_EQ(brand[u"audience"][u"tone"].toString(), s("dry"));
+    EXPECT_EQ(brand[u"audience"][u"apiKey"].toString(), s("k-local-2"));
+    EXPECT_EQ(brand[u"voice"][u"licenseKey"].toString(), s("lic-local-4"))
+        << "a text on the server in place of the object that holds it";
     EXPECT_EQ(AutoScheduleSettings::load(AppState::shared().root).queueLimit, 4);
+    const QStringList stateAside = QDir(AppState::shared().root).entryList({s("autoschedule.json.damaged-*")});
+    ASSERT_EQ(stateAside.size(), 1) << "the damaged local autoschedule.json was set aside before the pull";
+    EXPECT_EQ(readFile(AppState::shared().root + u'/' + stateAside.first()),
+              QByteArray(R"({"enabled":false,"queueLimit":)"));
     EXPECT_EQ(QFile::permissions(AppState::shared().root + s("/autoschedule.json")) & 0x0077, 0);
 
     EXPECT_FALSE(QFile::exists(workspaceFile(s("templates/custom-2.json"))));
@@ -136,16 +147,15 @@ TEST(SettingsSyncManager, ANewComputerPullsTheCopyKeepsItsSecretsAndTrashesStray
     EXPECT_TRUE(fake.requests(Operation::putSettings).isEmpty());
     computer.setUp = true;
     EXPECT_TRUE(waitFor([&] { return fake.requests(Operation::putSettings).size() == 1; }));
-    expectNoSecretsSent(fake, {s("tok-local-1"), s("k-local-2")});
+    expectNoSecretsSent(fake, {s("tok-local-1"), s("k-local-2"), s("wh-local-3"), s("lic-local-4")});
 }
 
-TEST(SettingsSyncManager, ASetUpComputerPushesOn404WithoutSecretsOrDamagedFilesThenStaysQuiet)
+TEST(SettingsSyncManager, ASetUpComputerPushesOn404WithoutSecretsThenStaysQuiet)
 {
     AccountServiceFake fake;
     Computer computer(fake);
     writeFile(workspaceFile(s("settings.json")),
               R"({"channels":[{"id":"c/1","sessionToken":"tok-3"}],"apiKey":"sk-secret-1","tokenizer":"bpe"})");
-    writeFile(workspaceFile(s("editing.json")), R"({"password":"hunter2", "style": )"); // damaged
     writeFile(workspaceFile(s("writing-style.md")), "Plain words.");
     writeFile(workspaceFile(s("history.md")), "never synced");
 
@@ -157,7 +167,7 @@ TEST(SettingsSyncManager, ASetUpComputerPushesOn404WithoutSecretsOrDamagedFilesT
     EXPECT_EQ(files.value(u"settings.json").toString(),
               s("{\n  \"channels\" : [\n    {\n      \"id\" : \"c\\/1\"\n    }\n  ],\n"
                 "  \"tokenizer\" : \"bpe\"\n}"));
-    expectNoSecretsSent(fake, {s("sk-secret-1"), s("hunter2"), s("tok-3")});
+    expectNoSecretsSent(fake, {s("sk-secret-1"), s("tok-3")});
     EXPECT_EQ(computer.lastSyncedAt(), s("2026-04-02T10:00:00.000Z"));
 
     // Quiet while nothing changes.
@@ -169,6 +179,66 @@ TEST(SettingsSyncManager, ASetUpComputerPushesOn404WithoutSecretsOrDamagedFilesT
     writeFile(workspaceFile(s("writing-style.md")), "Plainer words.");
     EXPECT_TRUE(waitFor([&] { return fake.requests(Operation::putSettings).size() == 2; }));
     EXPECT_EQ(fake.settingsData()->value(u"files")[u"writing-style.md"].toString(), s("Plainer words."));
+}
+
+TEST(SettingsSyncManager, AnAnswerThatDoesNotReadIsAFailedPullAndNothingIsPushed)
+{
+    const char *bodies[] = {R"({"data": null})", R"({"data":{"schema":1,"files":{"brand.md":"Th)", "[]",
+                            R"({"data":{"schema":1}})"};
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        AccountServiceFake fake;
+        Computer computer(fake);
+        writeFile(workspaceFile(s("brand.md")), "Older here");
+        fake.script(Operation::getSettings, HttpsTestServer::reply(200, body));
+        CapturedLog log;
+
+        computer.launch();
+        EXPECT_TRUE(fake.requests(Operation::putSettings).isEmpty());
+        EXPECT_FALSE(computer.lastHash());
+        EXPECT_FALSE(
+            log.captured().filter(s("kestova.settingssync SettingsSync: pull failed (unreadable answer)")).isEmpty());
+    }
+}
+
+TEST(SettingsSyncManager, AFileThatDoesNotReadHoldsThePushBackAndTheOtherComputersKeepTheirCopy)
+{
+    AccountServiceFake fake;
+    const QByteArray look = R"({"name":"Bold"})";
+    {
+        Computer first(fake);
+        writeFile(workspaceFile(s("templates/custom-1.json")), look);
+        writeFile(workspaceFile(s("brand.md")), "First");
+        first.launch();
+        ASSERT_EQ(fake.requests(Operation::putSettings).size(), 1);
+    }
+    const QJsonObject shared = *fake.settingsData();
+    {
+        Computer damaged(fake);
+        writeFile(workspaceFile(s("templates/custom-1.json")), R"({"name":"Bo)");
+        writeFile(workspaceFile(s("brand.md")), "Newer here");
+        CapturedLog log;
+        damaged.launch();
+        EXPECT_EQ(fake.requests(Operation::putSettings).size(), 1);
+        EXPECT_EQ(*fake.settingsData(), shared);
+        EXPECT_EQ(log.captured()
+                      .filter(s("SettingsSync: not pushing while templates/custom-1.json doesn't read"))
+                      .size(),
+                  1);
+
+        // Mended, the edit goes out with the look.
+        writeFile(workspaceFile(s("templates/custom-1.json")), R"({"name":"Bolder"})");
+        EXPECT_TRUE(waitFor([&] { return fake.requests(Operation::putSettings).size() == 2; }));
+        EXPECT_EQ(fake.settingsData()->value(u"files")[u"templates/custom-1.json"].toString(),
+                  *SettingsSync::scrubJson(s(R"({"name":"Bolder"})")));
+        EXPECT_EQ(log.captured().filter(s("not pushing")).size(), 1) << "said once, not at every check";
+    }
+    Computer third(fake);
+    third.setUp = false;
+    writeFile(workspaceFile(s("templates/custom-1.json")), look);
+    third.launch();
+    EXPECT_TRUE(QFile::exists(workspaceFile(s("templates/custom-1.json"))));
+    EXPECT_FALSE(QDir(third.home.dataHome() + s("/Trash/files")).exists());
 }
 
 TEST(SettingsSyncManager, AnAgreeingCopyIsNeitherSentNorWritten)

@@ -126,6 +126,30 @@ TEST_F(AppLaunchTest, AFinishedWizardStartsThePipelineOnceAtLaunch)
     }
 }
 
+TEST_F(AppLaunchTest, ARecordThatDoesNotReadNeitherSendsASetUpUserThroughTheWizardNorMakesSyncTakeTheServersCopy)
+{
+    defaults.setEntry(Onboarding::key(), QStringLiteral(R"({"current":"complete","completed":["upd)"));
+    defaults.setValue(QStringLiteral("onboarding.consentAcknowledged"), true);
+    {
+        const auto app = launch();
+        app->launchFinished();
+        EXPECT_EQ(calls, pipeline);
+        EXPECT_TRUE(onboarding->onboardingComplete());
+    }
+
+    // Not known to be set up: the wizard shows, yet a sync does not count
+    // this computer as new and put the server's copy over its files.
+    defaults.remove(QStringLiteral("onboarding.consentAcknowledged"));
+    calls.clear();
+    const auto app = launch();
+    app->launchFinished();
+    app->rootShown();
+    EXPECT_FALSE(onboarding->onboardingComplete());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("settings-sync"), QStringLiteral("updates")}));
+    EXPECT_TRUE(hasSetup());
+    EXPECT_EQ(defaults.entry(Onboarding::key()).toString(), QStringLiteral(R"({"current":"complete","completed":["upd)"));
+}
+
 TEST_F(AppLaunchTest, AnUnfinishedWizardStartsThePipelineWhenTheContentFirstShows)
 {
     const auto app = launch();

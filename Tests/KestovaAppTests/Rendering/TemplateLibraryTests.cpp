@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "Views/ProposedReelRules.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -301,6 +302,40 @@ TEST_F(TemplateLibraryTest, DeleteKeepsTheRestOfThePool)
     library.remove(QStringLiteral("custom-1"));
     EXPECT_EQ(library.pool(), list({"mono"}));
     EXPECT_EQ(storedPool(), list({"mono"}));
+}
+
+TEST_F(TemplateLibraryTest, ALookWhoseFileDoesNotReadKeepsItsPlaceAndIsPassedOverUntilItReads)
+{
+    writeCustom(QStringLiteral("custom-1"), {{QStringLiteral("name"), QStringLiteral("Mine")}});
+    const QByteArray mended = QJsonDocument(QJsonObject{{QStringLiteral("name"), QStringLiteral("Bold")}}).toJson();
+    writeFile(customPath(QStringLiteral("custom-2")), mended.left(mended.size() / 2));
+    writeFile(editingPath(), R"({"pool":["custom-2","custom-1","boxed"],"look":"kept"})");
+    const QByteArray before = readFile(editingPath());
+
+    TemplateLibrary library(sourceBundle());
+    EXPECT_EQ(library.unreadable(), list({"custom-2"}));
+    EXPECT_FALSE(ids(library.templates()).contains(QStringLiteral("custom-2")));
+    EXPECT_EQ(library.pool(), list({"custom-2", "custom-1", "boxed"}));
+    EXPECT_EQ(readFile(editingPath()), before) << "the pool is not written without it";
+    const QStringList loaded = ids(library.templates());
+    const QSet<QString> known(loaded.cbegin(), loaded.cend());
+    EXPECT_EQ(ProposedReelRules::templatePick(std::nullopt, QStringLiteral("custom-2"), library.pool(), known),
+              QStringLiteral("custom-1"));
+    EXPECT_EQ(library.makeCustom(QStringLiteral("boxed"))->id, QStringLiteral("custom-3"));
+
+    // A switch keeps it too; it doesn't count as a look that stays on.
+    EXPECT_EQ(library.toggle(QStringLiteral("custom-1")), TemplateLibrary::ToggleResult::Ok);
+    EXPECT_EQ(library.toggle(QStringLiteral("boxed")), TemplateLibrary::ToggleResult::LastActive);
+    EXPECT_EQ(storedPool(), list({"custom-2", "boxed"}));
+
+    writeFile(customPath(QStringLiteral("custom-2")), mended);
+    library.load();
+    EXPECT_TRUE(library.unreadable().isEmpty());
+    EXPECT_EQ(library.pool(), list({"custom-2", "boxed"}));
+    const QStringList now = ids(library.templates());
+    EXPECT_EQ(ProposedReelRules::templatePick(std::nullopt, QStringLiteral("custom-2"), library.pool(),
+                                              QSet<QString>(now.cbegin(), now.cend())),
+              QStringLiteral("custom-2"));
 }
 
 } // namespace

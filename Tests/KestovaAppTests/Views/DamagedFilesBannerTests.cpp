@@ -111,4 +111,21 @@ TEST_F(DamagedFilesBannerTest, OffscreenCard)
     view.expectNoWarnings();
 }
 
+TEST_F(DamagedFilesBannerTest, NamesACustomLookThatCantBeRead)
+{
+    writeFile(workspace() + u"/templates/custom-4.json"_s, "{\"name\": \"Bo");
+    writeFile(workspace() + u"/templates/custom-5.json"_s, "{\"name\": \"Fine\"}");
+    reload();
+    ASSERT_EQ(banner.entries().size(), 1);
+    const DamagedFilesBannerModel::File look = banner.entries().constFirst();
+    EXPECT_EQ(look.sentence, u"templates/custom-4.json can't be read; fix or remove it."_s);
+    EXPECT_EQ(look.path, workspace() + u"/templates/custom-4.json"_s);
+    EXPECT_EQ(look.heldBack, DamagedFilesBannerModel::heldBack(u"custom-4.json"_s));
+    EXPECT_FALSE(look.heldBack.isEmpty());
+
+    writeFile(workspace() + u"/templates/custom-4.json"_s, "{\"name\": \"Bold\"}");
+    reload();
+    EXPECT_FALSE(banner.shown());
+}
+
 } // namespace

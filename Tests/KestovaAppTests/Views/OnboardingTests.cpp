@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,17 +49,10 @@ TEST_F(OnboardingState, LoadingNormalisesWhatIsStoredAndSavesItAtOnce)
         {nullptr, R"({"current":"updates","completed":[],"complete":false})", false},
         {R"({"current":"nowhere","completed":["updates","updates","later"],"complete":false})",
          R"({"current":"updates","completed":["updates"],"complete":false})", false},
-        {R"({"current":"buffer","completed":["updates"]})", R"({"current":"updates","completed":[],"complete":false})",
-         false},
         {R"({"current":"recorder","completed":[],"complete":true})",
          R"({"current":"recorder","completed":[],"complete":true})", true},
-        {R"({"current":"x","completed":[],"complete":"true"})",
-         R"({"current":"updates","completed":[],"complete":false})", false},
-        {R"({"current":"x","completed":[1],"complete":true})",
-         R"({"current":"updates","completed":[],"complete":false})", false},
         {R"({"current":"consent","completed":["videoStyle","buffer","Updates"],"complete":false,"extra":1})",
          R"({"current":"consent","completed":["buffer","videoStyle"],"complete":false})", false},
-        {"complete", R"({"current":"updates","completed":[],"complete":false})", false}, // a text, not the record
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
@@ -71,6 +66,54 @@ TEST_F(OnboardingState, LoadingNormalisesWhatIsStoredAndSavesItAtOnce)
         EXPECT_FALSE(onboarding.reopened());
         EXPECT_EQ(stored(), record(c.after));
     }
+}
+
+TEST_F(OnboardingState, ARecordThatDoesNotReadIsKeptAsideAndLeftInPlaceUntilAStep)
+{
+    const QString consentKey = QStringLiteral("onboarding.consentAcknowledged");
+    const QVariant damaged[] = {
+        QStringLiteral(R"({"current":"buffer","completed":["updates"]})"),
+        QStringLiteral(R"({"current":"x","completed":[],"complete":"true"})"),
+        QStringLiteral(R"({"current":"x","completed":[1],"complete":true})"),
+        QStringLiteral(R"("complete")"),
+        QStringLiteral(R"({"current":"complete","completed":["updates","syst)"), // cut off
+    };
+    for (const QVariant &value : damaged) {
+        for (const bool consented : {false, true}) {
+            SCOPED_TRACE(value.toString().toStdString() + (consented ? " consented" : ""));
+            const QTemporaryDir here;
+            UserDefaults prefs(here.filePath(QStringLiteral("defaults.ini")));
+            prefs.setEntry(Onboarding::key(), value);
+            if (consented)
+                prefs.setValue(consentKey, true);
+
+            // A set-up user (the consent step answered) goes to the main
+            // window, not through the wizard again.
+            EXPECT_EQ(Onboarding::storedComplete(prefs), consented);
+            {
+                const Onboarding onboarding(prefs);
+                EXPECT_EQ(onboarding.onboardingComplete(), consented);
+                EXPECT_TRUE(onboarding.recordUnreadable());
+                EXPECT_EQ(onboarding.current(), QStringLiteral("updates"));
+            }
+            const Onboarding again(prefs); // a second start copies nothing more
+            EXPECT_EQ(prefs.entry(Onboarding::key()), value);
+            QStringList aside = prefs.keys().filter(QStringLiteral("onboarding.v1.damaged-"));
+            ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("\\Aonboarding\\.v1\\.damaged-\\d{8}T\\d{6}Z\\z"))
+                            .match(aside.first())
+                            .hasMatch())
+                << aside.first().toStdString();
+            EXPECT_EQ(prefs.entry(aside.first()), value);
+        }
+    }
+
+    // The user's first step writes the record; the copy stays.
+    defaults.setEntry(Onboarding::key(), QStringLiteral("{\"current\""));
+    Onboarding onboarding(defaults);
+    onboarding.advance();
+    EXPECT_EQ(stored(), record(R"({"current":"systemCheck","completed":["updates"],"complete":false})"));
+    EXPECT_EQ(defaults.keys().filter(QStringLiteral("onboarding.v1.damaged-")).size(), 1);
 }
 
 TEST_F(OnboardingState, OnlyTheValueOneOfTheResetVariableClearsTheRecord)

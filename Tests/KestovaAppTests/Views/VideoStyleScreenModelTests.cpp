@@ -70,6 +70,24 @@ TEST_F(VideoStyleScreenTest, SwitchingLooksKeepsOneOn)
     EXPECT_TRUE(model->notice().isEmpty());
 }
 
+TEST_F(VideoStyleScreenTest, ALookThatCantBeReadIsNamedAndNotCountedAsOn)
+{
+    writeFile(Workspace::root() + QStringLiteral("/templates/custom-7.json"), "{\"name\": ");
+    writeFile(Workspace::root() + QStringLiteral("/editing.json"), R"({"pool":["custom-7","boxed"]})");
+    auto model = videoStyleScreen();
+    EXPECT_EQ(model->activeCount(), 1);
+    EXPECT_EQ(model->poolSummary(), QStringLiteral("1 active \u2014 every reel uses it"));
+    EXPECT_EQ(model->unreadableLooks(),
+              QStringLiteral("templates/custom-7.json can't be read; fix or remove it. No reel uses this look until "
+                             "it reads, and it keeps its place among the looks that are on."));
+    EXPECT_EQ(storedPool(), QStringList({QStringLiteral("custom-7"), QStringLiteral("boxed")}));
+
+    writeFile(Workspace::root() + QStringLiteral("/templates/custom-7.json"), "{\"name\": \"Mine\"}");
+    model->library().load();
+    EXPECT_TRUE(model->unreadableLooks().isEmpty());
+    EXPECT_EQ(model->activeCount(), 2);
+}
+
 TEST_F(VideoStyleScreenTest, ThePencilOpensACopyOrTheLookItself)
 {
     auto model = videoStyleScreen();

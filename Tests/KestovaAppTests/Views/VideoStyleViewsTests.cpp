@@ -242,6 +242,21 @@ TEST_F(VideoStyleViews, TheScreenWithItsLooksRulesAndGallery)
     view.expectNoWarnings();
 }
 
+TEST_F(VideoStyleViews, ALookThatCantBeReadIsNamedAboveTheLooks)
+{
+    writeFile(Workspace::root() + QStringLiteral("/templates/custom-2.json"), "{\"name\": ");
+    auto model = videoStyleScreen();
+    QmlView view;
+    QQuickItem *root = view.load(QStringLiteral("Kestova"), QStringLiteral("VideoStyleView"),
+                                 {{QStringLiteral("model"), QVariant::fromValue(model.get())}}, 920);
+    ASSERT_TRUE(root);
+    QQuickItem *line = one(view, QStringLiteral("unreadableLooks"));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->property("text"), model->unreadableLooks());
+    view.savePng(QStringLiteral("video-style-view-unreadable-look"));
+    view.expectNoWarnings();
+}
+
 TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
 {
     auto model = videoStyleScreen();
