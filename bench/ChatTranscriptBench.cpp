@@ -3,6 +3,7 @@
 // the visible part, so the long one should cost about as much as the short
 // one (goal: at most 1.5 times) and build fewer than 40 bubbles. The
 // "bubbles" counter is how many it built.
+#include "GoalReporter.h"
 #include "Views/ChatLinesModel.h"
 
 #include <QGuiApplication>
@@ -69,7 +70,7 @@ void firstFrame(benchmark::State &state)
     state.counters["bubbles"] = bubbles;
 }
 
-BENCHMARK(firstFrame)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstFrame)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -79,7 +80,17 @@ int main(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    // Exits 1 when the long transcript's first frame costs more than 1.5
+    // times the short one's, or when it builds 40 bubbles or more.
+    const auto shortOne = reporter.medians.find("firstFrame/10");
+    const auto longOne = reporter.medians.find("firstFrame/1000");
+    if (shortOne != reporter.medians.end() && longOne != reporter.medians.end())
+        reporter.hold("first frame, 1,000 replies against 10 (medians)", longOne->second / shortOne->second, 1.5,
+                      "x");
+    if (const auto bubbles = reporter.counters.find("firstFrame/1000:bubbles"); bubbles != reporter.counters.end())
+        reporter.hold("bubbles built for 1,000 replies", bubbles->second, 39, "");
+    return reporter.verdict();
 }

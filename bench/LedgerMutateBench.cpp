@@ -21,6 +21,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -197,22 +199,6 @@ void BM_BaselineJsonDocumentRoundTrip(benchmark::State &state)
 }
 BENCHMARK(BM_BaselineJsonDocumentRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-// Prints as the console does and keeps the medians, to hold them to their
-// goals.
-class GoalReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> medians; // milliseconds
-};
-
 } // namespace
 
 // Exits 1 when a median misses its goal.
@@ -222,19 +208,11 @@ int main(int argc, char **argv)
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    double load[3] = {};
-    getloadavg(load, 3);
-    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     const std::pair<const char *, double> goals[] = {{"BM_MutateWarm", 20.0}, {"BM_MutateAfterAnotherWriter", 40.0}};
-    bool missed = false;
     for (const auto &[name, goal] : goals) {
         const auto found = reporter.medians.find(name);
-        if (found == reporter.medians.end())
-            continue; // filtered out
-        const bool reached = found->second < goal;
-        missed = missed || !reached;
-        std::printf("%s: median %.1f ms, goal < %.0f ms: %s\n", name, found->second, goal,
-                    reached ? "reached" : "NOT REACHED");
+        if (found != reporter.medians.end()) // else filtered out
+            reporter.hold(std::string(name) + " median", found->second, goal, "ms");
     }
-    return missed ? 1 : 0;
+    return reporter.verdict();
 }

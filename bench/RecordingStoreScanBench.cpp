@@ -1,6 +1,7 @@
 // One scan of a recordings folder of 1,000 finished recordings, each a media
 // file with its sidecar, without probes. Goal: under 100 ms.
 
+#include "GoalReporter.h"
 #include "Library/RecordingStore.h"
 
 #include <QDateTime>
@@ -60,4 +61,14 @@ BENCHMARK(BM_ScanThousandRecordings)->Unit(benchmark::kMillisecond)->Repetitions
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Exits 1 when the median scan takes 100 ms or more.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (const auto found = reporter.medians.find("BM_ScanThousandRecordings"); found != reporter.medians.end())
+        reporter.hold("scan of 1,000 recordings, median", found->second, 100, "ms");
+    return reporter.verdict();
+}

@@ -6,6 +6,7 @@
 //   "settled <ns>"  the swap of the last frame before the window goes quiet
 //                   (the selected recording's pane, player and stills in
 //                   place, nothing left to draw for a while);
+//   "peak_kb <KiB>" the peak resident memory by then;
 // then ends the program. run-startup-bench.sh times both from exec against
 // PlainQuickStartup, a program that links only Qt Quick.
 //
@@ -50,6 +51,19 @@ qint64 realtimeNs()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The process's peak resident memory so far (VmHWM), in KiB.
+long long peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 // Watches the first main window the shell shows.
@@ -110,7 +124,7 @@ private:
             const qint64 last = lastSwap->load();
             const qint64 now = realtimeNs();
             if (last != 0 && now - last > qint64(quietMs) * 1000000) {
-                std::printf("settled %lld\n", static_cast<long long>(last));
+                std::printf("settled %lld\npeak_kb %lld\n", static_cast<long long>(last), peakKb());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             } else if (now - *started > qint64(giveUpMs) * 1000000) {

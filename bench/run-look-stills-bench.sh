@@ -17,7 +17,7 @@
 # (default 5), each pair in alternating order. Reports wall and CPU seconds
 # (user + system of the children) per side, the median of the pairwise
 # ratios ours/baseline with their spread, and the load average around the
-# run. Goal: both medians <= 1.5.
+# run. Goal: both medians <= 1.3; the bench exits 1 when one is missed.
 #
 # What would fail it: still.py rendering the reel's frames up to its moment
 # (about 8 at 30 fps, each through blur, zoompan and libass) instead of the
@@ -142,18 +142,23 @@ for pair in range(pairs):
 load_after = os.getloadavg()
 
 
+GOAL = 1.3
+
+
 def summary(label, index):
     ratios = [r["ours"][index] / r["baseline"][index] for r in rows]
     ours_median = statistics.median(r["ours"][index] for r in rows)
     base_median = statistics.median(r["baseline"][index] for r in rows)
     median = statistics.median(ratios)
-    verdict = "meets" if median <= 1.5 else "MISSES"
+    verdict = "meets" if median <= GOAL else "MISSES"
     print(f"  {label:5} cache + still.py {ours_median:6.2f} s   ffmpeg by hand {base_median:6.2f} s   "
-          f"ratio median {median:.3f} (spread {min(ratios):.3f}–{max(ratios):.3f}), {verdict} the goal <= 1.5")
+          f"ratio median {median:.3f} (spread {min(ratios):.3f}–{max(ratios):.3f}), {verdict} the goal <= {GOAL}")
+    return median <= GOAL
+
 
 
 print(f"18 built-in looks, 540 × 960 stills, {pairs} interleaved pairs; "
       f"load average {load_before[0]:.2f} before, {load_after[0]:.2f} after (of {os.cpu_count()} processors)")
-summary("wall", 0)
-summary("CPU", 1)
+met = [summary("wall", 0), summary("CPU", 1)]
+sys.exit(0 if all(met) else 1)
 PYTHON

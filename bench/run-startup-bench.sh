@@ -19,6 +19,10 @@
 # Goals: first frame <= 1.8 × the plain program's, settled <= 2.2 ×. It
 # fails when the program's start grows: more libraries or QML before the
 # first frame, work moved in front of it, a list that keeps redrawing.
+# Then the same program over 1,000 recordings of 1280 × 720 against 20 of
+# them. Goals: peak memory <= 1.25 ×, CPU <= 1.5 ×, settled <= 1.2 ×. It
+# fails when the start's cost grows with the library: every recording
+# probed or its still decoded at every start.
 set -euo pipefail
 
 build=${1:?build folder}
@@ -40,19 +44,28 @@ mkdir -p "$work/bin"
 cp "$build/bench/StartupBench" "$work/bin/"
 ln -s "$(cd "$build/Sources/KestovaApp/Kestova_KestovaApp.bundle" && pwd)" "$work/bin/Kestova_KestovaApp.bundle"
 
-# A private home: 20 recordings (prepared below).
-home="$work/home"
-videos="$home/Videos/Kestova"
-mkdir -p "$videos" "$home/.config/com.veltrano.kestovacontent" "$home/.local/share" "$home/.local/state" \
-    "$home/.cache" "$work/runtime"
-chmod 700 "$work/runtime"
+# Private homes (prepared below): 20 short recordings for the start against
+# the plain program; 20 and 1,000 recordings of 1280 × 720 for the cost of a
+# large library.
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x180:rate=5:duration=3 -c:v mpeg4 "$work/clip.mp4"
-for i in $(seq -w 1 20); do
-    stem="2026-11-${i}_1000"
-    cp "$work/clip.mp4" "$videos/$stem.mp4"
-    printf '{"startedAt": "2026-11-%sT10:00:00Z", "endedAt": "2026-11-%sT10:20:00Z", "roomCode": "room-%s"}' \
-        "$i" "$i" "$i" >"$videos/$stem.json"
-done
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=5:duration=3 -c:v mpeg4 "$work/clip720.mp4"
+make_home() { # folder, recordings, clip
+    local videos="$1/Videos/Kestova" day stem i
+    mkdir -p "$videos" "$1/.config/com.veltrano.kestovacontent" "$1/.local/share" "$1/.local/state" "$1/.cache"
+    for i in $(seq 0 $(($2 - 1))); do
+        day=$(date -u -d "2024-01-01 + $i days" +%Y-%m-%d)
+        stem="${day}_1000"
+        cp "$3" "$videos/$stem.mp4"
+        printf '{"startedAt": "%sT10:00:00Z", "endedAt": "%sT10:20:00Z", "roomCode": "room-%s"}' \
+            "$day" "$day" "$i" >"$videos/$stem.json"
+    done
+}
+home="$work/home"
+make_home "$home" 20 "$work/clip.mp4"
+make_home "$work/home20" 20 "$work/clip720.mp4"
+make_home "$work/home1000" 1000 "$work/clip720.mp4"
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
 
 # The first display number nobody holds.
 n=90
@@ -85,12 +98,26 @@ timed() {
     [ -n "$frame" ] || { cat "$work/err.txt" >&2; return 1; }
     echo "value first_frame $(echo "scale=4; ($frame - $start) / 1000000000" | bc)"
     echo "value settled $(echo "scale=4; (${settled:-$frame} - $start) / 1000000000" | bc)"
+    peak=$(awk '/^peak_kb / { print $2 }' <<<"$out")
+    [ -z "$peak" ] || echo "value peak_memory $peak"
 }
 export home display work
 export -f in_home timed
 
-in_home "$work/bin/StartupBench" prepare
+for prepared in "$home" "$work/home20" "$work/home1000"; do
+    home="$prepared" in_home "$work/bin/StartupBench" prepare
+done
 
+status=0
 "$here/pairs.py" --pairs "$pairs" --warm-up --title "start-up, $pairs pairs (seconds from exec)" \
     --label-a kestova --label-b plain --goal 'first_frame<=1.8' --goal 'settled<=2.2' \
-    -- "timed '$work/bin/StartupBench'" "timed '$build/bench/PlainQuickStartup'"
+    -- "timed '$work/bin/StartupBench'" "timed '$build/bench/PlainQuickStartup'" || status=1
+
+# A large library costs what the window shows: 1,000 recordings against 20,
+# both of 1280 × 720, warm (the warm-up run makes the stills and keeps the
+# probes). Peak memory in KiB, CPU and wall in seconds.
+"$here/pairs.py" --pairs "$pairs" --warm-up --title "1,000 recordings against 20, $pairs pairs" \
+    --label-a 1000 --label-b 20 --goal 'peak_memory<=1.25' --goal 'cpu<=1.5' --goal 'settled<=1.2' \
+    -- "home='$work/home1000' timed '$work/bin/StartupBench'" "home='$work/home20' timed '$work/bin/StartupBench'" ||
+    status=1
+exit $status

@@ -2,10 +2,12 @@
 
 #include "Library/OffloadStore.h"
 #include "Library/VideoMetadata.h"
+#include "PrivateFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimeZone>
@@ -67,6 +69,11 @@ QImage loadImage(const QString &path)
     return QFileInfo::exists(path) ? QImage(path) : QImage();
 }
 
+QString probeCachePath(const QString &stateDir)
+{
+    return stateDir + QStringLiteral("/probes.json");
+}
+
 } // namespace
 
 RecordingStore::RecordingStore(const QString &recordingsDir, const QString &workspace, const QString &thumbsDir,
@@ -76,6 +83,7 @@ RecordingStore::RecordingStore(const QString &recordingsDir, const QString &work
 {
     // Probes and stills decode video; keep them from taking every core.
     m_mediaPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    m_writePool.setMaxThreadCount(1);
 }
 
 RecordingStore::~RecordingStore()
@@ -248,12 +256,21 @@ void RecordingStore::apply(QList<Recording> scanned)
     QHash<QString, const Recording *> previous;
     for (const Recording &recording : std::as_const(m_recordings))
         previous.insert(recording.stem, &recording);
+    ProbeCache &cache = probeCache();
     for (Recording &recording : scanned) {
         const Recording *before = previous.value(recording.stem);
         if (before && before->fileSize == recording.fileSize)
             recording.probe = before->probe;
+        else if (!recording.videoMissing && recording.status.kind != Recording::Status::Kind::Recording &&
+                 cache.contains(recording.url)) {
+            // Kept from an earlier run: only a file that still has the size
+            // and time it was probed at keeps its facts.
+            if (const std::optional<ProbeCache::Stamp> stamp = ProbeCache::stampOf(recording.url))
+                recording.probe = cache.lookup(recording.url, *stamp);
+        }
     }
     m_recordings = std::move(scanned);
+    m_thumbnailFailed.clear(); // the folder changed: a still may now be made
     Q_EMIT recordingsChanged();
 
     for (const Recording &recording : std::as_const(m_recordings)) {
@@ -261,10 +278,24 @@ void RecordingStore::apply(QList<Recording> scanned)
             !recording.videoMissing && !m_probing.contains(recording.stem))
             startProbe(recording);
     }
-    for (const Recording &recording : std::as_const(m_recordings)) {
-        if (!m_thumbnails.contains(recording.stem))
-            startThumbnail(recording);
-    }
+    if (m_probing.isEmpty())
+        saveProbeCache();
+}
+
+QImage RecordingStore::thumbnail(const QString &stem)
+{
+    m_thumbnailUse.removeOne(stem);
+    m_thumbnailUse.append(stem);
+    const auto kept = m_thumbnails.constFind(stem);
+    if (kept != m_thumbnails.cend())
+        return *kept;
+    if (m_thumbing.contains(stem) || m_thumbnailFailed.contains(stem))
+        return {};
+    const auto recording = std::find_if(m_recordings.cbegin(), m_recordings.cend(),
+                                        [&](const Recording &listed) { return listed.stem == stem; });
+    if (recording != m_recordings.cend())
+        startThumbnail(*recording);
+    return m_thumbnails.value(stem); // one of a recording without video is there at once
 }
 
 void RecordingStore::startProbe(const Recording &recording)
@@ -272,24 +303,60 @@ void RecordingStore::startProbe(const Recording &recording)
     m_probing.insert(recording.stem);
     const QPointer<RecordingStore> self(this);
     m_mediaPool.start([self, stem = recording.stem, fileSize = recording.fileSize, url = recording.url] {
+        // The stamp is taken first: a file that changes during the probe
+        // is probed again at its next start.
+        const std::optional<ProbeCache::Stamp> stamp = ProbeCache::stampOf(url);
         const std::optional<VideoProbe> probe = VideoMetadata::probe(url);
-        onMainThread(self,
-                     [stem, fileSize, probe](RecordingStore &store) { store.finishProbe(stem, fileSize, probe); });
+        onMainThread(self, [stem, fileSize, stamp, probe](RecordingStore &store) {
+            store.finishProbe(stem, fileSize, stamp, probe);
+        });
     });
 }
 
-void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const std::optional<VideoProbe> &probe)
+void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const std::optional<ProbeCache::Stamp> &stamp,
+                                 const std::optional<VideoProbe> &probe)
 {
     m_probing.remove(stem);
-    if (!probe)
-        return;
     const auto entry = std::find_if(m_recordings.begin(), m_recordings.end(), [&](const Recording &recording) {
         return recording.stem == stem && recording.fileSize == fileSize;
     });
-    if (entry == m_recordings.end())
-        return; // the file changed meanwhile
-    entry->probe = probe;
-    publishProbes();
+    if (probe && entry != m_recordings.end()) { // else the file changed meanwhile
+        entry->probe = probe;
+        if (stamp && stamp->sizeBytes == fileSize && probeCache().insert(entry->url, *stamp, *probe))
+            m_probeCacheChanged = true;
+        publishProbes();
+    }
+    if (m_probing.isEmpty())
+        saveProbeCache();
+}
+
+ProbeCache &RecordingStore::probeCache()
+{
+    if (!m_probeCache) {
+        QFile file(probeCachePath(m_stateDir));
+        m_probeCache = file.open(QIODevice::ReadOnly) ? ProbeCache::decode(file.readAll()) : ProbeCache();
+    }
+    return *m_probeCache;
+}
+
+// Written once the probes of a scan are in, off the main thread; entries of
+// recordings no longer listed go with it.
+void RecordingStore::saveProbeCache()
+{
+    QSet<QString> listed;
+    for (const Recording &recording : std::as_const(m_recordings)) {
+        if (!recording.videoMissing)
+            listed.insert(recording.url);
+    }
+    if (probeCache().retainOnly(listed))
+        m_probeCacheChanged = true;
+    if (!m_probeCacheChanged)
+        return;
+    m_probeCacheChanged = false;
+    m_writePool.start([bytes = m_probeCache->encode(), path = probeCachePath(m_stateDir)] {
+        if (const auto error = KVSupport::PrivateFile::write(bytes, path))
+            qWarning("RecordingStore: couldn't keep the probes: %s", qPrintable(error->message));
+    });
 }
 
 // A scan sets off one probe per recording and they come back one by one,
@@ -340,9 +407,22 @@ void RecordingStore::startThumbnail(const Recording &recording)
 void RecordingStore::finishThumbnail(const QString &stem, const QImage &image)
 {
     m_thumbing.remove(stem);
-    if (image.isNull())
+    if (image.isNull()) {
+        m_thumbnailFailed.insert(stem);
         return;
+    }
     m_thumbnails.insert(stem, image);
+    // The least recently asked go first; the one just made stays.
+    for (qsizetype i = 0; m_thumbnails.size() > thumbnailsKept && i < m_thumbnailUse.size();) {
+        const QString oldest = m_thumbnailUse.at(i);
+        if (oldest != stem && m_thumbnails.remove(oldest) > 0)
+            m_thumbnailUse.removeAt(i);
+        else
+            ++i;
+    }
+    // Stems asked for long ago and no longer kept need no place in line.
+    while (m_thumbnailUse.size() > 4 * thumbnailsKept && !m_thumbnails.contains(m_thumbnailUse.constFirst()))
+        m_thumbnailUse.removeFirst();
     Q_EMIT thumbnailsChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Library/ProbeCache.h"
 #include "Library/RecordingTrash.h"
 #include "Recording.h"
 
@@ -23,8 +24,11 @@ class QTimer;
 // The one main-thread list of the recordings folder: one `Recording` per
 // stem, newest first, and a thumbnail per stem. Rebuilt off the main thread
 // on every folder event, every 5 seconds and on request; each recording's
-// probe and thumbnail are filled in afterwards in the background. Apart from
-// creating the folder it writes nothing there but through `trash`.
+// probe is filled in afterwards, from the probes kept across runs
+// (probes.json in the state folder) or in the background. A thumbnail is
+// made when it is first asked for (the rows in view), and only the most
+// recently asked ones stay in memory. Apart from creating the folder it
+// writes nothing there but through `trash`.
 class RecordingStore : public QObject
 {
     Q_OBJECT
@@ -35,6 +39,8 @@ public:
 
     static constexpr std::chrono::milliseconds rescanInterval{5000};
     static constexpr int thumbnailMaxWidth = 640;
+    // Decoded thumbnails kept in memory: a few windows' worth of rows.
+    static constexpr int thumbnailsKept = 48;
 
     // What one scan runs off the main thread: `scan` itself, or a stand-in
     // of a test that needs to control when scans finish.
@@ -47,7 +53,11 @@ public:
     ~RecordingStore() override;
 
     const QList<Recording> &recordings() const { return m_recordings; }
+    // The thumbnails in memory now: those asked for lately.
     const QHash<QString, QImage> &thumbnails() const { return m_thumbnails; }
+    // The stem's thumbnail; while it is still being made an empty image,
+    // and `thumbnailsChanged` once it is there. Main thread.
+    QImage thumbnail(const QString &stem);
     QString recordingsDir() const { return m_recordingsDir; }
     QString workspace() const { return m_workspace; }
     QString thumbsDir() const { return m_thumbsDir; }
@@ -84,8 +94,11 @@ private:
     void finishScan(quint64 generation, QList<Recording> scanned);
     void apply(QList<Recording> scanned);
     void startProbe(const Recording &recording);
-    void finishProbe(const QString &stem, qint64 fileSize, const std::optional<VideoProbe> &probe);
+    void finishProbe(const QString &stem, qint64 fileSize, const std::optional<ProbeCache::Stamp> &stamp,
+                     const std::optional<VideoProbe> &probe);
     void publishProbes();
+    ProbeCache &probeCache();
+    void saveProbeCache();
     void startThumbnail(const Recording &recording);
     void finishThumbnail(const QString &stem, const QImage &image);
 
@@ -103,6 +116,10 @@ private:
     QSet<QString> m_probing;
     bool m_probesToPublish = false;
     QSet<QString> m_thumbing;
+    QSet<QString> m_thumbnailFailed; // until the folder changes
+    QStringList m_thumbnailUse;      // stems asked for, the latest last
+    std::optional<ProbeCache> m_probeCache; // read at the first scan applied
+    bool m_probeCacheChanged = false;
     quint64 m_scanGeneration = 0;    // of the newest scan started
     quint64 m_appliedGeneration = 0; // the newest scan the list reflects
     // Callers of `refresh`, each with the scan its answer waits for, in
@@ -112,4 +129,5 @@ private:
     // Last, so that they are drained first when the store goes away.
     QThreadPool m_scanPool;
     QThreadPool m_mediaPool;
+    QThreadPool m_writePool; // one thread: the cache's writes land in order
 };

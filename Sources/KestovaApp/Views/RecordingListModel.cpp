@@ -100,7 +100,8 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
     case FactsRole:
         return facts(recording, now(), m_zone);
     case ThumbnailRole: {
-        const QImage still = m_sources.store->thumbnails().value(recording.stem);
+        // Asked for only for the rows in view: that is when a still is made.
+        const QImage still = m_sources.store->thumbnail(recording.stem);
         if (still.isNull())
             return QString();
         return QStringLiteral("image://thumbs/%1?rev=%2").arg(recording.stem).arg(still.cacheKey());

@@ -6,7 +6,7 @@
 
 #include <QVariantMap>
 
-UnavailableSourceModel::UnavailableSourceModel(const RecordingStore *store, QString stem,
+UnavailableSourceModel::UnavailableSourceModel(RecordingStore *store, QString stem,
                                                std::function<QDateTime()> clock, QObject *parent)
     : QObject(parent), m_store(store), m_stem(std::move(stem)), m_clock(std::move(clock))
 {
@@ -70,7 +70,7 @@ QVariantList UnavailableSourceModel::factRows() const
 
 QString UnavailableSourceModel::picture() const
 {
-    const QImage still = m_store ? m_store->thumbnails().value(m_stem) : QImage();
+    const QImage still = m_store ? m_store->thumbnail(m_stem) : QImage();
     if (still.isNull())
         return {};
     // The view asks for it at the size that fits its box, so that nothing
@@ -80,6 +80,6 @@ QString UnavailableSourceModel::picture() const
 
 double UnavailableSourceModel::pictureAspect() const
 {
-    const QImage still = m_store ? m_store->thumbnails().value(m_stem) : QImage();
+    const QImage still = m_store ? m_store->thumbnail(m_stem) : QImage();
     return still.isNull() || still.height() == 0 ? 16.0 / 9.0 : double(still.width()) / still.height();
 }

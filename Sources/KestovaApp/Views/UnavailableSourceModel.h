@@ -37,7 +37,7 @@ public:
         bool operator==(const Fact &) const = default;
     };
 
-    UnavailableSourceModel(const RecordingStore *store, QString stem, std::function<QDateTime()> clock = {},
+    UnavailableSourceModel(RecordingStore *store, QString stem, std::function<QDateTime()> clock = {},
                            QObject *parent = nullptr);
 
     // "Offloaded" with an offload record, else "No video".
@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     void reload();
 
-    QPointer<const RecordingStore> m_store;
+    QPointer<RecordingStore> m_store;
     const QString m_stem;
     const std::function<QDateTime()> m_clock;
     Recording m_recording;

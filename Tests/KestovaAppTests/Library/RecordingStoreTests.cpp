@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -198,8 +200,8 @@ TEST_F(RecordingStoreTest, CopiedVideoIsPublishedByTheFolderWatchThenProbedAndTh
 
     ASSERT_TRUE(waitFor([&] { return store.recordings().at(0).probe.has_value(); }));
     EXPECT_EQ(store.recordings().at(0).probe->width, 1920);
-    ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(QStringLiteral("2025-03-01_1015")); }));
-    EXPECT_EQ(store.thumbnails().value(QStringLiteral("2025-03-01_1015")).size(), QSize(640, 360));
+    ASSERT_TRUE(waitFor([&] { return !store.thumbnail(QStringLiteral("2025-03-01_1015")).isNull(); }));
+    EXPECT_EQ(store.thumbnail(QStringLiteral("2025-03-01_1015")).size(), QSize(640, 360));
     EXPECT_TRUE(QFileInfo::exists(thumbs() + QStringLiteral("/2025-03-01_1015.jpg")));
 }
 
@@ -222,8 +224,8 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     EXPECT_EQ(store.recordings().at(0).status.kind, Recording::Status::Kind::Recording);
     // Probes are started as the scan is applied: none for this one.
     EXPECT_FALSE(store.isProbing(QStringLiteral("2025-03-01_1015")));
-    EXPECT_EQ(store.thumbnails().value(QStringLiteral("2025-02-01_0900")).size(), QSize(32, 18));
-    ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(QStringLiteral("2025-03-01_1015")); }));
+    EXPECT_EQ(store.thumbnail(QStringLiteral("2025-02-01_0900")).size(), QSize(32, 18));
+    ASSERT_TRUE(waitFor([&] { return !store.thumbnail(QStringLiteral("2025-03-01_1015")).isNull(); }));
     EXPECT_FALSE(store.recordings().at(0).probe);
 }
 
@@ -363,3 +365,113 @@ TEST_F(RecordingStoreTest, AScanFromBeforeAMoveToTheTrashDoesNotBringTheRecordin
 }
 
 } // namespace
+
+TEST_F(RecordingStoreTest, ProbesAreKeptAcrossRunsWhileTheFileKeepsItsSizeAndTime)
+{
+    const QString kept = QStringLiteral("2025-03-01_1015");
+    const QString changed = QStringLiteral("2025-03-02_1015");
+    const QString removed = QStringLiteral("2025-03-03_1015");
+    for (const QString &stem : {kept, changed, removed})
+        ASSERT_TRUE(MediaFixtures::video(inFolder(stem + QStringLiteral(".mp4")), 320, 180, 1));
+    const QString cachePath = state() + QStringLiteral("/probes.json");
+    const auto cachedPaths = [&] {
+        QFile file(cachePath);
+        QStringList paths;
+        if (!file.open(QIODevice::ReadOnly))
+            return paths;
+        const QJsonArray entries = QJsonDocument::fromJson(file.readAll())[QStringLiteral("entries")].toArray();
+        for (const QJsonValue &entry : entries)
+            paths.append(entry[QStringLiteral("path")].toString());
+        return paths;
+    };
+    {
+        RecordingStore store(recordings(), workspace(), thumbs(), state());
+        refreshAndWait(store);
+        ASSERT_TRUE(waitFor([&] { return cachedPaths().size() == 3; }));
+    }
+
+    // The kept entry is marked so that its use shows: a probe would find 320.
+    QFile file(cachePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray cache = file.readAll();
+    file.close();
+    ASSERT_EQ(cache.count("\"width\":320"), 3);
+    cache.replace("\"width\":320", "\"width\":321");
+    writeFile(cachePath, cache);
+    ASSERT_TRUE(QFile::remove(inFolder(changed + QStringLiteral(".mp4"))));
+    ASSERT_TRUE(MediaFixtures::video(inFolder(changed + QStringLiteral(".mp4")), 640, 360, 2));
+    ASSERT_TRUE(QFile::remove(inFolder(removed + QStringLiteral(".mp4"))));
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    // At once, with the list itself: no probe of libav was needed.
+    ASSERT_TRUE(find(store.recordings(), kept) && find(store.recordings(), kept)->probe);
+    EXPECT_EQ(find(store.recordings(), kept)->probe->width, 321);
+    EXPECT_FALSE(store.isProbing(kept));
+    // The changed file is probed again, and the gone one leaves the cache.
+    ASSERT_TRUE(waitFor([&] { return find(store.recordings(), changed)->probe.has_value(); }));
+    EXPECT_EQ(find(store.recordings(), changed)->probe->width, 640);
+    ASSERT_TRUE(waitFor([&] { return cachedPaths().size() == 2; }));
+    EXPECT_EQ(cachedPaths(), (QStringList{inFolder(kept + QStringLiteral(".mp4")),
+                                          inFolder(changed + QStringLiteral(".mp4"))}));
+}
+
+TEST_F(RecordingStoreTest, ADamagedProbeCacheIsRebuiltNotTrusted)
+{
+    const QString stem = QStringLiteral("2025-03-01_1015");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(stem + QStringLiteral(".mp4")), 320, 180, 1));
+    const QString cachePath = state() + QStringLiteral("/probes.json");
+    const QString url = inFolder(stem + QStringLiteral(".mp4"));
+    const QFileInfo info(url);
+    // One good entry beside one that doesn't read: none is used.
+    const QByteArray entry = QStringLiteral(R"({"path": "%1", "size": %2, "modified": %3, "duration": 1, )"
+                                            R"("width": 999, "height": 999, "fps": 5})")
+                                 .arg(url)
+                                 .arg(info.size())
+                                 .arg(info.lastModified().toMSecsSinceEpoch())
+                                 .toUtf8();
+    for (const QByteArray &damaged : {QByteArray("{\"version\": 1, \"entries\": [") + entry + ", {\"path\": 3}]}",
+                                      QByteArray("{\"version\": 1, \"entries\": [") + entry},
+                                      QByteArray("{\"version\": 2, \"entries\": [") + entry + "]}"}) {
+        SCOPED_TRACE(damaged.constData());
+        writeFile(cachePath, damaged);
+        RecordingStore store(recordings(), workspace(), thumbs(), state());
+        refreshAndWait(store);
+        ASSERT_TRUE(waitFor([&] { return store.recordings().at(0).probe.has_value(); }));
+        EXPECT_EQ(store.recordings().at(0).probe->width, 320);
+        ASSERT_TRUE(waitFor([&] {
+            QFile file(cachePath);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"width\":320");
+        }));
+    }
+}
+
+TEST_F(RecordingStoreTest, ThumbnailsAreMadeWhenAskedForAndOnlyTheLatestStayInMemory)
+{
+    // Recordings whose video is gone show their kept still: read at once.
+    QDir().mkpath(state() + QStringLiteral("/stills"));
+    QStringList stemsAsked;
+    const int count = RecordingStore::thumbnailsKept + 12;
+    for (int day = 0; day < count; ++day) {
+        const QString stem = QDate(2025, 1, 1).addDays(day).toString(QStringLiteral("yyyy-MM-dd_0900"));
+        writeFile(inFolder(stem + QStringLiteral(".json")), "{}");
+        QImage still(32, 18, QImage::Format_RGB32);
+        still.fill(QColor::fromHsv(day * 5 % 360, 200, 200));
+        ASSERT_TRUE(still.save(state() + QStringLiteral("/stills/") + stem + QStringLiteral(".jpg")));
+        stemsAsked.append(stem);
+    }
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    ASSERT_EQ(store.recordings().size(), count);
+    EXPECT_TRUE(store.thumbnails().isEmpty()); // nothing shown, nothing made
+
+    for (const QString &stem : std::as_const(stemsAsked))
+        EXPECT_FALSE(store.thumbnail(stem).isNull()) << qPrintable(stem);
+    EXPECT_EQ(store.thumbnails().size(), RecordingStore::thumbnailsKept);
+    // The first asked went; asking again brings it back and sends the next oldest.
+    EXPECT_FALSE(store.thumbnails().contains(stemsAsked.first()));
+    EXPECT_TRUE(store.thumbnails().contains(stemsAsked.last()));
+    EXPECT_FALSE(store.thumbnail(stemsAsked.first()).isNull());
+    EXPECT_EQ(store.thumbnails().size(), RecordingStore::thumbnailsKept);
+    EXPECT_TRUE(store.thumbnails().contains(stemsAsked.first()));
+}

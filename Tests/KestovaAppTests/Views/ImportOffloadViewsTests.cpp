@@ -200,7 +200,7 @@ TEST_F(ImportOffloadViews, PanelOfAnOffloadedCallWithAPortraitStillAndOfAMissing
     ASSERT_TRUE(portrait.save(state() + QStringLiteral("/stills/") + offloaded + QStringLiteral(".jpg")));
     writeFile(recordings() + u'/' + failed + QStringLiteral(".json"), R"({"endedAt": null})");
     scanned();
-    ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(offloaded); }));
+    ASSERT_TRUE(waitFor([&] { return !store.thumbnail(offloaded).isNull(); }));
 
     UnavailableSourceModel model(&store, offloaded, [this] { return now; });
     EXPECT_EQ(model.label(), QStringLiteral("Offloaded"));

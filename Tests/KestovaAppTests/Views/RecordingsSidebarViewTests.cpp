@@ -12,6 +12,8 @@
 #include "Views/SidebarModel.h"
 #include "WaitFor.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -138,6 +140,45 @@ TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
     view.find(QStringLiteral("recordingList"))->setProperty("dropTargeted", true);
     EXPECT_TRUE(view.find(QStringLiteral("dropOverlay"))->isVisible());
     view.savePng(QStringLiteral("sidebar-drop"));
+    view.expectNoWarnings();
+}
+
+TEST_F(RecordingsSidebarView, StillsAreMadeForTheRowsThatComeIntoView)
+{
+    // Offloaded calls: each shows the still kept in the state folder.
+    QDir().mkpath(home.path(QStringLiteral("state/stills")));
+    QList<Recording> calls;
+    for (int day = 1; day <= 40; ++day) {
+        const QString stem = QDate(2026, 10, 1).addDays(40 - day).toString(QStringLiteral("yyyy-MM-dd_1000"));
+        QImage still(64, 36, QImage::Format_RGB32);
+        still.fill(QColor::fromHsv(day * 9, 180, 200));
+        ASSERT_TRUE(still.save(home.path(QStringLiteral("state/stills/") + stem + QStringLiteral(".jpg"))));
+        calls.append(Recording{.stem = stem,
+                               .url = QStringLiteral("/v/") + stem + QStringLiteral(".mp4"),
+                               .fileSize = 1000,
+                               .status = Recording::Status::rendered(1),
+                               .videoMissing = true});
+    }
+    QmlView view;
+    ASSERT_TRUE(load(view));
+    publish(calls);
+    QQuickItem *list = view.find(QStringLiteral("recordingList"));
+    ASSERT_TRUE(list);
+    const auto shownStills = [&] {
+        QStringList stems;
+        for (const Recording &call : std::as_const(calls)) {
+            if (store.thumbnails().contains(call.stem))
+                stems.append(call.stem);
+        }
+        return stems;
+    };
+    ASSERT_TRUE(waitFor([&] { return shownStills().contains(calls.first().stem); }));
+    EXPECT_LT(shownStills().size(), 20) << "stills made for rows out of view";
+    EXPECT_FALSE(shownStills().contains(calls.last().stem));
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(waitFor([&] { return shownStills().contains(calls.last().stem); }));
+    view.savePng(QStringLiteral("sidebar-scrolled-stills"));
     view.expectNoWarnings();
 }
 
