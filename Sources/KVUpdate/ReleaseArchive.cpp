@@ -127,7 +127,7 @@ private:
                 return refused(notCompressedTar() + QStringLiteral(" (") + archiveError(in.get(), "unreadable") + u')');
             return refused(archiveError(in.get(), "cannot open the file"));
         }
-        return std::move(in);
+        return in;
     }
 
     // The next header; nothing at the end; a failure for an unreadable one.
