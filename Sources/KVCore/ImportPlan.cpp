@@ -23,6 +23,19 @@ QString lowerSuffix(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
+// A line break in a file name would break the title's line in every list,
+// and an embedding, override or isolate would turn the text around it.
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar(0x2028) ||
+           c == QChar(0x2029);
+}
+
+bool isDirectionControl(QChar c)
+{
+    return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+}
+
 QString utcText(const QDateTime &moment)
 {
     return KVSupport::InternetDate::format(moment.toUTC());
@@ -84,7 +97,11 @@ QString title(const QString &fileName)
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0)
         name.truncate(dot);
-    name.replace(u'_', u' ').replace(u'-', u' ');
+    name.removeIf(isDirectionControl);
+    for (QChar &c : name) {
+        if (c == u'_' || c == u'-' || isLineBreak(c))
+            c = u' ';
+    }
     const QString joined = name.split(u' ', Qt::SkipEmptyParts).join(u' ');
     if (joined.isEmpty())
         return QStringLiteral("Imported recording");

@@ -27,8 +27,9 @@ bool isAudio(const QString &path);
 // "-2", "-3", … whichever is free first.
 QString stem(const QDateTime &date, const QSet<QString> &taken, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-// The file name without its extension, "_" and "-" read as blanks, blanks
-// collapsed and trimmed, cut to 120 characters; "Imported recording" when
+// The file name without its extension, "_", "-" and line breaks read as
+// blanks, embedding, override and isolate marks dropped, blanks collapsed
+// and trimmed, cut to 120 characters; "Imported recording" when
 // nothing is left.
 QString title(const QString &fileName);
 

@@ -2,6 +2,7 @@
 
 #include "Descriptor.h"
 #include "DetachedLaunch.h"
+#include "FolderTree.h"
 #include "PrivateFile.h"
 #include "ProgramFolder.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -144,8 +146,15 @@ bool InstallHelper::waitForExit()
     return true;
 }
 
+void InstallHelper::remove(const QString &path)
+{
+    if (const std::optional<QString> error = FolderTree::remove(path))
+        log(QStringLiteral("could not remove ") + path + QStringLiteral(" (") + *error + u')');
+}
+
 void InstallHelper::relaunch()
 {
+    m_updatesLock.reset(); // the program may clean up once it runs
     const QString program = m_options.folder + QStringLiteral("/bin/kestova");
     const std::variant<DetachedLaunch::Way, QString> started =
         DetachedLaunch::start(program, {}, QStringLiteral("Kestova Content System"));
@@ -159,7 +168,7 @@ int InstallHelper::restore(const QString &backup, const QString &why)
     if (backup.isEmpty()) {
         // Nothing was installed before: the rejected copy goes, and there is
         // nothing to reopen.
-        QDir(m_options.folder).removeRecursively();
+        remove(m_options.folder);
         return 1;
     }
     if (const int error = exchange(backup, m_options.folder)) {
@@ -167,7 +176,7 @@ int InstallHelper::restore(const QString &backup, const QString &why)
             backup);
         return 1;
     }
-    QDir(backup).removeRecursively(); // the rejected copy, now at the backup's place
+    remove(backup); // the rejected copy, now at the backup's place
     relaunch();
     return 1;
 }
@@ -175,9 +184,9 @@ int InstallHelper::restore(const QString &backup, const QString &why)
 void InstallHelper::cleanUp(const QString &backup)
 {
     if (!backup.isEmpty())
-        QDir(backup).removeRecursively();
+        remove(backup);
     const QString versionFolder = QFileInfo(m_options.staged).absolutePath();
-    QDir(versionFolder).removeRecursively();
+    remove(versionFolder);
     QDir().rmdir(QFileInfo(versionFolder).absolutePath()); // ".kv-update", once nothing else waits there
 }
 
@@ -185,6 +194,11 @@ int InstallHelper::run()
 {
     log(u'[' + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
         QStringLiteral("] update helper: waiting for pid ") + QString::number(m_options.pid));
+    const QString updates = QFileInfo(QFileInfo(m_options.staged).absolutePath()).absolutePath();
+    m_updatesLock.emplace(
+        ::open(QFile::encodeName(updates).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (m_updatesLock->get() >= 0)
+        ::flock(m_updatesLock->get(), LOCK_EX);
     if (!waitForExit()) {
         log(QStringLiteral("app did not quit; giving up (staged copy kept at ") + m_options.staged + u')');
         return 1;

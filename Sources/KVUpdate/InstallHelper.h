@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Descriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -45,9 +47,14 @@ private:
     // A line of the update log.
     void log(const QString &line);
     void relaunch();
+    // Removes a folder; what stays is logged.
+    void remove(const QString &path);
     int restore(const QString &backup, const QString &reason);
     void cleanUp(const QString &backup);
 
     Options m_options;
     int m_log = -1;
+    // ".kv-update", locked while the helper works there, so that a
+    // starting program leaves what it finds there alone.
+    std::optional<KVSupport::Descriptor> m_updatesLock;
 };

@@ -24,21 +24,26 @@ struct SignedList
     QByteArray listBytes;
 };
 
-std::optional<QJsonObject> readObject(const QString &path, qint64 limit = 64 * 1024)
+std::optional<QJsonObject> parseObject(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
 }
 
-std::optional<SignedList> readSignedList(const QString &folder)
+std::optional<QJsonObject> readObject(const QString &path, qint64 limit = signatureLimit)
 {
-    const std::optional<QJsonObject> sig = readObject(folder + u'/' + FileList::signatureName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return std::nullopt;
+    return parseObject(file.readAll());
+}
+
+std::optional<SignedList> parseSignedList(const QByteArray &signatureBytes, const QByteArray &listBytes)
+{
+    const std::optional<QJsonObject> sig = parseObject(signatureBytes);
     if (!sig)
         return std::nullopt;
     const auto base64 = [&](const char *key) {
@@ -47,10 +52,18 @@ std::optional<SignedList> readSignedList(const QString &folder)
     };
     const QByteArray::FromBase64Result key = base64("publicKey");
     const QByteArray::FromBase64Result signature = base64("signature");
-    QFile list(folder + u'/' + FileList::listName);
-    if (!key || !signature || !list.open(QIODevice::ReadOnly))
+    if (!key || !signature)
         return std::nullopt;
-    return SignedList{.publicKey = *key, .signature = *signature, .listBytes = list.readAll()};
+    return SignedList{.publicKey = *key, .signature = *signature, .listBytes = listBytes};
+}
+
+std::optional<SignedList> readSignedList(const QString &folder)
+{
+    QFile sig(folder + u'/' + FileList::signatureName);
+    QFile list(folder + u'/' + FileList::listName);
+    if (!sig.open(QIODevice::ReadOnly) || sig.size() > signatureLimit || !list.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseSignedList(sig.readAll(), list.readAll());
 }
 
 QString text(const QJsonObject &object, const QString &key)
@@ -109,6 +122,23 @@ std::optional<AppUpdate::Failure> checkSignature(const QString &folder, const QB
     if (signedList->publicKey != trustedKey)
         return Failure::identityMismatch(QStringLiteral("signed with another key"));
     return std::nullopt;
+}
+
+std::variant<FileList, AppUpdate::Failure> signedList(const QByteArray &signatureBytes, const QByteArray &listBytes,
+                                                      const QByteArray &trustedKey)
+{
+    using AppUpdate::Failure;
+    const std::optional<SignedList> signedList = parseSignedList(signatureBytes, listBytes);
+    if (!signedList)
+        return Failure::signatureInvalid(QStringLiteral("unreadable"));
+    if (!Ed25519::verify(signedList->publicKey, signedList->listBytes, signedList->signature))
+        return Failure::signatureInvalid(QStringLiteral("the file list's signature doesn't match"));
+    if (signedList->publicKey != trustedKey)
+        return Failure::identityMismatch(QStringLiteral("signed with another key"));
+    std::optional<FileList> listed = FileList::decode(signedList->listBytes);
+    if (!listed)
+        return Failure::signatureInvalid(QStringLiteral("unreadable file list"));
+    return std::move(*listed);
 }
 
 bool isSigned(const QString &folder, const QByteArray &trustedKey)

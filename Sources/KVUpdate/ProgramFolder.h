@@ -1,11 +1,13 @@
 #pragma once
 
 #include "AppUpdate.h"
+#include "FileList.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 // The checks of a program folder ("Kestova Content System"): its Info.json
 // names the program and its version, kestova-files.json lists every entry
@@ -13,6 +15,8 @@
 namespace ProgramFolder {
 
 inline const QString infoName = QStringLiteral("Info.json");
+// No signature file (or Info.json) is larger.
+inline constexpr qint64 signatureLimit = 64 * 1024;
 
 struct Info
 {
@@ -36,6 +40,13 @@ std::optional<AppUpdate::Failure> checkInfo(const QString &folder, const std::op
 // ("changed: bin/kestova"); `IdentityMismatch` when that key is not
 // `trustedKey`.
 std::optional<AppUpdate::Failure> checkSignature(const QString &folder, const QByteArray &trustedKey);
+
+// The list in `listBytes` once the signature file's bytes prove it signed
+// by `trustedKey`; `SignatureInvalid` ("unreadable", "the file list's
+// signature doesn't match", "unreadable file list") or `IdentityMismatch`
+// ("signed with another key") otherwise. Nothing of a folder is read.
+std::variant<FileList, AppUpdate::Failure> signedList(const QByteArray &signatureBytes, const QByteArray &listBytes,
+                                                      const QByteArray &trustedKey);
 
 // Whether the folder carries a list signed by `trustedKey` whose Info.json
 // entry matches the file there and names this program: what makes a

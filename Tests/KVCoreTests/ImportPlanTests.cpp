@@ -30,13 +30,22 @@ TEST(ImportPlan, AcceptedFilesAndTitles)
         {"notes", false, false, "notes"},
         {"talk.mkv", false, false, "talk"},
         {"archive.mp4.zip", false, false, "archive.mp4"},
+        // Line breaks part words; direction marks would turn the title round.
+        {"Q3\nreview\r\nnotes.mp4", true, false, "Q3 review notes"},
+        {"line\xe2\x80\xa8para\xe2\x80\xa9"
+         "end.mov",
+         true, false, "line para end"},
+        {"invoice\xe2\x80\xae"
+         "fdp.exe.mp4",
+         true, false, "invoicefdp.exe"},
+        {"\xe2\x81\xa7\xe2\x80\xaa\xe2\x80\xad\xe2\x80\xac\xe2\x81\xa9\n.mp3", true, true, "Imported recording"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QString::fromLatin1(c.name);
+        const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(ImportPlan::isAllowed(QStringLiteral("/some/folder/") + name), c.allowed);
         EXPECT_EQ(ImportPlan::isAudio(name), c.audio);
-        EXPECT_EQ(ImportPlan::title(name), QString::fromLatin1(c.title));
+        EXPECT_EQ(ImportPlan::title(name), QString::fromUtf8(c.title));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ReleaseArchive.h"
 
 #include "FileList.h"
+#include "ProgramFixture.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -87,7 +88,21 @@ protected:
         writeFile(canary + QStringLiteral("/keep.txt"), "canary");
     }
 
+    // The refusal of extracting `archive`; "<extracted>" when it was taken.
+    QString refusalOf(const QByteArray &key, const ReleaseArchive::Limits &limits = {}) const
+    {
+        const std::optional<AppUpdate::Failure> failure = ReleaseArchive::extract(archive, destination, key, limits);
+        return failure ? failure->detail : QStringLiteral("<extracted>");
+    }
+    void emptyDestination() const
+    {
+        QDir(destination).removeRecursively();
+        QDir().mkpath(destination);
+    }
+
     QTemporaryDir dir;
+    // Shape refusals come before any key is needed.
+    const QByteArray anyKey = QByteArray(32, '\0');
     const QString archive = dir.filePath(QStringLiteral("Kestova-1.4.tar.zst"));
     const QString destination = dir.filePath(QStringLiteral(".kv-update/1.4.extract-x"));
     // A folder beside the destination that a hostile archive aims at.
@@ -103,6 +118,8 @@ TEST_F(ReleaseArchiveTest, PackedFoldersComeBackAsTheyWere)
     writeFile(folder + QStringLiteral("/share/kestova/a b.txt"), QByteArray(3 * 1024 * 1024, 'x'));
     QFile::link(QStringLiteral("../bin/kestova"), folder + QStringLiteral("/share/kestova-link"));
     QDir().mkpath(folder + QStringLiteral("/share/empty"));
+    const SigningPair signer;
+    ASSERT_EQ(ReleaseBuilder::signFolder(folder, QStringLiteral("1.4"), signer.pem), std::nullopt);
 
     for (const ReleaseArchive::Compression compression :
          {ReleaseArchive::Compression::Zstd, ReleaseArchive::Compression::Xz}) {
@@ -111,7 +128,7 @@ TEST_F(ReleaseArchiveTest, PackedFoldersComeBackAsTheyWere)
         QDir().mkpath(destination);
         ASSERT_EQ(ReleaseArchive::pack(folder, QStringLiteral("Kestova Content System"), archive, compression),
                   std::nullopt);
-        ASSERT_EQ(ReleaseArchive::extract(archive, destination), std::nullopt);
+        ASSERT_EQ(ReleaseArchive::extract(archive, destination, signer.publicKey), std::nullopt);
         const std::variant<FileList, QString> before = FileList::scan(folder);
         const std::variant<FileList, QString> after =
             FileList::scan(destination + QStringLiteral("/Kestova Content System"));
@@ -152,6 +169,25 @@ TEST_F(ReleaseArchiveTest, HostileArchivesAreRefused)
           {.path = top + "/inside/file", .data = "x"}},
          QStringLiteral("\"Kestova Content System/inside/file\" goes through the link \"Kestova Content "
                         "System/inside\"")},
+        // b resolves to the top folder, so a, read as text inside, is above it;
+        // refused whichever of the two comes first.
+        {"a chain of links",
+         {folder,
+          {.path = top + "/x", .type = AE_IFDIR, .perm = 0755},
+          {.path = top + "/x/y", .type = AE_IFDIR, .perm = 0755},
+          {.path = top + "/x/y/b", .type = AE_IFLNK, .perm = 0777, .link = "../.."},
+          {.path = top + "/a", .type = AE_IFLNK, .perm = 0777, .link = "x/y/b/../../.."}},
+         QStringLiteral("\"Kestova Content System/a\" links outside its folder")},
+        {"a chain of links, the outer one first",
+         {folder,
+          {.path = top + "/a", .type = AE_IFLNK, .perm = 0777, .link = "x/y/b/../../../canary"},
+          {.path = top + "/x", .type = AE_IFDIR, .perm = 0755},
+          {.path = top + "/x/y", .type = AE_IFDIR, .perm = 0755},
+          {.path = top + "/x/y/b", .type = AE_IFLNK, .perm = 0777, .link = "../.."}},
+         QStringLiteral("\"Kestova Content System/a\" links outside its folder")},
+        {"two top folders",
+         {folder, {.path = "Other/file", .data = "x"}},
+         QStringLiteral("\"Other/file\" is outside the folder \"Kestova Content System\"")},
         {"hard link",
          {folder, {.path = top + "/a", .data = "x"}, {.path = top + "/b", .hardlink = top + "/a"}},
          QStringLiteral("\"Kestova Content System/b\" is a hard link")},
@@ -176,9 +212,9 @@ TEST_F(ReleaseArchiveTest, HostileArchivesAreRefused)
         QDir(destination).removeRecursively();
         QDir().mkpath(destination);
         writeArchive(archive, c.items);
-        const std::optional<QString> refusal = ReleaseArchive::extract(archive, destination);
-        ASSERT_TRUE(refusal);
-        EXPECT_TRUE(refusal->contains(c.refusal)) << refusal->toStdString();
+        const QString refusal = refusalOf(anyKey);
+        EXPECT_TRUE(refusal.contains(c.refusal)) << refusal.toStdString();
+        EXPECT_TRUE(tree(destination).isEmpty()) << tree(destination).join(u' ').toStdString();
         EXPECT_EQ(tree(canary), QStringList{QStringLiteral("keep.txt")});
         EXPECT_EQ(readFile(canary + QStringLiteral("/keep.txt")), "canary");
         const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -195,24 +231,80 @@ TEST_F(ReleaseArchiveTest, LimitsAndFormats)
     for (int i = 0; i < 12; ++i)
         many.append({.path = "app/" + QByteArray::number(i), .data = "12345678901"});
     writeArchive(archive, many);
-    EXPECT_EQ(ReleaseArchive::extract(archive, destination, {.entries = 10, .bytes = 1000}),
-              QStringLiteral("more than 10 entries"));
-    QDir(destination).removeRecursively();
-    QDir().mkpath(destination);
-    EXPECT_EQ(ReleaseArchive::extract(archive, destination, {.entries = 100, .bytes = 100}),
-              QStringLiteral("more than 100 bytes"));
+    EXPECT_EQ(refusalOf(anyKey, {.entries = 10, .bytes = 1000}), QStringLiteral("more than 10 entries"));
+    EXPECT_EQ(refusalOf(anyKey, {.entries = 100, .bytes = 100}), QStringLiteral("more than 100 bytes"));
 
     for (const Filter filter : {Filter::Gzip, Filter::None}) {
         writeArchive(archive, {{.path = "app", .type = AE_IFDIR, .perm = 0755}}, filter);
-        EXPECT_TRUE(ReleaseArchive::extract(archive, destination)
-                        ->startsWith(QStringLiteral("not a tar archive compressed with zstd or xz")));
+        EXPECT_TRUE(refusalOf(anyKey).startsWith(QStringLiteral("not a tar archive compressed with zstd or xz")));
     }
     writeArchive(archive, {}, Filter::Xz);
-    EXPECT_EQ(ReleaseArchive::extract(archive, destination), QStringLiteral("the archive is empty"));
+    EXPECT_EQ(refusalOf(anyKey), QStringLiteral("the archive is empty"));
     writeFile(archive, "not an archive at all");
-    EXPECT_EQ(ReleaseArchive::extract(archive, destination),
+    EXPECT_EQ(refusalOf(anyKey),
               QStringLiteral("not a tar archive compressed with zstd or xz (Unrecognized archive format)"));
-    EXPECT_TRUE(ReleaseArchive::extract(dir.filePath(QStringLiteral("absent.tar.zst")), destination));
+    EXPECT_TRUE(ReleaseArchive::extract(dir.filePath(QStringLiteral("absent.tar.zst")), destination, anyKey));
+}
+
+// A small archive that unpacks to far more than its list allows: without
+// a list, with a file larger than its listed size, with a list signed by
+// another key. Each is refused before a byte is written.
+TEST_F(ReleaseArchiveTest, AnArchiveBombWritesNothing)
+{
+    const SigningPair signer;
+    const QString folder = dir.filePath(QStringLiteral("build/Kestova Content System"));
+    const qint64 bomb = 256LL * 1024 * 1024;
+    const auto inflate = [&](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray zeros(4 * 1024 * 1024, '\0');
+        for (qint64 written = 0; written < bomb; written += zeros.size())
+            file.write(zeros);
+    };
+    const auto packed = [&] {
+        ASSERT_EQ(ReleaseArchive::pack(folder, QStringLiteral("Kestova Content System"), archive,
+                                       ReleaseArchive::Compression::Zstd),
+                  std::nullopt);
+        EXPECT_LT(QFileInfo(archive).size(), 1024 * 1024);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> make;
+        AppUpdate::Failure failure;
+    };
+    const std::vector<Case> cases = {
+        {"no list",
+         [&] {
+             makeProgram(folder, QStringLiteral("1.4"), signer.pem);
+             QFile::remove(folder + u'/' + FileList::listName);
+             QFile::remove(folder + u'/' + FileList::signatureName);
+             inflate(folder + QStringLiteral("/share/kestova/notes.txt"));
+         },
+         AppUpdate::Failure::signatureInvalid(QStringLiteral("unreadable"))},
+        {"larger than listed",
+         [&] {
+             makeProgram(folder, QStringLiteral("1.4"), signer.pem);
+             inflate(folder + QStringLiteral("/share/kestova/notes.txt"));
+         },
+         AppUpdate::Failure::signatureInvalid(QStringLiteral("changed: share/kestova/notes.txt"))},
+        {"listed by another key",
+         [&] {
+             makeProgram(folder, QStringLiteral("1.4"), signer.pem);
+             inflate(folder + QStringLiteral("/share/kestova/notes.txt"));
+             ASSERT_EQ(ReleaseBuilder::signFolder(folder, QStringLiteral("1.4"), makeSigningKey()), std::nullopt);
+         },
+         AppUpdate::Failure::identityMismatch(QStringLiteral("signed with another key"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        c.make();
+        packed();
+        emptyDestination();
+        EXPECT_EQ(ReleaseArchive::extract(archive, destination, signer.publicKey), c.failure);
+        EXPECT_TRUE(tree(destination).isEmpty()) << tree(destination).join(u' ').toStdString();
+    }
 }
 
 } // namespace

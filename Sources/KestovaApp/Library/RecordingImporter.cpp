@@ -3,10 +3,12 @@
 #include "Descriptor.h"
 #include "ImportPlan.h"
 #include "Library/VideoMetadata.h"
+#include "LocalPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 
@@ -23,6 +25,7 @@
 namespace {
 
 using KVSupport::Descriptor;
+namespace LocalPath = KVSupport::LocalPath;
 
 const QString copyFailed = QStringLiteral("Couldn't copy the file: ");
 
@@ -33,7 +36,14 @@ QString sentence(int code)
 
 QByteArray encoded(const QString &path)
 {
-    return QFile::encodeName(path);
+    return LocalPath::toNative(path);
+}
+
+// Whether the file still has the size and modification time it had.
+bool unchanged(const struct stat &before, const struct stat &after)
+{
+    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
 }
 
 // A name beside the final one that no scan takes for a recording.
@@ -138,6 +148,26 @@ QSet<QString> takenStems(const QString &folder)
 
 namespace RecordingImporter {
 
+QStringList removeLeftovers(const QString &folder, const QDateTime &now)
+{
+    static const QRegularExpression partial(
+        QStringLiteral("^\\..+\\.import-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const qint64 before = now.addSecs(-3600).toSecsSinceEpoch();
+    QStringList removed;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!partial.match(name).hasMatch())
+            continue;
+        const QByteArray path = encoded(folder + u'/' + name);
+        struct stat info
+        {
+        };
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtim.tv_sec < before &&
+            ::unlink(path.constData()) == 0)
+            removed.append(name);
+    }
+    return removed;
+}
+
 QStringList nameFilterPatterns()
 {
     QStringList patterns;
@@ -151,7 +181,8 @@ std::variant<QString, Failure> importFile(const QString &source, const QString &
 {
     if (!ImportPlan::isAllowed(source))
         return Failure{QStringLiteral("Use an mp4, mov, m4a, mp3 or wav file.")};
-    const QString name = QFileInfo(source).fileName();
+    // The name as it reads: a byte that isn't UTF-8 shows as U+FFFD.
+    const QString name = LocalPath::shown(QFileInfo(source).fileName());
     const QString extension = QFileInfo(source).suffix().toLower();
 
     // Opened without waiting, so that a pipe or a device named like a video
@@ -167,6 +198,16 @@ std::variant<QString, Failure> importFile(const QString &source, const QString &
     if (!S_ISREG(info.st_mode))
         return Failure{copyFailed + QStringLiteral("“%1” is not a regular file.").arg(name)};
     ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) & ~O_NONBLOCK);
+    if (info.st_size == 0)
+        return Failure{QStringLiteral("“%1” is empty.").arg(name)};
+
+    // The file that was checked is the one measured and copied. A file
+    // whose length can't be read still imports (as one second long); one
+    // without any sound or picture is no recording.
+    const QString opened = QStringLiteral("/proc/self/fd/%1").arg(input.get());
+    const std::optional<VideoMetadata::Media> media = VideoMetadata::media(opened);
+    if (!media)
+        return Failure{QStringLiteral("“%1” holds no audio or video that can be read.").arg(name)};
 
     std::error_code made;
     std::filesystem::create_directories(std::filesystem::path(encoded(folder).toStdString()), made);
@@ -178,11 +219,8 @@ std::variant<QString, Failure> importFile(const QString &source, const QString &
         hooks.listed();
     QString stem = ImportPlan::stem(now, taken);
 
-    // The file that was checked is the one measured and copied.
-    const QString opened = QStringLiteral("/proc/self/fd/%1").arg(input.get());
-    const std::optional<double> duration = VideoMetadata::duration(opened);
     const QByteArray sidecar = ImportPlan::sidecarBytes(
-        ImportPlan::sidecar(ImportPlan::title(name), now, duration, ImportPlan::isAudio(source), name));
+        ImportPlan::sidecar(ImportPlan::title(name), now, media->durationSeconds, ImportPlan::isAudio(source), name));
 
     const QString partial = hiddenName(folder, stem + u'.' + extension);
     Descriptor output(::open(encoded(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -197,6 +235,19 @@ std::variant<QString, Failure> importFile(const QString &source, const QString &
     if (copyError) {
         ::unlink(encoded(partial).constData());
         return Failure{copyFailed + *copyError};
+    }
+    // A file that another program is still writing changes while it is
+    // copied; its copy would be cut off.
+    struct stat after
+    {
+    };
+    struct stat copied
+    {
+    };
+    if (::fstat(input.get(), &after) != 0 || !unchanged(info, after) ||
+        ::stat(encoded(partial).constData(), &copied) != 0 || copied.st_size != info.st_size) {
+        ::unlink(encoded(partial).constData());
+        return Failure{QStringLiteral("The file is still being written; add it once it is complete.")};
     }
 
     // The sidecar claims the stem: one the recorder made meanwhile for the

@@ -15,7 +15,10 @@
 // for a recording appears before it is whole: the media is copied to a
 // hidden file first and renamed into place, and neither the sidecar nor the
 // media ever replaces a file of the same name (the recorder may make one
-// meanwhile).
+// meanwhile). Only a whole media file is taken: an empty one, one in which
+// libav finds no audio or video, and one that changes while it is copied
+// (another program still writes it) are refused. Paths are read as
+// KVSupport::LocalPath writes them, so a name that isn't UTF-8 imports.
 namespace RecordingImporter {
 
 // Why a file was not imported; `message` is what the user sees.
@@ -37,6 +40,11 @@ struct Hooks
 // The file dialog's filters: the accepted extensions in lower and upper
 // case, as "*.mp4" and "*.MP4".
 QStringList nameFilterPatterns();
+
+// Removes the hidden partial copies (".<name>.import-<uuid>") that an
+// import killed on the way left in `folder`, once they are older than an
+// hour (an import under way keeps writing its copy); the names removed.
+QStringList removeLeftovers(const QString &folder, const QDateTime &now);
 
 // Imports `source` into `folder` (made when missing) at `now`; the new
 // recording's stem.

@@ -1,6 +1,7 @@
 #include "Library/RecordingStore.h"
 
 #include "Library/OffloadStore.h"
+#include "Library/RecordingImporter.h"
 #include "Library/VideoMetadata.h"
 #include "PrivateFile.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
@@ -18,6 +20,8 @@
 #include <utility>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStore, "kestova.recordings")
 
 bool isMediaSuffix(const QString &lowerSuffix)
 {
@@ -97,6 +101,12 @@ void RecordingStore::startWatching()
     if (m_watcher)
         return;
     QDir().mkpath(m_recordingsDir);
+    // What an import killed on the way left: the one other thing the store
+    // removes from the folder.
+    m_scanPool.start([folder = m_recordingsDir] {
+        for (const QString &name : RecordingImporter::removeLeftovers(folder, QDateTime::currentDateTime()))
+            qCInfo(lcStore).noquote() << "removed the leftover of an import:" << name;
+    });
     m_watcher = new QFileSystemWatcher(this);
     m_watcher->addPath(m_recordingsDir); // without a watch the rescan still runs
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });

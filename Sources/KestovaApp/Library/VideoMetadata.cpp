@@ -190,8 +190,8 @@ std::optional<QImage> uprightImage(const AVFrame &frame, int quarterTurns, QSize
     const int outWidth = sideways ? outShownHeight : outShownWidth;
     const int outHeight = sideways ? outShownWidth : outShownHeight;
 
-    Libav::Scaler scaler(av().sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), outWidth, outHeight,
-                                        AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    Libav::Scaler scaler(av().sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), outWidth,
+                                             outHeight, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::nullopt;
     QImage image(outWidth, outHeight, QImage::Format_RGB888);
@@ -287,7 +287,7 @@ std::optional<VideoProbe> probe(const QString &videoPath)
     };
 }
 
-std::optional<double> duration(const QString &mediaPath)
+std::optional<Media> media(const QString &mediaPath)
 {
     if (!Libav::functions())
         return std::nullopt;
@@ -298,20 +298,24 @@ std::optional<double> duration(const QString &mediaPath)
     const Libav::FormatInput input(raw);
     if (av().avformat_find_stream_info(input.get(), nullptr) < 0)
         return std::nullopt;
-    std::optional<double> seconds;
-    if (input->duration != AV_NOPTS_VALUE) {
-        seconds = double(input->duration) / AV_TIME_BASE;
-    } else {
-        // No container length: the longest stream's.
-        for (unsigned i = 0; i < input->nb_streams; ++i) {
-            const AVStream *stream = input->streams[i];
-            if (stream->duration != AV_NOPTS_VALUE)
-                seconds = std::max(seconds.value_or(0.0), double(stream->duration) * av_q2d(stream->time_base));
-        }
+    bool playable = false;
+    std::optional<double> longestStream;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        playable = playable || type == AVMEDIA_TYPE_AUDIO ||
+                   (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+        if (stream->duration != AV_NOPTS_VALUE)
+            longestStream = std::max(longestStream.value_or(0.0), double(stream->duration) * av_q2d(stream->time_base));
     }
-    if (seconds && !std::isfinite(*seconds))
+    if (!playable)
         return std::nullopt;
-    return seconds;
+    // The container's length, else the longest stream's.
+    std::optional<double> seconds =
+        input->duration != AV_NOPTS_VALUE ? std::optional(double(input->duration) / AV_TIME_BASE) : longestStream;
+    if (seconds && !std::isfinite(*seconds))
+        seconds.reset();
+    return Media{.durationSeconds = seconds};
 }
 
 std::optional<QByteArray> thumbnail(const QString &videoPath, const QString &key, const QString &cacheDir, int maxWidth)

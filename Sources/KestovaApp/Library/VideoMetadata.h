@@ -18,9 +18,15 @@ namespace VideoMetadata {
 // no video stream (audio-only media, also with cover art).
 std::optional<VideoProbe> probe(const QString &videoPath);
 
-// The length in seconds of any media file, audio-only ones included. Absent
-// when the file cannot be read or gives no finite length.
-std::optional<double> duration(const QString &mediaPath);
+// A file that holds audio or video, as libav reads it.
+struct Media
+{
+    std::optional<double> durationSeconds; // absent when no finite length can be read
+};
+
+// Absent when libav can't read the file or finds no audio or video stream in
+// it (cover art alone is no video).
+std::optional<Media> media(const QString &mediaPath);
 
 // A JPEG still (quality 80) of a recording at a tenth of its length, at most
 // 10 s in, upright, fitted inside maxWidth × maxWidth. Cached as

@@ -1,7 +1,9 @@
 #include "Updates/LiveUpdateEngine.h"
 
+#include "Descriptor.h"
 #include "DetachedLaunch.h"
 #include "FileDigest.h"
+#include "FolderTree.h"
 #include "InstallHelper.h"
 #include "Net/HttpClient.h"
 #include "PrivateFile.h"
@@ -19,8 +21,12 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +56,14 @@ std::optional<QString> findApp(const QString &extracted)
     if (entries.size() == 1 && entries.first().isDir() && !entries.first().isSymLink())
         return entries.first().filePath();
     return std::nullopt;
+}
+
+// Removes what an update left; what can't be removed is logged, as it
+// would otherwise stay unnoticed.
+void removeTree(const QString &path)
+{
+    if (const std::optional<QString> error = FolderTree::remove(path))
+        qCWarning(lcUpdate).noquote() << "could not remove" << path << u'(' + *error + u')';
 }
 
 std::optional<Failure> checkProgram(const QString &folder, const QString &version, const QByteArray &key)
@@ -179,6 +193,8 @@ std::variant<QString, Failure> LiveUpdateEngine::prepare(const AppUpdate::Releas
 
 std::variant<QString, Failure> LiveUpdateEngine::unpack(const QString &archive, const QString &version)
 {
+    const std::lock_guard lock(m_staging);
+    m_stagedHere.insert(version);
     const QString updates = QFileInfo(m_config.programFolder).absolutePath() + QStringLiteral("/.kv-update");
     if (std::optional<KVSupport::PrivateFile::Error> error = KVSupport::PrivateFile::ensureDir(updates))
         return Failure::stagingFailed(error->message);
@@ -186,10 +202,10 @@ std::variant<QString, Failure> LiveUpdateEngine::unpack(const QString &archive, 
         updates + u'/' + version + QStringLiteral(".extract-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!QDir().mkdir(extracted))
         return Failure::stagingFailed(extracted + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    const auto removeExtracted = qScopeGuard([&] { QDir(extracted).removeRecursively(); });
+    const auto removeExtracted = qScopeGuard([&] { removeTree(extracted); });
 
-    if (std::optional<QString> refusal = ReleaseArchive::extract(archive, extracted))
-        return Failure::mountFailed(*refusal);
+    if (std::optional<Failure> refusal = ReleaseArchive::extract(archive, extracted, m_config.key))
+        return *refusal;
     const std::optional<QString> app = findApp(extracted);
     if (!app)
         return Failure::of(Failure::Kind::AppNotFound);
@@ -197,17 +213,17 @@ std::variant<QString, Failure> LiveUpdateEngine::unpack(const QString &archive, 
         return *failure;
 
     const QString staging = stagingFolder(version);
-    QDir(staging).removeRecursively();
+    removeTree(staging);
     if (!QDir().mkdir(staging))
         return Failure::stagingFailed(staging + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     const QString staged = staging + u'/' + AppUpdate::appName;
     if (::rename(QFile::encodeName(*app).constData(), QFile::encodeName(staged).constData()) != 0) {
         const int error = errno;
-        QDir(staging).removeRecursively();
+        removeTree(staging);
         return Failure::stagingFailed(QString::fromLocal8Bit(std::strerror(error)));
     }
     if (std::optional<Failure> failure = checkProgram(staged, version, m_config.key)) {
-        QDir(staging).removeRecursively();
+        removeTree(staging);
         return *failure;
     }
     return staged;
@@ -216,8 +232,45 @@ std::variant<QString, Failure> LiveUpdateEngine::unpack(const QString &archive, 
 void LiveUpdateEngine::discard(const QString &staged)
 {
     const QString versionFolder = QFileInfo(staged).absolutePath();
-    QDir(versionFolder).removeRecursively();
+    removeTree(versionFolder);
     QDir().rmdir(QFileInfo(versionFolder).absolutePath());
+}
+
+void LiveUpdateEngine::removeLeftovers()
+{
+    const std::lock_guard lock(m_staging);
+    const QString parent = QFileInfo(m_config.programFolder).absolutePath();
+    const QString updates = parent + QStringLiteral("/.kv-update");
+    const KVSupport::Descriptor held(
+        ::open(QFile::encodeName(updates).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (held.get() >= 0 && ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
+        qCInfo(lcUpdate) << "the update helper is at work: its folders stay";
+        return;
+    }
+    const auto remove = [](const QString &path) {
+        if (const std::optional<QString> error = FolderTree::remove(path))
+            qCWarning(lcUpdate).noquote() << "could not remove the leftover" << path << u'(' + *error + u')';
+        else
+            qCInfo(lcUpdate).noquote() << "removed the leftover" << path;
+    };
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    if (held.get() >= 0) {
+        static const QRegularExpression extraction(QStringLiteral("^(.+)\\.extract-[0-9a-f-]+$"));
+        for (const QString &name : QDir(updates).entryList(all)) {
+            const QRegularExpressionMatch extracting = extraction.match(name);
+            const QString version = extracting.hasMatch() ? extracting.captured(1) : name;
+            if (!m_stagedHere.contains(version))
+                remove(updates + u'/' + name);
+        }
+        QDir().rmdir(updates); // once nothing of this run waits there
+    }
+    const QString folderName = QFileInfo(m_config.programFolder).fileName();
+    const QRegularExpression oldCopy(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(folderName) + QStringLiteral("\\.old-[0-9]+")));
+    for (const QString &name : QDir(parent).entryList(all)) {
+        if (oldCopy.match(name).hasMatch())
+            remove(parent + u'/' + name);
+    }
 }
 
 std::optional<Failure> LiveUpdateEngine::launchHelper(const QString &staged)

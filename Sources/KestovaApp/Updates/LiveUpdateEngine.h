@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QSet>
+
 #include <chrono>
 #include <functional>
+#include <mutex>
 
 class HttpClient;
 
@@ -54,6 +57,10 @@ public:
                                                       const std::function<void(double)> &progress) override;
     void discard(const QString &staged) override;
     std::optional<AppUpdate::Failure> launchHelper(const QString &staged) override;
+    // Everything in ".kv-update" and every "<program folder>.old-<pid>",
+    // each removal logged, unless the install helper holds ".kv-update"
+    // (it locks that folder while it works).
+    void removeLeftovers() override;
 
     // Where a version is staged: ".kv-update/<version>" beside the program.
     QString stagingFolder(const QString &version) const;
@@ -65,4 +72,8 @@ private:
     std::variant<QString, AppUpdate::Failure> unpack(const QString &archive, const QString &version);
 
     const Config m_config;
+    // Staging and the removal of leftovers take turns; the versions staged
+    // by this process are never leftovers.
+    std::mutex m_staging;
+    QSet<QString> m_stagedHere;
 };

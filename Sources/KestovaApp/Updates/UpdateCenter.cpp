@@ -99,6 +99,8 @@ void UpdateCenter::start()
 {
     if (m_checkTimer.isActive())
         return;
+    std::shared_ptr<UpdateEngine> engine = m_services.engine;
+    (void)QtConcurrent::run([engine] { engine->removeLeftovers(); });
     check(false);
     m_checkTimer.start();
 }

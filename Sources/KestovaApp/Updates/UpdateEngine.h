@@ -43,4 +43,8 @@ public:
     // Starts the helper that waits for this process to end, then swaps the
     // staged folder in and reopens the program.
     virtual std::optional<AppUpdate::Failure> launchHelper(const QString &staged) = 0;
+    // At start: removes what an update killed on the way left beside the
+    // program (stale staged and extracted releases, old program copies)
+    // while no helper runs, never a release staged by this process.
+    virtual void removeLeftovers() {}
 };

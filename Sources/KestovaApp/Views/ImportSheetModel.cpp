@@ -1,6 +1,7 @@
 #include "Views/ImportSheetModel.h"
 
 #include "ImportPlan.h"
+#include "LocalPath.h"
 #include "RecordingsFolder.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ QVariantList ImportSheetModel::files() const
 {
     QVariantList rows;
     for (const QString &path : m_paths)
-        rows.append(QVariantMap{{QStringLiteral("name"), QFileInfo(path).fileName()},
+        rows.append(QVariantMap{{QStringLiteral("name"), KVSupport::LocalPath::shown(QFileInfo(path).fileName())},
                                 {QStringLiteral("audio"), ImportPlan::isAudio(path)}});
     return rows;
 }
@@ -88,7 +89,7 @@ void ImportSheetModel::choose(const QList<QUrl> &urls)
     QStringList paths;
     for (const QUrl &url : urls) {
         if (url.isLocalFile())
-            paths.append(url.toLocalFile());
+            paths.append(KVSupport::LocalPath::fromUrl(url));
     }
     m_paths = importable(paths);
     qCInfo(lcImport) << "chose" << m_paths.size() << "of" << paths.size() << "files";
@@ -131,13 +132,14 @@ void ImportSheetModel::importNext(const std::shared_ptr<Run> &run)
             QCoreApplication::instance(),
             [run, source, result = std::move(result)] {
                 if (const auto *failure = std::get_if<RecordingImporter::Failure>(&result)) {
-                    qCInfo(lcImport).noquote() << "not imported:" << source << failure->message;
+                    qCInfo(lcImport).noquote()
+                        << "not imported:" << KVSupport::LocalPath::shown(source) << failure->message;
                     if (run->sheet)
                         run->sheet->failed(failure->message);
                     return;
                 }
                 const QString name = std::get<QString>(result) + u'.' + QFileInfo(source).suffix().toLower();
-                qCInfo(lcImport).noquote() << "imported" << source << "as" << name;
+                qCInfo(lcImport).noquote() << "imported" << KVSupport::LocalPath::shown(source) << "as" << name;
                 run->lastUrl = QDir(run->services.recordingsDir).absoluteFilePath(name);
                 run->files.removeFirst();
                 if (run->sheet)

@@ -1,6 +1,7 @@
 #include "Views/SidebarModel.h"
 
 #include "ImportPlan.h"
+#include "LocalPath.h"
 #include "Views/Onboarding.h"
 #include "Views/RecordingListModel.h"
 
@@ -129,8 +130,9 @@ void SidebarModel::drop(const QList<QUrl> &urls)
 {
     QStringList files;
     for (const QUrl &url : urls) {
-        if (url.isLocalFile() && ImportPlan::isAllowed(url.toLocalFile()))
-            files.append(url.toLocalFile());
+        const QString path = KVSupport::LocalPath::fromUrl(url);
+        if (!path.isEmpty() && ImportPlan::isAllowed(path))
+            files.append(path);
     }
     if (!files.isEmpty())
         openImport(files);

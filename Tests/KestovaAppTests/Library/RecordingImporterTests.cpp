@@ -1,6 +1,7 @@
 #include "Library/RecordingImporter.h"
 
 #include "Library/MediaFixtures.h"
+#include "LocalPath.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
@@ -9,9 +10,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +112,11 @@ TEST_F(RecordingImporterTest, FilesOfOneMinuteGetTheirOwnStemsBesideExactSidecar
 
 TEST_F(RecordingImporterTest, ARecorderSidecarMadeMeanwhileKeepsItsBytes)
 {
-    writeFile(source(QStringLiteral("a.mp4")), QByteArrayLiteral("not really a video"));
+    // A bare MPEG-4 video stream: a picture, but no length libav can read.
+    ASSERT_TRUE(MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("testsrc2=size=160x90:rate=5:duration=2"), QStringLiteral("-c:v"),
+                                       QStringLiteral("mpeg4"), QStringLiteral("-f"), QStringLiteral("m4v")},
+                                      source(QStringLiteral("a.mp4"))));
     const QByteArray recorder = QByteArrayLiteral(R"({"roomCode":"abc-defg-hij","endedAt":null})");
     RecordingImporter::Hooks hooks;
     hooks.listed = [&] { writeFile(folder() + QStringLiteral("/2025-03-01_0915.json"), recorder); };
@@ -127,7 +134,7 @@ TEST_F(RecordingImporterTest, ARecorderSidecarMadeMeanwhileKeepsItsBytes)
 
 TEST_F(RecordingImporterTest, AFailedCopyLeavesNothingBehind)
 {
-    writeFile(source(QStringLiteral("a.mp4")), QByteArray(4096, 'v'));
+    ASSERT_TRUE(MediaFixtures::video(source(QStringLiteral("a.mp4")), 160, 90, 1));
     RecordingImporter::Hooks hooks;
     hooks.copy = [](int, int target) -> std::optional<QString> {
         (void)::write(target, "half", 4);
@@ -145,6 +152,14 @@ TEST_F(RecordingImporterTest, RefusedSources)
     QDir().mkpath(source(QStringLiteral("folder.mp4")));
     // A pipe named like a video has no writer: opening it must not wait for one.
     ASSERT_EQ(::mkfifo(QFile::encodeName(source(QStringLiteral("x.mp4"))).constData(), 0600), 0);
+    writeFile(source(QStringLiteral("empty.mp4")));
+    writeFile(source(QStringLiteral("notes.mov")), "Agenda\n1. Budget\n2. Hiring\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), source(QStringLiteral("passwd.mp3"))));
+    // The first half of a video whose index is written last, as a recorder
+    // leaves it while it still writes.
+    ASSERT_TRUE(MediaFixtures::video(dir.filePath(QStringLiteral("whole.mp4")), 320, 180, 2));
+    const QByteArray whole = readFile(dir.filePath(QStringLiteral("whole.mp4")));
+    writeFile(source(QStringLiteral("half.mp4")), whole.left(whole.size() / 2));
     const struct
     {
         const char *name;
@@ -155,6 +170,10 @@ TEST_F(RecordingImporterTest, RefusedSources)
         {"x.mp4", "Couldn't copy the file: “x.mp4” is not a regular file."},
         {"folder.mp4", "Couldn't copy the file: “folder.mp4” is not a regular file."},
         {"missing.wav", "Couldn't copy the file: No such file or directory"},
+        {"empty.mp4", "“empty.mp4” is empty."},
+        {"notes.mov", "“notes.mov” holds no audio or video that can be read."},
+        {"passwd.mp3", "“passwd.mp3” holds no audio or video that can be read."},
+        {"half.mp4", "“half.mp4” holds no audio or video that can be read."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,18 +182,116 @@ TEST_F(RecordingImporterTest, RefusedSources)
     }
     EXPECT_TRUE(listing().isEmpty()) << listing().join(u' ').toStdString();
 
-    // A link to a regular file is that file.
-    writeFile(source(QStringLiteral("real.bin")), QByteArrayLiteral("audio"));
-    ASSERT_TRUE(QFile::link(source(QStringLiteral("real.bin")), source(QStringLiteral("linked.mp3"))));
+    // A link to a media file is that file.
+    ASSERT_TRUE(MediaFixtures::audio(source(QStringLiteral("real.m4a")), 1));
+    ASSERT_TRUE(QFile::link(source(QStringLiteral("real.m4a")), source(QStringLiteral("linked.mp3"))));
     EXPECT_EQ(stemOf(RecordingImporter::importFile(source(QStringLiteral("linked.mp3")), folder(), now)),
               QStringLiteral("2025-03-01_0915"));
-    EXPECT_EQ(readFile(folder() + QStringLiteral("/2025-03-01_0915.mp3")), QByteArrayLiteral("audio"));
+    EXPECT_EQ(readFile(folder() + QStringLiteral("/2025-03-01_0915.mp3")),
+              readFile(source(QStringLiteral("real.m4a"))));
 
     // A folder that cannot be made: its parent is a file.
     writeFile(dir.filePath(QStringLiteral("plain")));
     EXPECT_EQ(failureOf(RecordingImporter::importFile(source(QStringLiteral("linked.mp3")),
                                                       dir.filePath(QStringLiteral("plain/Kestova")), now)),
               QStringLiteral("Not a directory"));
+}
+
+// A file another program still writes changes while it is copied: its
+// length or, rewritten in place, its time. Nothing of it is kept.
+TEST_F(RecordingImporterTest, AFileThatChangesWhileItIsCopiedIsRefused)
+{
+    const QString memo = source(QStringLiteral("memo.m4a"));
+    ASSERT_TRUE(MediaFixtures::audio(memo, 1));
+    const QByteArray encoded = QFile::encodeName(memo);
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"grows",
+         [&] {
+             const int file = ::open(encoded.constData(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(::write(file, "more", 4), 4);
+             ::close(file);
+         }},
+        {"rewritten in place",
+         [&] {
+             struct stat info
+             {
+             };
+             ASSERT_EQ(::stat(encoded.constData(), &info), 0);
+             const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                                        {.tv_sec = info.st_mtim.tv_sec + 1, .tv_nsec = 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingImporter::Hooks hooks;
+        hooks.copy = [&](int from, int to) -> std::optional<QString> {
+            c.change();
+            char block[65536];
+            for (ssize_t n; (n = ::read(from, block, sizeof block)) > 0;)
+                EXPECT_EQ(::write(to, block, size_t(n)), n);
+            return std::nullopt;
+        };
+        EXPECT_EQ(failureOf(RecordingImporter::importFile(memo, folder(), now, hooks)),
+                  QStringLiteral("The file is still being written; add it once it is complete."));
+        EXPECT_TRUE(listing().isEmpty()) << listing().join(u' ').toStdString();
+    }
+    // Once it is left alone it imports.
+    EXPECT_EQ(stemOf(RecordingImporter::importFile(memo, folder(), now)), QStringLiteral("2025-03-01_0915"));
+}
+
+// A name that is not UTF-8, as a file manager's drop or the desktop's file
+// dialog hands it over, with a line break and a direction override in it.
+TEST_F(RecordingImporterTest, ANameThatIsNotUtf8Imports)
+{
+    QDir().mkpath(source(QString()));
+    const QByteArray raw = QFile::encodeName(source(QString())) + "caf\xe9\nr\xc3\xa9sum\xc3\xa9\xe2\x80\xae.mov";
+    ASSERT_TRUE(MediaFixtures::video(dir.filePath(QStringLiteral("v.mov")), 160, 90, 1));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath(QStringLiteral("v.mov"))).constData(), raw.constData()), 0);
+    const QString path = KVSupport::LocalPath::fromUrl(QUrl::fromEncoded("file://" + raw.toPercentEncoding("/")));
+
+    EXPECT_EQ(stemOf(RecordingImporter::importFile(path, folder(), now)), QStringLiteral("2025-03-01_0915"));
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("/2025-03-01_0915.mov")));
+    const QJsonObject sidecar =
+        QJsonDocument::fromJson(readFile(folder() + QStringLiteral("/2025-03-01_0915.json"))).object();
+    EXPECT_EQ(sidecar.value(u"title").toString(), QStringLiteral("caf\uFFFD r\u00E9sum\u00E9"));
+    EXPECT_EQ(sidecar.value(u"callName").toString(), QStringLiteral("Imported \u00B7 caf\uFFFD r\u00E9sum\u00E9"));
+    EXPECT_EQ(sidecar.value(u"originalName").toString(), QStringLiteral("caf\uFFFD\nr\u00E9sum\u00E9\u202E.mov"));
+}
+
+// At start only an import's hidden copy that nothing wrote for an hour
+// goes; a fresh one may be an import under way.
+TEST_F(RecordingImporterTest, OldImportLeftoversAreRemoved)
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    const QString uuid = QStringLiteral("0b7c1a52-8f3e-4d7a-9c1e-2f6b5d4e3a21");
+    const auto aged = [&](const QString &name, qint64 seconds) {
+        const QString path = folder() + u'/' + name;
+        if (!QFileInfo::exists(path))
+            writeFile(path, "partial");
+        const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                                   {.tv_sec = start.addSecs(-seconds).toSecsSinceEpoch(), .tv_nsec = 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    aged(QStringLiteral(".2025-03-01_0915.mp4.import-") + uuid, 2 * 3600);
+    aged(QStringLiteral(".2025-03-01_0915.json.import-") + uuid, 3601);
+    aged(QStringLiteral(".2025-03-01_0916.mp4.import-") + uuid, 600); // under way
+    aged(QStringLiteral(".notes.import-not-a-uuid"), 2 * 3600);
+    aged(QStringLiteral("2025-03-01_0915.mp4"), 2 * 3600);
+    QDir().mkpath(folder() + QStringLiteral("/.a.mp4.import-") + uuid);
+    aged(QStringLiteral(".a.mp4.import-") + uuid, 2 * 3600); // a folder: not ours
+
+    EXPECT_EQ(RecordingImporter::removeLeftovers(folder(), start),
+              QStringList({QStringLiteral(".2025-03-01_0915.json.import-") + uuid,
+                           QStringLiteral(".2025-03-01_0915.mp4.import-") + uuid}));
+    EXPECT_EQ(
+        listing(),
+        QStringList({QStringLiteral(".2025-03-01_0916.mp4.import-") + uuid, QStringLiteral(".a.mp4.import-") + uuid,
+                     QStringLiteral(".notes.import-not-a-uuid"), QStringLiteral("2025-03-01_0915.mp4")}));
 }
 
 } // namespace

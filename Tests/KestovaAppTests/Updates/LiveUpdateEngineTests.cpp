@@ -1,6 +1,8 @@
 #include "Updates/LiveUpdateEngine.h"
 
+#include "CapturedLog.h"
 #include "FileDigest.h"
+#include "FileList.h"
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
 #include "ReleaseArchive.h"
@@ -17,7 +19,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,7 +218,8 @@ TEST_F(LiveUpdateEngineTest, RefusedReleases)
                            R"({"identifier":"com.example.other","version":"1.4"})");
              });
          },
-         Failure::wrongBundleID(QStringLiteral("com.example.other")), 1},
+         // Read before anything is written: the list no longer matches.
+         Failure::signatureInvalid(QStringLiteral("changed: Info.json")), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +368,126 @@ TEST(UpdateFolderAsNobody, AFolderTheUserCantChange)
 
     QTemporaryDir own;
     EXPECT_TRUE(engineFor(own.filePath(QStringLiteral("Kestova Content System"))).canReplaceProgram());
+}
+
+// What a killed update left beside the program goes at start, but not while
+// the helper holds ".kv-update", and never the release staged in this run.
+TEST_F(LiveUpdateEngineTest, LeftoversOfAKilledUpdateAreRemovedAtStart)
+{
+    const QString programs = home.path(QStringLiteral("Programs"));
+    ReleaseFixture::smallProgram(programFolder, QStringLiteral("1.0"));
+    ReleaseFixture::smallProgram(programs + QStringLiteral("/.kv-update/1.3/Kestova Content System"),
+                                 QStringLiteral("1.3"));
+    writeFile(programs + QStringLiteral("/.kv-update/1.4.extract-5d9e/Kestova Content System/bin/kestova"));
+    const QString old = programs + QStringLiteral("/Kestova Content System.old-4242");
+    ReleaseFixture::smallProgram(old, QStringLiteral("0.9"));
+    QFile::setPermissions(old + QStringLiteral("/share/kestova"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeFile(programs + QStringLiteral("/Other.old-1/keep.txt"));
+    writeFile(programs + QStringLiteral("/Kestova Content System.old-x/keep.txt"));
+    const auto names = [&] {
+        QStringList found =
+            QDir(programs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &name : QDir(programs + QStringLiteral("/.kv-update"))
+                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+            found.append(QStringLiteral(".kv-update/") + name);
+        return found;
+    };
+    const QStringList before = names();
+    LiveUpdateEngine engine(config());
+
+    {
+        // The helper at work.
+        const int held =
+            ::open(QFile::encodeName(programs + QStringLiteral("/.kv-update")).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        engine.removeLeftovers();
+        ::close(held);
+        EXPECT_EQ(names(), before);
+    }
+
+    const QString folder = home.path(QStringLiteral("build/Kestova Content System"));
+    ReleaseFixture::smallProgram(folder, QStringLiteral("1.5"));
+    const Release made = release(folder, QStringLiteral("1.5"));
+    server.enqueue(archive(made));
+    const QString staged = stagedOf(prepare(engine, made));
+    CapturedLog log;
+    engine.removeLeftovers();
+    EXPECT_EQ(names(), QStringList({QStringLiteral(".kv-update"), QStringLiteral("Kestova Content System"),
+                                    QStringLiteral("Kestova Content System.old-x"), QStringLiteral("Other.old-1"),
+                                    QStringLiteral(".kv-update/1.5")}));
+    EXPECT_TRUE(QFileInfo::exists(staged + QStringLiteral("/bin/kestova")));
+    EXPECT_TRUE(log.captured().contains(QStringLiteral("kestova.update removed the leftover ") + old))
+        << log.captured().join(u'\n').toStdString();
+}
+
+// Run by the "UpdateLeftoversAsNobody" test as an ordinary user: a signed
+// release whose folder has mode 000 is extracted, fails its check (the
+// user can't read that folder) and leaves nothing behind. As root it has
+// nothing to show.
+class UpdateAsNobody : public ReleaseFixture::Fixture
+{
+};
+
+TEST_F(UpdateAsNobody, AFolderOfMode000LeavesNothingBehind)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads and removes anything";
+    const QString folder = home.path(QStringLiteral("build/Kestova Content System"));
+    ReleaseFixture::smallProgram(folder, QStringLiteral("1.4"));
+    writeFile(folder + QStringLiteral("/share/locked/inside.txt"), "locked");
+    ASSERT_EQ(ReleaseBuilder::signFolder(folder, QStringLiteral("1.4"), signer.pem), std::nullopt);
+    // The list as signed says 000 for the folder; the archive is written by
+    // hand, as packing can't read such a folder.
+    FileList list = *FileList::decode(readFile(folder + u'/' + FileList::listName));
+    list.entries[QStringLiteral("share/locked")].mode = 0;
+    const QByteArray listBytes = list.encode();
+    const Ed25519::Signed made = std::get<Ed25519::Signed>(Ed25519::sign(signer.pem, listBytes));
+    writeFile(folder + u'/' + FileList::listName, listBytes);
+    writeFile(folder + u'/' + FileList::signatureName, ProgramFolder::encodeSignature(made.publicKey, made.signature));
+
+    const QString path = releases + QStringLiteral("/Kestova-1.4.tar.zst");
+    QDir().mkpath(releases);
+    struct archive *out = archive_write_new();
+    archive_write_set_format_pax_restricted(out);
+    archive_write_add_filter_zstd(out);
+    ASSERT_EQ(archive_write_open_filename(out, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    QStringList names{QString()};
+    for (auto it = list.entries.cbegin(); it != list.entries.cend(); ++it)
+        names.append(it.key());
+    names << FileList::listName << FileList::signatureName;
+    for (const QString &name : names) {
+        const FileList::Entry entry = list.entries.value(name, {.type = FileList::Type::File, .mode = 0644});
+        const bool isFolder = name.isEmpty() || entry.type == FileList::Type::Folder;
+        archive_entry *header = archive_entry_new();
+        archive_entry_set_pathname(
+            header, QFile::encodeName(AppUpdate::appName + (name.isEmpty() ? QString() : u'/' + name)).constData());
+        archive_entry_set_filetype(header, isFolder                             ? AE_IFDIR
+                                           : entry.type == FileList::Type::Link ? AE_IFLNK
+                                                                                : AE_IFREG);
+        archive_entry_set_perm(header, name.isEmpty() ? 0755 : entry.type == FileList::Type::Link ? 0777 : entry.mode);
+        if (entry.type == FileList::Type::Link)
+            archive_entry_set_symlink(header, QFile::encodeName(entry.target).constData());
+        const QByteArray data =
+            isFolder || entry.type == FileList::Type::Link ? QByteArray() : readFile(folder + u'/' + name);
+        if (!isFolder && entry.type != FileList::Type::Link)
+            archive_entry_set_size(header, data.size());
+        ASSERT_EQ(archive_write_header(out, header), ARCHIVE_OK);
+        archive_write_data(out, data.constData(), data.size());
+        archive_entry_free(header);
+    }
+    archive_write_close(out);
+    archive_write_free(out);
+
+    const Release offered{.version = QStringLiteral("1.4"),
+                          .url = server.url(QStringLiteral("/releases/Kestova-1.4.tar.zst")).toString(),
+                          .sha256 = QString::fromLatin1(std::get<QByteArray>(FileDigest::sha256Hex(path)))};
+    server.enqueue(archive(offered));
+    LiveUpdateEngine engine(config());
+    const Prepared prepared =
+        QtConcurrent::run([&] { return engine.prepare(offered, QUrl(offered.url), {}); }).result();
+    ASSERT_TRUE(std::holds_alternative<Failure>(prepared));
+    EXPECT_EQ(std::get<Failure>(prepared).kind, Failure::Kind::SignatureInvalid);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 } // namespace

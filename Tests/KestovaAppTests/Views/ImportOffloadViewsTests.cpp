@@ -4,6 +4,7 @@
 #include "Account/ReferralCenter.h"
 #include "Library/OffloadStore.h"
 #include "Library/RecordingTrash.h"
+#include "LocalPath.h"
 #include "OffloadWorld.h"
 #include "ProgramContext.h"
 #include "QmlView.h"
@@ -288,9 +289,12 @@ TEST_F(ImportOffloadViews, TheRailsDropOpensTheImportSheetWithWhatItAccepts)
     showWindow(view, 700, 700);
 
     QMimeData dropped;
+    // A file manager encodes a name's bytes, UTF-8 or not.
+    const QByteArray latin1 = QFile::encodeName(home.path(QStringLiteral("caf"))) + "\xe9.m4a";
     dropped.setUrls({QUrl::fromLocalFile(home.path(QStringLiteral("a.mp4"))),
                      QUrl::fromLocalFile(home.path(QStringLiteral("talk.mov"))),
-                     QUrl::fromLocalFile(home.path(QStringLiteral("notes.mkv")))});
+                     QUrl::fromLocalFile(home.path(QStringLiteral("notes.mkv"))),
+                     QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"))});
     const QPointF over = view.find(QStringLiteral("recordingList"))->mapToScene(QPointF(100, 100));
     QDragEnterEvent enter(over.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view.window(), &enter);
@@ -299,7 +303,8 @@ TEST_F(ImportOffloadViews, TheRailsDropOpensTheImportSheetWithWhatItAccepts)
 
     ASSERT_TRUE(waitFor([&] { return sidebar.importing(); }));
     EXPECT_EQ(sidebar.importFiles(),
-              QStringList({home.path(QStringLiteral("a.mp4")), home.path(QStringLiteral("talk.mov"))}));
+              QStringList({home.path(QStringLiteral("a.mp4")), home.path(QStringLiteral("talk.mov")),
+                           KVSupport::LocalPath::fromNative(latin1)}));
     QObject *sheet = nullptr;
     ASSERT_TRUE(waitFor([&] {
         sheet = rail->findChild<QObject *>(QStringLiteral("importSheet"));
@@ -308,7 +313,8 @@ TEST_F(ImportOffloadViews, TheRailsDropOpensTheImportSheetWithWhatItAccepts)
     QStringList names;
     for (QQuickItem *name : view.findAll(QStringLiteral("name")))
         names.append(name->property("text").toString());
-    EXPECT_EQ(names, QStringList({QStringLiteral("a.mp4"), QStringLiteral("talk.mov")}));
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("a.mp4"), QStringLiteral("talk.mov"), QStringLiteral("caf\uFFFD.m4a")}));
     view.savePng(QStringLiteral("sidebar-import-drop"));
 
     // Cancel closes it; the rail forgets the files.

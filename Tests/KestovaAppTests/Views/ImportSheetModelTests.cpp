@@ -1,5 +1,7 @@
 #include "Views/ImportSheetModel.h"
 
+#include "Library/MediaFixtures.h"
+#include "LocalPath.h"
 #include "QtPrinters.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
@@ -60,9 +62,11 @@ TEST_F(ImportSheetTest, OnlyImportableFilesAndTheConsentLetAddStart)
     EXPECT_TRUE(model.addEnabled());
 
     // The file dialog's choice replaces the list, again only what may be imported.
+    // The desktop's dialog hands over a name that is not UTF-8 byte for byte.
     model.choose({QUrl::fromLocalFile(QStringLiteral("/y/talk.MOV")), QUrl::fromLocalFile(QStringLiteral("/y/n.mkv")),
-                  QUrl(QStringLiteral("https://host/z.mp4"))});
-    EXPECT_EQ(names(model), QStringList{QStringLiteral("talk.MOV")});
+                  QUrl(QStringLiteral("https://host/z.mp4")), QUrl::fromEncoded("file:///y/caf%E9.m4a")});
+    EXPECT_EQ(names(model), QStringList({QStringLiteral("talk.MOV"), QStringLiteral("caf\uFFFD.m4a")}));
+    EXPECT_EQ(KVSupport::LocalPath::toNative(model.paths().at(1)), QByteArrayLiteral("/y/caf\xe9.m4a"));
     model.choose({});
     EXPECT_FALSE(model.addEnabled());
     EXPECT_EQ(
@@ -72,8 +76,10 @@ TEST_F(ImportSheetTest, OnlyImportableFilesAndTheConsentLetAddStart)
 
 TEST_F(ImportSheetTest, AfterAFailureAddImportsOnlyTheRest)
 {
-    writeFile(source(QStringLiteral("a.mp4")), "first");
-    writeFile(source(QStringLiteral("c.wav")), "third");
+    ASSERT_TRUE(MediaFixtures::video(source(QStringLiteral("a.mp4")), 160, 90, 1));
+    ASSERT_TRUE(MediaFixtures::ffmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1")},
+        source(QStringLiteral("c.wav"))));
     ImportSheetModel model(services(), {source(QStringLiteral("a.mp4")), source(QStringLiteral("gone.mp4")),
                                         source(QStringLiteral("c.wav"))});
     QSignalSpy finished(&model, &ImportSheetModel::finished);
@@ -91,7 +97,7 @@ TEST_F(ImportSheetTest, AfterAFailureAddImportsOnlyTheRest)
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(model.addEnabled());
 
-    writeFile(source(QStringLiteral("gone.mp4")), "second");
+    ASSERT_TRUE(QFile::copy(source(QStringLiteral("a.mp4")), source(QStringLiteral("gone.mp4"))));
     model.add();
     EXPECT_EQ(model.error(), QString());
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
@@ -99,15 +105,15 @@ TEST_F(ImportSheetTest, AfterAFailureAddImportsOnlyTheRest)
     EXPECT_TRUE(model.paths().isEmpty());
     EXPECT_EQ(media(), QStringList({QStringLiteral("2025-03-01_0915-2.mp4"), QStringLiteral("2025-03-01_0915-3.wav"),
                                     QStringLiteral("2025-03-01_0915.mp4")}));
-    EXPECT_EQ(readFile(folder() + QStringLiteral("/2025-03-01_0915.mp4")), QByteArrayLiteral("first"));
+    EXPECT_EQ(readFile(folder() + QStringLiteral("/2025-03-01_0915.mp4")), readFile(source(QStringLiteral("a.mp4"))));
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(selected, QDir(folder()).absoluteFilePath(QStringLiteral("2025-03-01_0915-3.wav")));
 }
 
 TEST_F(ImportSheetTest, ClosingTheSheetDoesNotStopTheAdding)
 {
-    writeFile(source(QStringLiteral("a.mp4")), "first");
-    writeFile(source(QStringLiteral("b.mp3")), "second");
+    ASSERT_TRUE(MediaFixtures::video(source(QStringLiteral("a.mp4")), 160, 90, 1));
+    ASSERT_TRUE(MediaFixtures::audio(source(QStringLiteral("b.mp3")), 1));
     auto *model = new ImportSheetModel(services(), {source(QStringLiteral("a.mp4")), source(QStringLiteral("b.mp3"))});
     model->setConsent(true);
     model->add();
