@@ -127,7 +127,9 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
         << systemctl.calls().join(u'\n').toStdString() << '\n'
         << systemctl.unitOutput(recorderUnit).toStdString();
     EXPECT_GE(systemctl.count(QStringLiteral("enable --now ") + recorderUnit), 1);
-    ASSERT_TRUE(continueTo(QStringLiteral("brandInterview"), QStringLiteral("new-user-3-recorder-running")));
+    // Return continues, though "Install recorder" has the focus.
+    savePng(QStringLiteral("new-user-3-recorder-running"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("brandInterview")));
 
     // 4. The interview: the answer field has the first Tab; Return sends.
     const QString history = AppState::shared().root + QStringLiteral("/brand-interview.json");
@@ -142,8 +144,10 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     ASSERT_TRUE(waitFor([&] { return readFile(Workspace::root() + QStringLiteral("/brand.md")).contains("clinics"); }));
     ASSERT_TRUE(continueTo(QStringLiteral("videoStyle"), QStringLiteral("new-user-4-brand-interview-done")));
 
-    // 5. The video style asks nothing.
-    ASSERT_TRUE(continueTo(QStringLiteral("buffer"), QStringLiteral("new-user-5-video-style")));
+    // 5. The video style asks nothing: Return, with the focus on the page.
+    savePng(QStringLiteral("new-user-5-video-style"));
+    keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(returnUntil(QStringLiteral("buffer")));
 
     // 6. Buffer: past the key field, "Skip — I'll post manually".
     savePng(QStringLiteral("new-user-6-buffer"));
@@ -186,9 +190,9 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     const QJsonObject reopened = onboardingRecord();
     EXPECT_TRUE(reopened.value(QStringLiteral("complete")).toBool());
 
-    // "Close settings", at the rail's foot, has the first Tab; the record
-    // stays as it was.
-    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    // "Close settings", at the rail's foot, has the first Tab (Space presses
+    // it: Return is Continue's); the record stays as it was.
+    keys({QStringLiteral("Tab"), QStringLiteral("space")});
     ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
     EXPECT_EQ(onboardingRecord(), reopened);
     savePng(QStringLiteral("new-user-12-closed-settings"));
