@@ -354,7 +354,9 @@ TEST_F(PostRewriteTest, RepliesFailuresAndAGoneCard)
 TEST_F(PostRewriteTest, WithoutAServiceAddressTheCardSaysSo)
 {
     rewrite = [](const SocialPost &post, const QString &mode) {
-        return AIClient(AIClient::Options{.apiURL = QString(), .auth = [] { return QJsonObject(); }})
+        return AIClient(AIClient::Options{.apiURL = QString(),
+                                          .auth = [] { return QJsonObject(); },
+                                          .writingStyle = [] { return std::nullopt; }})
             .rewritePost(post, mode);
     };
     settle();
