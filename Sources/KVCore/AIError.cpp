@@ -33,8 +33,28 @@ std::optional<AIError::Kind> AIError::kindFromRaw(const QString &raw)
     return std::nullopt;
 }
 
-QString AIError::title() const
+AIError AIError::missingAddress()
 {
+    return AIError{.kind = Kind::Server, .details = QStringLiteral("no API URL configured"), .noAddress = true};
+}
+
+QString AIError::title(Use use) const
+{
+    if (noAddress)
+        return QStringLiteral("Not connected to the Kestova service");
+    if (use == Use::BrandInterview) {
+        switch (kind) {
+        case Kind::Offline:
+            return QStringLiteral("No internet connection");
+        case Kind::Server:
+            return QStringLiteral("The brand interview is busy right now");
+        case Kind::TooLarge:
+            return QStringLiteral("This interview is too long to send");
+        case Kind::Other:
+            break;
+        }
+        return QStringLiteral("The brand interview hit a problem");
+    }
     switch (kind) {
     case Kind::Offline:
         return QStringLiteral("No internet connection");
@@ -48,8 +68,44 @@ QString AIError::title() const
     return QStringLiteral("Reel search hit a problem");
 }
 
-QString AIError::explanation() const
+QString AIError::explanation(Use use) const
 {
+    if (noAddress) {
+        QString what;
+        switch (use) {
+        case Use::ReelSearch:
+            what = QStringLiteral("Discovering content");
+            break;
+        case Use::PostRewrite:
+            what = QStringLiteral("Rewriting a post");
+            break;
+        case Use::BrandInterview:
+            what = QStringLiteral("The brand interview");
+            break;
+        case Use::WritingStyle:
+            what = QStringLiteral("Rewriting your writing style");
+            break;
+        }
+        return what + QStringLiteral(" needs the Kestova service, and this copy of Kestova has no address for it "
+                                     "(\"apiURL\" in the bundle's config.json).");
+    }
+    if (use == Use::BrandInterview) {
+        switch (kind) {
+        case Kind::Offline:
+            return QStringLiteral("The brand interview needs the internet. Check your Wi-Fi, then type your answer "
+                                  "again.");
+        case Kind::Server:
+            return QStringLiteral("Our server couldn't answer. Nothing is wrong on your computer. Type your answer "
+                                  "again in a minute.");
+        case Kind::TooLarge:
+            return QStringLiteral("The conversation is larger than the service takes. Press Start over to begin it "
+                                  "again.");
+        case Kind::Other:
+            break;
+        }
+        return QStringLiteral("Something went wrong while asking the next question. Type your answer again. If it "
+                              "keeps happening, contact support.");
+    }
     switch (kind) {
     case Kind::Offline:
         return QStringLiteral("Finding reels needs the internet. Check your Wi-Fi, then press Try again.");
@@ -66,9 +122,11 @@ QString AIError::explanation() const
                           "details and send it to support.");
 }
 
-QString AIError::errorDescription() const
+QString AIError::errorDescription(Use use) const
 {
-    return title() + QStringLiteral(". ") + explanation();
+    if (noAddress)
+        return explanation(use);
+    return title(use) + QStringLiteral(". ") + explanation(use);
 }
 
 bool AIError::pausesAI() const

@@ -13,20 +13,31 @@
 struct AIError
 {
     enum class Kind { Offline, Server, TooLarge, Other };
+    // What the service was asked for. The texts are the reel search's; a
+    // request that had no address to go to, and every failure of the brand
+    // interview, are told in the words of the use that failed.
+    enum class Use { ReelSearch, PostRewrite, BrandInterview, WritingStyle };
 
     Kind kind = Kind::Other;
     QString details{};
+    // Nothing was sent: this copy has no usable service address ("apiURL" of
+    // the bundle's config.json). Still a `server` error in logs and rules.
+    bool noAddress = false;
 
     bool operator==(const AIError &) const = default;
+
+    // The error of a request with no service address to go to.
+    static AIError missingAddress();
 
     static QString rawValue(Kind kind);
     // Exact comparison: "toolarge" is no kind.
     static std::optional<Kind> kindFromRaw(const QString &raw);
 
-    QString title() const;
-    QString explanation() const;
-    // title + ". " + explanation.
-    QString errorDescription() const;
+    QString title(Use use = Use::ReelSearch) const;
+    QString explanation(Use use = Use::ReelSearch) const;
+    // title + ". " + explanation; for a missing address the explanation
+    // alone, one sentence that names config.json's "apiURL".
+    QString errorDescription(Use use = Use::ReelSearch) const;
     // Automatic AI work waits until the service is reachable again.
     bool pausesAI() const;
     // Seconds until an automatic retry: 120 offline, 300 server, else none.

@@ -102,4 +102,61 @@ TEST(AIError, TextsPoliciesAndRawValues)
     EXPECT_EQ(AIError::kindFromRaw(QStringLiteral("Offline")), std::nullopt);
 }
 
+// A request with no service address: a `server` error in logs and rules,
+// told as itself by every use of the service in one sentence that names
+// config.json's "apiURL", never as a busy server.
+TEST(AIError, AMissingAddressIsToldAsItselfByEachUse)
+{
+    const AIError missing = AIError::missingAddress();
+    EXPECT_EQ(AIError::rawValue(missing.kind), QStringLiteral("server"));
+    EXPECT_EQ(missing.details, QStringLiteral("no API URL configured"));
+    EXPECT_TRUE(missing.pausesAI());
+    EXPECT_NE(missing, (AIError{Kind::Server, QStringLiteral("no API URL configured")}));
+
+    using Use = AIError::Use;
+    const struct
+    {
+        Use use;
+        const char16_t *text;
+    } uses[] = {
+        {Use::ReelSearch, u"Discovering content needs the Kestova service, and this copy of Kestova has no address for "
+                          u"it (\"apiURL\" in the bundle's config.json)."},
+        {Use::PostRewrite, u"Rewriting a post needs the Kestova service, and this copy of Kestova has no address for "
+                           u"it (\"apiURL\" in the bundle's config.json)."},
+        {Use::BrandInterview, u"The brand interview needs the Kestova service, and this copy of Kestova has no "
+                              u"address for it (\"apiURL\" in the bundle's config.json)."},
+        {Use::WritingStyle, u"Rewriting your writing style needs the Kestova service, and this copy of Kestova has "
+                            u"no address for it (\"apiURL\" in the bundle's config.json)."},
+    };
+    for (const auto &use : uses) {
+        SCOPED_TRACE(int(use.use));
+        const QString text = QString::fromUtf16(use.text);
+        EXPECT_EQ(missing.errorDescription(use.use), text);
+        EXPECT_EQ(missing.explanation(use.use), text);
+        EXPECT_EQ(missing.title(use.use), QStringLiteral("Not connected to the Kestova service"));
+        EXPECT_FALSE(text.contains(QStringLiteral("minute")));
+    }
+    // The run banner and the chat note speak of the reel search by default.
+    EXPECT_EQ(missing.errorDescription(), missing.errorDescription(Use::ReelSearch));
+}
+
+// The brand interview's failures speak of the interview; the other uses
+// keep the reel search's texts.
+TEST(AIError, TheInterviewsFailuresSpeakOfTheInterview)
+{
+    for (Kind kind : {Kind::Offline, Kind::Server, Kind::TooLarge, Kind::Other}) {
+        SCOPED_TRACE(AIError::rawValue(kind).toStdString());
+        const AIError error{kind, {}};
+        const QString text = error.errorDescription(AIError::Use::BrandInterview);
+        EXPECT_FALSE(text.contains(QStringLiteral("search"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("reel"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_EQ(text, error.title(AIError::Use::BrandInterview) + QStringLiteral(". ") +
+                            error.explanation(AIError::Use::BrandInterview));
+        EXPECT_EQ(error.errorDescription(AIError::Use::PostRewrite), error.errorDescription());
+    }
+    EXPECT_EQ((AIError{Kind::Server, {}}).errorDescription(AIError::Use::BrandInterview),
+              QStringLiteral("The brand interview is busy right now. Our server couldn't answer. Nothing is wrong on "
+                             "your computer. Type your answer again in a minute."));
+}
+
 } // namespace

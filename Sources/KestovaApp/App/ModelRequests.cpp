@@ -43,7 +43,7 @@ QString jobsFile(const QString &workspace, const QString &stem, const QString &n
 QString failureText(const FastFind::Result &result)
 {
     if (const auto *error = std::get_if<AIError>(&result))
-        return ModelRules::warningPrefix() + error->title() + QStringLiteral(". ") + error->explanation();
+        return ModelRules::warningPrefix() + error->errorDescription();
     return ModelRules::warningPrefix() + std::get<FastFind::Failure>(result).message;
 }
 

@@ -60,6 +60,7 @@ QByteArray encodeHistory(const QList<BrandInterview::Turn> &turns)
 BrandInterview::BrandInterview(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
     m_complete = BrandProfile::isComplete(m_options.bundle);
+    m_hasService = AIClient(m_options.ai).hasAddress();
     loadHistory();
 }
 
@@ -115,7 +116,7 @@ void BrandInterview::appear()
 void BrandInterview::begin()
 {
     updateComplete();
-    if (!m_lines.isEmpty() || m_busy || m_complete)
+    if (!m_hasService || !m_lines.isEmpty() || m_busy || m_complete)
         return;
     if (m_history.isEmpty()) {
         send(opener, false);
@@ -211,7 +212,7 @@ void BrandInterview::finish(const AIResult<AIRequest::BrandReply> &result)
             m_history.removeLast();
             saveHistory();
         }
-        appendLine(false, QStringLiteral("\u26A0\uFE0F ") + error.errorDescription());
+        appendLine(false, QStringLiteral("\u26A0\uFE0F ") + error.errorDescription(AIError::Use::BrandInterview));
     }
     setBusy(false);
     updateComplete();

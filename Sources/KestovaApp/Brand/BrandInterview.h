@@ -29,6 +29,7 @@ class BrandInterview : public QObject
     Q_PROPERTY(QVariantList lines READ linesForViews NOTIFY linesChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool complete READ complete NOTIFY completeChanged)
+    Q_PROPERTY(bool hasService READ hasService CONSTANT)
 
 public:
     // The hidden user turns that open an interview; sent, never shown.
@@ -59,14 +60,18 @@ public:
     QVariantList linesForViews() const { return ChatLine::toList(m_lines); }
     bool busy() const { return m_busy; }
     bool complete() const { return m_complete; }
+    // This copy has an address for the service that holds the interview.
+    // Without one nothing is sent: the step says so and may be passed, and
+    // the profile stays as it is until the interview is held here later.
+    bool hasService() const { return m_hasService; }
     const QList<Turn> &history() const { return m_history; }
 
     // A view of the interview came on screen. With no request running it
     // starts afresh from the history file (bubbles emptied, file read
     // again, `begin`); while one runs the bubbles stay as they are.
     Q_INVOKABLE void appear();
-    // Starts or resumes the interview: nothing while bubbles show, while a
-    // request runs or once the profile is complete; the opener on an empty
+    // Starts or resumes the interview: nothing without a service, while
+    // bubbles show, while a request runs or once the profile is complete; the opener on an empty
     // history; else the bubbles of the history (the opener left out), and
     // the unanswered last user turn is sent again.
     Q_INVOKABLE void begin();
@@ -103,6 +108,7 @@ private:
     QList<Turn> m_history;
     bool m_busy = false;
     bool m_complete = false;
+    bool m_hasService = false;
     // The history file is there but did not read: it is set aside before
     // the first save replaces it.
     bool m_setAsideBeforeSave = false;

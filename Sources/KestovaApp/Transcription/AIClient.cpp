@@ -65,6 +65,11 @@ QJsonObject AIClient::auth()
     return AccountCredential::fields();
 }
 
+bool AIClient::hasAddress() const
+{
+    return HttpClient::httpsURL(m_options.apiURL.value_or(AppConfig::shared().apiURL)).has_value();
+}
+
 QJsonObject AIClient::credential() const
 {
     return m_options.auth ? m_options.auth() : auth();
@@ -111,7 +116,7 @@ AIResult<AIClient::Reply> AIClient::post(const QStringList &path, const QJsonObj
         path, body, timeoutSeconds, m_options.http ? *m_options.http : HttpClient::shared(),
         m_options.apiURL.value_or(AppConfig::shared().apiURL), {{"X-App-Version", AppVersion::current().toUtf8()}});
     if (!result.sent)
-        return AIError{AIError::Kind::Server, QStringLiteral("no API URL configured")};
+        return AIError::missingAddress();
     if (result.status == 0 && result.transportError)
         return transportError(*result.transportError);
     if (std::optional<AIError> error = AIError::fromStatus(result.status, result.data))

@@ -67,6 +67,10 @@ public:
     // The account credential fields every body starts from.
     static QJsonObject auth();
 
+    // This copy has a usable service address; without one every call fails
+    // at once with AIError::missingAddress() and sends nothing.
+    bool hasAddress() const;
+
     // A compact JSON POST under apiURL; a status from 200 to 299 is a reply,
     // everything else an AIError.
     AIResult<Reply> post(const QStringList &path, const QJsonObject &body, double timeoutSeconds) const;

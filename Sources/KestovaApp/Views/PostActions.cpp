@@ -289,7 +289,7 @@ void PostActions::finishRewrite(const QString &stem, const QString &id, const AI
 {
     const QString key = PostKey::make(stem, id);
     if (const auto *failure = std::get_if<AIError>(&result)) {
-        setError(key, failure->errorDescription());
+        setError(key, failure->errorDescription(AIError::Use::PostRewrite));
     } else if (inBuffer(key)) {
         setError(key, inBufferMessage);
     } else {

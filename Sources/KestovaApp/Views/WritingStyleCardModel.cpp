@@ -81,7 +81,7 @@ void WritingStyleCardModel::finishRewrite(const AIResult<QString> &result)
         setText(*style);
         setStatus(rewrittenStatus);
     } else {
-        setStatus(std::get<AIError>(result).errorDescription());
+        setStatus(std::get<AIError>(result).errorDescription(AIError::Use::WritingStyle));
     }
     setBusy(false);
 }

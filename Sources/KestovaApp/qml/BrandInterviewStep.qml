@@ -6,13 +6,15 @@ import Kestova
 // window: the chat with the AI service in a fixed box (or, once the profile
 // is saved and nothing was said here yet, the saved-profile state), the
 // answer field, "Edit brand.md", "Start over" and the writing-style card.
-// `ready` tells the host whether the brand profile is complete.
+// `ready` tells the host whether the brand profile is complete. A copy with
+// no address for the service can't hold the interview: the step says so in
+// place of the chat and may be passed; the interview waits in the settings.
 ColumnLayout {
     id: step
 
     required property BrandInterview interview
     property bool inSettings: false
-    readonly property bool ready: interview.complete
+    readonly property bool ready: interview.complete || !interview.hasService
     // The writing-style card's state, made with the step unless given.
     property WritingStyleCardModel styleCard: WritingStyleCardModel {}
 
@@ -36,10 +38,27 @@ ColumnLayout {
         text: "Brand profile saved. You can keep chatting to change answers, or continue."
     }
 
+    Card {
+        objectName: "noService"
+        Layout.fillWidth: true
+        visible: !step.interview.hasService
+
+        Note {
+            objectName: "noServiceText"
+            width: parent.width
+            size: 15
+            color: Brand.muted
+            text: step.inSettings
+                  ? "This copy of Kestova isn't connected to the Kestova service that writes your brand profile, so the interview opens here once it is."
+                  : "This copy of Kestova isn't connected to the Kestova service that writes your brand profile. Continue now; the interview waits for you in Settings \u2192 Brand."
+        }
+    }
+
     Rectangle {
         id: box
 
         objectName: "chatBox"
+        visible: step.interview.hasService
         Layout.fillWidth: true
         Layout.preferredHeight: 400
         radius: 16
@@ -130,6 +149,7 @@ ColumnLayout {
         }
         QuietButton {
             objectName: "startOver"
+            visible: step.interview.hasService
             text: "Start over"
             compact: true
             enabled: !step.interview.busy

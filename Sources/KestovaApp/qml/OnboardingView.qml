@@ -6,7 +6,7 @@ import Kestova
 // page (scrolling) and a footer with Back and Continue. Continue is
 // enabled while the page says it is ready; Return presses it. Reopened from
 // the main window, every step can be opened and "Close settings" returns.
-Rectangle {
+FocusScope {
     id: view
 
     objectName: "onboarding"
@@ -14,10 +14,25 @@ Rectangle {
     readonly property bool ready: page.ready
     readonly property string current: App.onboarding.current
 
-    color: Brand.bg
     focus: true
-    Keys.onReturnPressed: continueButton.press()
-    Keys.onEnterPressed: continueButton.press()
+
+    // Continue is the window's default action: while it may be pressed,
+    // Return presses it wherever the keyboard focus is in the wizard, a
+    // focused button included; only a control that keeps Return for itself
+    // (a text area breaks the line, the chat field sends) takes it first.
+    // While Continue can't be pressed a focused button takes Return as
+    // Space. A sheet or menu over the wizard holds the focus outside this
+    // scope, so Return stays theirs.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: view.activeFocus && continueButton.visible && continueButton.enabled
+        onActivated: App.onboarding.advance()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Brand.bg
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -191,11 +206,6 @@ Rectangle {
                     enabled: view.ready
                     text: "Continue"
                     onClicked: App.onboarding.advance()
-
-                    function press() {
-                        if (visible && enabled)
-                            App.onboarding.advance();
-                    }
                 }
             }
         }

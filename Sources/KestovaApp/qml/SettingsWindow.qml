@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kestova
 
-// The settings window (Settings…, Ctrl+,).
+// The settings window (Settings…, Ctrl+,); Escape and Ctrl+W close it.
 ApplicationWindow {
     id: window
 
@@ -18,7 +18,10 @@ ApplicationWindow {
     // Built while the window shows, so that its system check runs (or is
     // restored) when the user opens it, not at start.
     Loader {
+        id: content
+
         anchors.fill: parent
+        focus: true
         active: window.visible
         sourceComponent: SettingsView {}
     }
@@ -32,5 +35,16 @@ ApplicationWindow {
         function onRefused(message, path) {
             refusal.offer(message, path);
         }
+    }
+    // The desktop's close keys. Escape only while the focus is in the
+    // window's own pages: a sheet or menu over them closes itself first.
+    Shortcut {
+        sequences: [StandardKey.Close]
+        onActivated: window.close()
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: content.activeFocus
+        onActivated: window.close()
     }
 }

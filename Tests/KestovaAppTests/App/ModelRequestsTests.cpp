@@ -180,6 +180,20 @@ TEST_F(ModelRequestsTest, AnOfflineSearchLeavesNoTraceAndItsResumeSendsAgain)
     EXPECT_EQ(runText(a), QStringLiteral("Preparing transcript…"));
 }
 
+// No service address: the chat note says so, in one sentence that names
+// where the address goes; like any server error the AI work pauses.
+TEST_F(ModelRequestsTest, AMissingServiceAddressIsToldAsItself)
+{
+    const QString a = QStringLiteral("a");
+    model->send(QStringLiteral("more reels"), url(a));
+    work.searches.last().done(AIError::missingAddress());
+    EXPECT_EQ(texts(a).last(), QStringLiteral("A:") + warn +
+                                   QStringLiteral("Discovering content needs the Kestova service, and this copy of "
+                                                  "Kestova has no address for it (\"apiURL\" in the bundle's "
+                                                  "config.json)."));
+    EXPECT_TRUE(health.hasResumeAction());
+}
+
 TEST_F(ModelRequestsTest, FindReelsTranscribesWhenNeededThenSearches)
 {
     Recording recording = ModelRequestsTest::recording(QStringLiteral("live"), Recording::Status::Kind::Recording);

@@ -1,7 +1,10 @@
 #include "App/AppContext.h"
 
+#include "Brand/BrandInterview.h"
+#include "Brand/BrandProfile.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "State/AppState.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
@@ -14,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -273,6 +277,31 @@ TEST_F(DesktopRefusals, TheWindowOfTheActionShowsThePath)
     FileManager::shared()->reveal({reel});
     ASSERT_TRUE(waitFor([&] { return note(*main).has_value(); }));
     EXPECT_EQ(*note(*main), std::pair(FileManager::noFileManagerMessage, reel));
+    view.expectNoWarnings();
+}
+
+// The shipped configuration has no service address: the brand step says
+// so, Continue passes it, the record has it done and the profile stays not
+// set up (nothing pretends an interview happened).
+TEST_F(ShellViews, WithoutAServiceTheBrandStepIsPassedAndTheProfileLeftAlone)
+{
+    ASSERT_FALSE(context.brandInterview().hasService());
+    context.onboarding().jump(QStringLiteral("brandInterview"));
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("OnboardingView"), sized(), 1200));
+    QQuickItem *continueButton = view.find(QStringLiteral("continue"));
+    ASSERT_TRUE(continueButton);
+    ASSERT_TRUE(view.find(QStringLiteral("noService")));
+    EXPECT_TRUE(continueButton->isEnabled());
+    view.savePng(QStringLiteral("kestova-brand-step-no-service"));
+    QMetaObject::invokeMethod(continueButton, "clicked");
+    EXPECT_EQ(context.onboarding().current(), QStringLiteral("videoStyle"));
+    EXPECT_TRUE(context.onboarding().completed().contains(QStringLiteral("brandInterview")));
+    EXPECT_FALSE(context.brandInterview().complete());
+    EXPECT_FALSE(BrandProfile::isComplete(std::nullopt));
+    EXPECT_FALSE(QFileInfo::exists(Workspace::root() + QStringLiteral("/settings.json")) &&
+                 readFile(Workspace::root() + QStringLiteral("/settings.json")).contains("interviewComplete"));
+    EXPECT_FALSE(QFileInfo::exists(AppState::shared().root + QStringLiteral("/brand-interview.json")));
     view.expectNoWarnings();
 }
 

@@ -230,7 +230,8 @@ TEST_F(BrandInterviewTest, AFailedOpenerLeavesAnEmptyHistoryAndTheNextAnswerIsOp
     ASSERT_EQ(interview->lines().size(), 1);
     EXPECT_TRUE(interview->lines().constFirst().text.startsWith(QStringLiteral("\u26A0\uFE0F ")));
     EXPECT_EQ(interview->lines().constFirst().text,
-              QStringLiteral("\u26A0\uFE0F ") + (AIError{AIError::Kind::Server, {}}.errorDescription()));
+              QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't answer. "
+                             "Nothing is wrong on your computer. Type your answer again in a minute."));
     EXPECT_EQ(world.successes, 0);
     EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("HTTP 503"));
 
@@ -242,6 +243,32 @@ TEST_F(BrandInterviewTest, AFailedOpenerLeavesAnEmptyHistoryAndTheNextAnswerIsOp
     resumed->appear();
     EXPECT_EQ(bubbles(*resumed),
               (QStringList{QStringLiteral("you: I coach founders."), QStringLiteral("ai: Welcome! Who do you help?")}));
+}
+
+// No service address: nothing is sent when the step shows, and an answer
+// typed anyway is told the missing address (logged as a server error).
+TEST_F(BrandInterviewTest, WithoutAServiceAddressNothingIsSent)
+{
+    BrandInterview::Options options = world.options();
+    options.ai.apiURL = QString();
+    BrandInterview interview(options);
+    EXPECT_FALSE(interview.hasService());
+    EXPECT_TRUE(make()->hasService());
+    interview.appear();
+    EXPECT_FALSE(interview.busy());
+    EXPECT_TRUE(interview.lines().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(world.historyPath()));
+
+    interview.send(QStringLiteral("I coach founders."));
+    ASSERT_TRUE(settle(interview));
+    EXPECT_EQ(bubbles(interview),
+              (QStringList{QStringLiteral("you: I coach founders."),
+                           QStringLiteral("ai: \u26A0\uFE0F The brand interview needs the Kestova service, and this copy "
+                                          "of Kestova has no address for it (\"apiURL\" in the bundle's config.json).")}));
+    EXPECT_TRUE(world.server.requests().isEmpty());
+    EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log"))
+                    .contains("] server\nno API URL configured\n"));
+    EXPECT_FALSE(interview.complete());
 }
 
 // A history file that does not read is kept beside the new one.

@@ -145,7 +145,8 @@ TEST_F(AIClientTest, UnusableAddressesSendNothing)
         SCOPED_TRACE(address.toStdString());
         const AIClient ai = client(address);
         EXPECT_EQ(std::get<AIError>(search(ai, AIRequest::Mode::Now)),
-                  (AIError{AIError::Kind::Server, QStringLiteral("no API URL configured")}));
+                  AIError::missingAddress());
+        EXPECT_FALSE(ai.hasAddress());
         EXPECT_EQ(std::get<AIError>(offMain([&] { return ai.style(QStringLiteral("d"), std::nullopt); })).details,
                   QStringLiteral("no API URL configured"));
     }

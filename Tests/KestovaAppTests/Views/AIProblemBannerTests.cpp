@@ -53,6 +53,24 @@ TEST_F(AIProblemBannerTest, EachKindOffscreen)
     }
 }
 
+// The run banner for a copy with no service address: that, not a busy
+// server.
+TEST_F(AIProblemBannerTest, AMissingAddressOffscreen)
+{
+    AIProblemBannerModel model(AIError::missingAddress(), &health);
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("AIProblemBanner"),
+                          {{QStringLiteral("banner"), QVariant::fromValue(&model)}}, 520));
+    EXPECT_EQ(view.find(QStringLiteral("title"))->property("text").toString(),
+              QStringLiteral("Not connected to the Kestova service"));
+    EXPECT_EQ(view.find(QStringLiteral("explanation"))->property("text").toString(),
+              QStringLiteral("Discovering content needs the Kestova service, and this copy of Kestova has no address "
+                             "for it (\"apiURL\" in the bundle's config.json)."));
+    EXPECT_EQ(model.kind(), QStringLiteral("server"));
+    view.savePng(QStringLiteral("ai-problem-banner-no-address"));
+    view.expectNoWarnings();
+}
+
 TEST_F(AIProblemBannerTest, LongExplanationWrapsAndPushesTheButtonsDown)
 {
     AIProblemBannerModel model({AIError::Kind::Server, QString()}, &health);

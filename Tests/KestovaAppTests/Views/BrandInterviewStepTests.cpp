@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "WaitFor.h"
 
+#include <QFileInfo>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,66 @@ TEST_F(BrandInterviewStepTest, FinishingMakesTheStepReady)
     EXPECT_TRUE(step->property("ready").toBool());
     EXPECT_TRUE(shown(view, "savedLine"));
     EXPECT_TRUE(shown(view, "transcript"));
+    view.expectNoWarnings();
+}
+
+// No service address: one sentence in place of the chat, nothing sent, and
+// the step may be passed with the profile left as it was.
+TEST_F(BrandInterviewStepTest, WithoutAServiceTheStepSaysSoAndMayBePassed)
+{
+    BrandInterview::Options options = world.options();
+    options.ai.apiURL = QString();
+    BrandInterview offline(options);
+    for (const bool inSettings : {false, true}) {
+        SCOPED_TRACE(inSettings);
+        QmlView view;
+        QQuickItem *step = view.load(QStringLiteral("Kestova"), QStringLiteral("BrandInterviewStep"),
+                                     {{QStringLiteral("interview"), QVariant::fromValue(&offline)},
+                                      {QStringLiteral("styleCard"), QVariant::fromValue(&card)},
+                                      {QStringLiteral("inSettings"), inSettings}},
+                                     760);
+        ASSERT_TRUE(step);
+        view.grab();
+        EXPECT_TRUE(step->property("ready").toBool());
+        EXPECT_TRUE(shown(view, "noService"));
+        EXPECT_FALSE(shown(view, "chatBox"));
+        EXPECT_FALSE(shown(view, "startOver"));
+        EXPECT_FALSE(shown(view, "savedLine"));
+        EXPECT_TRUE(shown(view, "writingStyle"));
+        EXPECT_EQ(view.find(QStringLiteral("noServiceText"))->property("text").toString(),
+                  inSettings ? QStringLiteral("This copy of Kestova isn't connected to the Kestova service that writes "
+                                              "your brand profile, so the interview opens here once it is.")
+                             : QStringLiteral("This copy of Kestova isn't connected to the Kestova service that writes "
+                                              "your brand profile. Continue now; the interview waits for you in "
+                                              "Settings \u2192 Brand."));
+        view.savePng(inSettings ? QStringLiteral("brand-step-no-service-settings")
+                                : QStringLiteral("brand-step-no-service"));
+        view.expectNoWarnings();
+    }
+    EXPECT_FALSE(offline.busy());
+    EXPECT_TRUE(world.server.requests().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(world.historyPath()));
+    EXPECT_FALSE(offline.complete());
+}
+
+// A configured service that fails: the interview's own words in the chat,
+// and the step waits for the service (not ready).
+TEST_F(BrandInterviewStepTest, AFailingServiceKeepsTheStepWaiting)
+{
+    world.server.enqueue(HttpsTestServer::reply(503, "down"));
+    QmlView view;
+    QQuickItem *step = load(view);
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(waitFor([&] { return !interview.busy(); }));
+    view.grab();
+    EXPECT_FALSE(step->property("ready").toBool());
+    EXPECT_TRUE(shown(view, "chatBox"));
+    EXPECT_FALSE(shown(view, "noService"));
+    ASSERT_EQ(interview.lines().size(), 1);
+    EXPECT_EQ(interview.lines().constFirst().text,
+              QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't answer. "
+                             "Nothing is wrong on your computer. Type your answer again in a minute."));
+    view.savePng(QStringLiteral("brand-step-service-failed"));
     view.expectNoWarnings();
 }
 

@@ -350,6 +350,25 @@ TEST_F(PostRewriteTest, RepliesFailuresAndAGoneCard)
     EXPECT_EQ(changed.size(), 1);
 }
 
+// No service address: the card tells it, and the post stays as it was.
+TEST_F(PostRewriteTest, WithoutAServiceAddressTheCardSaysSo)
+{
+    rewrite = [](const SocialPost &post, const QString &mode) {
+        return AIClient(AIClient::Options{.apiURL = QString(),
+                                          .auth = [] { return QJsonObject(); },
+                                          .writingStyle = [] { return std::nullopt; }})
+            .rewritePost(post, mode);
+    };
+    settle();
+    const QByteArray before = readFile(postsPath());
+    actions.rewrite(stem, stored(), u"shorter"_s);
+    ASSERT_TRUE(waitFor([&] { return actions.busy(key).isEmpty(); }, 60000));
+    EXPECT_EQ(actions.error(key), u"Rewriting a post needs the Kestova service, and this copy of Kestova has no "
+                                  u"address for it (\"apiURL\" in the bundle's config.json)."_s);
+    EXPECT_EQ(readFile(postsPath()), before);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 // The real picture script in a ready workspace.
 class PostImageActionTest : public ::testing::Test
 {

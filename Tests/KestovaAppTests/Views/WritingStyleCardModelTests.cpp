@@ -110,4 +110,20 @@ TEST_F(WritingStyleCardTest, AFailedRewriteKeepsTheText)
     EXPECT_EQ(model->text(), QStringLiteral("Mine."));
 }
 
+// No service address: the card says so, names where the address goes and
+// keeps the text.
+TEST_F(WritingStyleCardTest, WithoutAServiceAddressTheCardSaysSo)
+{
+    AIClient::Options ai = world.ai();
+    ai.apiURL = QString();
+    WritingStyleCardModel model(WritingStyleCardModel::Services{.workspace = {}, .ai = ai});
+    model.setText(QStringLiteral("Mine."));
+    model.rewrite();
+    ASSERT_TRUE(waitFor([&] { return !model.busy(); }));
+    EXPECT_EQ(model.status(), QStringLiteral("Rewriting your writing style needs the Kestova service, and this copy of "
+                                             "Kestova has no address for it (\"apiURL\" in the bundle's config.json)."));
+    EXPECT_EQ(model.text(), QStringLiteral("Mine."));
+    EXPECT_TRUE(world.server.requests().isEmpty());
+}
+
 } // namespace
