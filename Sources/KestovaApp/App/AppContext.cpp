@@ -22,6 +22,7 @@
 #include "RecorderAgent/RunningApplications.h"
 #include "Rendering/LookPreviews.h"
 #include "Rendering/RenderQueueRunner.h"
+#include "Rendering/TemplateLibrary.h"
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "Scheduler/SchedulerAgent.h"
 #include "State/AppConfig.h"
@@ -109,6 +110,8 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
     m_review->setSuccessMoment([this] { m_referrals->successMoment(); });
+    m_review->setOtherUnreadable(&TemplateLibrary::unreadableLooks);
+    m_review->reload(); // the first read, begun before, didn't look for them
     m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(m_review.get(), Workspace::root());
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,

@@ -2,7 +2,6 @@
 
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/LedgerFile.h"
-#include "Rendering/TemplateLibrary.h"
 #include "State/AppState.h"
 #include "State/WorkspaceSettings.h"
 
@@ -114,7 +113,8 @@ void ReviewStore::setMessageText(const QString &text)
     setMessage(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
-ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &workspace)
+ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &workspace,
+                                        const UnreadableFinder &otherUnreadable)
 {
     Snapshot snapshot{.ledger = LedgerFile::read(root),
                       .status = SchedulerStatus::load(root),
@@ -143,7 +143,8 @@ ReviewStore::Snapshot ReviewStore::read(const QString &root, const QString &work
     if (AutoScheduleSettings::read(root).unreadable)
         snapshot.unreadable.append(root + QStringLiteral("/autoschedule.json"));
     // Not the scheduler's, but the banner is the one place that names them.
-    snapshot.unreadable.append(TemplateLibrary::unreadableLooks(workspace));
+    if (otherUnreadable)
+        snapshot.unreadable.append(otherUnreadable(workspace));
     return snapshot;
 }
 
@@ -181,9 +182,9 @@ template <typename Work, typename Done> void ReviewStore::enqueue(Work work, Don
 {
     ++m_jobs;
     m_worker.start([self = QPointer(this), root = m_root, workspace = m_workspace, work = std::move(work),
-                    done = std::move(done)]() mutable {
+                    done = std::move(done), otherUnreadable = m_otherUnreadable]() mutable {
         auto result = work();
-        Snapshot snapshot = read(root, workspace);
+        Snapshot snapshot = read(root, workspace, otherUnreadable);
         // Back on the main thread, where the guard is read.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

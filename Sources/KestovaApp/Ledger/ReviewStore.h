@@ -61,6 +61,10 @@ public:
     // pending request. `successMoment()`: the user reached a success moment.
     void setRunSoon(std::function<void(double)> runSoon) { m_runSoon = std::move(runSoon); }
     void setSuccessMoment(std::function<void()> successMoment) { m_successMoment = std::move(successMoment); }
+    // Other files of the workspace that don't read (the custom looks), found
+    // with each reload off the main thread and listed after the scheduler's.
+    using UnreadableFinder = std::function<QStringList(const QString &workspace)>;
+    void setOtherUnreadable(UnreadableFinder finder) { m_otherUnreadable = std::move(finder); }
 
     const ReelLedger &ledger() const { return m_ledger; }
     // Whether `ledger()` is what reels.json holds: false before the first
@@ -74,8 +78,7 @@ public:
     const QList<PublishChannel> &channels() const { return m_channels; }
     // The paths of the scheduler's files the last reload found present but
     // unreadable, in this order: reels.json, settings.json, channels.json,
-    // autoschedule.json; then the custom looks of the workspace that don't
-    // read.
+    // autoschedule.json; then those `setOtherUnreadable` finds.
     const QStringList &unreadableFiles() const { return m_unreadable; }
     const std::optional<SchedulerStatus> &status() const { return m_status; }
     const std::optional<QString> &message() const { return m_message; }
@@ -118,7 +121,7 @@ Q_SIGNALS:
 
 private:
     struct Snapshot;
-    static Snapshot read(const QString &root, const QString &workspace);
+    static Snapshot read(const QString &root, const QString &workspace, const UnreadableFinder &otherUnreadable);
     void apply(const Snapshot &snapshot);
     // Runs `work` on the worker, then a read; on the main thread the read is
     // applied and `done` gets the work's result, while the store lives.
@@ -133,6 +136,7 @@ private:
     QString m_workspace;
     Clock m_clock;
     std::function<void(double)> m_runSoon;
+    UnreadableFinder m_otherUnreadable;
     std::function<void()> m_successMoment;
     ReelLedger m_ledger;
     enum class LedgerState { notYetRead, read, unreadable };

@@ -305,7 +305,7 @@ QImage RecordingStore::thumbnail(const QString &stem)
                                         [&](const Recording &listed) { return listed.stem == stem; });
     if (recording != m_recordings.cend())
         startThumbnail(*recording);
-    return m_thumbnails.value(stem); // one of a recording without video is there at once
+    return {};
 }
 
 void RecordingStore::startProbe(const Recording &recording)
@@ -398,18 +398,21 @@ void RecordingStore::startThumbnail(const Recording &recording)
     if (m_thumbing.contains(recording.stem))
         return;
     m_thumbing.insert(recording.stem);
-    if (recording.videoMissing) {
-        // The video is gone: only a kept still or an earlier thumbnail can stand in.
-        QImage image = loadImage(m_stateDir + QStringLiteral("/stills/") + recording.stem + QStringLiteral(".jpg"));
-        if (image.isNull())
-            image = loadImage(m_thumbsDir + u'/' + recording.stem + QStringLiteral(".jpg"));
-        finishThumbnail(recording.stem, image);
-        return;
-    }
+    // Always handed back later, never while a reader is asking: a row's
+    // binding that asks must not see the store change under it.
     const QPointer<RecordingStore> self(this);
-    m_mediaPool.start([self, stem = recording.stem, url = recording.url, thumbsDir = m_thumbsDir] {
-        const std::optional<QByteArray> bytes = VideoMetadata::thumbnail(url, stem, thumbsDir, thumbnailMaxWidth);
-        const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    m_mediaPool.start([self, stem = recording.stem, url = recording.url, videoMissing = recording.videoMissing,
+                       thumbsDir = m_thumbsDir, stateDir = m_stateDir] {
+        QImage image;
+        if (videoMissing) {
+            // The video is gone: only a kept still or an earlier thumbnail can stand in.
+            image = loadImage(stateDir + QStringLiteral("/stills/") + stem + QStringLiteral(".jpg"));
+            if (image.isNull())
+                image = loadImage(thumbsDir + u'/' + stem + QStringLiteral(".jpg"));
+        } else if (const std::optional<QByteArray> bytes =
+                       VideoMetadata::thumbnail(url, stem, thumbsDir, thumbnailMaxWidth)) {
+            image = QImage::fromData(*bytes);
+        }
         onMainThread(self, [stem, image](RecordingStore &store) { store.finishThumbnail(stem, image); });
     });
 }

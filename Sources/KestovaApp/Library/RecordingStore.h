@@ -56,7 +56,7 @@ public:
     // The thumbnails in memory now: those asked for lately.
     const QHash<QString, QImage> &thumbnails() const { return m_thumbnails; }
     // The stem's thumbnail; while it is still being made an empty image,
-    // and `thumbnailsChanged` once it is there. Main thread.
+    // and `thumbnailsChanged` later, once it is there. Main thread.
     QImage thumbnail(const QString &stem);
     QString recordingsDir() const { return m_recordingsDir; }
     QString workspace() const { return m_workspace; }

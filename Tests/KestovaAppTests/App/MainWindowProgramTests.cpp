@@ -324,8 +324,8 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
 }
 
 // Ctrl+, opens the settings; on its "Brand" page a saved profile shows as
-// saved, and an answer typed there gets the warning of a build that names
-// no AI service (its config.json has no apiURL), with nothing lost.
+// saved, and a build that names no AI service (its config.json has no
+// apiURL) says so there instead of offering an interview that can't answer.
 TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
 {
     finishWizard();
@@ -348,14 +348,16 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
     }));
     savePng(QStringLiteral("settings-brand-saved-profile"), settings);
 
-    // The first field of the page is the answer's.
+    // Without a service address the page says so in place of the chat:
+    // what is typed and Return send nothing, and nothing fails.
     const QString history = AppState::shared().root + QStringLiteral("/brand-interview.json");
     keys({QStringLiteral("Tab")});
     type(QStringLiteral("Make it warmer"));
     keys({QStringLiteral("Return")});
-    ASSERT_TRUE(waitFor([&] { return readFile(history) == R"([{"role":"user","content":"START_BRAND_INTERVIEW"}])"; }));
-    EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
-    savePng(QStringLiteral("settings-brand-warning"), settings);
+    savePng(QStringLiteral("settings-brand-no-service"), settings);
+    EXPECT_FALSE(QFileInfo::exists(history));
+    EXPECT_FALSE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
+    EXPECT_EQ(x11.mapped(QStringLiteral("Settings")).size(), 1) << "Return doesn't close Settings";
 }
 
 // Offline, at the window's smallest size: the first-run check says the

@@ -3,13 +3,14 @@
 // The build's `kestova` in a program folder of its own, so that a test of
 // the program as it starts reaches no host outside the machine: the same
 // executable (hard-linked where the file system allows, else copied), its
-// recorder and update helper linked beside it, and a bundle whose entries
+// update helper linked beside it, and a bundle whose entries
 // are the build's but whose config.json names an update address on this
 // machine. The program doesn't trust that address, so its update check at
 // launch fails at once ("untrusted update address"), as it would offline,
-// without a lookup.
+// without a lookup. The recorder stays out of it: with no user service
+// manager here the program would start it, and its windows would cover the
+// one under test.
 
-#include "RecorderAgent/RecorderEnvironment.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -47,9 +48,6 @@ inline QString offlineProgram(const QString &folder)
         QJsonDocument::fromJson(readFile(built.absolutePath() + bundleName + QStringLiteral("/config.json"))).object();
     config.insert(QStringLiteral("updateURL"), offlineUpdateURL);
     writeFile(bundle + QStringLiteral("/config.json"), QJsonDocument(config).toJson());
-    const QString recorder = RecorderEnvironment::shippedRecorder(built.absolutePath());
-    if (!recorder.isEmpty() && !QFile::link(recorder, folder + QStringLiteral("/kestova-recorder")))
-        return {};
     const QString helper = built.absolutePath() + QStringLiteral("/kestova-update-helper");
     if (QFileInfo::exists(helper) && !QFile::link(helper, folder + QStringLiteral("/kestova-update-helper")))
         return {};

@@ -26,6 +26,9 @@ protected:
         fake.setInviteOutcomes({{QStringLiteral("ben@x.io"), QStringLiteral("already_invited")}}, 26);
         finishWizard();
         install(fake.apiURL());
+        // With no user service manager here the program would start the
+        // recorder itself, and its windows would cover the one under test.
+        ASSERT_TRUE(QFile::remove(prefix() + QStringLiteral("/bin/kestova-recorder")));
     }
 
     // No vault on this bus: the requests go without a token.

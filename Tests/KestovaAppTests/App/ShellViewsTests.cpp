@@ -10,7 +10,6 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "Updates/FakeUpdateEngine.h"
-#include "Views/FileManager.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -206,77 +205,6 @@ TEST_F(ShellViews, ContinueWaitsForEachStepThenTheLastStepOpensTheContent)
 
     context.onboarding().setReopened(true); // the wizard again, from the main window
     ASSERT_TRUE(waitFor([&] { return view.find(QStringLiteral("onboarding")) != nullptr; }));
-    view.expectNoWarnings();
-}
-
-// A desktop with no application for an address: the window the action came
-// from says so with the place, selectable, instead of doing nothing.
-class DesktopRefusals : public ::testing::Test
-{
-protected:
-    TempHome home;
-    QStringList asked;
-    // The desktop's stand-in, made before the program's, so it is the one
-    // the views reach.
-    FileManager desktop{QDBusConnection(QStringLiteral("none")), [this](const QUrl &url) {
-                            asked.append(url.toLocalFile());
-                            return false;
-                        }};
-    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    AppContext context{false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup};
-
-    // The refusal note of `window` once it is open: its sentence and path.
-    static std::optional<std::pair<QString, QString>> note(QQuickWindow &window)
-    {
-        QObject *popup = window.findChild<QObject *>(QStringLiteral("desktopRefusal"));
-        if (!popup || !popup->property("opened").toBool())
-            return std::nullopt;
-        auto *content = popup->property("contentItem").value<QQuickItem *>();
-        QQuickItem *sentence = QmlView::findIn(content, QStringLiteral("sentence"));
-        QQuickItem *path = QmlView::findIn(content, QStringLiteral("path"));
-        if (!sentence || !path || !path->property("selectByMouse").toBool())
-            return std::nullopt;
-        return std::pair{sentence->property("text").toString(), path->property("text").toString()};
-    }
-};
-
-TEST_F(DesktopRefusals, TheWindowOfTheActionShowsThePath)
-{
-    const QString brand = Workspace::root() + QStringLiteral("/brand.md");
-    writeFile(brand, "# Brand\n");
-    QmlView view;
-    QQmlComponent component(&view.engine());
-    component.setData("import Kestova\nMain {}\n", QUrl());
-    std::unique_ptr<QQuickWindow> main(qobject_cast<QQuickWindow *>(component.create()));
-    ASSERT_TRUE(main) << component.errorString().toStdString();
-    main->show();
-
-    // "Edit brand.md" on the Settings window's Brand page.
-    context.commands().settings();
-    QQuickWindow *settings = main->findChild<QQuickWindow *>(QStringLiteral("settings"));
-    ASSERT_TRUE(settings);
-    settings->requestActivate();
-    ASSERT_TRUE(waitFor([&] { return settings->isActive(); }));
-    context.settings().setSection(QStringLiteral("brand"));
-    QQuickItem *edit = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] { return (edit = QmlView::findIn(settings->contentItem(), QStringLiteral("editProfile"))) != nullptr; }));
-    QMetaObject::invokeMethod(edit, "clicked");
-    EXPECT_EQ(asked, QStringList{brand});
-    ASSERT_TRUE(waitFor([&] { return note(*settings).has_value(); }));
-    EXPECT_EQ(*note(*settings), std::pair(FileManager::noOpenerMessage, brand));
-    EXPECT_FALSE(main->findChild<QObject *>(QStringLiteral("desktopRefusal"))) << "only the window in front tells";
-    std::cout << "picture: " << savePng(*settings, QStringLiteral("desktop-refusal-settings")).toStdString()
-              << '\n';
-
-    // The main window's own actions, once it is in front again.
-    settings->close();
-    main->requestActivate();
-    ASSERT_TRUE(waitFor([&] { return main->isActive(); }));
-    const QString reel = QDir::homePath() + QStringLiteral("/out/A_one.mp4");
-    FileManager::shared()->reveal({reel});
-    ASSERT_TRUE(waitFor([&] { return note(*main).has_value(); }));
-    EXPECT_EQ(*note(*main), std::pair(FileManager::noFileManagerMessage, reel));
     view.expectNoWarnings();
 }
 

@@ -47,11 +47,13 @@ inline bool rotated(const QString &input, const QString &output, int degrees)
                   output);
 }
 
-// An audio-only AAC file of a sine tone.
+// An audio-only file of a sine tone: AAC, or MP3 for a .mp3.
 inline bool audio(const QString &output, double seconds)
 {
+    // MP3 where the name asks for it: its container holds nothing else.
+    const QString codec = output.endsWith(QStringLiteral(".mp3")) ? QStringLiteral("libmp3lame") : QStringLiteral("aac");
     return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("sine=duration=%1").arg(seconds), QStringLiteral("-c:a"), QStringLiteral("aac")},
+                   QStringLiteral("sine=duration=%1").arg(seconds), QStringLiteral("-c:a"), codec},
                   output);
 }
 

@@ -152,7 +152,7 @@ TEST_F(RecordingImporterTest, RefusedSources)
     QDir().mkpath(source(QStringLiteral("folder.mp4")));
     // A pipe named like a video has no writer: opening it must not wait for one.
     ASSERT_EQ(::mkfifo(QFile::encodeName(source(QStringLiteral("x.mp4"))).constData(), 0600), 0);
-    writeFile(source(QStringLiteral("empty.mp4")));
+    writeFile(source(QStringLiteral("empty.mp4")), QByteArray());
     writeFile(source(QStringLiteral("notes.mov")), "Agenda\n1. Budget\n2. Hiring\n");
     ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), source(QStringLiteral("passwd.mp3"))));
     // The first half of a video whose index is written last, as a recorder

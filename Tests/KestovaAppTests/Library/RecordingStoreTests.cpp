@@ -224,6 +224,7 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     EXPECT_EQ(store.recordings().at(0).status.kind, Recording::Status::Kind::Recording);
     // Probes are started as the scan is applied: none for this one.
     EXPECT_FALSE(store.isProbing(QStringLiteral("2025-03-01_1015")));
+    ASSERT_TRUE(waitFor([&] { return !store.thumbnail(QStringLiteral("2025-02-01_0900")).isNull(); }));
     EXPECT_EQ(store.thumbnail(QStringLiteral("2025-02-01_0900")).size(), QSize(32, 18));
     ASSERT_TRUE(waitFor([&] { return !store.thumbnail(QStringLiteral("2025-03-01_1015")).isNull(); }));
     EXPECT_FALSE(store.recordings().at(0).probe);
@@ -431,7 +432,7 @@ TEST_F(RecordingStoreTest, ADamagedProbeCacheIsRebuiltNotTrusted)
                                  .arg(info.lastModified().toMSecsSinceEpoch())
                                  .toUtf8();
     for (const QByteArray &damaged : {QByteArray("{\"version\": 1, \"entries\": [") + entry + ", {\"path\": 3}]}",
-                                      QByteArray("{\"version\": 1, \"entries\": [") + entry},
+                                      QByteArray("{\"version\": 1, \"entries\": [") + entry,
                                       QByteArray("{\"version\": 2, \"entries\": [") + entry + "]}"}) {
         SCOPED_TRACE(damaged.constData());
         writeFile(cachePath, damaged);
@@ -465,13 +466,17 @@ TEST_F(RecordingStoreTest, ThumbnailsAreMadeWhenAskedForAndOnlyTheLatestStayInMe
     ASSERT_EQ(store.recordings().size(), count);
     EXPECT_TRUE(store.thumbnails().isEmpty()); // nothing shown, nothing made
 
-    for (const QString &stem : std::as_const(stemsAsked))
-        EXPECT_FALSE(store.thumbnail(stem).isNull()) << qPrintable(stem);
+    // Asked one after another, as rows scrolled past: each comes later.
+    for (const QString &stem : std::as_const(stemsAsked)) {
+        EXPECT_TRUE(store.thumbnail(stem).isNull()) << "made while asked: " << qPrintable(stem);
+        ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(stem); })) << qPrintable(stem);
+    }
     EXPECT_EQ(store.thumbnails().size(), RecordingStore::thumbnailsKept);
     // The first asked went; asking again brings it back and sends the next oldest.
     EXPECT_FALSE(store.thumbnails().contains(stemsAsked.first()));
     EXPECT_TRUE(store.thumbnails().contains(stemsAsked.last()));
-    EXPECT_FALSE(store.thumbnail(stemsAsked.first()).isNull());
+    (void)store.thumbnail(stemsAsked.first());
+    ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(stemsAsked.first()); }));
     EXPECT_EQ(store.thumbnails().size(), RecordingStore::thumbnailsKept);
-    EXPECT_TRUE(store.thumbnails().contains(stemsAsked.first()));
+    EXPECT_FALSE(store.thumbnails().contains(stemsAsked.at(count - RecordingStore::thumbnailsKept)));
 }

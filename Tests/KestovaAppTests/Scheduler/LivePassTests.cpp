@@ -213,8 +213,9 @@ TEST(LiveSchedulerPass, ADraftInBufferThatNoEntryHoldsIsAdoptedWhenItIsTheOneWit
         } else {
             EXPECT_NE(post.postId, QStringLiteral("orphan-0"));
         }
-        if (row.orphanTexts.size() == 2)
+        if (row.orphanTexts.size() == 2) {
             EXPECT_TRUE(schedulerLog(world).contains(
                 QStringLiteral("2 drafts in Buffer on One match rec/01_a.mp4 and none is recorded; none adopted")));
+        }
     }
 }

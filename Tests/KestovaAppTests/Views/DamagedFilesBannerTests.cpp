@@ -6,6 +6,7 @@
 #include "Ledger/ReviewStore.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "Rendering/TemplateLibrary.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
 
@@ -113,6 +114,7 @@ TEST_F(DamagedFilesBannerTest, OffscreenCard)
 
 TEST_F(DamagedFilesBannerTest, NamesACustomLookThatCantBeRead)
 {
+    store.setOtherUnreadable(&TemplateLibrary::unreadableLooks); // as the program does
     writeFile(workspace() + u"/templates/custom-4.json"_s, "{\"name\": \"Bo");
     writeFile(workspace() + u"/templates/custom-5.json"_s, "{\"name\": \"Fine\"}");
     reload();

@@ -151,7 +151,7 @@ TEST_F(RecordingsSidebarView, StillsAreMadeForTheRowsThatComeIntoView)
     for (int day = 1; day <= 40; ++day) {
         const QString stem = QDate(2026, 10, 1).addDays(40 - day).toString(QStringLiteral("yyyy-MM-dd_1000"));
         QImage still(64, 36, QImage::Format_RGB32);
-        still.fill(QColor::fromHsv(day * 9, 180, 200));
+        still.fill(QColor::fromHsv(day * 9 % 360, 180, 200));
         ASSERT_TRUE(still.save(home.path(QStringLiteral("state/stills/") + stem + QStringLiteral(".jpg"))));
         calls.append(Recording{.stem = stem,
                                .url = QStringLiteral("/v/") + stem + QStringLiteral(".mp4"),

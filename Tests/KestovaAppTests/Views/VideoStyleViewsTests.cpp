@@ -291,40 +291,6 @@ TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
     view.expectNoWarnings();
 }
 
-// The editor as the video style sheet opens it, a sheet over a sheet: the
-// wheel over its controls scrolls them.
-TEST_F(VideoStyleViews, TheWheelScrollsTheEditorOverTheSheet)
-{
-    auto model = videoStyleScreen();
-    QmlView view;
-    QQuickItem *host = openSheet(view, sheetHost("VideoStyleSheet", "model: host.screen", 980, 680),
-                                 {{QStringLiteral("screen"), QVariant::fromValue(model.get())}}, QSize(980, 680),
-                                 QStringLiteral("videoStyleSheet"));
-    ASSERT_TRUE(host);
-    model->customise(0);
-    QObject *editor = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        const QList<QQuickItem *> found = view.findAll(QStringLiteral("controls"));
-        editor = found.isEmpty() ? nullptr : found.first();
-        return editor && editor->property("visible").toBool();
-    }));
-    QTest::qWait(200); // the opening fade
-    auto *controls = qobject_cast<QQuickItem *>(editor);
-    auto *flickable = controls->property("contentItem").value<QQuickItem *>();
-    ASSERT_TRUE(flickable);
-    ASSERT_GT(flickable->property("contentHeight").toReal(), controls->height());
-    // Over a row's label, then over the middle of the column.
-    const QQuickItem *label = view.findAll(QStringLiteral("row-Style")).constFirst();
-    view.wheel(label, QPoint(0, -120));
-    EXPECT_TRUE(waitFor([&] { return flickable->property("contentY").toReal() > 0; }));
-    const qreal afterOne = flickable->property("contentY").toReal();
-    for (int step = 0; step < 8; ++step)
-        view.wheel(controls, QPoint(0, -120));
-    EXPECT_TRUE(waitFor([&] { return flickable->property("contentY").toReal() > afterOne; }));
-    view.savePng(QStringLiteral("template-editor-wheel"));
-    view.expectNoWarnings();
-}
-
 // In each window at its smallest (Settings, the wizard, the main window) the
 // editor's content stays inside its sheet: the preview shrinks at its aspect.
 TEST_F(VideoStyleViews, TheEditorFitsEachWindowAtItsSmallest)

@@ -183,8 +183,9 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
         QCoreApplication::processEvents();
         EXPECT_GE(window->minimumHeight(), window->heightForWidth(window->width()));
         for (const QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisibleTo(window))
+            if (label->isVisibleTo(window)) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
         }
     };
     textsShowWhole();
@@ -207,8 +208,9 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     // Every button shows its whole title while recording, quitting too.
     QCoreApplication::processEvents();
     for (const QPushButton *button : window->findChildren<QPushButton *>()) {
-        if (button->isVisibleTo(window))
+        if (button->isVisibleTo(window)) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
     }
     // The folder's size grows with the recording's file.
     const QString sizeAtStart = tray.delegate().model().folderSizeText();
