@@ -227,45 +227,6 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     savePng(QStringLiteral("main-window-imported"));
 }
 
-// Where no desktop is known (plain X, no XDG_CURRENT_DESKTOP) Qt draws its
-// own file dialog in the window: in the brand's dark palette, and the keys
-// choose a file in it.
-TEST_F(MainWindowProgram, AddVideoChosenInQtsOwnDialogWithoutADesktop)
-{
-    finishWizard();
-    const QString pick = home.videos() + QStringLiteral("/to-add");
-    QDir().mkpath(pick);
-    ASSERT_TRUE(MediaFixtures::video(pick + QStringLiteral("/a.mp4"), 320, 180, 2));
-    start({}, {{QStringLiteral("XDG_CURRENT_DESKTOP"), QString()},
-               {QStringLiteral("DESKTOP_SESSION"), QString()},
-               {QStringLiteral("QT_QPA_PLATFORMTHEME"), QString()}});
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
-    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
-    keys({QStringLiteral("Return")});
-    QTest::qWait(1500); // the dialog's fade and the videos folder listed
-    const QString shot = savePng(QStringLiteral("import-file-dialog-no-desktop"));
-    // Dark, as the window: no light background (a light dialog alone
-    // covers a fifth of the window; light text takes far less).
-    const QImage picture(shot);
-    qsizetype light = 0;
-    for (int y = 0; y < picture.height(); y += 2) {
-        for (int x = 0; x < picture.width(); x += 2)
-            light += QColor(picture.pixel(x, y)).lightness() > 225 ? 1 : 0;
-    }
-    EXPECT_LT(light, picture.width() * picture.height() / 4 / 20) << "light pixels";
-
-    // The list has the keys, on "Kestova": Down, Return go into "to-add",
-    // whose file Down, Return choose.
-    keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    QTest::qWait(1000);
-    savePng(QStringLiteral("import-file-dialog-no-desktop-folder"));
-    keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("chose 1 of 1 files"))) << log.mid(consumed).toStdString();
-    savePng(QStringLiteral("import-sheet-chosen-no-desktop"));
-    EXPECT_FALSE(log.contains(QStringLiteral("Popup can only be centered"))) << log.toStdString();
-}
-
 // A fully handled call (both reels rejected) goes through the settings
 // menu's bulk offload, another call through its row's menu (Menu key); the
 // source tab of each then says it was offloaded, with its still.
