@@ -302,14 +302,22 @@ TEST_F(QuitWhileLookingUp, InANetworkNamespaceWhoseDnsServerStaysSilent)
     const QString resolv = home.path(QStringLiteral("resolv.conf"));
     writeFile(resolv, "nameserver 127.0.0.1\n");
     // The stub takes every query on port 53 of the namespace's loopback and
-    // answers none; it marks the first one, and ends with the program.
+    // answers none; it marks the first one, and ends with the program. It
+    // says through a pipe whether it listens, which the shell waits for.
     const QString stub = QStringLiteral(
         "import os, socket, sys\n"
         "parent = os.getppid()\n"
         "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-        "s.bind(('127.0.0.1', 53))\n"
+        "try:\n"
+        "    s.bind(('127.0.0.1', 53))\n"
+        "    state = 'listening'\n"
+        "except OSError:\n"
+        "    state = 'failed'\n"
+        "with open(sys.argv[2], 'w') as ready:\n"
+        "    ready.write(state + '\\n')\n"
+        "if state != 'listening':\n"
+        "    sys.exit(1)\n"
         "s.settimeout(0.2)\n"
-        "open(sys.argv[2], 'w').close()\n"
         "while os.getppid() == parent:\n"
         "    try:\n"
         "        s.recvfrom(4096)\n"
@@ -319,8 +327,10 @@ TEST_F(QuitWhileLookingUp, InANetworkNamespaceWhoseDnsServerStaysSilent)
     const QString script = QStringLiteral(
         "ip link set lo up || exit 1\n"
         "mount --bind \"$0\" /etc/resolv.conf || exit 1\n"
+        "mkfifo \"$3\" || exit 1\n"
         "python3 -c \"$1\" \"$2\" \"$3\" &\n"
-        "while [ ! -e \"$3\" ]; do sleep 0.05; done\n"
+        "read state < \"$3\"\n"
+        "[ \"$state\" = listening ] || exit 1\n"
         "shift 3; exec \"$@\"");
     quitWhileLookingUp(QStringLiteral("unshare"),
                        {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("--propagation"),

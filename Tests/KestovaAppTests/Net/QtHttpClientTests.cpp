@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,19 +93,30 @@ TEST_F(UnendingReply, ATrickleThatNeverFallsSilentStopsAtTheDeadline)
 namespace {
 
 // A resolver that never answers, as one behind a DNS server that stays
-// silent; `asked` counts the look-ups that began.
-struct SilentResolver
+// silent; `asked` counts the look-ups that began. Its look-ups are let go,
+// with no answer, only when the test ends.
+class SilentResolver
 {
-    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+public:
+    SilentResolver() = default;
+    SilentResolver(const SilentResolver &) = delete;
+    SilentResolver &operator=(const SilentResolver &) = delete;
+    ~SilentResolver() { m_release.set_value(); }
 
     QtHttpClient::Lookup lookup() const
     {
-        return [asked = asked](const QString &) -> QList<QHostAddress> {
+        return [asked = asked, released = m_released](const QString &) -> QList<QHostAddress> {
             ++*asked;
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
+            released.wait();
+            return {};
         };
     }
+
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+
+private:
+    std::promise<void> m_release;
+    std::shared_future<void> m_released = m_release.get_future().share();
 };
 
 HttpClient::Request get(const QUrl &url, double timeoutSeconds, double deadlineSeconds = 0)
