@@ -105,13 +105,12 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
                                                      }});
     m_model->setWork(m_work.get(), m_findStatus.get(), m_health.get());
     m_scheduler = std::make_unique<AutoSchedulerRunner>(AutoSchedulerRunner::liveEnv(), AutoSchedulerRunner::Timing{});
-    m_review = std::make_unique<ReviewStore>(stateRoot, Workspace::root());
+    m_review = std::make_unique<ReviewStore>(stateRoot, Workspace::root(), ReviewStore::Clock{}, nullptr,
+                                             &TemplateLibrary::unreadableLooks);
     m_review->setRunSoon([this](double delaySeconds) {
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
     m_review->setSuccessMoment([this] { m_referrals->successMoment(); });
-    m_review->setOtherUnreadable(&TemplateLibrary::unreadableLooks);
-    m_review->reload(); // the first read, begun before, didn't look for them
     m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(m_review.get(), Workspace::root());
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,

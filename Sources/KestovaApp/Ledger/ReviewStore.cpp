@@ -70,8 +70,10 @@ struct ReviewStore::Snapshot
     QStringList unreadable;
 };
 
-ReviewStore::ReviewStore(const QString &stateRoot, const QString &workspace, Clock clock, QObject *parent)
-    : QObject(parent), m_root(stateRoot), m_workspace(workspace), m_clock(std::move(clock))
+ReviewStore::ReviewStore(const QString &stateRoot, const QString &workspace, Clock clock, QObject *parent,
+                         UnreadableFinder otherUnreadable)
+    : QObject(parent), m_root(stateRoot), m_workspace(workspace), m_clock(std::move(clock)),
+      m_otherUnreadable(std::move(otherUnreadable))
 {
     if (!instance)
         instance = this;

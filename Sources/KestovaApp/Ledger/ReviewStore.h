@@ -48,10 +48,15 @@ public:
 
     using Clock = std::function<QDateTime()>;
 
-    // Starts reading the files of `stateRoot` and the reload timer. The
-    // first store made becomes shared() until it is destroyed.
+    // Other files of the workspace that don't read (the custom looks), found
+    // with each reload off the main thread and listed after the scheduler's.
+    using UnreadableFinder = std::function<QStringList(const QString &workspace)>;
+
+    // Starts reading the files of `stateRoot` (and what `otherUnreadable`
+    // finds) and the reload timer. The first store made becomes shared()
+    // until it is destroyed.
     explicit ReviewStore(const QString &stateRoot, const QString &workspace, Clock clock = {},
-                         QObject *parent = nullptr);
+                         QObject *parent = nullptr, UnreadableFinder otherUnreadable = {});
     ~ReviewStore() override;
 
     static ReviewStore *shared();
@@ -61,10 +66,6 @@ public:
     // pending request. `successMoment()`: the user reached a success moment.
     void setRunSoon(std::function<void(double)> runSoon) { m_runSoon = std::move(runSoon); }
     void setSuccessMoment(std::function<void()> successMoment) { m_successMoment = std::move(successMoment); }
-    // Other files of the workspace that don't read (the custom looks), found
-    // with each reload off the main thread and listed after the scheduler's.
-    using UnreadableFinder = std::function<QStringList(const QString &workspace)>;
-    void setOtherUnreadable(UnreadableFinder finder) { m_otherUnreadable = std::move(finder); }
 
     const ReelLedger &ledger() const { return m_ledger; }
     // Whether `ledger()` is what reels.json holds: false before the first
@@ -78,7 +79,7 @@ public:
     const QList<PublishChannel> &channels() const { return m_channels; }
     // The paths of the scheduler's files the last reload found present but
     // unreadable, in this order: reels.json, settings.json, channels.json,
-    // autoschedule.json; then those `setOtherUnreadable` finds.
+    // autoschedule.json; then those the store's `otherUnreadable` finds.
     const QStringList &unreadableFiles() const { return m_unreadable; }
     const std::optional<SchedulerStatus> &status() const { return m_status; }
     const std::optional<QString> &message() const { return m_message; }
@@ -136,7 +137,7 @@ private:
     QString m_workspace;
     Clock m_clock;
     std::function<void(double)> m_runSoon;
-    UnreadableFinder m_otherUnreadable;
+    const UnreadableFinder m_otherUnreadable;
     std::function<void()> m_successMoment;
     ReelLedger m_ledger;
     enum class LedgerState { notYetRead, read, unreadable };

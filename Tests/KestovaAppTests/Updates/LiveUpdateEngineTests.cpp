@@ -49,6 +49,16 @@ protected:
                })
             .result();
     }
+    // The archive written by hand at `path` as the release on offer, its
+    // bytes queued on the server.
+    Release offer(const QString &path)
+    {
+        const Release offered{.version = QStringLiteral("1.4"),
+                              .url = server.url(QStringLiteral("/releases/Kestova-1.4.tar.zst")).toString(),
+                              .sha256 = QString::fromLatin1(std::get<QByteArray>(FileDigest::sha256Hex(path)))};
+        server.enqueue(archive(offered));
+        return offered;
+    }
     static QString stagedOf(const Prepared &prepared)
     {
         if (const Failure *failure = std::get_if<Failure>(&prepared)) {
@@ -253,10 +263,7 @@ TEST_F(LiveUpdateEngineTest, AHostileArchiveIsRefused)
     archive_write_close(out);
     archive_write_free(out);
 
-    const Release made{.version = QStringLiteral("1.4"),
-                       .url = server.url(QStringLiteral("/releases/Kestova-1.4.tar.zst")).toString(),
-                       .sha256 = QString::fromLatin1(std::get<QByteArray>(FileDigest::sha256Hex(path)))};
-    server.enqueue(archive(made));
+    const Release made = offer(path);
     LiveUpdateEngine engine(config());
     EXPECT_EQ(failureOf(prepare(engine, made)).description(),
               QStringLiteral("Couldn't open the update archive: \"Kestova Content System/canary\" links outside its "
@@ -424,7 +431,7 @@ TEST_F(LiveUpdateEngineTest, LeftoversOfAKilledUpdateAreRemovedAtStart)
 // release whose folder has mode 000 is extracted, fails its check (the
 // user can't read that folder) and leaves nothing behind. As root it has
 // nothing to show.
-class UpdateAsNobody : public ReleaseFixture::Fixture
+class UpdateAsNobody : public LiveUpdateEngineTest
 {
 };
 
@@ -478,10 +485,7 @@ TEST_F(UpdateAsNobody, AFolderOfMode000LeavesNothingBehind)
     archive_write_close(out);
     archive_write_free(out);
 
-    const Release offered{.version = QStringLiteral("1.4"),
-                          .url = server.url(QStringLiteral("/releases/Kestova-1.4.tar.zst")).toString(),
-                          .sha256 = QString::fromLatin1(std::get<QByteArray>(FileDigest::sha256Hex(path)))};
-    server.enqueue(archive(offered));
+    const Release offered = offer(path);
     LiveUpdateEngine engine(config());
     const Prepared prepared =
         QtConcurrent::run([&] { return engine.prepare(offered, QUrl(offered.url), {}); }).result();

@@ -42,7 +42,8 @@ protected:
 
     QTemporaryDir m_state;
     QTemporaryDir m_workspace;
-    ReviewStore store{m_state.path(), m_workspace.path()};
+    // As the program makes it, naming the custom looks that don't read.
+    ReviewStore store{m_state.path(), m_workspace.path(), {}, nullptr, &TemplateLibrary::unreadableLooks};
     DamagedFilesBannerModel banner{&store, m_workspace.path()};
 };
 
@@ -114,7 +115,6 @@ TEST_F(DamagedFilesBannerTest, OffscreenCard)
 
 TEST_F(DamagedFilesBannerTest, NamesACustomLookThatCantBeRead)
 {
-    store.setOtherUnreadable(&TemplateLibrary::unreadableLooks); // as the program does
     writeFile(workspace() + u"/templates/custom-4.json"_s, "{\"name\": \"Bo");
     writeFile(workspace() + u"/templates/custom-5.json"_s, "{\"name\": \"Fine\"}");
     reload();
