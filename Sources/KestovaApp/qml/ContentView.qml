@@ -115,6 +115,10 @@ Rectangle {
                             // strip and reels would pop in and move what is
                             // under the pointer.
                             visible: status === Loader.Ready
+                            // A pane still being made when its recording goes
+                            // stops being made before its context goes; else
+                            // the slices left would be made in a dead context.
+                            Component.onDestruction: active = false
                             Component.onCompleted: {
                                 // Nothing waits for a hidden window's frame.
                                 if (!view.Window.window || !view.Window.window.visible)

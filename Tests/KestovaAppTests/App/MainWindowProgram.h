@@ -240,12 +240,15 @@ exit 0
         return UserDefaults::standard(contentId).value(QStringLiteral("onboarding.v1")).toObject();
     }
     // Presses Return (Continue, once the page is ready) until the wizard is
-    // on `step`.
-    bool returnUntil(const QString &step)
+    // on `step`; with `focusFirst`, gives the wizard the keyboard before each
+    // press, as a click on it would.
+    bool returnUntil(const QString &step, bool focusFirst = false)
     {
         return waitFor([&] {
             if (onboardingRecord().value(QStringLiteral("current")).toString() == step)
                 return true;
+            if (focusFirst)
+                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
             keys({QStringLiteral("Return")});
             QTest::qWait(200);
             return false;

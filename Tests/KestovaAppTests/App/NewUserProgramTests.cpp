@@ -226,4 +226,129 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// The same new user with the program as it ships: installed with its own
+// config.json (no service address), nothing faked, no namespace, so it
+// runs wherever there is an X server. Each page is left by Return, with
+// the keyboard focus where a user leaves it; the recorder step runs the
+// machine's own systemctl, which has no user manager in a test's home.
+class ShippedNewUser : public MainWindowProgram
+{
+protected:
+    void TearDown() override
+    {
+        // The recorder was started for the user; it goes with the test.
+        if (const auto pid = recorderBus.interface()->servicePid(RecorderEnvironment::recorderId); pid.isValid())
+            ::kill(pid.value(), SIGTERM);
+        MainWindowProgram::TearDown();
+    }
+
+    QString prefix() const { return home.path(QStringLiteral("installed")); }
+    QString current() const { return onboardingRecord().value(QStringLiteral("current")).toString(); }
+    bool settingsShown() { return x11.mapped(QStringLiteral("Settings")).size() == 1; }
+
+    QDBusConnection recorderBus = bus.connect();
+};
+
+TEST_F(ShippedNewUser, FromUpdatesToTheMainWindowByKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(ReleaseFixture::installBuild(prefix()));
+    const QJsonObject shipped =
+        QJsonDocument::fromJson(readFile(prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json")))
+            .object();
+    ASSERT_EQ(shipped.value(QStringLiteral("apiURL")).toString(), QString());
+    start(standInUv(), {}, prefix() + QStringLiteral("/bin/kestova"));
+
+    // 1. Updates: the check fails offline and says so; Return continues.
+    consumed = 0;
+    ASSERT_TRUE(waitForLog(QStringLiteral("update check failed:")));
+    savePng(QStringLiteral("shipped-1-updates"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("systemCheck")));
+
+    // 2. The system check passes on the stand-in uv.
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("systemCheck.passedVersion")).has_value();
+    }));
+    savePng(QStringLiteral("shipped-2-system-check"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("recorder")));
+
+    // 3. "Install recorder" has the first Tab; once the recorder runs,
+    // Return with the focus still on that button continues.
+    keys({QStringLiteral("Tab"), QStringLiteral("space")});
+    const bool running = waitFor(
+        [&] { return recorderBus.interface()->isServiceRegistered(RecorderEnvironment::recorderId).value(); }, 60000);
+    ASSERT_TRUE(running) << "the recorder didn't start:\n" << log.toStdString();
+    // The recorder opens its own window over the wizard (this desktop has no
+    // tray), and takes the keyboard when it does; the user comes back to the
+    // wizard with a click on it.
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Kestova Recorder")).size() >= 1; }));
+    ASSERT_TRUE(returnUntil(QStringLiteral("brandInterview"), /*focusFirst=*/true));
+    savePng(QStringLiteral("shipped-3-recorder"));
+
+    // 4. No service: the step says so and Return passes it, focus on "Edit
+    // brand.md"; the profile stays not set up.
+    savePng(QStringLiteral("shipped-4-brand"));
+    keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(returnUntil(QStringLiteral("videoStyle")));
+    EXPECT_FALSE(QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/settings.json")))
+                     .object()
+                     .value(QStringLiteral("interviewComplete"))
+                     .toBool());
+    EXPECT_FALSE(QFileInfo::exists(AppState::shared().root + QStringLiteral("/brand-interview.json")));
+
+    // 5. The video style asks nothing: Return with the focus on the page.
+    savePng(QStringLiteral("shipped-5-video-style"));
+    keys({QStringLiteral("Tab")});
+    ASSERT_TRUE(returnUntil(QStringLiteral("buffer")));
+
+    // 6. Buffer: Continue waits for a key, so Return presses the focused
+    // "Skip — I'll post manually" (past the key field).
+    savePng(QStringLiteral("shipped-6-buffer"));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return current() == QStringLiteral("consent"); }));
+
+    // 7. Consent: the box ticked; Return continues with the focus on it.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(waitFor(
+        [&] { return UserDefaults::standard(contentId).isTrue(QStringLiteral("onboarding.consentAcknowledged")); }));
+    savePng(QStringLiteral("shipped-7-consent"));
+    ASSERT_TRUE(returnUntil(QStringLiteral("complete")));
+
+    // 8. "Open Kestova": the main window.
+    savePng(QStringLiteral("shipped-8-complete"));
+    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
+    savePng(QStringLiteral("shipped-9-main-window"));
+    const QJsonObject record = onboardingRecord();
+    EXPECT_TRUE(record.value(QStringLiteral("complete")).toBool());
+    EXPECT_EQ(record.value(QStringLiteral("completed")).toArray().size(), 8);
+
+    // The settings: the interview waits on the Brand page. Escape closes the
+    // window, and so does Ctrl+W.
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    const xcb_window_t settings = x11.mapped(QStringLiteral("Settings")).constFirst().id;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(settings), QStringLiteral("60"),
+             QStringLiteral("151"), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] {
+        return UserDefaults::standard(contentId).stringValue(QStringLiteral("settings.section")) ==
+               QStringLiteral("brand");
+    }));
+    savePng(QStringLiteral("shipped-10-settings-brand"), settings);
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(settings)});
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(waitFor([&] { return !settingsShown(); }));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    keys({QStringLiteral("ctrl+comma")});
+    ASSERT_TRUE(waitFor([&] { return settingsShown(); }));
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+             QString::number(x11.mapped(QStringLiteral("Settings")).constFirst().id)});
+    keys({QStringLiteral("ctrl+w")});
+    ASSERT_TRUE(waitFor([&] { return !settingsShown(); }));
+
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 } // namespace
