@@ -1,8 +1,31 @@
 #include "TempHome.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <signal.h>
+
+namespace {
+
+// The processes whose program lies under `folder`.
+QList<pid_t> runningFrom(const QString &folder)
+{
+    QList<pid_t> found;
+    const QString prefix = folder + u'/';
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = entry.toInt(&numeric);
+        if (numeric && QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget().startsWith(prefix))
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
 
 TempHome::TempHome()
 {
@@ -23,6 +46,17 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    // A program installed in this home and started from it (the recorder,
+    // which the program starts itself where there is no user service
+    // manager) goes with the home.
+    const QList<pid_t> left = runningFrom(m_dir.path());
+    for (const pid_t pid : left)
+        ::kill(pid, SIGTERM);
+    const QDeadlineTimer deadline(10000);
+    while (!left.isEmpty() && !runningFrom(m_dir.path()).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(20);
+    for (const pid_t pid : runningFrom(m_dir.path()))
+        ::kill(pid, SIGKILL);
     for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
         if (it.value())
             qputenv(it.key().constData(), *it.value());

@@ -361,5 +361,9 @@ BufferStepModel *AppContext::newBufferStep(QObject *owner, bool inSettings)
 
 ConsentStepModel *AppContext::newConsentStep(QObject *owner)
 {
-    return new ConsentStepModel(m_defaults, owner);
+    auto *made = new ConsentStepModel(m_defaults, owner);
+    // Every open host of the step shows an answer given in any of them.
+    connect(made, &ConsentStepModel::answered, this, &AppContext::consentAnswered);
+    connect(this, &AppContext::consentAnswered, made, &ConsentStepModel::changed);
+    return made;
 }

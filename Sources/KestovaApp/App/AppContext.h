@@ -114,6 +114,10 @@ public:
     // stem is kept here, in memory, for the life of the process.
     RecordingDetailModel::Services detailServices();
 
+Q_SIGNALS:
+    // The consent step was answered in one of its hosts.
+    void consentAnswered();
+
 private:
     AppLaunch *launchObject() const { return m_launch.get(); }
     Model *modelObject() const { return m_model.get(); }

@@ -36,16 +36,28 @@ struct PublishFailure
     // it: the post may exist. Nothing may be sent again for it until the
     // user has looked (mayExistSentence).
     bool mayExist = false;
+    // Buffer's HTTP status when it answered the write with a server error
+    // (5xx); 0 otherwise.
+    int serverStatus = 0;
 
     PublishFailure(PublishErrorCode code, std::optional<QString> bufferMessage = std::nullopt)
         : code(code), bufferMessage(std::move(bufferMessage))
     {
     }
-    static PublishFailure postMayExist(std::optional<QString> bufferMessage = std::nullopt)
+    static PublishFailure postMayExist(std::optional<QString> bufferMessage = std::nullopt, int serverStatus = 0)
     {
         PublishFailure failure(PublishErrorCode::network, std::move(bufferMessage));
         failure.mayExist = true;
+        failure.serverStatus = serverStatus;
         return failure;
+    }
+    // What happened, in the words a result line uses: the raw code, or
+    // Buffer's server error for a write it answered with one.
+    QString reason() const
+    {
+        if (code == PublishErrorCode::network && serverStatus >= 500)
+            return QStringLiteral("Buffer answered with server error ") + QString::number(serverStatus);
+        return rawValue(code);
     }
     bool operator==(const PublishFailure &) const = default;
     bool operator==(PublishErrorCode other) const { return code == other; }

@@ -246,7 +246,7 @@ Published<QJsonObject> URLSessionPublisherTransport::buffer(const QString &docum
     if (answer == Answer::lost) {
         qCInfo(lcPublishing) << "Buffer" << field << ": the answer was lost, HTTP" << response.status
                              << (response.transportError ? response.transportError->text : QString());
-        return PublishFailure::postMayExist(message);
+        return PublishFailure::postMayExist(message, response.status >= 500 ? response.status : 0);
     }
     qCInfo(lcPublishing) << "Buffer" << field << ": refused with HTTP" << response.status
                          << message.value_or(QString());
@@ -301,12 +301,15 @@ Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::settl
     case Found::Kind::found:
         qCInfo(lcPublishing) << "A Buffer write whose answer was lost made post" << found.post.id << "; taken as ours";
         return found.post;
-    case Found::Kind::absent:
-        return PublishFailure(PublishErrorCode::network, lost.bufferMessage);
+    case Found::Kind::absent: {
+        PublishFailure notMade(PublishErrorCode::network, lost.bufferMessage);
+        notMade.serverStatus = lost.serverStatus;
+        return notMade;
+    }
     case Found::Kind::unknown:
         break;
     }
-    return PublishFailure::postMayExist(lost.bufferMessage);
+    return PublishFailure::postMayExist(lost.bufferMessage, lost.serverStatus);
 }
 
 std::optional<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::postInfo(const QJsonObject &result)

@@ -695,15 +695,17 @@ bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure
     }
     if (rateLimited(failure))
         return false;
-    const QString message = lastErrorText(failure.code);
+    const QString message =
+        failure.serverStatus ? failure.reason() + QStringLiteral(" and made nothing.") : lastErrorText(failure.code);
     LedgerFile::mutate(m_env.stateRoot, [&](ReelLedger &ledger) { ledger.countFailure(key, message); });
     // Buffer's words come with the failed call itself; the shared slot is
     // only cleared, as another thread may have written it meanwhile.
     const QString detail = failure.bufferMessage ? QStringLiteral(" (") + *failure.bufferMessage + u')' : QString();
     URLSessionPublisherTransport::resetLastBufferMessage();
-    const QString code = rawValue(failure.code);
-    m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + code);
-    log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name + QStringLiteral(": ") + code + detail);
+    const QString reason = failure.reason();
+    m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + reason);
+    log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name + QStringLiteral(": ") + reason +
+        detail);
     return !endsLoop(failure.code);
 }
 

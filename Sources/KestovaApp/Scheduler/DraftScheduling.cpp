@@ -355,8 +355,9 @@ Run::Next Run::fail(const Item &item, const PublishFailure &failure, bool withDe
     });
     const QString detail =
         withDetail && failure.bufferMessage ? QStringLiteral(" (") + *failure.bufferMessage + u')' : QString();
-    m_outcome.lines.append(item.title + arrow + item.channel.name + QStringLiteral(": failed (") + code + u')');
-    log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + item.channel.name + QStringLiteral(": ") + code +
+    const QString reason = failure.reason();
+    m_outcome.lines.append(item.title + arrow + item.channel.name + QStringLiteral(": failed (") + reason + u')');
+    log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + item.channel.name + QStringLiteral(": ") + reason +
         detail);
     return stopsRun(failure.code) ? Next::stop : Next::goOn;
 }

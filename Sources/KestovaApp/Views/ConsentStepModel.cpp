@@ -14,6 +14,7 @@ void ConsentStepModel::setAcknowledged(bool acknowledged)
         return;
     m_defaults.setValue(acknowledgedKey(), acknowledged);
     Q_EMIT changed();
+    Q_EMIT answered();
 }
 
 void ConsentStepModel::copyLine() const

@@ -34,6 +34,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The user ticked or cleared the box here: another host of the step
+    // (the wizard beside the settings window) shows the change.
+    void answered();
 
 private:
     UserDefaults m_defaults;

@@ -359,6 +359,8 @@ TEST_P(LostScheduleAnswers, LeaveOnePostOnTheChannel)
     case Settled::notMade:
         ASSERT_FALSE(scheduled.ok());
         EXPECT_FALSE(scheduled.error().mayExist);
+        // Said as what happened, not as a network failure.
+        EXPECT_EQ(scheduled.error().reason(), u"Buffer answered with server error 502"_qs);
         EXPECT_EQ(buffer.post(u"d1"_qs)->status, u"draft"_qs);
         EXPECT_EQ(buffer.count(Operation::create), 0);
         break;

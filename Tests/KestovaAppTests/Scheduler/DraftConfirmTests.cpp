@@ -284,6 +284,17 @@ TEST_F(DraftConfirm, FailuresCountAndStopOnTheirCodes)
         EXPECT_EQ(entry.lastError, QStringLiteral("Scheduling in Buffer failed: ") + code);
         EXPECT_EQ(entry.posts.value(QStringLiteral("c1")).status, Status::draft);
     }
+
+    // An edit Buffer answered with a server error, and that made nothing, is
+    // told as such; the ledger keeps its code.
+    DraftWorld world;
+    const QString first = world.reel(QStringLiteral("01_a.mp4"));
+    PublishFailure serverError(PublishErrorCode::network);
+    serverError.serverStatus = 500;
+    world.transport->scheduleFailures = {serverError};
+    const DraftScheduling::Outcome outcome = world.confirm({{first, QStringLiteral("c1"), tomorrow(11)}});
+    EXPECT_EQ(outcome.lines.value(0), title + QStringLiteral(" → One: failed (Buffer answered with server error 500)"));
+    EXPECT_EQ(world.ledger().entry(first).lastError, QStringLiteral("Scheduling in Buffer failed: network"));
 }
 
 TEST_F(DraftConfirm, PostFailuresLogNoBufferMessageAndMissingEntriesStayMissing)

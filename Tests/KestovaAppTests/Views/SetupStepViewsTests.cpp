@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,24 @@ TEST_F(SetupStepViews, TheSettingsWindowShowsEachSectionsPageWithItsTitle)
         picture(view, QStringLiteral("settings-") + QString::fromUtf8(c.section));
     }
     view.expectNoWarnings();
+}
+
+// The consent step open in the wizard and in the settings window at once:
+// a tick in one shows in the other straight away.
+TEST_F(SetupStepViews, AConsentAnswerShowsInEveryOpenHost)
+{
+    QObject wizardPage;
+    QObject settingsPage;
+    ConsentStepModel *wizard = context.newConsentStep(&wizardPage);
+    ConsentStepModel *settings = context.newConsentStep(&settingsPage);
+    QSignalSpy settingsChanged(settings, &ConsentStepModel::changed);
+    wizard->setAcknowledged(true);
+    EXPECT_EQ(settingsChanged.count(), 1);
+    EXPECT_TRUE(settings->acknowledged());
+    QSignalSpy wizardChanged(wizard, &ConsentStepModel::changed);
+    settings->setAcknowledged(false);
+    EXPECT_GE(wizardChanged.count(), 1);
+    EXPECT_FALSE(wizard->acknowledged());
 }
 
 TEST_F(SetupStepViews, TheRecorderChipShowsItsState)
