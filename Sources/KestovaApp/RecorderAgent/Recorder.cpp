@@ -370,8 +370,11 @@ Recorder::Probe Recorder::probe() const
 {
     Probe probe;
     const UserSystemctl tool = systemctl();
-    probe.loaded = tool.isLoaded(jobTarget());
-    if (!probe.loaded && tool.managerProblem()) {
+    // One systemctl run a look: the manager answers `show` for any unit,
+    // registered or not, so a `show` that fails is the manager out of reach.
+    const std::optional<UserSystemctl::UnitState> shown = tool.state(jobTarget());
+    probe.loaded = shown && shown->loaded;
+    if (!shown) {
         probe.autostart = true;
         probe.loaded = autostartEntryOn();
     }
