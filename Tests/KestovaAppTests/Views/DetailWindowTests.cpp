@@ -116,8 +116,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     ASSERT_TRUE(waitFor([&] { return detail->player()->player()->position() > 1500; }));
     QQuickItem *player = find(window.rootObject(), QStringLiteral("player"));
     ASSERT_TRUE(player);
-    QTest::qWait(400);
-    EXPECT_GT(colours(window, player), 20) << "the call's frames are drawn";
+    EXPECT_TRUE(waitFor([&] { return colours(window, player) > 20; })) << "the call's frames are drawn";
     savePng(window, QStringLiteral("xvfb-detail-source"));
 
     // A click on a line plays the call from there, past the former stop.
