@@ -39,6 +39,9 @@ struct PublishFailure
     // Buffer's HTTP status when it answered the write with a server error
     // (5xx); 0 otherwise.
     int serverStatus = 0;
+    // For a post that may exist: why it can't be told whether Buffer made
+    // it, as a log line says it.
+    QString mayExistWhy{};
 
     PublishFailure(PublishErrorCode code, std::optional<QString> bufferMessage = std::nullopt)
         : code(code), bufferMessage(std::move(bufferMessage))
@@ -55,6 +58,8 @@ struct PublishFailure
     // Buffer's server error for a write it answered with one.
     QString reason() const
     {
+        if (mayExist)
+            return mayExistWhy.isEmpty() ? QStringLiteral("the answer was lost and Buffer could not be read") : mayExistWhy;
         if (code == PublishErrorCode::network && serverStatus >= 500)
             return QStringLiteral("Buffer answered with server error ") + QString::number(serverStatus);
         return rawValue(code);

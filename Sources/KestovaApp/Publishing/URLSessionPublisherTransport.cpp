@@ -262,7 +262,7 @@ URLSessionPublisherTransport::lookFor(const QString &channelID,
     if (!queue) {
         qCWarning(lcPublishing) << "A Buffer write's answer was lost and its channel could not be read:"
                                 << queue.error().message;
-        return {Found::Kind::unknown, {}};
+        return {Found::Kind::unknown, {}, QStringLiteral("the answer was lost and Buffer could not be read")};
     }
     QList<Reconciler::RemotePost> found;
     for (const Reconciler::RemotePost &post : *queue)
@@ -272,8 +272,10 @@ URLSessionPublisherTransport::lookFor(const QString &channelID,
         return {Found::Kind::absent, {}};
     // Two candidates, or one whose id can't be kept: which post is ours
     // can't be told, so none is taken for it.
-    if (found.size() > 1 || !isKeepableID(found.first().id))
-        return {Found::Kind::unknown, {}};
+    if (found.size() > 1)
+        return {Found::Kind::unknown, {}, QStringLiteral("the answer was lost and Buffer holds more than one post that could be it")};
+    if (!isKeepableID(found.first().id))
+        return {Found::Kind::unknown, {}, QStringLiteral("Buffer's id for it can't be kept exactly")};
     return {Found::Kind::found, ScheduledPost{.id = found.first().id, .dueAt = found.first().dueAt}};
 }
 
@@ -309,7 +311,9 @@ Published<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::settl
     case Found::Kind::unknown:
         break;
     }
-    return PublishFailure::postMayExist(lost.bufferMessage, lost.serverStatus);
+    PublishFailure mayExist = PublishFailure::postMayExist(lost.bufferMessage, lost.serverStatus);
+    mayExist.mayExistWhy = found.why;
+    return mayExist;
 }
 
 std::optional<PublisherTransport::ScheduledPost> URLSessionPublisherTransport::postInfo(const QJsonObject &result)

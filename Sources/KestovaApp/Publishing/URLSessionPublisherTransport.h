@@ -88,6 +88,8 @@ private:
         enum class Kind { found, absent, unknown };
         Kind kind = Kind::unknown;
         ScheduledPost post{};
+        // For an unknown one: why it can't be told.
+        QString why{};
     };
     Found lookFor(const QString &channelID, const std::function<bool(const Reconciler::RemotePost &)> &matches);
     // The post a create of `input` made: on its channel, with its text and

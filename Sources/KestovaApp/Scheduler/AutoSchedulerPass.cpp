@@ -688,7 +688,7 @@ bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure
         URLSessionPublisherTransport::resetLastBufferMessage();
         m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + mayExistSentence);
         log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name +
-            QStringLiteral(": the answer was lost and Buffer could not be read; it may hold the draft") +
+            QStringLiteral(": ") + failure.reason() + QStringLiteral("; it may hold the draft") +
             (isWrittenOrUnchanged(recorded) ? QString()
                                             : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
         return false;

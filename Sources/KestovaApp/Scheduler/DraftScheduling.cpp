@@ -344,7 +344,7 @@ Run::Next Run::fail(const Item &item, const PublishFailure &failure, bool withDe
             PostMayExist::record(m_env.stateRoot, key, item.assignment.channelID, item.postID, m_clock());
         m_outcome.lines.append(item.title + arrow + item.channel.name + QStringLiteral(": ") + mayExistSentence);
         log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + item.channel.name +
-            QStringLiteral(": the answer was lost and Buffer could not be read") +
+            QStringLiteral(": ") + failure.reason() +
             (isWrittenOrUnchanged(recorded) ? QString()
                                             : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
         return Next::stop;

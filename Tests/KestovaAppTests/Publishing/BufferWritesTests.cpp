@@ -247,6 +247,7 @@ struct LostRow
     const char *name;
     std::function<void(BufferFake &, ClientProbe &)> arrange;
     Settled settled;
+    const char *why = ""; // for one that may exist: why it can't be told
 };
 
 void PrintTo(const LostRow &row, std::ostream *os)
@@ -298,6 +299,7 @@ TEST_P(LostDraftAnswers, AreSettledFromTheQueueAndNeverSentTwice)
     case Settled::mayExist:
         ASSERT_FALSE(draft.ok());
         EXPECT_TRUE(draft.error().mayExist);
+        EXPECT_EQ(draft.error().reason(), QString::fromUtf8(GetParam().why));
         break;
     }
 }
@@ -330,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 b.answerAfterApplying(Operation::create, HttpsTestServer::reply(500, "oops"));
                                 b.script(Operation::lookup, HttpsTestServer::reply(500, "oops"));
                             },
-                            Settled::mayExist},
+                            Settled::mayExist, "the answer was lost and Buffer could not be read"},
                     LostRow{"TwoLookalikesInTheQueue",
                             [](BufferFake &b, ClientProbe &) {
                                 b.addPost({.id = u"older"_qs,
@@ -338,9 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
                                            .input = QJsonObject{{u"text"_qs, u"Reel text"_qs}}});
                                 b.answerAfterApplying(Operation::create, HttpsTestServer::reply(500, "oops"));
                             },
-                            Settled::mayExist},
+                            Settled::mayExist,
+                            "the answer was lost and Buffer holds more than one post that could be it"},
                     LostRow{"IdThatCannotBeKeptExactly",
-                            [](BufferFake &b, ClientProbe &) { b.setNextPostIDs({unkeepableID}); }, Settled::mayExist}),
+                            [](BufferFake &b, ClientProbe &) { b.setNextPostIDs({unkeepableID}); }, Settled::mayExist,
+                            "Buffer's id for it can't be kept exactly"}),
     [](const testing::TestParamInfo<LostRow> &info) { return info.param.name; });
 
 TEST_P(LostScheduleAnswers, LeaveOnePostOnTheChannel)
