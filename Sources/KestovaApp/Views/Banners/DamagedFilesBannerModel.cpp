@@ -1,4 +1,4 @@
-#include "Views/DamagedFilesBannerModel.h"
+#include "Views/Banners/DamagedFilesBannerModel.h"
 
 #include "DamagedFile.h"
 #include "Ledger/PostsStore.h"

@@ -1,9 +1,9 @@
-#include "Views/RunBannerModel.h"
+#include "Views/Banners/RunBannerModel.h"
 
 #include "App/Model.h"
 #include "Clips/AIHealth.h"
 #include "DetailRules.h"
-#include "Views/AIProblemBannerModel.h"
+#include "Views/Banners/AIProblemBannerModel.h"
 
 RunBannerModel::Row RunBannerModel::choose(const Inputs &inputs)
 {

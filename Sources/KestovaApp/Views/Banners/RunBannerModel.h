@@ -4,7 +4,7 @@
 #include "Clips/FastFind.h"
 #include "RunStatus.h"
 #include "Transcription/Transcriber.h"
-#include "Views/AIProblemBannerModel.h"
+#include "Views/Banners/AIProblemBannerModel.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Views/UpdateBannerModel.h"
+#include "Views/Banners/UpdateBannerModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Views/BrandFonts.h"
+#include "Views/Brand/BrandFonts.h"
 
-#include "Views/FontSystem.h"
+#include "Views/Brand/FontSystem.h"
 
 #include <QDir>
 #include <QFontDatabase>

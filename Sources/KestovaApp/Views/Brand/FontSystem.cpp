@@ -1,4 +1,4 @@
-#include "Views/FontSystem.h"
+#include "Views/Brand/FontSystem.h"
 
 #include <QFontDatabase>
 

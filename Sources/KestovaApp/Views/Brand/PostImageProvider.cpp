@@ -1,4 +1,4 @@
-#include "Views/PostImageProvider.h"
+#include "Views/Brand/PostImageProvider.h"
 
 #include "Ledger/PostsStore.h"
 

@@ -1,7 +1,7 @@
-#include "Views/PreviewImageProvider.h"
+#include "Views/Brand/PreviewImageProvider.h"
 
 #include "Rendering/LookPreviews.h"
-#include "Views/ReelPosterProvider.h"
+#include "Views/Brand/ReelPosterProvider.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

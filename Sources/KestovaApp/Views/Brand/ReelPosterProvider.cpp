@@ -1,4 +1,4 @@
-#include "Views/ReelPosterProvider.h"
+#include "Views/Brand/ReelPosterProvider.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Views/SoftShadow.h"
+#include "Views/Brand/SoftShadow.h"
 
 #include <QPainter>
 #include <QPainterPath>

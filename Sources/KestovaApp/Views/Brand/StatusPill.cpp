@@ -1,4 +1,4 @@
-#include "Views/StatusPill.h"
+#include "Views/Brand/StatusPill.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Views/SymbolImageProvider.h"
+#include "Views/Brand/SymbolImageProvider.h"
 
 #include <QFile>
 #include <QHash>

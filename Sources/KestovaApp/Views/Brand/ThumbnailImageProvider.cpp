@@ -1,4 +1,4 @@
-#include "Views/ThumbnailImageProvider.h"
+#include "Views/Brand/ThumbnailImageProvider.h"
 
 #include "Library/RecordingStore.h"
 

@@ -1,10 +1,10 @@
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
 
-#include "Views/PostImageProvider.h"
-#include "Views/PreviewImageProvider.h"
-#include "Views/ReelPosterProvider.h"
-#include "Views/SymbolImageProvider.h"
-#include "Views/ThumbnailImageProvider.h"
+#include "Views/Brand/PostImageProvider.h"
+#include "Views/Brand/PreviewImageProvider.h"
+#include "Views/Brand/ReelPosterProvider.h"
+#include "Views/Brand/SymbolImageProvider.h"
+#include "Views/Brand/ThumbnailImageProvider.h"
 
 #include <QQmlEngine>
 

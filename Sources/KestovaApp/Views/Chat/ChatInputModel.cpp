@@ -1,4 +1,4 @@
-#include "Views/ChatInputModel.h"
+#include "Views/Chat/ChatInputModel.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>

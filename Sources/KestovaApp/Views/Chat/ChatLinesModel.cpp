@@ -1,4 +1,4 @@
-#include "Views/ChatLinesModel.h"
+#include "Views/Chat/ChatLinesModel.h"
 
 #include "Format.h"
 

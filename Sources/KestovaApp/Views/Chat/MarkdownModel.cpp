@@ -1,4 +1,4 @@
-#include "Views/MarkdownModel.h"
+#include "Views/Chat/MarkdownModel.h"
 
 #include "Graphemes.h"
 #include "MarkdownInline.h"

@@ -1,4 +1,4 @@
-#include "Views/WritingStyleCardModel.h"
+#include "Views/Chat/WritingStyleCardModel.h"
 
 #include "State/Workspace.h"
 #include "State/WritingStyle.h"

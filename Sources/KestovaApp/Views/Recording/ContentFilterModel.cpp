@@ -1,4 +1,4 @@
-#include "Views/ContentFilterModel.h"
+#include "Views/Recording/ContentFilterModel.h"
 
 QList<ContentFilterModel::Chip> ContentFilterModel::chips(const QMap<ContentIdeas::Filter, int> &counts,
                                                           ContentIdeas::Filter selected)

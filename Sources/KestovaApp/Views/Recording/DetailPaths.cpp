@@ -1,4 +1,4 @@
-#include "Views/DetailPaths.h"
+#include "Views/Recording/DetailPaths.h"
 
 #include "Recording.h"
 

@@ -1,4 +1,4 @@
-#include "Views/FileManager.h"
+#include "Views/Recording/FileManager.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,7 +1,7 @@
-#include "Views/TranscriptModel.h"
+#include "Views/Recording/TranscriptModel.h"
 
 #include "Library/RecordingStore.h"
-#include "Views/DetailPaths.h"
+#include "Views/Recording/DetailPaths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

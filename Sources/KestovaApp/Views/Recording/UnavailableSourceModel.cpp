@@ -1,4 +1,4 @@
-#include "Views/UnavailableSourceModel.h"
+#include "Views/Recording/UnavailableSourceModel.h"
 
 #include "DetailRules.h"
 #include "Format.h"

@@ -1,6 +1,6 @@
-#include "Views/DismissedMoments.h"
+#include "Views/Review/DismissedMoments.h"
 
-#include "Views/ProposedReelRules.h"
+#include "Views/Review/ProposedReelRules.h"
 
 #include <QJsonArray>
 

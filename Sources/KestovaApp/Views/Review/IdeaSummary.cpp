@@ -1,6 +1,6 @@
-#include "Views/IdeaSummary.h"
+#include "Views/Review/IdeaSummary.h"
 
-#include "Views/PostCardRules.h"
+#include "Views/Shared/PostCardRules.h"
 
 IdeaSummary::IdeaSummary(QObject *parent) : QObject(parent) {}
 

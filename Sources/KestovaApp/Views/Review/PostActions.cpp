@@ -1,11 +1,11 @@
-#include "Views/PostActions.h"
+#include "Views/Review/PostActions.h"
 
 #include "Ledger/ImagePostSettings.h"
 #include "Ledger/LedgerFile.h"
 #include "Ledger/PostsStore.h"
 #include "Ledger/ReviewStore.h"
 #include "State/AppState.h"
-#include "Views/PostCardRules.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include "PostKey.h"
 

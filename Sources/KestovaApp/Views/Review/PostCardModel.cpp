@@ -1,12 +1,12 @@
-#include "Views/PostCardModel.h"
+#include "Views/Review/PostCardModel.h"
 
 #include "Ledger/AutoPostImages.h"
 #include "Ledger/LedgerFile.h"
 #include "Ledger/PostsStore.h"
 #include "Ledger/ReviewStore.h"
 #include "State/AppState.h"
-#include "Views/PostActions.h"
-#include "Views/PostImageProvider.h"
+#include "Views/Brand/PostImageProvider.h"
+#include "Views/Review/PostActions.h"
 
 #include "PostKey.h"
 

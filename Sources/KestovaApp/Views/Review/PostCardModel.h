@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/PostCardRules.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include "SocialPost.h"
 

@@ -1,8 +1,8 @@
-#include "Views/PostsModel.h"
+#include "Views/Review/PostsModel.h"
 
 #include "Ledger/PostsStore.h"
-#include "Views/PostActions.h"
-#include "Views/PostCardRules.h"
+#include "Views/Review/PostActions.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/PostCardModel.h"
+#include "Views/Review/PostCardModel.h"
 
 #include "ContentIdeas.h"
 #include "SocialPost.h"

@@ -1,4 +1,4 @@
-#include "Views/ProposedReelsModel.h"
+#include "Views/Review/ProposedReelsModel.h"
 
 #include "Clips/ColdOpenStore.h"
 #include "Clips/TemplateOverrides.h"

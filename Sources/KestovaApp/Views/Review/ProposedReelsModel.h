@@ -4,8 +4,8 @@
 #include "ColdOpenOverrides.h"
 #include "Rendering/TemplateLibrary.h"
 #include "State/Workspace.h"
-#include "Views/DismissedMoments.h"
-#include "Views/ProposedReelRules.h"
+#include "Views/Review/DismissedMoments.h"
+#include "Views/Review/ProposedReelRules.h"
 
 #include <QAbstractListModel>
 #include <QHash>

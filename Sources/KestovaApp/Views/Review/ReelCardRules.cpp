@@ -1,4 +1,4 @@
-#include "Views/ReelCardRules.h"
+#include "Views/Review/ReelCardRules.h"
 
 #include "DateSkeleton.h"
 #include "Format.h"

@@ -1,4 +1,4 @@
-#include "Views/ReelsGridModel.h"
+#include "Views/Review/ReelsGridModel.h"
 
 #include "ClipID.h"
 #include "Clips/Shortlist.h"
@@ -7,7 +7,7 @@
 #include "Ledger/ReviewStore.h"
 #include "Library/VideoMetadata.h"
 #include "ReelFile.h"
-#include "Views/ReelCardRules.h"
+#include "Views/Review/ReelCardRules.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "Rendering/TemplateLibrary.h"
 #include "State/Workspace.h"
-#include "Views/RenderedReels.h"
+#include "Views/Review/RenderedReels.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

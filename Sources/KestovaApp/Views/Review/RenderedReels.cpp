@@ -1,4 +1,4 @@
-#include "Views/RenderedReels.h"
+#include "Views/Review/RenderedReels.h"
 
 #include "ClipID.h"
 #include "Ledger/LedgerFile.h"
@@ -6,7 +6,7 @@
 #include "Lifecycle.h"
 #include "ReelFile.h"
 #include "ReelLedger.h"
-#include "Views/ReelCardRules.h"
+#include "Views/Review/ReelCardRules.h"
 
 #include <QMap>
 

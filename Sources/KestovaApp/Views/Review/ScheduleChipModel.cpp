@@ -1,4 +1,4 @@
-#include "Views/ScheduleChipModel.h"
+#include "Views/Review/ScheduleChipModel.h"
 
 #include "Ledger/ReviewStore.h"
 #include "Scheduler/AutoSchedulerRunner.h"

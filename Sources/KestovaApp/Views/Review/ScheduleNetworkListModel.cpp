@@ -1,7 +1,7 @@
-#include "Views/ScheduleNetworkListModel.h"
+#include "Views/Review/ScheduleNetworkListModel.h"
 
 #include "PublishChannel.h"
-#include "Views/ScheduleSheetModel.h"
+#include "Views/Review/ScheduleSheetModel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Views/ScheduleRowListModel.h"
+#include "Views/Review/ScheduleRowListModel.h"
 
 void ScheduleRowListModel::setRows(const QList<DraftScheduling::Row> &rows, const QTimeZone &zone)
 {

@@ -1,4 +1,4 @@
-#include "Views/ScheduleSheetModel.h"
+#include "Views/Review/ScheduleSheetModel.h"
 
 #include "DamagedFile.h"
 #include "Ledger/ReviewStore.h"

@@ -3,8 +3,8 @@
 #include "Ledger/AutoScheduleSettings.h"
 #include "Ledger/SchedulerStatus.h"
 #include "Scheduler/DraftScheduling.h"
-#include "Views/ScheduleNetworkListModel.h"
-#include "Views/ScheduleRowListModel.h"
+#include "Views/Review/ScheduleNetworkListModel.h"
+#include "Views/Review/ScheduleRowListModel.h"
 
 #include <QDateTime>
 #include <QObject>

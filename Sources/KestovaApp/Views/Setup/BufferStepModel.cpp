@@ -1,7 +1,7 @@
-#include "Views/BufferStepModel.h"
+#include "Views/Setup/BufferStepModel.h"
 
 #include "Net/Keychain.h"
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 
 #include <QCoreApplication>
 #include <QFile>

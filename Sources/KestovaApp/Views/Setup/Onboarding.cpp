@@ -1,6 +1,6 @@
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 
-#include "Views/ConsentStepModel.h"
+#include "Views/Setup/ConsentStepModel.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "Views/OnboardingRailModel.h"
+#include "Views/Setup/OnboardingRailModel.h"
 
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 
 OnboardingRailModel::OnboardingRailModel(QObject *parent) : QAbstractListModel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "Views/SettingsSections.h"
+#include "Views/Setup/SettingsSections.h"
 
 #include <algorithm>
 

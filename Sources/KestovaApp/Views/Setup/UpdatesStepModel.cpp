@@ -1,4 +1,4 @@
-#include "Views/UpdatesStepModel.h"
+#include "Views/Setup/UpdatesStepModel.h"
 
 using Phase = UpdateCenter::Phase;
 

@@ -1,6 +1,6 @@
-#include "Views/WizardSteps.h"
+#include "Views/Setup/WizardSteps.h"
 
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 
 WizardSteps::WizardSteps(QObject *parent) : QObject(parent) {}
 

@@ -1,4 +1,4 @@
-#include "Views/PostCardRules.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include "Ledger/ImagePostSettings.h"
 

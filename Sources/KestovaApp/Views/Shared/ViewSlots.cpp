@@ -1,4 +1,4 @@
-#include "Views/ViewSlots.h"
+#include "Views/Shared/ViewSlots.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "Views/DeleteRecordingModel.h"
+#include "Views/Sheets/DeleteRecordingModel.h"
 
 #include "Format.h"
 

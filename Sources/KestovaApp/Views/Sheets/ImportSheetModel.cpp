@@ -1,4 +1,4 @@
-#include "Views/ImportSheetModel.h"
+#include "Views/Sheets/ImportSheetModel.h"
 
 #include "ImportPlan.h"
 #include "LocalPath.h"

@@ -1,4 +1,4 @@
-#include "Views/InviteSheetModel.h"
+#include "Views/Sheets/InviteSheetModel.h"
 
 #include "Blanks.h"
 #include "ReferralPrompt.h"

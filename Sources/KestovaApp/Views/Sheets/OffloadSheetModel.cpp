@@ -1,4 +1,4 @@
-#include "Views/OffloadSheetModel.h"
+#include "Views/Sheets/OffloadSheetModel.h"
 
 #include "Clips/Shortlist.h"
 #include "Format.h"

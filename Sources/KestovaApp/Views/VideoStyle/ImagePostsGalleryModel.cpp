@@ -1,8 +1,8 @@
-#include "Views/ImagePostsGalleryModel.h"
+#include "Views/VideoStyle/ImagePostsGalleryModel.h"
 
 #include "Ledger/ImagePostPreviews.h"
 #include "SocialPost.h"
-#include "Views/PostCardRules.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include <QVariantMap>
 

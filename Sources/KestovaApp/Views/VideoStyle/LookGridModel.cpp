@@ -1,4 +1,4 @@
-#include "Views/LookGridModel.h"
+#include "Views/VideoStyle/LookGridModel.h"
 
 #include "Rendering/LookPreviews.h"
 #include "Rendering/TemplateLibrary.h"

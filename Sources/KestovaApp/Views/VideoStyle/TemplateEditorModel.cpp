@@ -1,4 +1,4 @@
-#include "Views/TemplateEditorModel.h"
+#include "Views/VideoStyle/TemplateEditorModel.h"
 
 #include "Rendering/TemplateLibrary.h"
 #include "Rendering/TemplatePreviewPainter.h"

@@ -1,7 +1,7 @@
-#include "Views/TemplatePreviewItem.h"
+#include "Views/VideoStyle/TemplatePreviewItem.h"
 
 #include "Rendering/TemplatePreviewPainter.h"
-#include "Views/BrandFonts.h"
+#include "Views/Brand/BrandFonts.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "Views/VideoStyleScreenModel.h"
+#include "Views/VideoStyle/VideoStyleScreenModel.h"
 
 #include "Ledger/ImagePostPreviews.h"
 #include "Rendering/LookPreviews.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Rendering/BrandLook.h"
-#include "Views/ImagePostsGalleryModel.h"
-#include "Views/LookGridModel.h"
-#include "Views/TemplateEditorModel.h"
+#include "Views/VideoStyle/ImagePostsGalleryModel.h"
+#include "Views/VideoStyle/LookGridModel.h"
+#include "Views/VideoStyle/TemplateEditorModel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "Views/MainWindowModel.h"
+#include "Views/Window/MainWindowModel.h"
 
-#include "Library/RecordingStore.h"
 #include "Account/ReferralCenter.h"
-#include "Views/Onboarding.h"
-#include "Views/WindowGeometry.h"
+#include "Library/RecordingStore.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Window/WindowGeometry.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Views/RecordingDetailModel.h"
+#include "Views/Window/RecordingDetailModel.h"
 
 #include "UserDefaults.h"
-#include "Views/DeleteRecordingModel.h"
-#include "Views/ModelAccess.h"
+#include "Views/Sheets/DeleteRecordingModel.h"
+#include "Views/Window/ModelAccess.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,7 +2,7 @@
 // files, the shortlist and the posts, what it shows, and the content views'
 // callbacks.
 
-#include "Views/RecordingDetailModel.h"
+#include "Views/Window/RecordingDetailModel.h"
 
 #include "App/Model.h"
 #include "ClipID.h"
@@ -11,7 +11,7 @@
 #include "Ledger/ReviewStore.h"
 #include "ReelFile.h"
 #include "Rendering/RenderQueueRunner.h"
-#include "Views/PostCardRules.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // The detail pane's more-actions menu: which entries are on and what each
 // one does.
 
-#include "Views/RecordingDetailModel.h"
+#include "Views/Window/RecordingDetailModel.h"
 
 #include "App/Model.h"
 #include "Ledger/ReviewStore.h"
-#include "Views/RenderedReels.h"
+#include "Views/Review/RenderedReels.h"
 
 QStringList RecordingDetailModel::rerenderable() const
 {

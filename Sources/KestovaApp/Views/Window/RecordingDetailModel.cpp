@@ -3,7 +3,7 @@
 // "Content" tab, the more-actions menu and the "Source call" tab are in
 // files of their own.
 
-#include "Views/RecordingDetailModel.h"
+#include "Views/Window/RecordingDetailModel.h"
 
 #include "App/Model.h"
 #include "ClipID.h"
@@ -14,9 +14,9 @@
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "Transcription/Transcriber.h"
-#include "Views/FileManager.h"
-#include "Views/RunBannerModel.h"
-#include "Views/TranscriptModel.h"
+#include "Views/Banners/RunBannerModel.h"
+#include "Views/Recording/FileManager.h"
+#include "Views/Recording/TranscriptModel.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -1,11 +1,11 @@
 // The detail pane's "Source call" tab: the call's facts, its room code and
 // the transcript's status.
 
-#include "Views/RecordingDetailModel.h"
+#include "Views/Window/RecordingDetailModel.h"
 
 #include "DetailFacts.h"
 #include "Transcription/Transcriber.h"
-#include "Views/DetailPaths.h"
+#include "Views/Recording/DetailPaths.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "Views/RecordingListModel.h"
+#include "Views/Window/RecordingListModel.h"
 
 #include "Clips/AutoFindManager.h"
 #include "ContentIdeas.h"
@@ -6,7 +6,7 @@
 #include "Library/Offload.h"
 #include "Library/RecordingStore.h"
 #include "Transcription/Transcriber.h"
-#include "Views/StatusPill.h"
+#include "Views/Brand/StatusPill.h"
 
 #include <QLocale>
 

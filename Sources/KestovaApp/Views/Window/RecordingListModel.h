@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Recording.h"
-#include "Views/ModelAccess.h"
+#include "Views/Window/ModelAccess.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "Views/SidebarModel.h"
+#include "Views/Window/SidebarModel.h"
 
 #include "ImportPlan.h"
 #include "LocalPath.h"
-#include "Views/Onboarding.h"
-#include "Views/RecordingListModel.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Window/RecordingListModel.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "UserDefaults.h"
-#include "Views/ImportSheetModel.h"
-#include "Views/ModelAccess.h"
-#include "Views/OffloadSheetModel.h"
+#include "Views/Sheets/ImportSheetModel.h"
+#include "Views/Sheets/OffloadSheetModel.h"
+#include "Views/Window/ModelAccess.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Views/WindowGeometry.h"
+#include "Views/Window/WindowGeometry.h"
 
 #include <QJsonValue>
 

@@ -1,4 +1,4 @@
-#include "Views/AIProblemBannerModel.h"
+#include "Views/Banners/AIProblemBannerModel.h"
 
 #include "Clips/AIHealth.h"
 #include "QmlView.h"

@@ -1,4 +1,4 @@
-#include "Views/RunBannerModel.h"
+#include "Views/Banners/RunBannerModel.h"
 
 #include "App/Model.h"
 #include "App/ModelWorld.h"

@@ -1,7 +1,7 @@
-#include "Views/BrandFonts.h"
+#include "Views/Brand/BrandFonts.h"
 
-#include "Views/FontSystem.h"
-#include "Views/SoftShadow.h"
+#include "Views/Brand/FontSystem.h"
+#include "Views/Brand/SoftShadow.h"
 
 #include "QmlView.h"
 #include "QtPrinters.h"

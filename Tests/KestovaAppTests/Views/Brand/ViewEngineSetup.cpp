@@ -2,7 +2,7 @@
 // as the program's own engine does, with nothing to show: a test that shows
 // thumbnails, post pictures or posters installs them again with its sources.
 #include "QmlView.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
 
 namespace {
 

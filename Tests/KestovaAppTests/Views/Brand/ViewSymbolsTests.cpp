@@ -1,7 +1,7 @@
 // The symbols the views name by address: an unknown name draws nothing and
 // says nothing, so a misspelt one would only show as a missing icon.
 
-#include "Views/SymbolImageProvider.h"
+#include "Views/Brand/SymbolImageProvider.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The brand interview step and the writing-style card offscreen, against
 // the faked AI service.
 
-#include "Views/WritingStyleCardModel.h"
+#include "Views/Chat/WritingStyleCardModel.h"
 
 #include "Brand/BrandWorld.h"
 #include "QmlView.h"

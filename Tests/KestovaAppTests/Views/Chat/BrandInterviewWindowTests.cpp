@@ -2,7 +2,7 @@
 // by keys that go through the X server, against the faked AI service: run
 // by the "BrandInterviewOnXvfb" test; skipped elsewhere.
 
-#include "Views/WritingStyleCardModel.h"
+#include "Views/Chat/WritingStyleCardModel.h"
 
 #include "Brand/BrandWorld.h"
 #include "QmlView.h"

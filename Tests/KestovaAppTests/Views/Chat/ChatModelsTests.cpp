@@ -1,5 +1,5 @@
-#include "Views/ChatInputModel.h"
-#include "Views/ChatLinesModel.h"
+#include "Views/Chat/ChatInputModel.h"
+#include "Views/Chat/ChatLinesModel.h"
 
 #include "QtPrinters.h"
 #include "WaitFor.h"

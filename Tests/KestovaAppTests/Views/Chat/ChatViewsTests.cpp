@@ -1,7 +1,7 @@
 // The chat views offscreen: the transcript with its bubbles and working
 // line, the Markdown view's blocks and tables, the input and its field.
 
-#include "Views/ChatLinesModel.h"
+#include "Views/Chat/ChatLinesModel.h"
 
 #include "QmlView.h"
 #include "QtPrinters.h"

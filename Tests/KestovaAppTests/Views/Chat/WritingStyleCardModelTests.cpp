@@ -1,4 +1,4 @@
-#include "Views/WritingStyleCardModel.h"
+#include "Views/Chat/WritingStyleCardModel.h"
 
 #include "Brand/BrandWorld.h"
 #include "QtPrinters.h"

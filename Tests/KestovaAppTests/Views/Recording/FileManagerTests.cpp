@@ -1,8 +1,8 @@
-#include "Views/FileManager.h"
+#include "Views/Recording/FileManager.h"
 
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
-#include "Views/FileManagerService.h"
+#include "Views/Recording/FileManagerService.h"
 #include "WaitFor.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "Views/PlayerController.h"
+#include "Views/Recording/PlayerController.h"
 
 #include "QmlView.h"
 #include "WaitFor.h"

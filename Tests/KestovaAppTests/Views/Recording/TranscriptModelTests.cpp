@@ -1,4 +1,4 @@
-#include "Views/TranscriptModel.h"
+#include "Views/Recording/TranscriptModel.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

@@ -1,4 +1,4 @@
-#include "Views/PostActions.h"
+#include "Views/Review/PostActions.h"
 
 #include "HttpsTestServer.h"
 #include "Ledger/LedgerFile.h"
@@ -9,8 +9,8 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "TestWorkspace.h"
-#include "Views/PostCardModel.h"
-#include "Views/PostImageProvider.h"
+#include "Views/Brand/PostImageProvider.h"
+#include "Views/Review/PostCardModel.h"
 #include "WaitFor.h"
 
 #include "PostKey.h"

@@ -6,8 +6,8 @@
 #include "Ledger/ReviewStore.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Views/PostActions.h"
-#include "Views/PostsModel.h"
+#include "Views/Review/PostActions.h"
+#include "Views/Review/PostsModel.h"
 #include "WaitFor.h"
 
 #include "PostKey.h"

@@ -4,8 +4,8 @@
 
 #include "PostsFixture.h"
 #include "QtPrinters.h"
-#include "Views/ContentFilterModel.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
+#include "Views/Recording/ContentFilterModel.h"
 #include "WaitFor.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Views/ProposedReelRules.h"
+#include "Views/Review/ProposedReelRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Views/ProposedReelsModel.h"
+#include "Views/Review/ProposedReelsModel.h"
 
 #include "QtPrinters.h"
 #include "ReelViewFixtures.h"

@@ -17,9 +17,9 @@
 #include "State/WorkspaceSetupRunner.h"
 #include "TestWorkspace.h"
 #include "Transcription/Transcriber.h"
-#include "Views/ProposedReelsModel.h"
-#include "Views/ReelCardRules.h"
-#include "Views/ReelsGridModel.h"
+#include "Views/Review/ProposedReelsModel.h"
+#include "Views/Review/ReelCardRules.h"
+#include "Views/Review/ReelsGridModel.h"
 #include "WaitFor.h"
 
 #include <QJsonDocument>

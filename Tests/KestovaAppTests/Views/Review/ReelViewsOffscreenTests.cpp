@@ -7,9 +7,9 @@
 #include "ReelFile.h"
 #include "ReelViewFixtures.h"
 #include "TempHome.h"
-#include "Views/ProposedReelsModel.h"
-#include "Views/ReelsGridModel.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
+#include "Views/Review/ProposedReelsModel.h"
+#include "Views/Review/ReelsGridModel.h"
 #include "WaitFor.h"
 
 #include <QQmlComponent>

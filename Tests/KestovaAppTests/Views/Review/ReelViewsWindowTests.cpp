@@ -10,9 +10,9 @@
 #include "ReelViewFixtures.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "TempHome.h"
-#include "Views/ProposedReelsModel.h"
-#include "Views/ReelsGridModel.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
+#include "Views/Review/ProposedReelsModel.h"
+#include "Views/Review/ReelsGridModel.h"
 #include "WaitFor.h"
 #include "XKeys.h"
 

@@ -1,4 +1,4 @@
-#include "Views/ReelsGridModel.h"
+#include "Views/Review/ReelsGridModel.h"
 
 #include "Ledger/LedgerFile.h"
 #include "Ledger/ReviewStore.h"
@@ -7,8 +7,8 @@
 #include "ReelViewFixtures.h"
 #include "State/AppState.h"
 #include "TempHome.h"
-#include "Views/ReelCardRules.h"
-#include "Views/ReelPosterProvider.h"
+#include "Views/Brand/ReelPosterProvider.h"
+#include "Views/Review/ReelCardRules.h"
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>

@@ -1,9 +1,9 @@
-#include "Views/RenderedReels.h"
+#include "Views/Review/RenderedReels.h"
 
 #include "Ledger/LedgerFile.h"
 #include "Ledger/ReviewStore.h"
 #include "QtPrinters.h"
-#include "Views/ReelCardRules.h"
+#include "Views/Review/ReelCardRules.h"
 #include "WaitFor.h"
 
 #include <QTemporaryDir>

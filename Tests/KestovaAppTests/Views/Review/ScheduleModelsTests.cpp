@@ -2,8 +2,8 @@
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
-#include "Views/ScheduleChipModel.h"
-#include "Views/ScheduleSheetModel.h"
+#include "Views/Review/ScheduleChipModel.h"
+#include "Views/Review/ScheduleSheetModel.h"
 
 #include "QtPrinters.h"
 #include "ScheduleSheetWorld.h"

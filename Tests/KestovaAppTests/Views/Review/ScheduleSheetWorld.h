@@ -4,7 +4,7 @@
 #include "Scheduler/AutoSchedulerRunner.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
-#include "Views/ScheduleSheetModel.h"
+#include "Views/Review/ScheduleSheetModel.h"
 
 #include "Scheduler/DraftSchedulingWorld.h"
 #include "TempHome.h"

@@ -1,4 +1,4 @@
-#include "Views/BufferStepModel.h"
+#include "Views/Setup/BufferStepModel.h"
 
 #include "BufferFake.h"
 #include "MemorySecretBackend.h"
@@ -8,7 +8,7 @@
 #include "State/Workspace.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 #include "WaitFor.h"
 
 #include <QDir>

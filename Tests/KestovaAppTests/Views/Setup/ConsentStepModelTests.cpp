@@ -1,4 +1,4 @@
-#include "Views/ConsentStepModel.h"
+#include "Views/Setup/ConsentStepModel.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

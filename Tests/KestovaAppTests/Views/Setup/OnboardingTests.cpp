@@ -1,5 +1,5 @@
-#include "Views/Onboarding.h"
-#include "Views/OnboardingRailModel.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Setup/OnboardingRailModel.h"
 
 #include "QtPrinters.h"
 #include "ScopedVariable.h"

@@ -1,4 +1,4 @@
-#include "Views/RecorderStepModel.h"
+#include "Views/Setup/RecorderStepModel.h"
 
 #include "QtPrinters.h"
 #include "TempHome.h"

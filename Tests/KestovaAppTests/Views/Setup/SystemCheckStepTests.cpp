@@ -1,5 +1,5 @@
-#include "Views/SystemCheck.h"
-#include "Views/WizardSteps.h"
+#include "Views/Setup/SystemCheck.h"
+#include "Views/Setup/WizardSteps.h"
 
 #include "QmlView.h"
 #include "QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "Views/SystemCheck.h"
+#include "Views/Setup/SystemCheck.h"
 
 #include "QtPrinters.h"
 #include "State/SetupStandIn.h"

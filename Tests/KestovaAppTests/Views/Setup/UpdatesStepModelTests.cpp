@@ -1,4 +1,4 @@
-#include "Views/UpdatesStepModel.h"
+#include "Views/Setup/UpdatesStepModel.h"
 
 #include "QtPrinters.h"
 #include "Updates/UpdateCenterWorld.h"

@@ -1,5 +1,5 @@
-#include "Views/ContentFilterModel.h"
-#include "Views/PostCardRules.h"
+#include "Views/Recording/ContentFilterModel.h"
+#include "Views/Shared/PostCardRules.h"
 
 #include "QtPrinters.h"
 

@@ -1,6 +1,6 @@
-#include "Views/SymbolImageProvider.h"
-#include "Views/ThumbnailImageProvider.h"
-#include "Views/ViewSlots.h"
+#include "Views/Brand/SymbolImageProvider.h"
+#include "Views/Brand/ThumbnailImageProvider.h"
+#include "Views/Shared/ViewSlots.h"
 
 #include "QmlView.h"
 #include "QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "Views/OffloadSheetModel.h"
+#include "Views/Sheets/OffloadSheetModel.h"
 
 #include "Ledger/LedgerFile.h"
 #include "Library/RecordingTrash.h"

@@ -6,7 +6,7 @@
 #include "Library/Offload.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Views/OffloadSheetModel.h"
+#include "Views/Sheets/OffloadSheetModel.h"
 #include "WaitFor.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Views/ImagePostsGalleryModel.h"
+#include "Views/VideoStyle/ImagePostsGalleryModel.h"
 
 #include "QtPrinters.h"
 #include "State/Workspace.h"

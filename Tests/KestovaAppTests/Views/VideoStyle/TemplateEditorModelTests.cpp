@@ -1,4 +1,4 @@
-#include "Views/TemplateEditorModel.h"
+#include "Views/VideoStyle/TemplateEditorModel.h"
 
 #include "QtPrinters.h"
 #include "Rendering/LookCases.h"

@@ -5,7 +5,7 @@
 
 #include "Rendering/LookCases.h"
 #include "Rendering/TemplateLibrary.h"
-#include "Views/VideoStyleScreenModel.h"
+#include "Views/VideoStyle/VideoStyleScreenModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The video style views offscreen: each loads without a QML warning, draws,
 // and shows what its model says.
 
-#include "Views/VideoStyleScreenModel.h"
+#include "Views/VideoStyle/VideoStyleScreenModel.h"
 
 #include "VideoStyleScreens.h"
 
@@ -12,7 +12,7 @@
 #include "Rendering/TemplateLibrary.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
 #include "WaitFor.h"
 
 #include <QDir>

@@ -10,9 +10,9 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "Transcription/Transcriber.h"
-#include "Views/PostActions.h"
-#include "Views/RecordingDetailModel.h"
-#include "Views/ReelViewFixtures.h"
+#include "Views/Review/PostActions.h"
+#include "Views/Review/ReelViewFixtures.h"
+#include "Views/Window/RecordingDetailModel.h"
 #include "WaitFor.h"
 
 #include <QMutex>

@@ -2,11 +2,11 @@
 // the scene graph's own renderer so that the player draws the call's frames:
 // run by the "RecordingDetailOnXvfb" test; skipped elsewhere.
 
-#include "Views/DetailFixture.h"
+#include "Views/Window/DetailFixture.h"
 
 #include "Library/MediaFixtures.h"
 #include "QtPrinters.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/ViewImages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
-#include "Views/MainWindowModel.h"
+#include "Views/Window/MainWindowModel.h"
 
 #include "Account/ReferralCenter.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "Transcription/Transcriber.h"
-#include "Views/DeleteRecordingModel.h"
-#include "Views/Onboarding.h"
-#include "Views/RecordingListModel.h"
-#include "Views/SidebarModel.h"
-#include "Views/WindowGeometry.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Sheets/DeleteRecordingModel.h"
+#include "Views/Window/RecordingListModel.h"
+#include "Views/Window/SidebarModel.h"
+#include "Views/Window/WindowGeometry.h"
 #include "WaitFor.h"
 
 #include <QDir>

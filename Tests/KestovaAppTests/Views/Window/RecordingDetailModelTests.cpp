@@ -1,4 +1,4 @@
-#include "Views/RecordingDetailModel.h"
+#include "Views/Window/RecordingDetailModel.h"
 
 #include "ClipID.h"
 #include "Ledger/LedgerFile.h"
@@ -6,7 +6,7 @@
 #include "QtPrinters.h"
 #include "Rendering/RenderQueueRunner.h"
 #include "TestFiles.h"
-#include "Views/DetailFixture.h"
+#include "Views/Window/DetailFixture.h"
 #include "WaitFor.h"
 
 #include <QClipboard>

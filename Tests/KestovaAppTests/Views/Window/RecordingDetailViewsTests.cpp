@@ -1,4 +1,4 @@
-#include "Views/DetailFixture.h"
+#include "Views/Window/DetailFixture.h"
 
 #include "QmlView.h"
 #include "QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "Views/RecordingListModel.h"
+#include "Views/Window/RecordingListModel.h"
 
 #include "AutoFind.h"
 #include "Clips/AIHealth.h"
@@ -9,7 +9,7 @@
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "Transcription/Transcriber.h"
-#include "Views/StatusPill.h"
+#include "Views/Brand/StatusPill.h"
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
