@@ -1,5 +1,6 @@
 #include "Views/Shared/ViewSlots.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -29,10 +30,20 @@ QUrl ViewSlots::source(const QString &view)
     static const QRegularExpression typeName(QStringLiteral("^[A-Z][A-Za-z0-9]*$"));
     if (!typeName.match(view).hasMatch())
         return {};
-    const QString path = QStringLiteral("/qt-project.org/imports/Kestova/qml/%1.qml").arg(view);
-    if (!QFile::exists(QLatin1Char(':') + path))
-        return {};
-    return QUrl(QStringLiteral("qrc:") + path);
+    // Views stand in qml/ (the entry) and in the screens' folders of qml/
+    // (qml/Sheets/InviteSheet.qml); the design system's pieces (qml/Brand/)
+    // are not views.
+    static const QString module = QStringLiteral("/qt-project.org/imports/Kestova/qml");
+    QStringList folders = QDir(QLatin1Char(':') + module).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    folders.removeAll(QStringLiteral("Brand"));
+    folders.prepend(QString());
+    for (const QString &folder : folders) {
+        const QString path = folder.isEmpty() ? QStringLiteral("%1/%2.qml").arg(module, view)
+                                              : QStringLiteral("%1/%2/%3.qml").arg(module, folder, view);
+        if (QFile::exists(QLatin1Char(':') + path))
+            return QUrl(QStringLiteral("qrc:") + path);
+    }
+    return {};
 }
 
 bool ViewSlots::isItem(QObject *object)

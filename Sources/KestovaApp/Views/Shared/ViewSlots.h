@@ -24,8 +24,9 @@ public:
     explicit ViewSlots(QObject *parent = nullptr);
     static ViewSlots *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    // The address of qml/<view>.qml in the module, or empty when it is not
-    // there or `view` is not one plain name.
+    // The address of qml/<view>.qml or qml/<Folder>/<view>.qml in the module
+    // (any folder of qml/ but the design system's Brand/), or empty when it
+    // is not there or `view` is not one plain name.
     Q_INVOKABLE static QUrl source(const QString &view);
     // Whether `object` is a visual item (a sheet or menu is not).
     Q_INVOKABLE static bool isItem(QObject *object);

@@ -2,8 +2,8 @@ import QtQuick
 import Kestova
 
 // A place for a view that another part of the program adds (see ViewSlots):
-// empty, without a warning, until qml/<view>.qml exists. The view is made
-// while `active`, with those of `properties` it has; later changes of
+// empty, without a warning, until the view's file exists (in a screen's
+// folder, qml/<Folder>/<view>.qml). The view is made while `active`, with those of `properties` it has; later changes of
 // `properties` are given to the same view (again only those it has), and a new `identity` makes a fresh
 // one, so that its own state starts over. A visual view takes the slot's
 // width (and its height with `fillHeight`), and the slot its height; a sheet

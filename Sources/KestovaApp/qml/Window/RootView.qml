@@ -13,7 +13,7 @@ Item {
         id: content
         anchors.fill: parent
         focus: true
-        source: root.showsContent ? "ContentView.qml" : "OnboardingView.qml"
+        source: root.showsContent ? "ContentView.qml" : "../Setup/OnboardingView.qml"
     }
 
     // The start-up task (the agents' checks, settings sync, the update check,

@@ -143,9 +143,16 @@ TEST(ThumbnailImages, StillsAreCroppedToFillWithRoundCorners)
 
 TEST(ViewSlots, GiveOnlyViewsOfTheModule)
 {
+    // A view is found in whichever screen's folder holds it.
     EXPECT_EQ(ViewSlots::source(QStringLiteral("ContentView")),
-              QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/ContentView.qml")));
-    for (const char *name : {"NoSuchView", "", "Brand/Pill", "../ContentView", "contentView", "ContentView.qml"}) {
+              QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Window/ContentView.qml")));
+    EXPECT_EQ(ViewSlots::source(QStringLiteral("InviteSheet")),
+              QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Sheets/InviteSheet.qml")));
+    EXPECT_EQ(ViewSlots::source(QStringLiteral("Main")),
+              QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Main.qml")));
+    // Neither a path nor a design-system piece (qml/Brand/Pill.qml) is a view.
+    for (const char *name : {"NoSuchView", "", "Brand/Pill", "Pill", "Window/ContentView", "../ContentView",
+                             "contentView", "ContentView.qml"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(ViewSlots::source(QString::fromUtf8(name)).isEmpty());
     }

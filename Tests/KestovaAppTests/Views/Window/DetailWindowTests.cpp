@@ -102,7 +102,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     QQuickView window(&engine, nullptr);
     window.setResizeMode(QQuickView::SizeRootObjectToView);
     window.setInitialProperties({{QStringLiteral("detail"), QVariant::fromValue(detail.get())}});
-    window.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/RecordingDetail.qml")));
+    window.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Window/RecordingDetail.qml")));
     ASSERT_EQ(window.status(), QQuickView::Ready) << window.errors().value(0).toString().toStdString();
     window.resize(1280, 1500);
     window.show();
