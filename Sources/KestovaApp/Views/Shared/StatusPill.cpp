@@ -1,4 +1,4 @@
-#include "Views/Brand/StatusPill.h"
+#include "Views/Shared/StatusPill.h"
 
 namespace {
 

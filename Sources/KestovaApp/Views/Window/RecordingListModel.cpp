@@ -6,7 +6,7 @@
 #include "Library/Offload.h"
 #include "Library/RecordingStore.h"
 #include "Transcription/Transcriber.h"
-#include "Views/Brand/StatusPill.h"
+#include "Views/Shared/StatusPill.h"
 
 #include <QLocale>
 

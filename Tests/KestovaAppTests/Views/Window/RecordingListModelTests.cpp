@@ -9,7 +9,7 @@
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "Transcription/Transcriber.h"
-#include "Views/Brand/StatusPill.h"
+#include "Views/Shared/StatusPill.h"
 #include "WaitFor.h"
 
 #include <QAbstractItemModelTester>
