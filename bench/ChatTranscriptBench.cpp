@@ -4,7 +4,7 @@
 // one (goal: at most 1.5 times) and build fewer than 40 bubbles. The
 // "bubbles" counter is how many it built.
 #include "GoalReporter.h"
-#include "Views/ChatLinesModel.h"
+#include "Views/Chat/ChatLinesModel.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

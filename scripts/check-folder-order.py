@@ -7,6 +7,12 @@ naming file, line and folder, when a file includes a folder (or a file of
 one) that its own folder's line does not allow. A line allows whole folders
 ("State/") and single files ("App/Model.h"); "every folder" allows all.
 
+A folder's folders may have lines of their own ("- `Views/Setup/`: ...",
+also as an indented item): such a folder may use what its parent's line
+allows and what its own line names ("Views/Brand/"). Once a folder has
+folders with lines, each of its folders needs one. Allowing a folder allows
+the folders inside it.
+
 Usage: check-folder-order.py [SOURCE_FOLDER]   (default: Sources/KestovaApp)
 Exit status 0 when every include is allowed, 1 otherwise.
 """
@@ -15,24 +21,77 @@ import pathlib
 import re
 import sys
 
-# "- `Net/`: what it holds. May use State/."
-LINE = re.compile(r"^- `(?P<folder>[A-Za-z]+)/`:(?P<text>.*)$")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"(?P<folder>[A-Za-z]+)/(?P<rest>[^"]+)"')
-# "State/," allows a folder, "App/Model.h" one file; "App/'s Model" is words.
-TOKEN = re.compile(r"\b(?P<folder>[A-Z][A-Za-z]+)/(?:(?P<file>[A-Za-z0-9_]+\.h)\b|(?=[\s,.;)]|$))")
+# "- `Net/`: what it holds. May use State/."   "  - `Views/Setup/`: ..."
+LINE = re.compile(r"^\s*- `(?P<folder>[A-Za-z]+(?:/[A-Za-z]+)*)/`:(?P<text>.*)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"(?P<path>[A-Za-z]+/[^"]+)"')
+# "State/," allows a folder, "Views/Brand/" a folder's folder, "App/Model.h"
+# one file; "App/'s Model" is words.
+TOKEN = re.compile(
+    r"\b(?P<folder>[A-Z][A-Za-z]+(?:/[A-Z][A-Za-z]+)*)/(?:(?P<file>[A-Za-z0-9_]+\.h)\b|(?=[\s,.;)]|$))"
+)
 SOURCES = (".h", ".cpp")
+
+
+def parent(folder):
+    return folder.rsplit("/", 1)[0] if "/" in folder else None
+
+
+def within(inner, outer):
+    """Whether folder `inner` is `outer` or inside it."""
+    return inner == outer or inner.startswith(outer + "/")
 
 
 class Rules:
     def __init__(self, folders, files, everything):
-        self.folders = folders  # folder -> folders it may use
-        self.files = files  # folder -> single files it may use
+        self.folders = folders  # folder -> folders its own line names
+        self.files = files  # folder -> single files its own line names
         self.everything = everything  # folders that may use every folder
 
+    def known(self):
+        return set(self.folders)
+
+    def owner(self, path):
+        """The folder with a line that holds `path` (a relative file path), or None."""
+        parts = pathlib.PurePosixPath(path).parts[:-1]
+        for count in range(len(parts), 0, -1):
+            folder = "/".join(parts[:count])
+            if folder in self.folders:
+                return folder
+        return None
+
+    def has_folders(self, folder):
+        return any(parent(other) == folder for other in self.folders)
+
+    def lineage(self, folder):
+        """The folder and the folders it is in, innermost first."""
+        while folder:
+            yield folder
+            folder = parent(folder)
+
+    def allowed_folders(self, folder):
+        return set().union(*(self.folders[line] for line in self.lineage(folder)))
+
+    def allowed_files(self, folder):
+        return set().union(*(self.files[line] for line in self.lineage(folder)))
+
     def allows(self, folder, used, path):
-        if used == folder or folder in self.everything:
+        if used == folder or any(line in self.everything for line in self.lineage(folder)):
             return True
-        return used in self.folders[folder] or f"{used}/{path}" in self.files[folder]
+        if any(within(used, allowed) for allowed in self.allowed_folders(folder)):
+            return True
+        return path in self.allowed_files(folder)
+
+    def uses(self):
+        """Folder -> every folder it may use, for the loop check."""
+        known = self.known()
+        whole = {}
+        for folder in known:
+            if any(line in self.everything for line in self.lineage(folder)):
+                whole[folder] = {other for other in known if not within(other, folder) and not within(folder, other)}
+            else:
+                allowed = self.allowed_folders(folder)
+                whole[folder] = {other for other in known if any(within(other, used) for used in allowed)}
+        return whole
 
 
 def read_rules(readme):
@@ -44,10 +103,11 @@ def read_rules(readme):
         if not match:
             continue
         folder = match["folder"]
-        # A line may wrap onto indented lines below it.
+        indent = len(line) - len(line.lstrip())
+        # A line may wrap onto lines indented below it.
         text = match["text"]
         for more in lines[number:]:
-            if not more.startswith("  ") or more.lstrip().startswith("- "):
+            if not more.startswith(" " * (indent + 2)) or more.lstrip().startswith("- "):
                 break
             text += " " + more.strip()
         if "May use" not in text:
@@ -65,9 +125,11 @@ def read_rules(readme):
     for folder, used in folders.items():
         for other in sorted(used - set(folders)):
             problems.append(f"{readme}: the line of {folder}/ names {other}/, which has no line")
-    whole = {folder: set(folders) - {folder} if folder in everything else used for folder, used in folders.items()}
-    problems += cycles(whole)
-    return Rules(folders, files, everything), problems
+        if parent(folder) and parent(folder) not in folders:
+            problems.append(f"{readme}: {folder}/ has a line, but {parent(folder)}/ has none")
+    rules = Rules(folders, files, everything)
+    problems += cycles(rules.uses())
+    return rules, problems
 
 
 def cycles(folders):
@@ -93,24 +155,27 @@ def cycles(folders):
 def check(root):
     root = pathlib.Path(root)
     rules, problems = read_rules(root / "README.md")
-    known = set(rules.folders)
     for path in sorted(root.rglob("*")):
         if path.suffix not in SOURCES or not path.is_file():
             continue
         relative = path.relative_to(root)
-        folder = relative.parts[0] if len(relative.parts) > 1 else None
-        if folder not in known:
+        folder = rules.owner(relative.as_posix())
+        # A file outside every line, or in a folder of a folder whose
+        # folders have lines but not this one.
+        if folder is None or (len(relative.parts) - 1 > folder.count("/") + 1 and rules.has_folders(folder)):
             problems.append(f"{relative}: its folder has no \"May use\" line in {root / 'README.md'}")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for number, line in enumerate(text.splitlines(), 1):
             match = INCLUDE.match(line)
-            if not match or match["folder"] not in known:
+            if not match:
                 continue
-            if not rules.allows(folder, match["folder"], match["rest"]):
+            used = rules.owner(match["path"])
+            if used is None:
+                continue
+            if not rules.allows(folder, used, match["path"]):
                 problems.append(
-                    f"{relative}:{number}: {folder}/ may not use {match['folder']}/ "
-                    f"(#include \"{match['folder']}/{match['rest']}\")"
+                    f"{relative}:{number}: {folder}/ may not use {used}/ " f"(#include \"{match['path']}\")"
                 )
     return problems
 

@@ -1,7 +1,7 @@
 #include "App/AppCommands.h"
 
 #include "Updates/UpdateCenter.h"
-#include "Views/SettingsSections.h"
+#include "Views/Setup/SettingsSections.h"
 
 #include <QCoreApplication>
 

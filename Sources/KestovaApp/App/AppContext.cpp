@@ -34,13 +34,13 @@
 #include "Transcription/Transcriber.h"
 #include "Updates/LiveUpdateEngine.h"
 #include "Updates/UpdateCenter.h"
-#include "Views/FileManager.h"
-#include "Views/ImportSheetModel.h"
-#include "Views/OffloadSheetModel.h"
-#include "Views/Onboarding.h"
-#include "Views/PostActions.h"
-#include "Views/RecordingListModel.h"
-#include "Views/SystemCheck.h"
+#include "Views/Recording/FileManager.h"
+#include "Views/Review/PostActions.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Setup/SystemCheck.h"
+#include "Views/Sheets/ImportSheetModel.h"
+#include "Views/Sheets/OffloadSheetModel.h"
+#include "Views/Window/RecordingListModel.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "App/Model.h"
 #include "BackgroundLaunch.h"
 #include "Library/RecordingStore.h"
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 
 #include <QTimer>
 

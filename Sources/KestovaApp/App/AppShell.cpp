@@ -17,8 +17,8 @@
 #include "State/ProcessRunner.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
-#include "Views/BrandFonts.h"
-#include "Views/ViewImages.h"
+#include "Views/Brand/BrandFonts.h"
+#include "Views/Brand/ViewImages.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

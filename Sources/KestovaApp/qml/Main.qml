@@ -122,14 +122,14 @@ Window {
     Loader {
         id: settings
         active: false
-        source: "SettingsWindow.qml"
+        source: "Setup/SettingsWindow.qml"
     }
 
     // Made at the first refusal of the desktop to open or show a file.
     Loader {
         id: refusal
         active: false
-        source: "DesktopRefusalNote.qml"
+        source: "Shared/DesktopRefusalNote.qml"
         onLoaded: {
             item.parent = window.contentItem;
             item.takesInactive = true;
@@ -147,7 +147,7 @@ Window {
     Loader {
         id: about
         active: false
-        source: "AboutDialog.qml"
+        source: "Window/AboutDialog.qml"
         onLoaded: item.parent = window.contentItem
     }
 }

@@ -6,7 +6,7 @@
 #include "QtPrinters.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
-#include "Views/Onboarding.h"
+#include "Views/Setup/Onboarding.h"
 #include "WaitFor.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "TestWorkspace.h"
-#include "Views/PostActions.h"
-#include "Views/PostCardModel.h"
+#include "Views/Review/PostActions.h"
+#include "Views/Review/PostCardModel.h"
 #include "WaitFor.h"
 
 #include "PostKey.h"

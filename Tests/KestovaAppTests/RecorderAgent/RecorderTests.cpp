@@ -9,7 +9,7 @@
 #include "RecorderLoginItem.h"
 #include "ScopedVariable.h"
 #include "UserDefaults.h"
-#include "Views/RecorderStepModel.h"
+#include "Views/Setup/RecorderStepModel.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>

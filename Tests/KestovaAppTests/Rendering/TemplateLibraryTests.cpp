@@ -4,7 +4,7 @@
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
-#include "Views/ProposedReelRules.h"
+#include "Views/Review/ProposedReelRules.h"
 
 #include <QDir>
 #include <QJsonDocument>

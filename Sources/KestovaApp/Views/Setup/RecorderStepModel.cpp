@@ -1,0 +1,169 @@
+#include "Views/Setup/RecorderStepModel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+RecorderStepModel::RecorderStepModel(Recorder *recorder, UserDefaults defaults, QObject *parent)
+    : QObject(parent), m_recorder(recorder), m_defaults(std::move(defaults))
+{
+    if (recorder)
+        connect(recorder, &Recorder::stateChanged, this, &RecorderStepModel::changed);
+}
+
+RecorderStepModel::Snapshot RecorderStepModel::snapshot() const
+{
+    Snapshot s;
+    s.acknowledged = approvalAcknowledged();
+    if (!m_recorder)
+        return s;
+    s.loginState = m_recorder->loginState();
+    s.status = m_recorder->status();
+    s.isRunning = m_recorder->isRunning();
+    s.runningOtherCopy = m_recorder->runningOtherCopy();
+    s.runningURL = m_recorder->runningURL();
+    s.busy = m_recorder->busy();
+    s.error = m_recorder->error();
+    s.errorDetails = m_recorder->errorDetails();
+    s.startsFromAutostart = m_recorder->startsFromAutostart();
+    s.presence = m_recorder->presence();
+    return s;
+}
+
+bool RecorderStepModel::ready(const Snapshot &s)
+{
+    const bool registered = s.loginState == Recorder::LoginState::enabled ||
+                            (s.loginState == Recorder::LoginState::requiresApproval && s.acknowledged);
+    return registered && s.isRunning;
+}
+
+QString RecorderStepModel::buttonText(const Snapshot &s)
+{
+    return s.status == Recorder::Status::running ? QStringLiteral("Repair recorder")
+                                                 : QStringLiteral("Install recorder");
+}
+
+QString RecorderStepModel::loginRow() const
+{
+    switch (snapshot().loginState) {
+    case Recorder::LoginState::enabled:
+        return QStringLiteral("enabled");
+    case Recorder::LoginState::requiresApproval:
+        return QStringLiteral("approval");
+    default:
+        return QStringLiteral("notRegistered");
+    }
+}
+
+QString RecorderStepModel::loginText(const Snapshot &s)
+{
+    switch (s.loginState) {
+    case Recorder::LoginState::enabled:
+        // Without a user service manager nothing restarts it after a crash.
+        return s.startsFromAutostart ? QStringLiteral("Starts at login, from your desktop's autostart")
+                                     : QStringLiteral("Starts at every login and restarts by itself if it crashes");
+    case Recorder::LoginState::requiresApproval:
+        return Recorder::approvalText();
+    default:
+        return QStringLiteral("Not set to start at login yet");
+    }
+}
+
+QString RecorderStepModel::runningText(const Snapshot &s)
+{
+    if (!s.isRunning)
+        return QStringLiteral("Not running");
+    if (s.runningOtherCopy)
+        return QStringLiteral("Recorder already running");
+    // Where the recorder says it is: it chose between its tray icon and its
+    // own window when it started.
+    if (s.presence == QStringLiteral("tray"))
+        return QStringLiteral("Running — look for its icon in your system tray");
+    if (s.presence == QStringLiteral("window"))
+        return QStringLiteral("Running — your desktop shows no tray icons, so it is in its own Kestova Recorder "
+                              "window");
+    return QStringLiteral("Running");
+}
+
+QString RecorderStepModel::runningNote(const Snapshot &s)
+{
+    if (!s.isRunning || !s.runningOtherCopy)
+        return {};
+    return QStringLiteral("Running from ") + s.runningURL +
+           QStringLiteral(". Kestova Content System won't start a second copy; its own recorder takes over at your "
+                          "next login.");
+}
+
+QString RecorderStepModel::chipText(const Snapshot &s)
+{
+    return s.status == Recorder::Status::running ? QStringLiteral("RECORDER ON") : QStringLiteral("RECORDER OFF");
+}
+
+QString RecorderStepModel::chipNote(const Snapshot &s)
+{
+    switch (s.status) {
+    case Recorder::Status::running:
+        return s.startsFromAutostart && s.loginState == Recorder::LoginState::enabled
+                   ? QStringLiteral("Starts at login, from your desktop's autostart.")
+                   : QString();
+    case Recorder::Status::off:
+        return QStringLiteral("Calls won't be recorded.");
+    case Recorder::Status::needsApproval:
+        return Recorder::approvalText();
+    default:
+        return {};
+    }
+}
+
+QString RecorderStepModel::chipHelp(const Snapshot &s)
+{
+    switch (s.status) {
+    case Recorder::Status::running:
+        return s.runningURL;
+    case Recorder::Status::notEmbedded:
+        return QStringLiteral("This build doesn't include the recorder");
+    default:
+        return {};
+    }
+}
+
+QString RecorderStepModel::chipAction(const Snapshot &s)
+{
+    switch (s.status) {
+    case Recorder::Status::off:
+        return QStringLiteral("start");
+    case Recorder::Status::needsApproval:
+        return QStringLiteral("copy");
+    default:
+        return {};
+    }
+}
+
+QString RecorderStepModel::chipError(const Snapshot &s)
+{
+    return s.status == Recorder::Status::running ? QString() : s.error;
+}
+
+void RecorderStepModel::setApprovalAcknowledged(bool acknowledged)
+{
+    if (acknowledged == approvalAcknowledged())
+        return;
+    m_defaults.setValue(acknowledgedKey(), acknowledged);
+    Q_EMIT changed();
+}
+
+void RecorderStepModel::appear()
+{
+    if (m_recorder)
+        m_recorder->startMonitoring();
+}
+
+void RecorderStepModel::fix()
+{
+    if (m_recorder)
+        m_recorder->fix();
+}
+
+void RecorderStepModel::copyCommand() const
+{
+    QGuiApplication::clipboard()->setText(Recorder::unmaskCommand());
+}

@@ -1,0 +1,222 @@
+#include "Views/Setup/SystemCheck.h"
+#include "Views/Setup/WizardSteps.h"
+
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "TempHome.h"
+#include "WaitFor.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WizardSteps, EyebrowAndHeadlineOfAStep)
+{
+    const WizardSteps steps;
+    const struct
+    {
+        const char *step;
+        bool inSettings;
+        const char *eyebrow;
+    } cases[] = {
+        {"updates", false, "Step 1 of 8 · Updates"},
+        {"systemCheck", false, "Step 2 of 8 · System check"},
+        {"complete", false, "Step 8 of 8 · All set"},
+        {"recorder", true, "Recorder"},
+        {"elsewhere", false, ""},
+        {"", true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(steps.eyebrow(QString::fromUtf8(c.step), c.inSettings), QString::fromUtf8(c.eyebrow));
+    }
+    EXPECT_EQ(steps.headline(QStringLiteral("systemCheck")), QStringLiteral("Everything, *installed for you*"));
+    EXPECT_EQ(steps.headline(QStringLiteral("recorder")), QStringLiteral("Capture, *don't create*"));
+    EXPECT_EQ(steps.headline(QStringLiteral("elsewhere")), QString());
+}
+
+// The step on a set-up that says what it does, then passes or fails at the
+// video tools.
+class SystemCheckStepTest : public ::testing::Test
+{
+protected:
+    TempHome home;
+    UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
+    bool failVideo = false;
+    WorkspaceSetupRunner runner{[this](const Workspace::SetupProgress &progress) {
+        progress(QStringLiteral("Creating workspace…"));
+        progress(QStringLiteral("Installing video tools…"));
+        if (failVideo)
+            return std::optional(Workspace::SetupError{QStringLiteral("uv: no matching distribution for Pillow")});
+        progress(QStringLiteral("Downloading the speech model…"));
+        return std::optional<Workspace::SetupError>{};
+    }};
+    SystemCheck check{runner, defaults, QStringLiteral("1.2.0")};
+
+    QStringList statuses(QmlView &view)
+    {
+        QStringList words;
+        for (int row = 0; row < 3; ++row) {
+            QQuickItem *item = view.find(QStringLiteral("item%1").arg(row));
+            words << (item ? item->property("status").toString() : QString());
+        }
+        return words;
+    }
+    QQuickItem *load(QmlView &view, bool inSettings = false)
+    {
+        return view.load(
+            QStringLiteral("Kestova"), QStringLiteral("SystemCheckStep"),
+            {{QStringLiteral("check"), QVariant::fromValue(&check)}, {QStringLiteral("inSettings"), inSettings}}, 560);
+    }
+};
+
+TEST_F(SystemCheckStepTest, RunsOnScreenThenIsRestoredAsPassed)
+{
+    {
+        QmlView view;
+        QQuickItem *step = load(view);
+        ASSERT_TRUE(step);
+        EXPECT_EQ(view.find(QStringLiteral("eyebrow"))->property("text").toString(),
+                  QStringLiteral("Step 2 of 8 · System check"));
+        ASSERT_TRUE(waitFor([&] { return step->property("ready").toBool(); }));
+        EXPECT_EQ(statuses(view),
+                  (QStringList{QStringLiteral("READY"), QStringLiteral("READY"), QStringLiteral("READY")}));
+        EXPECT_EQ(check.log().last(), QStringLiteral("Everything is ready."));
+        EXPECT_TRUE(view.find(QStringLiteral("runAgain"))->isVisible());
+        EXPECT_FALSE(view.find(QStringLiteral("failure"))->isVisible());
+        view.grab(); // lays the step out, and the window follows its height
+        view.savePng(QStringLiteral("system-check-step-passed"));
+        view.expectNoWarnings();
+    }
+    // Shown again (here: in the settings window) in the same version: no
+    // set-up runs, everything is ready at once.
+    SystemCheck again{runner, defaults, QStringLiteral("1.2.0")};
+    QmlView view;
+    QQuickItem *step =
+        view.load(QStringLiteral("Kestova"), QStringLiteral("SystemCheckStep"),
+                  {{QStringLiteral("check"), QVariant::fromValue(&again)}, {QStringLiteral("inSettings"), true}}, 560);
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->property("ready").toBool());
+    EXPECT_FALSE(again.running());
+    EXPECT_EQ(again.log(), QStringList{SystemCheck::restoredLine()});
+    EXPECT_EQ(view.find(QStringLiteral("eyebrow"))->property("text").toString(), QStringLiteral("System check"));
+    view.expectNoWarnings();
+}
+
+TEST_F(SystemCheckStepTest, AFailureShowsTheItemTheSentenceAndRetry)
+{
+    failVideo = true;
+    QmlView view;
+    QQuickItem *step = load(view);
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(waitFor([&] { return !check.running(); }));
+    EXPECT_FALSE(step->property("ready").toBool());
+    EXPECT_EQ(statuses(view),
+              (QStringList{QStringLiteral("READY"), QStringLiteral("FAILED"), QStringLiteral("WAITING")}));
+    EXPECT_TRUE(view.find(QStringLiteral("failure"))->isVisible());
+    EXPECT_EQ(view.find(QStringLiteral("error"))->property("text").toString(),
+              QStringLiteral("uv: no matching distribution for Pillow"));
+    EXPECT_TRUE(view.find(QStringLiteral("errorText"))->property("selectByMouse").toBool());
+    EXPECT_FALSE(view.find(QStringLiteral("errorLead"))->isVisible()); // not a network failure
+    EXPECT_FALSE(view.find(QStringLiteral("runAgain"))->isVisible());
+    view.grab(); // lays the step out, and the window follows its height
+    view.savePng(QStringLiteral("system-check-step-failed"));
+
+    failVideo = false;
+    QMetaObject::invokeMethod(view.find(QStringLiteral("retry")), "clicked");
+    ASSERT_TRUE(waitFor([&] { return step->property("ready").toBool(); }));
+    EXPECT_FALSE(view.find(QStringLiteral("failure"))->isVisible());
+    view.expectNoWarnings();
+}
+
+// Offline in a wizard at the window's height: the plain sentence first,
+// pip's words in a box of their own, and the buttons in view and reachable
+// with Tab however long the log grew.
+TEST(SystemCheckStepOffline, SaysSoAndKeepsRetryInView)
+{
+    TempHome home;
+    UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
+    QString pip = QStringLiteral("uv pip failed:\n");
+    for (int i = 4; i >= 0; --i)
+        pip +=
+            QStringLiteral("WARNING: Retrying (Retry(total=%1, connect=None, read=None, redirect=None, status=None)) "
+                           "after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection."
+                           "HTTPSConnection object at 0x7f3c2a1b5d50>: Failed to establish a new connection: "
+                           "[Errno -3] Temporary failure in name resolution')': /simple/faster-whisper/\n")
+                .arg(i);
+    pip += QStringLiteral("ERROR: No matching distribution found for faster-whisper==1.2.1");
+    WorkspaceSetupRunner runner{[&](const Workspace::SetupProgress &progress) {
+        for (int i = 0; i < 12; ++i)
+            progress(QStringLiteral("Creating workspace… step %1 of a long log").arg(i));
+        progress(QStringLiteral("Installing video tools…"));
+        return std::optional(Workspace::SetupError{pip});
+    }};
+    SystemCheck check{runner, defaults, QStringLiteral("1.2.0")};
+    QmlView view;
+    // The wizard's place for the step in a window of 1200 × 740.
+    QQuickItem *host = view.loadData(QByteArrayLiteral(R"(
+import QtQuick
+import Kestova
+
+Item {
+    id: host
+    required property SystemCheck check
+    implicitHeight: 740
+    SystemCheckStep {
+        id: step
+        anchors.centerIn: parent
+        width: 560
+        height: Math.min(implicitHeight, host.height - 64)
+        check: host.check
+        QuietButton {
+            objectName: "continue"
+            text: "Continue"
+            enabled: step.ready
+        }
+    }
+}
+)"),
+                                     {{QStringLiteral("check"), QVariant::fromValue(&check)}}, 1200);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(waitFor([&] { return !check.running() && check.error(); }));
+    view.grab();
+    QQuickItem *lead = view.find(QStringLiteral("errorLead"));
+    ASSERT_TRUE(lead->isVisible());
+    EXPECT_EQ(lead->property("text").toString(),
+              QStringLiteral("Couldn't reach the internet to download the video tools and the speech model. Connect, "
+                             "then press Retry."));
+    QQuickItem *box = view.find(QStringLiteral("error"));
+    EXPECT_LT(lead->mapToItem(host, QPointF(0, 0)).y(), box->mapToItem(host, QPointF(0, 0)).y());
+    EXPECT_EQ(view.find(QStringLiteral("errorText"))->property("text").toString(), pip);
+    QQuickItem *boxScroller = view.find(QStringLiteral("errorScroller"));
+    EXPECT_LT(boxScroller->height(), boxScroller->property("contentHeight").toDouble());
+    for (const char *name : {"retry", "continue"}) {
+        QQuickItem *button = view.find(QString::fromLatin1(name));
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        const QRectF at = button->mapRectToItem(host, QRectF(0, 0, button->width(), button->height()));
+        EXPECT_GE(at.top(), 0) << name;
+        EXPECT_LE(at.bottom(), 740) << name;
+    }
+    // The step's content scrolls instead.
+    QQuickItem *stepScroller = view.find(QStringLiteral("stepScroller"));
+    EXPECT_LT(stepScroller->height(), stepScroller->property("contentHeight").toDouble());
+    view.savePng(QStringLiteral("system-check-offline"));
+
+    view.window().show();
+    view.window().requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window()));
+    QQuickItem *retry = view.find(QStringLiteral("retry"));
+    for (int i = 0; i < 8 && !retry->hasActiveFocus(); ++i)
+        QTest::keyClick(&view.window(), Qt::Key_Tab);
+    ASSERT_TRUE(retry->hasActiveFocus());
+    EXPECT_TRUE(retry->property("visualFocus").toBool());
+    EXPECT_TRUE(view.find(QStringLiteral("focusRing"))->isVisible());
+    view.expectNoWarnings();
+}
+
+} // namespace

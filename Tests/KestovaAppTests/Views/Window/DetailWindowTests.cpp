@@ -1,0 +1,138 @@
+// A recording's detail pane in a real window on an X server (Xvfb), with
+// the scene graph's own renderer so that the player draws the call's frames:
+// run by the "RecordingDetailOnXvfb" test; skipped elsewhere.
+
+#include "Views/Window/DetailFixture.h"
+
+#include "Library/MediaFixtures.h"
+#include "QtPrinters.h"
+#include "Views/Brand/ViewImages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = Recording::Status::Kind;
+
+class DetailWindow : public DetailFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        DetailFixture::SetUp();
+    }
+
+    static QString savePng(QQuickWindow &window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + QStringLiteral(".png");
+        EXPECT_TRUE(window.grabWindow().save(path));
+        return path;
+    }
+
+    // The item of that name in the scene, delegates included.
+    static QQuickItem *find(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // How many different colours the picture has inside the item.
+    static int colours(QQuickWindow &window, QQuickItem *item)
+    {
+        const QImage picture = window.grabWindow();
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QSet<QRgb> seen;
+        for (int y = int(rect.top()) + 4; y < int(rect.bottom()) - 4; y += 3) {
+            for (int x = int(rect.left()) + 4; x < int(rect.right()) - 4; x += 3)
+                seen.insert(picture.pixel(x, y));
+        }
+        return int(seen.size());
+    }
+};
+
+TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
+{
+    const QString stem = QStringLiteral("2026-03-05_0900");
+    ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("rec"))));
+    ASSERT_TRUE(MediaFixtures::video(url(stem), 640, 360, 8));
+    Recording r = recording(stem, Kind::Rendered);
+    r.status.reelCount = 1;
+    r.fileSize = QFileInfo(url(stem)).size();
+    r.sidecar = Recording::Sidecar{.startedAt = detailNow,
+                                   .endedAt = detailNow.addSecs(8),
+                                   .roomCode = QStringLiteral("abc-defg-hij"),
+                                   .callName = QStringLiteral("Pricing review"),
+                                   .videoDevice = QStringLiteral("Integrated Camera"),
+                                   .audioDevice = QStringLiteral("USB Microphone")};
+    r.probe = VideoProbe{.duration = 8, .width = 640, .height = 360, .fps = 5};
+    list({r});
+    writeJob(stem, QStringLiteral("shortlist.json"), twoClips);
+    writeReel(stem, QStringLiteral("A_pricing.mp4"));
+    writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", "b"}, {"p2", nullptr}}));
+    QByteArray transcript;
+    for (int i = 0; i < 8; ++i)
+        transcript +=
+            QStringLiteral("[0:%1|%2] Line %3 of the call.\n").arg(i, 2, 10, QLatin1Char('0')).arg(i).arg(i).toUtf8();
+    writeJob(stem, QStringLiteral("call_ts.txt"), transcript);
+
+    auto detail = pane(stem);
+    ASSERT_TRUE(waitFor([&] { return detail->transcript()->lineCount() == 8; }));
+    ASSERT_EQ(detail->tab(), DetailRules::Tab::Reels);
+
+    QQmlEngine engine;
+    ViewImages::install(engine, {.recordings = &store});
+    QQuickView window(&engine, nullptr);
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    window.setInitialProperties({{QStringLiteral("detail"), QVariant::fromValue(detail.get())}});
+    window.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Window/RecordingDetail.qml")));
+    ASSERT_EQ(window.status(), QQuickView::Ready) << window.errors().value(0).toString().toStdString();
+    window.resize(1280, 1500);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.isExposed(); }));
+    QTest::qWait(400);
+    savePng(window, QStringLiteral("xvfb-detail-content"));
+
+    // A clip preview from "Content" plays in the "Source call" tab.
+    detail->player()->play(1, 6);
+    EXPECT_EQ(detail->tab(), DetailRules::Tab::Source);
+    ASSERT_TRUE(waitFor([&] { return detail->player()->player()->position() > 1500; }));
+    QQuickItem *player = find(window.rootObject(), QStringLiteral("player"));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(waitFor([&] { return colours(window, player) > 20; })) << "the call's frames are drawn";
+    savePng(window, QStringLiteral("xvfb-detail-source"));
+
+    // A click on a line plays the call from there, past the former stop.
+    QQuickItem *row = find(window.rootObject(), QStringLiteral("row5"));
+    ASSERT_TRUE(row);
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    ASSERT_LT(centre.y(), window.height()) << "the row is on screen";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitFor([&] { return detail->transcript()->currentId() == 5; }));
+    EXPECT_FALSE(detail->player()->stopAt().has_value());
+    EXPECT_TRUE(row->property("current").toBool());
+    ASSERT_TRUE(waitFor([&] { return detail->player()->player()->position() >= 5000; }));
+    QTest::qWait(300);
+    savePng(window, QStringLiteral("xvfb-detail-clicked-line"));
+    detail->hidden();
+    EXPECT_NE(detail->player()->player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+} // namespace

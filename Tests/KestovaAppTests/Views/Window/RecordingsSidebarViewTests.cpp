@@ -1,0 +1,185 @@
+#include "Account/ReferralCenter.h"
+#include "Library/RecordingStore.h"
+#include "ListedRecordings.h"
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "TempHome.h"
+#include "Transcription/Transcriber.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Shared/ProgramContext.h"
+#include "Views/Window/MainWindowModel.h"
+#include "Views/Window/RecordingListModel.h"
+#include "Views/Window/SidebarModel.h"
+#include "WaitFor.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(KestovaPlugin)
+
+namespace {
+
+// The rail drawn offscreen over models whose recordings the test gives.
+class RecordingsSidebarView : public ::testing::Test, protected ListedRecordings, protected ProgramContext
+{
+protected:
+    ModelAccess access()
+    {
+        return {.selected = [this] { return selected; },
+                .select = [this](const std::optional<QString> &url) { selected = url; },
+                .reconcileSelection = {},
+                .refresh = {},
+                .isRunning = {},
+                .blockReason = {},
+                .startPipeline = {}};
+    }
+
+    QQuickItem *load(QmlView &view)
+    {
+        QQuickItem *rail = view.load(QStringLiteral("Kestova"), QStringLiteral("RecordingsSidebar"),
+                                     {{QStringLiteral("sidebar"), QVariant::fromValue(&sidebar)},
+                                      {QStringLiteral("window"), QVariant::fromValue(&window)}},
+                                     260);
+        if (rail)
+            rail->setHeight(640);
+        view.window().resize(260, 640);
+        return rail;
+    }
+
+    QString text(QmlView &view, const char *name)
+    {
+        return view.find(QString::fromUtf8(name))->property("text").toString();
+    }
+
+    Transcriber transcriber;
+    UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
+    Onboarding onboarding{defaults};
+    ReferralCenter referrals{AccountService(
+        {.client = nullptr, .apiURL = {}, .vault = nullptr, .defaults = UserDefaults(QString()), .now = {}})};
+    std::optional<QString> selected;
+    RecordingListModel list{
+        {.store = &store, .transcriber = &transcriber, .autoFind = nullptr, .model = access(), .now = {}}};
+    SidebarModel sidebar{
+        {.recordings = &list, .onboarding = &onboarding, .model = access(), .defaults = defaults, .fullyHandled = {}}};
+    MainWindowModel window{{.store = &store,
+                            .onboarding = &onboarding,
+                            .referrals = &referrals,
+                            .model = access(),
+                            .defaults = defaults,
+                            .now = {}}};
+};
+
+TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
+{
+    QmlView view;
+    ASSERT_TRUE(load(view));
+    EXPECT_EQ(text(view, "count"), QStringLiteral("0"));
+    EXPECT_EQ(text(view, "emptyNote"),
+              QStringLiteral("Nothing recorded yet. Take a call in any app, or drop a video here."));
+    EXPECT_TRUE(view.find(QStringLiteral("emptyNote"))->isVisible());
+    view.savePng(QStringLiteral("sidebar-empty"));
+
+    Recording call{.stem = QStringLiteral("2026-12-01_1000"),
+                   .url = QStringLiteral("/v/2026-12-01_1000.mp4"),
+                   .fileSize = 12'300'000,
+                   .status = Recording::Status::rendered(1)};
+    call.probe = VideoProbe{.duration = 1520, .width = 1280, .height = 720, .fps = 30};
+    Recording live{.stem = QStringLiteral("2026-12-02_1000"),
+                   .url = QStringLiteral("/v/2026-12-02_1000.mov"),
+                   .status = {Recording::Status::Kind::Recording}};
+    publish({live, call});
+    selected = call.url;
+    list.selectionChanged();
+    EXPECT_EQ(text(view, "count"), QStringLiteral("2"));
+    EXPECT_FALSE(view.find(QStringLiteral("emptyNote"))->isVisible());
+    // What a row shows only sometimes is made only then: the live call's
+    // pill has its pulsing dot, the finished call's has none.
+    QQuickItem *liveDot = view.find(QStringLiteral("row0"))->findChild<QQuickItem *>(QStringLiteral("dot"));
+    ASSERT_TRUE(liveDot);
+    EXPECT_TRUE(liveDot->isVisible());
+    EXPECT_FALSE(view.find(QStringLiteral("row1"))->findChild<QQuickItem *>(QStringLiteral("dot")));
+    view.savePng(QStringLiteral("sidebar-recordings"));
+
+    // Blanks show the clear button but keep every row; clearing empties the field.
+    QQuickItem *clear = view.find(QStringLiteral("clearSearch"));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+    list.setQuery(QStringLiteral("   "));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(list.rowCount(), 2);
+    list.setQuery(QStringLiteral("zzz"));
+    EXPECT_EQ(text(view, "emptyNote"), QStringLiteral("No recording matches “zzz”."));
+    QMetaObject::invokeMethod(clear, "clicked");
+    EXPECT_EQ(list.query(), QString());
+    EXPECT_EQ(view.find(QStringLiteral("search"))->property("text").toString(), QString());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(list.rowCount(), 2);
+
+    // The menus are made on first use: a recording's (for the live call
+    // "Delete…" is off) and the settings menu with its setup steps.
+    QQuickItem *rail = view.item();
+    QQuickItem *liveRow = view.find(QStringLiteral("row0"));
+    ASSERT_TRUE(liveRow);
+    QMetaObject::invokeMethod(rail, "openRecordingMenu", Q_ARG(QVariant, QVariant::fromValue(liveRow)));
+    QObject *recordingMenu = rail->findChild<QObject *>(QStringLiteral("recordingMenu"));
+    ASSERT_TRUE(recordingMenu);
+    ASSERT_TRUE(waitFor([&] { return recordingMenu->property("opened").toBool(); }));
+    view.savePng(QStringLiteral("sidebar-recording-menu"));
+    QMetaObject::invokeMethod(recordingMenu, "close");
+    QMetaObject::invokeMethod(rail, "openSettingsMenu");
+    QObject *settingsMenu = rail->findChild<QObject *>(QStringLiteral("settingsMenu"));
+    ASSERT_TRUE(settingsMenu);
+    ASSERT_TRUE(waitFor([&] { return settingsMenu->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(settingsMenu, "close");
+
+    // A drag with files over the list shows where to drop.
+    view.find(QStringLiteral("recordingList"))->setProperty("dropTargeted", true);
+    EXPECT_TRUE(view.find(QStringLiteral("dropOverlay"))->isVisible());
+    view.savePng(QStringLiteral("sidebar-drop"));
+    view.expectNoWarnings();
+}
+
+TEST_F(RecordingsSidebarView, StillsAreMadeForTheRowsThatComeIntoView)
+{
+    // Offloaded calls: each shows the still kept in the state folder.
+    QDir().mkpath(home.path(QStringLiteral("state/stills")));
+    QList<Recording> calls;
+    for (int day = 1; day <= 40; ++day) {
+        const QString stem = QDate(2026, 10, 1).addDays(40 - day).toString(QStringLiteral("yyyy-MM-dd_1000"));
+        QImage still(64, 36, QImage::Format_RGB32);
+        still.fill(QColor::fromHsv(day * 9 % 360, 180, 200));
+        ASSERT_TRUE(still.save(home.path(QStringLiteral("state/stills/") + stem + QStringLiteral(".jpg"))));
+        calls.append(Recording{.stem = stem,
+                               .url = QStringLiteral("/v/") + stem + QStringLiteral(".mp4"),
+                               .fileSize = 1000,
+                               .status = Recording::Status::rendered(1),
+                               .videoMissing = true});
+    }
+    QmlView view;
+    ASSERT_TRUE(load(view));
+    publish(calls);
+    QQuickItem *list = view.find(QStringLiteral("recordingList"));
+    ASSERT_TRUE(list);
+    const auto shownStills = [&] {
+        QStringList stems;
+        for (const Recording &call : std::as_const(calls)) {
+            if (store.thumbnails().contains(call.stem))
+                stems.append(call.stem);
+        }
+        return stems;
+    };
+    ASSERT_TRUE(waitFor([&] { return shownStills().contains(calls.first().stem); }));
+    EXPECT_LT(shownStills().size(), 20) << "stills made for rows out of view";
+    EXPECT_FALSE(shownStills().contains(calls.last().stem));
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(waitFor([&] { return shownStills().contains(calls.last().stem); }));
+    view.savePng(QStringLiteral("sidebar-scrolled-stills"));
+    view.expectNoWarnings();
+}
+
+} // namespace
