@@ -115,7 +115,9 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     wheel(editorPoint(stylePicker + QPoint(-120, 200)), 4);
     // The column's top band (the pointer is below it) as it was.
     const auto band = [&](const QImage &picture) { return picture.copy(0, 0, picture.width(), 80); };
-    EXPECT_TRUE(waitFor([&] { return band(grabColumn()) == band(unscrolled); }));
+    // Still for a moment too: a click on a column still moving only stops it.
+    const QRect columnInWindow = column.translated(-x11.mapped(title).constFirst().geometry.topLeft());
+    EXPECT_TRUE(waitForPicture(columnInWindow, [&](const QImage &now) { return band(now) == band(unscrolled); }));
     ASSERT_TRUE(clickUntilChanged(editorPoint(stylePicker), around(editorPoint(styleEntry(3)), QSize(160, 24))));
     ASSERT_TRUE(
         clickUntilChanged(editorPoint(styleEntry(3)), around(editorPoint(stylePicker), QSize(200, 28)))); // "Band"
