@@ -262,7 +262,7 @@ URLSessionPublisherTransport::lookFor(const QString &channelID,
     if (!queue) {
         qCWarning(lcPublishing) << "A Buffer write's answer was lost and its channel could not be read:"
                                 << queue.error().message;
-        return {Found::Kind::unknown, {}, QStringLiteral("the answer was lost and Buffer could not be read")};
+        return {Found::Kind::unknown, {}}; // PublishFailure::reason()'s own words
     }
     QList<Reconciler::RemotePost> found;
     for (const Reconciler::RemotePost &post : *queue)

@@ -88,7 +88,8 @@ private:
         enum class Kind { found, absent, unknown };
         Kind kind = Kind::unknown;
         ScheduledPost post{};
-        // For an unknown one: why it can't be told.
+        // For an unknown one: why it can't be told, when more than that
+        // Buffer could not be read.
         QString why{};
     };
     Found lookFor(const QString &channelID, const std::function<bool(const Reconciler::RemotePost &)> &matches);
