@@ -1,5 +1,6 @@
-"""pipeline/build.py: a reel of several cuts rendered side by side, cut by
-cut, and joined: the reel one run makes, and a failed cut's reason."""
+"""pipeline/build.py: a reel rendered in pieces side by side (its cuts, and
+stretches of a long cut) and joined: the reel one run makes, and a failed
+piece's reason."""
 
 import subprocess
 from pathlib import Path
@@ -33,13 +34,21 @@ def frame_count(path: Path) -> int:
     return int(result.stdout.strip())
 
 
-def test_cuts_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_script, modules, tmp_path):
+@pytest.mark.parametrize("segs, pieces, frames", [
+    # Cuts too short to split, each a piece.
+    ([[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], lambda count: count == 3, 243),
+    # One long cut, split in time; it starts between two frames of the
+    # source, so a later piece must be shifted as one run shifts the cut.
+    ([[0.505, 11.205]], lambda count: count >= 2, 321),
+], ids=["three cuts", "one long cut"])
+def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_script, modules, tmp_path, segs,
+                                                                   pieces, frames):
     # Cuts off the frame grid, motion and captions running across the joins.
     source = moving_media(tmp_path / "media" / "moving.mp4", 12)
     template = custom_template(workspace, 4, framing="inset",
                                motion={"punchIns": True, "punchStrength": 1.2, "pushIn": True, "blur": True,
                                        "dim": 0.2})
-    entry = {**ENTRY, "segs": [[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], "template": template}
+    entry = {**ENTRY, "segs": segs, "template": template}
     words = words_at(*[(0.6 + i * 0.5, 0.9 + i * 0.5) for i in range(20)])
     job = make_job(workspace, source, {KEY: entry}, words=words)
     assert build(run_script).status == 0
@@ -49,11 +58,11 @@ def test_cuts_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_s
     folder = tmp_path / "one-run"
     folder.mkdir()
     plan = build_py.plan(job, folder / "one.mp4", STEM, "A", entry, cut.Source(source), folder, workspace)
-    assert len(plan.pieces) == 3
+    assert pieces(len(plan.pieces)), len(plan.pieces)
     subprocess.run(plan.argv, cwd=folder, check=True)
     one = folder / "one.mp4"
 
-    assert frame_count(reel) == frame_count(one) == 243  # 8.1 s
+    assert frame_count(reel) == frame_count(one) == frames
     assert probe(reel)["streams"] == probe(one)["streams"]
     assert abs(float(probe(reel)["format"]["duration"]) - float(probe(one)["format"]["duration"])) < 1 / 30
     # Frame by frame the same picture: only the encodes differ.

@@ -7,11 +7,12 @@ Run in the workspace with KV_ALLOWED_STEM=<stem>. Takes the render entry
 1080×1920 at 30 fps, H.264 (high, CRF 20) and AAC-LC stereo at 48 kHz, from
 jobs/<stem>/src.mp4 (no intermediate encode), with the captions, hook box,
 pinned title and decor of the clip's look burned in through one ASS file.
-A reel of one cut is one ffmpeg run. A longer reel of several cuts has its
-cuts rendered side by side, each from its own frames of the reel's timeline
-(so the push-in, punch-ins and captions run on across them), and joined by
-a stream copy with the sound encoded once: ffmpeg runs a filter graph on one
-thread, and one graph for the whole reel left most cores idle.
+A short reel is one ffmpeg run. A longer reel is rendered in pieces side by
+side, each a cut or a stretch of a long cut, from its own frames of the
+reel's timeline (so the push-in, punch-ins and captions run on across them),
+and joined by a stream copy with the sound encoded once: ffmpeg runs a
+filter graph on one thread, and one graph for the whole reel left most cores
+idle.
 
 The look (pipeline/look.py) decides framing, caption treatment, size,
 position, word count, case and entrance, the hook box, the title's shape,
@@ -66,20 +67,30 @@ class Plan:
     """The ffmpeg runs of a reel, to be started in `folder` (which holds
     captions.ass and, with bundled fonts, a fonts link): `argv` renders the
     whole reel in one run; when `pieces` are planned, the reel is made by
-    those runs side by side (one cut each, into the folder) and then `join`
-    instead."""
+    those runs side by side (each a run of the reel's frames, into the
+    folder, `piece_frames` long), and then `join` instead."""
 
     argv: list
     folder: Path
     duration: float
     cut: list = field(default_factory=list)
     pieces: list = field(default_factory=list)
+    piece_frames: list = field(default_factory=list)
     join: list = field(default_factory=list)
 
 
 # Side by side only from this long a reel: below it, starting more ffmpeg
 # runs costs about what they save.
 SIDE_BY_SIDE_SECONDS = 8.0
+# A cut is split into pieces of no fewer frames than this, and one more
+# piece is worth it only when it saves more than the frames a run costs to
+# start (its process, the decode from the key frame before it, the
+# encoder's first frames).
+MIN_PIECE_FRAMES = 2 * FPS
+PIECE_START_FRAMES = FPS // 2
+# A piece that starts inside its cut reads from this much earlier, so that
+# the frames around its first one are there to choose from as in one run.
+PIECE_LEAD_US = 500_000
 
 
 # Colours
@@ -613,19 +624,21 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     argv += ["-filter_complex", ";".join(graph), "-map", "[vout]", "-map", "[aout]", *VIDEO_CODEC, *SOUND_CODEC,
              "-movflags", "+faststart", "-t", f"{duration:.3f}", "-f", "mp4", str(out_file)]
     result = Plan(argv=argv, folder=folder, duration=duration, cut=parts)
-    if source.has_video and count > 1 and duration >= SIDE_BY_SIDE_SECONDS:
+    if source.has_video and duration >= SIDE_BY_SIDE_SECONDS:
         # Where one run's fps filter puts each cut's first frame (the nearest
         # frame of the grid, a half rounded up: it rounds exact timestamps,
         # hence the allowance for the float sums), and the reel's end.
         bounds = [math.floor(offset * FPS + 0.5 + 1e-6) for _, _, offset in placed]
         bounds.append(math.ceil(duration * FPS - 1e-6))
+        spans = _spans(src, placed, bounds)
         # The encoders share the cores instead of each starting threads for
         # all of them.
-        threads = ["-threads:v", str((os.cpu_count() or 2) // _slots(count) + 1)]
-        result.pieces = [_piece(src, (start, end), offset, (bounds[i], bounds[i + 1]), framing,
-                                motion_filters(template, style, duration, bounds[i]), captions, i, threads)
-                         for i, (start, end, offset) in enumerate(placed)]
-        (folder / "pieces.txt").write_text("".join(f"file 'piece-{i}.mp4'\n" for i in range(count)),
+        threads = ["-threads:v", str((os.cpu_count() or 2) // _slots(len(spans)) + 1)]
+        result.pieces = [_piece(src, read, timing, frames, framing,
+                                motion_filters(template, style, duration, frames[0]), captions, i, threads)
+                         for i, (read, timing, frames) in enumerate(spans)]
+        result.piece_frames = [last - first for _, _, (first, last) in spans]
+        (folder / "pieces.txt").write_text("".join(f"file 'piece-{i}.mp4'\n" for i in range(len(spans))),
                                            encoding="utf-8")
         join_graph = "".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(count) if source.has_audio)
         if source.has_audio:
@@ -662,25 +675,107 @@ def _sound_graph(source, count: int, duration: float) -> str:
     return f"anullsrc=r=48000:cl=stereo,atrim=duration={duration:.3f}[aout]"
 
 
-def _slots(pieces: int) -> int:
+def _slots(pieces: int = sys.maxsize) -> int:
     """How many pieces run at once: about one for every two cores."""
     return max(2, min(pieces, (os.cpu_count() or 2) // 2))
 
 
-def _piece(src: str, part, offset: float, frames, framing: str, motion: list, captions: str, index: int,
+def _spans(src: str, placed, bounds) -> list:
+    """The reel's pieces in order, as (input's seek and length, the setpts
+    expression that puts its frames in reel time, the reel's frames
+    [first, last) it makes). A cut is split where that makes the reel sooner,
+    its first piece seeking as one run seeks to the cut; a later piece seeks
+    a little before its first frame and is shifted by how far after the
+    cut's seek its first decoded frame lay (`_first_frame_after`), as one
+    run's PTS-STARTPTS shifts it. A cut whose first frame can't be found is
+    not split."""
+    frames = [bounds[i + 1] - bounds[i] for i in range(len(placed))]
+    whole = set()
+    while True:
+        split = _split(frames, _slots(), whole)
+        delays = {i: _first_frame_after(src, f"{placed[i][0]:.3f}") for i in range(len(placed)) if split[i] > 1}
+        failed = {i for i, delay in delays.items() if delay is None}
+        if not failed:
+            break
+        whole |= failed
+    spans = []
+    for i, (start, end, offset) in enumerate(placed):
+        seek, length = f"{start:.3f}", f"{end - start:.3f}"
+        if split[i] == 1:
+            spans.append(((seek, length), f"PTS-STARTPTS+{offset:.6f}/TB", (bounds[i], bounds[i + 1])))
+            continue
+        seek_us = round(float(seek) * 1e6)
+        edges = [bounds[i] + frames[i] * j // split[i] for j in range(split[i] + 1)]
+        for first, last in zip(edges, edges[1:]):
+            if first == bounds[i]:
+                read_from, timing = 0, f"PTS-STARTPTS+{offset:.6f}/TB"
+            else:
+                read_from = max(0, round((first / FPS - offset) * 1e6) - PIECE_LEAD_US)
+                timing = f"PTS{offset + read_from / 1e6 - delays[i]:+.6f}/TB"
+            # Past the piece's last frame by the lead: what the input holds
+            # beyond the cut lies after it in reel time and is cut off there.
+            upto_us = round((last / FPS - offset) * 1e6) + PIECE_LEAD_US
+            spans.append(((_seconds(seek_us + read_from), _seconds(upto_us - read_from)), timing, (first, last)))
+    return spans
+
+
+def _split(frames: list, slots: int, whole: set) -> list:
+    """How many pieces each cut is rendered in: of the splits that cut the
+    longest pieces first, the one whose pieces, longest first on `slots`
+    runs at once, end soonest. Cuts in `whole` stay whole; no piece of a
+    split cut is shorter than MIN_PIECE_FRAMES."""
+    split = [1] * len(frames)
+    best, best_end = list(split), _finish(frames, split, slots)
+    while sum(split) < len(frames) + 2 * slots:
+        open_ = [i for i in range(len(frames))
+                 if i not in whole and frames[i] // (split[i] + 1) >= MIN_PIECE_FRAMES]
+        if not open_:
+            break
+        split[max(open_, key=lambda i: frames[i] / split[i])] += 1
+        end = _finish(frames, split, slots)
+        if end < best_end:
+            best, best_end = list(split), end
+    return best
+
+
+def _finish(frames: list, split: list, slots: int) -> float:
+    """When the last piece ends, in frames of work, run longest first."""
+    ends = [0.0] * slots
+    for length in sorted((frames[i] / split[i] for i in range(len(frames)) for _ in range(split[i])),
+                         reverse=True):
+        ends[ends.index(min(ends))] += length + PIECE_START_FRAMES
+    return max(ends)
+
+
+def _first_frame_after(src: str, seek: str):
+    """How far after `seek` (seconds) lies the first frame that ffmpeg,
+    seeking there, decodes; None when it finds none."""
+    result = cut.run_child([cut.ffmpeg(), "-hide_banner", "-nostdin", "-ss", seek, "-i", src, "-map", "0:v:0",
+                            "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                           errors="replace")
+    found = re.search(r"pts_time:\s*(-?[0-9.]+(?:e-?[0-9]+)?)", result.stderr)
+    return float(found.group(1)) if result.returncode == 0 and found else None
+
+
+def _seconds(microseconds: int) -> str:
+    return f"{microseconds // 1_000_000}.{microseconds % 1_000_000:06d}"
+
+
+def _piece(src: str, read, timing: str, frames, framing: str, motion: list, captions: str, index: int,
            threads: list) -> list:
-    """The run that renders one cut, placed at `offset` in the reel, as the
-    reel's frames [first, last) into piece-<index>.mp4: on the reel's frame
-    grid as one run over the whole reel puts them, the cut's last frame held
-    when it runs short."""
+    """The run that renders the reel's frames [first, last) into
+    piece-<index>.mp4 from the input `read` (seek, length), its frames put in
+    reel time by `timing`: on the reel's frame grid as one run over the whole
+    reel puts them, the cut's last frame held when it runs short."""
     first, last = frames
     # Reel time from here on, so that the motion and the captions continue.
     timeline = [f"setpts=({first}+N)/({FPS}*TB)"]
-    head = (f"[0:v]setpts=PTS-STARTPTS+{offset:.6f}/TB,fps={FPS}:start_time={first / FPS:.6f},"
+    head = (f"[0:v]setpts={timing},fps={FPS}:start_time={first / FPS:.6f},"
             f"tpad=stop=-1:stop_mode=clone,trim=end_frame={last - first}[vc]")
     tail = ",".join(motion + timeline + [captions, "setpts=N/(" + str(FPS) + "*TB)", "format=yuv420p"])
     graph = f"{head};{framing};[vf]{tail}[vout]"
-    return (_ffmpeg() + ["-ss", f"{part[0]:.3f}", "-t", f"{part[1] - part[0]:.3f}", "-i", src,
+    return (_ffmpeg() + ["-ss", read[0], "-t", read[1], "-i", src,
                          "-filter_complex", graph, "-map", "[vout]", *threads, *VIDEO_CODEC, "-an", "-f", "mp4",
                          f"piece-{index}.mp4"])
 
@@ -715,11 +810,11 @@ def _run(argv, folder: Path) -> subprocess.CompletedProcess:
 
 
 def _side_by_side(runs, folder: Path, slots: int):
-    """Runs the argument vectors in `folder`, `slots` at a time: the first
-    that fails as a CompletedProcess (the others are ended then), or None.
-    Each run's messages go to a file of its own, so that none blocks on a
-    full pipe."""
-    waiting = list(enumerate(runs))
+    """Runs the (index, argument vector) pairs in `folder`, in that order,
+    `slots` at a time: the first that fails as a CompletedProcess (the others
+    are ended then), or None. Each run's messages go to a file of its own
+    (named by its index), so that none blocks on a full pipe."""
+    waiting = list(runs)
     running = []
     try:
         while waiting or running:
@@ -753,7 +848,9 @@ def _render(plan_: Plan) -> subprocess.CompletedProcess:
     failure."""
     if not plan_.pieces:
         return _run(plan_.argv, plan_.folder)
-    failure = _side_by_side(plan_.pieces, plan_.folder, _slots(len(plan_.pieces)))
+    # Longest first, so that no long piece starts last.
+    order = sorted(range(len(plan_.pieces)), key=lambda i: -plan_.piece_frames[i])
+    failure = _side_by_side([(i, plan_.pieces[i]) for i in order], plan_.folder, _slots(len(plan_.pieces)))
     return failure or _run(plan_.join, plan_.folder)
 
 
