@@ -1,27 +1,32 @@
 #!/bin/bash
-# build.py's wall time for a busy 30-second reel against independent,
+# build.py's wall time for busy 30-second reels against independent,
 # hand-written ffmpeg commands for the same output, in interleaved rounds
 # (bench/pairs.py).
 #
 #   bench/run-render-bench.sh [rounds]
 #
-# Renders a 30-second reel of three cuts from a 60-second 1080p recording
-# with a busy look (inset framing over a blurred fill, karaoke captions word
-# by word, hook box, pinned title, corner decor, punch-ins, push-in, dim) at
-# preset medium, CRF 20. Baselines, written here by hand rather than taken
-# from build.py's plan:
+# Renders two 30-second reels from a 60-second 1080p recording with a busy
+# look (inset framing over a blurred fill, karaoke captions word by word,
+# hook box, pinned title, corner decor, punch-ins, push-in, dim) at preset
+# medium, CRF 20: one of three cuts and one of a single cut. build.py runs
+# under the nice the program gives it. Baselines, written here by hand
+# rather than taken from build.py's plan:
 #   pipe: the same filter graph in three ffmpeg processes joined by raw-frame
 #     pipes (decode and framing | motion and captions | encode), the best a
 #     single timeline of frames does on this machine;
 #   floor: the encode alone of the same frames, read from a file;
+#   floor in pieces: the same frames cut in as many pieces as build.py runs
+#     at once, encoded side by side with as many threads each, and joined
+#     with the sound (the least a reel made in pieces can cost);
 #   one run: the whole graph in one ffmpeg process, as build.py rendered
 #     every reel before (the figure the goal is set against).
-# Each round times build.py and the three baselines (wall and CPU of all
-# their processes); default 5 rounds. Goals: build.py's wall time <= 0.85 ×
-# the one run's and <= 0.91 × the pipe's (the pipe takes about 0.93 of the
-# one run). It fails when build.py renders the reel on one timeline again,
-# or when its pieces stop running side by side; the check after the rounds
-# fails when its reel stops matching the pipe's in streams or look.
+# Each round times build.py and the baselines (wall and CPU of all their
+# processes); default 5 rounds. Goals, for each reel: build.py's wall time
+# <= 0.85 × the one run's, <= 0.91 × the pipe's (the pipe takes about 0.93
+# of the one run) and <= 1.25 × the floor in pieces. It fails when build.py
+# renders a reel on one timeline again, or when its pieces stop running side
+# by side or stop sharing the cores evenly; the check after the rounds fails
+# when a reel stops matching the pipe's in streams or look.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -65,31 +70,22 @@ words = [{"word": f" word{i}", "start": i * 0.4, "end": i * 0.4 + 0.3, "probabil
     "hook": {"style": "box", "duration": 3.0}, "pin": {"style": "pill"},
     "captions": {"treatment": "karaoke", "entrance": "wordByWord", "maxWords": 4},
     "motion": {"punchIns": True, "punchStrength": 1.2, "pushIn": True, "dim": 0.2, "blur": True}}))
-entry = {"segs": [[5, 15], [20, 30], [35, 45]], "title": "A busy look", "emph": "word30 word60",
-         "hookLine": "The one line that matters", "template": "custom-1"}
-(job / "spec.json").write_text(json.dumps({"A_busy-look": entry}))
+look = {"title": "A busy look", "emph": "word30 word60", "hookLine": "The one line that matters",
+        "template": "custom-1"}
+# Each reel: its clip id, its key and its cuts (start, length).
+reels = [("A", "A_three-cuts", [(5, 10), (20, 10), (35, 10)]), ("B", "B_one-cut", [(10, 30)])]
+(job / "spec.json").write_text(json.dumps({
+    key: {**look, "segs": [[start, start + length] for start, length in cuts]} for _, key, cuts in reels}))
 
 env = {"PATH": f"{venv}:/usr/bin:/bin", "KV_ALLOWED_STEM": stem, "HOME": os.environ.get("HOME", "/tmp"),
        "LANG": "C.UTF-8", "PYTHONDONTWRITEBYTECODE": "1"}
 os.environ.update(env)
-
-# The captions are the reel's content, not its plan: build.py writes them
-# once, and the hand-written commands burn the same file in.
 sys.path.insert(0, str(ws / "pipeline"))
 import build, cut  # noqa: E402
-baseline = work / "baseline"
-baseline.mkdir()
-build.plan(job, work / "unused.mp4", stem, "A", entry, cut.Source(job / "src.mp4"), baseline, ws)
 
 # The busy look, by hand: 1080×1920 at 30 fps, the fill a blurred 270×480
 # copy, the picture 86 % wide, a push-in of 8 % over the reel's 900 frames,
 # punch-ins of 1.2 every other 4 seconds, the picture dimmed by 20 %.
-cuts = [(5, 10), (20, 10), (35, 10)]
-inputs = " ".join(f"-ss {start} -t {length} -i {shlex.quote(str(call))}" for start, length in cuts)
-joined_video = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];" for i in range(3)) + "[v0][v1][v2]concat=n=3:v=1:a=0"
-# The cuts' inputs come after the frames' (input 0) where the sound is encoded.
-joined_sound = ("".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
-                + "[a0][a1][a2]concat=n=3:v=0:a=1,pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
 framing = (",fps=30,split[fill][fg];[fill]scale=270:480:force_original_aspect_ratio=increase,crop=270:480,"
            "boxblur=12:2,scale=1080:1920,setsar=1[bg];[fg]scale=928:1650:force_original_aspect_ratio=decrease,"
            "setsar=1[inner];[bg][inner]overlay=(W-w)/2:(H-h)/2")
@@ -97,54 +93,97 @@ motion = ("zoompan=z=(1+0.080*on/900)*if(mod(floor(on/30/4.0)\\,2)\\,1.200\\,1):
           "y=ih/2-ih/zoom/2:d=1:s=1080x1920:fps=30,lutyuv=y=val*0.800,ass=captions.ass,format=yuv420p")
 ffmpeg = "/usr/bin/ffmpeg -hide_banner -nostdin -loglevel error -y"
 raw = "-f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30"
-encode = ("-c:v libx264 -profile:v high -pix_fmt yuv420p -crf 20 -preset medium -r 30 "
-          "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +faststart -f mp4")
-stage_one = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(joined_video + framing + '[v]')} -map '[v]' -frames:v 900 {raw} -"
-stage_two = f"{ffmpeg} {raw} -i - -vf {shlex.quote(motion)} {raw} -"
-stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {shlex.quote(joined_sound)} -map 0:v -map '[aout]' "
-               f"{encode} pipe.mp4")
-pipe = f"set -o pipefail; {stage_one} | {stage_two} | {stage_three}"
-# One ffmpeg run over the whole reel, as build.py rendered every reel before
-# it rendered cuts side by side.
-whole = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(3))
-whole += ("[v0][a0][v1][a1][v2][a2]concat=n=3:v=1:a=1[vcat][acat];[vcat]" + framing[1:] + "[vf];[vf]" + motion
-          + "[vout];[acat]pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
-one_run = f"{ffmpeg} {inputs} -filter_complex {shlex.quote(whole)} -map '[vout]' -map '[aout]' {encode} -t 30 one.mp4"
-# The floor's frames: the reel's frames as the pipe makes them, once.
-frames = baseline / "frames.yuv"
-subprocess.run(["bash", "-c", f"set -o pipefail; {stage_one} | {stage_two} > {shlex.quote(str(frames))}"],
-               cwd=baseline, check=True)
-floor = f"{ffmpeg} {raw} -i frames.yuv {inputs} -filter_complex {shlex.quote(joined_sound)} " \
-        f"-map 0:v -map '[aout]' {encode} floor.mp4"
+video = "-c:v libx264 -profile:v high -pix_fmt yuv420p -crf 20 -preset medium -r 30"
+sound = "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +faststart -f mp4"
+encode = f"{video} {sound}"
+# As build.py runs its pieces: as many at once, with as many threads each.
+slots = build._slots()
+threads = (os.cpu_count() or 2) // slots + 1
+FRAME_BYTES = 1080 * 1920 * 3 // 2
 
 
-def in_baseline(command):
-    return pairs.shell(f"cd {shlex.quote(str(baseline))} && {command}")
+def baselines(folder, cuts):
+    """The hand-written commands for a reel of `cuts`, run in `folder`
+    (which holds the reel's captions.ass): pipe, floor, floor in pieces,
+    one run."""
+    n = len(cuts)
+    inputs = " ".join(f"-ss {start} -t {length} -i {shlex.quote(str(call))}" for start, length in cuts)
+    joined_video = ("".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];" for i in range(n))
+                    + "".join(f"[v{i}]" for i in range(n)) + f"concat=n={n}:v=1:a=0")
+    # The cuts' inputs come after the frames' (input 0) where the sound is encoded.
+    joined_sound = ("".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(n))
+                    + "".join(f"[a{i}]" for i in range(n))
+                    + f"concat=n={n}:v=0:a=1,pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
+    stage_one = (f"{ffmpeg} {inputs} -filter_complex {shlex.quote(joined_video + framing + '[v]')} "
+                 f"-map '[v]' -frames:v 900 {raw} -")
+    stage_two = f"{ffmpeg} {raw} -i - -vf {shlex.quote(motion)} {raw} -"
+    stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {shlex.quote(joined_sound)} -map 0:v "
+                   f"-map '[aout]' {encode} pipe.mp4")
+    pipe = f"set -o pipefail; {stage_one} | {stage_two} | {stage_three}"
+    whole = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(n))
+    whole += ("".join(f"[v{i}][a{i}]" for i in range(n)) + f"concat=n={n}:v=1:a=1[vcat][acat];[vcat]"
+              + framing[1:] + "[vf];[vf]" + motion + "[vout];[acat]pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
+    one_run = (f"{ffmpeg} {inputs} -filter_complex {shlex.quote(whole)} -map '[vout]' -map '[aout]' {encode} "
+               f"-t 30 one.mp4")
+    # The floors' frames: the reel's frames as the pipe makes them, once,
+    # and cut in `slots` files of whole frames.
+    subprocess.run(["bash", "-c", f"set -o pipefail; {stage_one} | {stage_two} > frames.yuv"], cwd=folder, check=True)
+    subprocess.run(["split", "-d", "-b", str(FRAME_BYTES * -(-900 // slots)), "frames.yuv", "frames-"],
+                   cwd=folder, check=True)
+    parts = sorted(path.name for path in folder.glob("frames-*"))
+    (folder / "parts.txt").write_text("".join(f"file 'floor-{name}.mp4'\n" for name in parts))
+    floor = (f"{ffmpeg} {raw} -i frames.yuv {inputs} -filter_complex {shlex.quote(joined_sound)} "
+             f"-map 0:v -map '[aout]' {encode} floor.mp4")
+    in_pieces = " & ".join(f"{ffmpeg} {raw} -i {name} -threads:v {threads} {video} -an -f mp4 floor-{name}.mp4"
+                           for name in parts)
+    in_pieces = (f"{in_pieces} & wait && {ffmpeg} -f concat -i parts.txt {inputs} "
+                 f"-filter_complex {shlex.quote(joined_sound)} -map 0:v -map '[aout]' -c:v copy {sound} pieces.mp4")
+    return pipe, floor, in_pieces, one_run
 
 
-ours = pairs.shell(f"cd {shlex.quote(str(ws))} && pipeline/venv/bin/python pipeline/build.py "
-                   f"jobs/{stem} output/{stem}/ a >/dev/null")
-result = pairs.Pairs("build.py", "one run", "pipe", "floor").run(rounds, ours, in_baseline(one_run),
-                                                                  in_baseline(pipe), in_baseline(floor))
-missed = pairs.report(result, {("wall", "one run"): 0.85, ("wall", "pipe"): 0.91},
-                      "30 s reel, preset medium, CRF 20 (seconds)")
+def in_folder(folder, command):
+    return pairs.shell(f"cd {shlex.quote(str(folder))} && {command}")
 
-# The same reel either way: size, codec, length, frames and sound.
+
 def streams(path):
     return subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                            "stream=codec_name,profile,width,height,r_frame_rate,nb_read_frames,sample_rate,channels",
                            "-of", "compact", str(path)], capture_output=True, text=True, check=True).stdout
 
-reel = out / "A_busy-look.mp4"
-if streams(reel) != streams(baseline / "pipe.mp4"):
-    print(f"build.py's reel differs from the pipe's:\n{streams(reel)}{streams(baseline / 'pipe.mp4')}")
-    missed.append("streams")
-# and the same look: every frame close to the pipe's (only the encodes differ).
-psnr = subprocess.run(["/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-i", str(reel), "-i", str(baseline / "pipe.mp4"),
-                       "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"], capture_output=True, text=True).stderr
-lowest = float(psnr.rsplit("min:", 1)[1].split()[0]) if "min:" in psnr else 0.0
-print(f"lowest PSNR of a frame against the pipe's: {lowest:.1f} dB (goal >= 35)")
-if lowest < 35:
-    missed.append("look")
+
+missed = []
+for clip_id, key, cuts in reels:
+    # The captions are the reel's content, not its plan: build.py writes
+    # them once, and the hand-written commands burn the same file in.
+    folder = work / key
+    folder.mkdir()
+    entry = {**look, "segs": [[start, start + length] for start, length in cuts]}
+    pieces = len(build.plan(job, work / "unused.mp4", stem, clip_id, entry, cut.Source(job / "src.mp4"), folder,
+                            ws).pieces)
+    pipe, floor, in_pieces, one_run = baselines(folder, cuts)
+    ours = pairs.shell(f"cd {shlex.quote(str(ws))} && /usr/bin/nice -n 15 pipeline/venv/bin/python "
+                       f"pipeline/build.py jobs/{stem} output/{stem}/ {clip_id.lower()} >/dev/null")
+    result = pairs.Pairs("build.py", "one run", "pipe", "floor", "floor in pieces").run(
+        rounds, ours, in_folder(folder, one_run), in_folder(folder, pipe), in_folder(folder, floor),
+        in_folder(folder, in_pieces))
+    missed += pairs.report(result, {("wall", "one run"): 0.85, ("wall", "pipe"): 0.91,
+                                    ("wall", "floor in pieces"): 1.25},
+                           f"{key}: 30 s reel of {len(cuts)} cut(s) in {pieces} piece(s), {slots} at once, "
+                           f"preset medium, CRF 20 (seconds)")
+    # The same reel either way: size, codec, length, frames and sound,
+    reel = out / f"{key}.mp4"
+    if streams(reel) != streams(folder / "pipe.mp4"):
+        print(f"build.py's reel differs from the pipe's:\n{streams(reel)}{streams(folder / 'pipe.mp4')}")
+        missed.append((key, "streams"))
+    # and the same look: every frame close to the pipe's (only the encodes differ).
+    psnr = subprocess.run(["/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-i", str(reel), "-i",
+                           str(folder / "pipe.mp4"), "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"],
+                          capture_output=True, text=True).stderr
+    lowest = float(psnr.rsplit("min:", 1)[1].split()[0]) if "min:" in psnr else 0.0
+    print(f"{key}: lowest PSNR of a frame against the pipe's: {lowest:.1f} dB (goal >= 35)")
+    if lowest < 35:
+        missed.append((key, "look"))
+    for name in folder.glob("frames*"):
+        name.unlink()
 sys.exit(1 if missed else 0)
 PYTHON
