@@ -73,6 +73,7 @@ struct Recording
     std::optional<VideoProbe> probe{};
     std::optional<OffloadRecord> offload{};
     bool videoMissing = false;
+    qint64 modifiedMs = -1; // the media file's modification time as listed; -1 when missing
 
     bool operator==(const Recording &) const = default;
 

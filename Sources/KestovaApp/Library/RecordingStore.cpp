@@ -193,6 +193,7 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             .probe = std::nullopt,
             .offload = std::nullopt,
             .videoMissing = false,
+            .modifiedMs = entry.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
         };
         if (kept != indexByStem.constEnd())
             entries[*kept] = std::move(recording);
@@ -274,9 +275,10 @@ void RecordingStore::apply(QList<Recording> scanned)
         else if (!recording.videoMissing && recording.status.kind != Recording::Status::Kind::Recording &&
                  cache.contains(recording.url)) {
             // Kept from an earlier run: only a file that still has the size
-            // and time it was probed at keeps its facts.
-            if (const std::optional<ProbeCache::Stamp> stamp = ProbeCache::stampOf(recording.url))
-                recording.probe = cache.lookup(recording.url, *stamp);
+            // and time it was probed at (as the scan found them) keeps its
+            // facts.
+            recording.probe = cache.lookup(
+                recording.url, ProbeCache::Stamp{.sizeBytes = recording.fileSize, .modifiedMs = recording.modifiedMs});
         }
     }
     m_recordings = std::move(scanned);
