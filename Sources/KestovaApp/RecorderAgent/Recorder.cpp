@@ -380,7 +380,7 @@ Recorder::Probe Recorder::probe() const
     }
     probe.running = m_environment.apps->firstLive(RecorderEnvironment::recorderId);
     if (probe.running)
-        probe.presence = m_environment.apps->presence(RecorderEnvironment::recorderId);
+        probe.presence = m_environment.apps->presence(RecorderEnvironment::recorderId, probe.running->pid);
     else
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
     probe.embeddedExists = embeddedExists();

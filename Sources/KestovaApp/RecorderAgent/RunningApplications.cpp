@@ -126,10 +126,16 @@ bool SystemRunningApplications::launch(const QString &executable) const
     return process.startDetached();
 }
 
-QString SystemRunningApplications::presence(const QString &applicationId) const
+QString SystemRunningApplications::presence(const QString &applicationId, qint64 pid) const
 {
     if (!m_bus || !m_bus->isConnected())
         return {};
+    {
+        const QMutexLocker lock(&m_presenceMutex);
+        const auto known = m_presenceById.constFind(applicationId);
+        if (known != m_presenceById.cend() && known->first == pid)
+            return known->second;
+    }
     const QDBusMessage call =
         QDBusMessage::createMethodCall(applicationId, KVSupport::RecorderBus::objectPath,
                                        KVSupport::RecorderBus::interface, KVSupport::RecorderBus::whereMethod);
@@ -137,5 +143,9 @@ QString SystemRunningApplications::presence(const QString &applicationId) const
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {}; // an older recorder, or one on its way up
     const QString answer = reply.arguments().constFirst().toString();
-    return answer == KVSupport::RecorderBus::inTray || answer == KVSupport::RecorderBus::inWindow ? answer : QString();
+    if (answer != KVSupport::RecorderBus::inTray && answer != KVSupport::RecorderBus::inWindow)
+        return {};
+    const QMutexLocker lock(&m_presenceMutex);
+    m_presenceById.insert(applicationId, {pid, answer});
+    return answer;
 }

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +32,9 @@ public:
     // standard streams on /dev/null, no child of this process, so it
     // outlives it. False when it could not be started.
     virtual bool launch(const QString &executable) const = 0;
-    // Where the running program with that id says the user finds it (the
-    // recorder's "tray" or "window"); empty when it doesn't say.
-    virtual QString presence(const QString &applicationId) const = 0;
+    // Where the running program with that id, process `pid`, says the user
+    // finds it (the recorder's "tray" or "window"); empty when it doesn't say.
+    virtual QString presence(const QString &applicationId, qint64 pid) const = 0;
 
     // The first of `list` that is not terminated.
     std::optional<RunningApplication> firstLive(const QString &applicationId) const;
@@ -51,7 +52,8 @@ public:
     QList<RunningApplication> list(const QString &applicationId) const override;
     void terminate(const RunningApplication &application) const override;
     bool launch(const QString &executable) const override;
-    QString presence(const QString &applicationId) const override;
+    // Asked once per process: the recorder decides where it is at its start.
+    QString presence(const QString &applicationId, qint64 pid) const override;
 
     // What /proc says of one process: its executable and whether it is gone
     // or a zombie. Public for the tests.
@@ -60,4 +62,6 @@ public:
 private:
     std::optional<QDBusConnection> m_bus;
     QHash<QString, QStringList> m_executablesById;
+    mutable QMutex m_presenceMutex;
+    mutable QHash<QString, std::pair<qint64, QString>> m_presenceById; // the process and its answer
 };

@@ -47,7 +47,7 @@ public:
         const QMutexLocker lock(&m_mutex);
         return m_launched;
     }
-    QString presence(const QString &applicationId) const override
+    QString presence(const QString &applicationId, qint64) const override
     {
         const QMutexLocker lock(&m_mutex);
         return m_running.value(applicationId).isEmpty() ? QString() : m_presence;

@@ -31,32 +31,40 @@ public Q_SLOTS:
     QString Where() const { return answer; }
 };
 
-TEST(SystemRunningApplications, AsksTheRunningRecorderWhereItIs)
+TEST(SystemRunningApplications, AsksEachRecorderProcessOnceWhereItIs)
 {
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     const SystemRunningApplications apps(bus.connect(), {});
     // The question blocks: asked off the main thread, which serves the fake.
-    const auto ask = [&] {
-        QFuture<QString> answer = QtConcurrent::run([&] { return apps.presence(RecorderBus::service); });
+    // The process ids stand for recorder processes; only the cache reads them.
+    const auto ask = [&](qint64 pid) {
+        QFuture<QString> answer = QtConcurrent::run([&] { return apps.presence(RecorderBus::service, pid); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 30000));
         return answer.result();
     };
-    EXPECT_EQ(ask(), QString()); // nobody owns the name
+    EXPECT_EQ(ask(1), QString()); // nobody owns the name
 
     QDBusConnection recorder = bus.connect();
     ASSERT_TRUE(recorder.registerService(RecorderBus::service));
-    EXPECT_EQ(ask(), QString()); // a recorder that doesn't say (an older one)
+    EXPECT_EQ(ask(1), QString()); // a recorder that doesn't say (an older one)
     FakeRecorderPresence presence;
     ASSERT_TRUE(recorder.registerObject(RecorderBus::objectPath, &presence, QDBusConnection::ExportAllSlots));
+    presence.answer = QStringLiteral("somewhere else");
+    EXPECT_EQ(ask(1), QString());
+    // An answer that says nothing was not kept: the process is asked again.
     const std::pair<QString, QString> answers[] = {
         {RecorderBus::inWindow, RecorderBus::inWindow},
         {RecorderBus::inTray, RecorderBus::inTray},
-        {QStringLiteral("somewhere else"), QString()},
     };
+    qint64 pid = 1;
     for (const auto &[said, shown] : answers) {
         presence.answer = said;
-        EXPECT_EQ(ask(), shown) << said.toStdString();
+        EXPECT_EQ(ask(pid), shown) << said.toStdString();
+        // The same process keeps its first answer; it isn't asked again.
+        presence.answer = QStringLiteral("somewhere else");
+        EXPECT_EQ(ask(pid), shown) << said.toStdString();
+        ++pid; // a new recorder process is asked
     }
 }
 
