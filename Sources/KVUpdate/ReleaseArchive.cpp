@@ -146,8 +146,11 @@ private:
         return entry;
     }
 
-    // First pass: every header's shape and the list, nothing written.
-    std::optional<Failure> survey(const QString &path)
+    // Hands the archive's entries, in order, to `step` (which may read the
+    // entry's data); after the last, the outcome is `atEnd`'s, given how
+    // many there were. The first failure ends the walk.
+    template <typename Step, typename End>
+    static std::optional<Failure> walk(const QString &path, Step step, End atEnd)
     {
         std::variant<Archive, Failure> opened = open(path);
         if (const Failure *failure = std::get_if<Failure>(&opened))
@@ -159,17 +162,28 @@ private:
                 return *failure;
             archive_entry *entry = std::get<archive_entry *>(read);
             if (!entry)
-                return count == 0 ? std::optional(refused(QStringLiteral("the archive is empty"))) : linksStayInside();
+                return atEnd(count);
+            if (std::optional<Failure> failure = step(in, entry, count))
+                return failure;
+        }
+    }
+
+    // First pass: every header's shape and the list, nothing written.
+    std::optional<Failure> survey(const QString &path)
+    {
+        const auto step = [this](archive *in, archive_entry *entry, int count) -> std::optional<Failure> {
             if (count >= m_limits.entries)
                 return refused(QStringLiteral("more than %1 entries").arg(m_limits.entries));
             if (auto refusal = admit(entry))
                 return refused(*refusal);
             const QString name = entryPath(entry);
-            if (name == m_top + u'/' + FileList::listName || name == m_top + u'/' + FileList::signatureName) {
-                if (auto failure = readWhole(in, entry, name == m_top + u'/' + FileList::listName ? m_list : m_sig))
-                    return failure;
-            }
-        }
+            if (name == m_top + u'/' + FileList::listName || name == m_top + u'/' + FileList::signatureName)
+                return readWhole(in, entry, name == m_top + u'/' + FileList::listName ? m_list : m_sig);
+            return std::nullopt;
+        };
+        return walk(path, step, [this](int count) {
+            return count == 0 ? std::optional(refused(QStringLiteral("the archive is empty"))) : linksStayInside();
+        });
     }
 
     // The entry's shape, before anything of it reaches the disk.
@@ -301,10 +315,6 @@ private:
     // Second pass: exactly what the first found, and no byte more.
     std::optional<Failure> write(const QString &path)
     {
-        std::variant<Archive, Failure> opened = open(path);
-        if (const Failure *failure = std::get_if<Failure>(&opened))
-            return *failure;
-        archive *in = std::get<Archive>(opened).get();
         const Archive out(archive_write_disk_new(), archive_write_free);
         if (!out)
             return refused(QStringLiteral("out of memory"));
@@ -315,13 +325,7 @@ private:
                                                       ARCHIVE_EXTRACT_NO_OVERWRITE | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                       ARCHIVE_EXTRACT_SECURE_NODOTDOT);
         QSet<QString> written;
-        for (int count = 0;; ++count) {
-            const std::variant<archive_entry *, Failure> read = next(in, count);
-            if (const Failure *failure = std::get_if<Failure>(&read))
-                return *failure;
-            archive_entry *entry = std::get<archive_entry *>(read);
-            if (!entry)
-                return finish(out.get());
+        const auto step = [&](archive *in, archive_entry *entry, int) -> std::optional<Failure> {
             const QString name = entryPath(entry);
             const auto found = m_found.constFind(name);
             if (found == m_found.cend() || written.contains(name) || entryOf(entry) != *found ||
@@ -333,7 +337,9 @@ private:
             archive_entry_set_gid(entry, 0);
             if (auto error = copy(in, out.get(), entry, name))
                 return refused(*error);
-        }
+            return std::nullopt;
+        };
+        return walk(path, step, [&](int) { return finish(out.get()); });
     }
 
     std::optional<QString> copy(archive *in, archive *out, archive_entry *entry, const QString &path)
