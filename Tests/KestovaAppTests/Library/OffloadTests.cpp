@@ -320,7 +320,19 @@ protected:
         if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(home.home()).constData(), &homeInfo) != 0 ||
             shm.st_dev == homeInfo.st_dev || ::access("/dev/shm", W_OK) != 0)
             GTEST_SKIP() << "/dev/shm is not a second writable file system here";
-        volumeTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
+        // The volume's Trash is at the top of its file system, which is
+        // /dev/shm itself on an ordinary system but may lie above it (a
+        // root whose /dev/shm is a folder of /dev).
+        QString top = QStringLiteral("/dev/shm");
+        struct stat above
+        {
+        };
+        while (top != QStringLiteral("/") && ::stat(QFile::encodeName(QFileInfo(top).path()).constData(), &above) == 0 &&
+               above.st_dev == shm.st_dev)
+            top = QFileInfo(top).path();
+        if (::access(QFile::encodeName(top).constData(), W_OK) != 0)
+            GTEST_SKIP() << "the top of /dev/shm's file system can't be written here";
+        volumeTrash = top + QStringLiteral("/.Trash-%1").arg(::getuid());
         trashExisted = QFileInfo::exists(volumeTrash);
         drive = QStringLiteral("/dev/shm/kestova-offload-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
