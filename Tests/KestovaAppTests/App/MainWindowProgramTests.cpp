@@ -5,6 +5,7 @@
 #include "App/MainWindowProgram.h"
 
 #include <QJsonArray>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,29 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
     QTest::qWait(1500); // the pane and its posters
     savePng(QStringLiteral("main-window-damaged-ledger"));
     EXPECT_EQ(readFile(ledger), damaged);
+}
+
+// Where the desktop has no file manager on the bus and no program that
+// opens folders, "Show in File Manager" from a row's menu says so in the
+// window, with the file's place.
+TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileIs)
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open is installed here: the desktop answers for itself";
+    finishWizard();
+    addRecordings();
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    const QImage before = picture(whole);
+    keys({QStringLiteral("Menu")});
+    ASSERT_TRUE(waitForChange(whole, before)); // the menu is drawn
+    keys({QStringLiteral("Down"), QStringLiteral("Return")}); // its first entry
+    ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
+                           u'/' + call + QStringLiteral(".mp4")));
+    savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
 }
 
 TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)

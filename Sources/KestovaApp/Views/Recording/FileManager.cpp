@@ -6,9 +6,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QUrl>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDesktop, "kestova.desktop")
 
 FileManager *instance = nullptr;
 
@@ -54,7 +57,7 @@ void FileManager::reveal(const QStringList &paths)
     const QString place = paths.size() == 1 ? paths.first() : folder;
     const auto openFolder = [this, folder, place] {
         if (!m_open(QUrl::fromLocalFile(folder)))
-            Q_EMIT refused(noFileManagerMessage, place);
+            refuse(noFileManagerMessage, place);
     };
     if (!m_bus.isConnected()) {
         openFolder();
@@ -75,5 +78,11 @@ void FileManager::reveal(const QStringList &paths)
 void FileManager::open(const QString &path)
 {
     if (!m_open(QUrl::fromLocalFile(path)))
-        Q_EMIT refused(noOpenerMessage, path);
+        refuse(noOpenerMessage, path);
+}
+
+void FileManager::refuse(const QString &message, const QString &path)
+{
+    qCInfo(lcDesktop).noquote() << message << path;
+    Q_EMIT refused(message, path);
 }

@@ -54,6 +54,8 @@ Q_SIGNALS:
     void refused(const QString &message, const QString &path);
 
 private:
+    void refuse(const QString &message, const QString &path); // logs and emits `refused`
+
     QDBusConnection m_bus;
     Opener m_open;
 };
