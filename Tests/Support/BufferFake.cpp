@@ -81,7 +81,7 @@ QJsonObject postNode(const BufferFake::Post &post, bool withText = false)
 
 } // namespace
 
-BufferFake::BufferFake(QString key) : m_key(std::move(key))
+BufferFake::BufferFake(QString key, quint16 port) : m_key(std::move(key)), m_server(port)
 {
     m_server.setHandler([this](const HttpsTestServer::Request &request) { return handle(request); });
 }

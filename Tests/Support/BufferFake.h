@@ -48,7 +48,8 @@ public:
         QJsonObject input{}; // the last create or edit input that touched it; its "text" is the post's
     };
 
-    explicit BufferFake(QString key = QStringLiteral("buffer-key-7f3a"));
+    // On `port` of 127.0.0.1 (any free one when 0; see HttpsTestServer).
+    explicit BufferFake(QString key = QStringLiteral("buffer-key-7f3a"), quint16 port = 0);
     // A held answer goes out, so the server can end.
     ~BufferFake() { release(); }
 

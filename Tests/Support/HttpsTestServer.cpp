@@ -33,7 +33,7 @@ const Identity &identity()
                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                        QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+                       QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:api.buffer.com")});
         if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
             throw std::runtime_error("openssl could not make the test certificate");
         QFile certFile(certPath);
@@ -87,7 +87,7 @@ class HttpsTestServerWorker : public QObject
 public:
     explicit HttpsTestServerWorker(HttpsTestServer *owner) : m_owner(owner) {}
 
-    quint16 listen()
+    quint16 listen(quint16 port)
     {
         m_server = new QSslServer(this);
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -99,7 +99,8 @@ public:
             while (QTcpSocket *socket = m_server->nextPendingConnection())
                 serve(qobject_cast<QSslSocket *>(socket));
         });
-        m_server->listen(QHostAddress::LocalHost, 0);
+        if (!m_server->listen(QHostAddress::LocalHost, port))
+            return 0;
         return m_server->serverPort();
     }
 
@@ -236,7 +237,7 @@ QByteArray HttpsTestServer::Request::path() const
     return query < 0 ? target : target.left(query);
 }
 
-HttpsTestServer::HttpsTestServer()
+HttpsTestServer::HttpsTestServer(quint16 port)
 {
     (void)identity();
     m_handler = [](const Request &) {
@@ -247,8 +248,8 @@ HttpsTestServer::HttpsTestServer()
     QObject::connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
     m_thread.start();
     QSemaphore ready;
-    QMetaObject::invokeMethod(worker, [this, worker, &ready] {
-        m_port = worker->listen();
+    QMetaObject::invokeMethod(worker, [this, worker, port, &ready] {
+        m_port = worker->listen(port);
         ready.release();
     });
     ready.acquire();

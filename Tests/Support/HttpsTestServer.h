@@ -16,7 +16,10 @@
 // An HTTPS server on 127.0.0.1 for tests of every outside service. It runs
 // on a thread of its own, so code under test may block the test's thread
 // while it waits for a reply. Its certificate is made at test time and is
-// trusted only by clientConfiguration(), never by the system.
+// trusted only by clientConfiguration(), never by the system; it also names
+// api.buffer.com, the Buffer address the program has no other for, which a
+// test of the real program points at this server (its /etc/hosts and
+// certificates changed in a namespace of its own, CertificateMountNamespace).
 class HttpsTestServer
 {
 public:
@@ -62,7 +65,8 @@ public:
         return reply;
     }
 
-    HttpsTestServer();
+    // On `port` (any free one when 0); port() is 0 when it can't be had.
+    explicit HttpsTestServer(quint16 port = 0);
     ~HttpsTestServer();
     HttpsTestServer(const HttpsTestServer &) = delete;
     HttpsTestServer &operator=(const HttpsTestServer &) = delete;

@@ -2,9 +2,14 @@
 
 #include "App/OfflineProgram.h"
 #include "App/OnboardedDefaults.h"
+#include "BufferFake.h"
+#include "CertificateMountNamespace.h"
 #include "HeldSchedulerLock.h"
+#include "Ledger/LedgerFile.h"
 #include "Library/MediaFixtures.h"
 #include "Library/VideoMetadata.h"
+#include "Net/Keychain.h"
+#include "Net/LibsecretBackend.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RenderQueueState.h"
@@ -23,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -336,6 +342,95 @@ TEST_F(QuitWhileLookingUp, InANetworkNamespaceWhoseDnsServerStaysSilent)
                        {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
                         QStringLiteral("private"), QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                         script, resolv, stub, mark, home.path(QStringLiteral("stub-listening"))});
+}
+
+// `kestova --run-scheduler` as the user's timer starts it, against the
+// Buffer fake at Buffer's own address (the program knows no other): in a
+// mount namespace whose /etc/hosts names this machine for api.buffer.com and
+// whose certificates trust the fake's, with the Buffer key in a real Secret
+// Service on a private bus. A SIGTERM (a logout, `systemctl stop`) while
+// Buffer answers the first of two drafts stops the pass after it: that
+// draft's record is written, the other reel waits for the next pass, and the
+// process ends.
+TEST(SchedulerProgram, ASigtermWhileBufferAnswersADraftStopsThePassAfterIt)
+{
+    TempHome home;
+    CertificateMountNamespace isolated(HttpsTestServer::certificate());
+    if (const std::optional<QString> reason = isolated.unavailable())
+        GTEST_SKIP() << reason->toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+    BufferFake buffer(QStringLiteral("buffer-key-7f3a"), 443);
+    if (buffer.server().port() != 443)
+        GTEST_SKIP() << "port 443 of this machine's loopback is taken or not allowed here";
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment environment = bareEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    // The keyring, unlocked with a throw-away password (with an empty one it
+    // would ask a prompter that can't run here), holds the key.
+    QProcess keyring;
+    keyring.setProcessEnvironment(environment);
+    keyring.setStandardOutputFile(QProcess::nullDevice());
+    keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                  {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(keyring.waitForStarted(generousWaitMs));
+    keyring.write("kestova-test-keyring");
+    keyring.closeWriteChannel();
+    ASSERT_TRUE(keyring.waitForFinished(generousWaitMs));
+    QDBusConnection client = bus.connect();
+    ASSERT_TRUE(waitFor([&] { return client.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")); },
+                        generousWaitMs));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8()); // for this process's libsecret
+    LibsecretBackend secrets(applicationId);
+    Keychain vault(secrets);
+    ASSERT_TRUE(vault.set(buffer.key(), QStringLiteral("buffer.apiKey")));
+
+    // Two approved reels for one channel.
+    buffer.addChannel({.id = QStringLiteral("c1"), .service = QStringLiteral("tiktok"), .name = QStringLiteral("One")});
+    ASSERT_FALSE(AppState::shared().saveChannels({{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}}));
+    const QString state = AppState::shared().root;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const char *stem : {"rec/01_a", "rec/02_b"}) {
+        writeFile(Workspace::root() + QStringLiteral("/output/") + QString::fromUtf8(stem) + QStringLiteral(".mp4"),
+                  "bytes");
+        writeFile(Workspace::root() + QStringLiteral("/output/") + QString::fromUtf8(stem) + QStringLiteral(".txt"),
+                  stem);
+    }
+    LedgerFile::mutate(state, [&](ReelLedger &ledger) {
+        ledger.approve(QStringLiteral("rec/01_a.mp4"), now.addSecs(-60));
+        ledger.approve(QStringLiteral("rec/02_b.mp4"), now.addSecs(-30));
+    });
+
+    const QString hosts = home.path(QStringLiteral("hosts"));
+    writeFile(hosts, "127.0.0.1 localhost api.buffer.com\n::1 localhost\n");
+    isolated.bindOver(hosts, QStringLiteral("/etc/hosts"));
+    buffer.holdNextCreate();
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(isolated.program(),
+                  isolated.arguments(QStringLiteral(KESTOVA_APP_EXECUTABLE), {QStringLiteral("--run-scheduler")}));
+    ASSERT_TRUE(program.waitForStarted(generousWaitMs));
+    ASSERT_TRUE(waitFor([&] { return buffer.holding(); }, 60000)) << "no draft reached Buffer";
+    ::kill(pid_t(program.processId()), SIGTERM);
+    buffer.release();
+    const bool ended = program.waitForFinished(generousWaitMs);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    ASSERT_EQ(buffer.posts().size(), 1);
+    const ReelLedger ledger = LedgerFile::load(state);
+    const ChannelPost first = ledger.entry(QStringLiteral("rec/01_a.mp4")).posts.value(QStringLiteral("c1"));
+    EXPECT_EQ(first.status, ChannelPost::Status::draft);
+    EXPECT_EQ(first.postId, buffer.posts()[0].id);
+    EXPECT_TRUE(ledger.entry(QStringLiteral("rec/02_b.mp4")).posts.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(readFile(state + QStringLiteral("/scheduler.log")))
+                    .contains(QStringLiteral("pass stopped: drafts 1, waiting 1")));
 }
 
 // A render in progress when the program ends: the real build.py, ffmpeg
