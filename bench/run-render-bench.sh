@@ -136,7 +136,9 @@ def baselines(folder, cuts):
              f"-map 0:v -map '[aout]' {encode} floor.mp4")
     in_pieces = " & ".join(f"{ffmpeg} {raw} -i {name} -threads:v {threads} {video} -an -f mp4 floor-{name}.mp4"
                            for name in parts)
-    in_pieces = (f"{in_pieces} & wait && {ffmpeg} -f concat -i parts.txt {inputs} "
+    # In a subshell of the reel's folder, each piece's end waited for.
+    in_pieces = (f"({in_pieces} & for job in $(jobs -p); do wait $job || exit 1; done) && "
+                 f"{ffmpeg} -f concat -i parts.txt {inputs} "
                  f"-filter_complex {shlex.quote(joined_sound)} -map 0:v -map '[aout]' -c:v copy {sound} pieces.mp4")
     return pipe, floor, in_pieces, one_run
 

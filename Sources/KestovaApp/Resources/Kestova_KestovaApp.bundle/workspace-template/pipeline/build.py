@@ -83,11 +83,13 @@ class Plan:
 # runs costs about what they save.
 SIDE_BY_SIDE_SECONDS = 8.0
 # A cut is split into pieces of no fewer frames than this, and one more
-# piece is worth it only when it saves more than the frames a run costs to
-# start (its process, the decode from the key frame before it, the
-# encoder's first frames).
+# piece is worth it only when it saves more than it costs, in frames of
+# work: a run's start (its process, the encoder's first frames) and, for a
+# piece that starts inside its cut, the decode from the key frame before it
+# (which can lie seconds back).
 MIN_PIECE_FRAMES = 2 * FPS
 PIECE_START_FRAMES = FPS // 2
+PIECE_SEEK_FRAMES = 2 * FPS
 # A piece that starts inside its cut reads from this much earlier, so that
 # the frames around its first one are there to choose from as in one run.
 PIECE_LEAD_US = 500_000
@@ -740,10 +742,11 @@ def _split(frames: list, slots: int, whole: set) -> list:
 
 def _finish(frames: list, split: list, slots: int) -> float:
     """When the last piece ends, in frames of work, run longest first."""
+    costs = [frames[i] / split[i] + PIECE_START_FRAMES + (PIECE_SEEK_FRAMES if j else 0)
+             for i in range(len(frames)) for j in range(split[i])]
     ends = [0.0] * slots
-    for length in sorted((frames[i] / split[i] for i in range(len(frames)) for _ in range(split[i])),
-                         reverse=True):
-        ends[ends.index(min(ends))] += length + PIECE_START_FRAMES
+    for cost in sorted(costs, reverse=True):
+        ends[ends.index(min(ends))] += cost
     return max(ends)
 
 
