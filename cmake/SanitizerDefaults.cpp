@@ -30,7 +30,11 @@ const char *__asan_default_options()
     // terminating NUL, which is valid C, for an overflow, and libxkbcommon-x11
     // does just that with the X server's keymap, so every program on X would
     // stop at start.
-    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1";
+    // The slow unwinder at each allocation: Qt's libraries keep no frame
+    // pointers, so the fast one ends an allocation's stack inside them, and a
+    // suppression that names its caller (QQuickWindow::grabWindow below)
+    // never matches. It costs a view test about half its time again.
+    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0";
 }
 
 const char *__ubsan_default_options()

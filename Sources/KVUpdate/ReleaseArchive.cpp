@@ -149,8 +149,7 @@ private:
     // Hands the archive's entries, in order, to `step` (which may read the
     // entry's data); after the last, the outcome is `atEnd`'s, given how
     // many there were. The first failure ends the walk.
-    template <typename Step, typename End>
-    static std::optional<Failure> walk(const QString &path, Step step, End atEnd)
+    template <typename Step, typename End> static std::optional<Failure> walk(const QString &path, Step step, End atEnd)
     {
         std::variant<Archive, Failure> opened = open(path);
         if (const Failure *failure = std::get_if<Failure>(&opened))

@@ -295,6 +295,9 @@ protected:
 TEST_F(QuitWhileLookingUp, WithAResolverThatNeverReturns)
 {
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KESTOVA_SILENT_LOOKUP));
+    // In a sanitizer build the preloaded stand-in comes before the sanitizer's
+    // runtime, which would refuse to start; elsewhere the option is unread.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
     environment.insert(QStringLiteral("KESTOVA_LOOKUP_MARK"), mark);
     quitWhileLookingUp();
 }

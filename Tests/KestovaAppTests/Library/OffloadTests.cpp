@@ -327,8 +327,8 @@ protected:
         struct stat above
         {
         };
-        while (top != QStringLiteral("/") && ::stat(QFile::encodeName(QFileInfo(top).path()).constData(), &above) == 0 &&
-               above.st_dev == shm.st_dev)
+        while (top != QStringLiteral("/") &&
+               ::stat(QFile::encodeName(QFileInfo(top).path()).constData(), &above) == 0 && above.st_dev == shm.st_dev)
             top = QFileInfo(top).path();
         if (::access(QFile::encodeName(top).constData(), W_OK) != 0)
             GTEST_SKIP() << "the top of /dev/shm's file system can't be written here";

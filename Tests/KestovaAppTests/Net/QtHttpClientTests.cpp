@@ -3,6 +3,7 @@
 #include "HttpsTestServer.h"
 #include "QtPrinters.h"
 
+#include "ResidentMemory.h"
 #include "WaitFor.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,8 @@ TEST_F(UnendingReply, AFloodStopsAtTheSizeCapWithMemoryBounded)
     EXPECT_TRUE(response.body.isEmpty());
     ASSERT_TRUE(response.transportError);
     EXPECT_EQ(response.transportError->text, QStringLiteral("The reply was larger than 16 MiB, so it was not read."));
-    EXPECT_LT(peakMemoryBytes() - before, qint64(96) * 1024 * 1024);
+    if (residentMemoryIsMeasurable())
+        EXPECT_LT(peakMemoryBytes() - before, qint64(96) * 1024 * 1024);
 }
 
 TEST_F(UnendingReply, ATrickleThatNeverFallsSilentStopsAtTheDeadline)

@@ -3,6 +3,7 @@
 #include "MemorySecretBackend.h"
 #include "Net/QtHttpClient.h"
 #include "QtPrinters.h"
+#include "ResidentMemory.h"
 #include "TemporaryHostFake.h"
 #include "UploadServiceFake.h"
 
@@ -85,7 +86,8 @@ TEST(LargeUpload, StreamsByteExactWithoutHoldingTheVideo)
 
     ASSERT_TRUE(hosted.ok());
     ASSERT_TRUE(temporary.ok());
-    EXPECT_LT(peak - before, allowedGrowth) << "peak " << peak << " from " << before;
+    if (residentMemoryIsMeasurable())
+        EXPECT_LT(peak - before, allowedGrowth) << "peak " << peak << " from " << before;
 
     const HttpsTestServer::Request put = service.puts().value(0);
     EXPECT_EQ(put.bodySize, videoBytes);
