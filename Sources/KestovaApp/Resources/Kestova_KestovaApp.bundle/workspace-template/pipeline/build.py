@@ -626,6 +626,7 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     argv += ["-filter_complex", ";".join(graph), "-map", "[vout]", "-map", "[aout]", *VIDEO_CODEC, *SOUND_CODEC,
              "-movflags", "+faststart", "-t", f"{duration:.3f}", "-f", "mp4", str(out_file)]
     result = Plan(argv=argv, folder=folder, duration=duration, cut=parts)
+    spans = []
     if source.has_video and duration >= SIDE_BY_SIDE_SECONDS:
         # Where one run's fps filter puts each cut's first frame (the nearest
         # frame of the grid, a half rounded up: it rounds exact timestamps,
@@ -633,6 +634,8 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         bounds = [math.floor(offset * FPS + 0.5 + 1e-6) for _, _, offset in placed]
         bounds.append(math.ceil(duration * FPS - 1e-6))
         spans = _spans(src, placed, bounds)
+    # One piece would be the one run with a join after it.
+    if len(spans) > 1:
         # The encoders share the cores instead of each starting threads for
         # all of them.
         threads = ["-threads:v", str((os.cpu_count() or 2) // _slots(len(spans)) + 1)]
@@ -692,14 +695,14 @@ def _spans(src: str, placed, bounds) -> list:
     run's PTS-STARTPTS shifts it. A cut whose first frame can't be found is
     not split."""
     frames = [bounds[i + 1] - bounds[i] for i in range(len(placed))]
-    whole = set()
+    delays = {}
     while True:
-        split = _split(frames, _slots(), whole)
-        delays = {i: _first_frame_after(src, f"{placed[i][0]:.3f}") for i in range(len(placed)) if split[i] > 1}
-        failed = {i for i, delay in delays.items() if delay is None}
-        if not failed:
+        split = _split(frames, _slots(), {i for i, delay in delays.items() if delay is None})
+        unknown = [i for i in range(len(placed)) if split[i] > 1 and i not in delays]
+        if not unknown:
             break
-        whole |= failed
+        for i in unknown:
+            delays[i] = _first_frame_after(src, f"{placed[i][0]:.3f}")
     spans = []
     for i, (start, end, offset) in enumerate(placed):
         seek, length = f"{start:.3f}", f"{end - start:.3f}"
