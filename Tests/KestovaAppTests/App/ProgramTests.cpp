@@ -18,6 +18,7 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "TestWorkspace.h"
+#include "UnlockedKeyring.h"
 #include "WaitFor.h"
 
 #include <QDBusConnectionInterface>
@@ -371,20 +372,8 @@ TEST(SchedulerProgram, ASigtermWhileBufferAnswersADraftStopsThePassAfterIt)
     QProcessEnvironment environment = bareEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
 
-    // The keyring, unlocked with a throw-away password (with an empty one it
-    // would ask a prompter that can't run here), holds the key.
-    QProcess keyring;
-    keyring.setProcessEnvironment(environment);
-    keyring.setStandardOutputFile(QProcess::nullDevice());
-    keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                  {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    ASSERT_TRUE(keyring.waitForStarted(generousWaitMs));
-    keyring.write("kestova-test-keyring");
-    keyring.closeWriteChannel();
-    ASSERT_TRUE(keyring.waitForFinished(generousWaitMs));
-    QDBusConnection client = bus.connect();
-    ASSERT_TRUE(waitFor([&] { return client.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")); },
-                        generousWaitMs));
+    // The keyring, unlocked with a throw-away password, holds the key.
+    ASSERT_TRUE(startUnlockedKeyring(environment, bus.connect(), "kestova-test-keyring"));
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8()); // for this process's libsecret
     LibsecretBackend secrets(applicationId);
     Keychain vault(secrets);

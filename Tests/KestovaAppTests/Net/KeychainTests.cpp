@@ -4,6 +4,7 @@
 #include "Net/LibsecretBackend.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
+#include "UnlockedKeyring.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -227,23 +228,8 @@ void lockedKeyringLosesNothing(LibsecretBackend &backend)
 
 void startKeyringAndRoundTrip()
 {
-    QProcess daemon;
-    daemon.setStandardOutputFile(QProcess::nullDevice());
-    daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                 {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-    ASSERT_TRUE(daemon.waitForStarted(30000));
-    // A throw-away password for the private keyring: with an empty one the
-    // daemon makes no login keyring and asks a prompter that cannot run here.
-    daemon.write(keyringPassword);
-    daemon.closeWriteChannel();
-    ASSERT_TRUE(daemon.waitForFinished(60000));
-
-    QDeadlineTimer deadline(60000);
-    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")) &&
-           !deadline.hasExpired())
-        QThread::msleep(100);
-    ASSERT_TRUE(
-        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
+    ASSERT_TRUE(startUnlockedKeyring(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus(),
+                                     keyringPassword));
 
     LibsecretBackend backend(QStringLiteral("com.veltrano.kestovacontent.test"));
     EXPECT_EQ(backend.read(QStringLiteral("kestova.vault")).status, SecretBackend::ReadStatus::NotFound);
