@@ -126,10 +126,10 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
-    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
-    const QImage before = picture(whole);
     keys({QStringLiteral("Menu")});
-    ASSERT_TRUE(waitForChange(whole, before)); // the menu is drawn
+    // As the offload test below: the menu is up a frame after the key (the
+    // window as a whole is never still here: the live row's pill pulses).
+    QTest::qWait(500);
     keys({QStringLiteral("Down"), QStringLiteral("Return")}); // its first entry
     ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
                            u'/' + call + QStringLiteral(".mp4")));
