@@ -12,6 +12,9 @@ function(kestova_target_defaults target)
     get_target_property(type ${target} TYPE)
     if(KESTOVA_SANITIZE AND type STREQUAL "EXECUTABLE")
         target_sources(${target} PRIVATE "${KESTOVA_SANITIZER_DEFAULTS}")
+        # So that a library loaded later (LLVM, by Mesa) binds to them.
+        target_link_options(${target} PRIVATE
+            -Wl,--export-dynamic-symbol=__register_frame,--export-dynamic-symbol=__deregister_frame)
     endif()
     target_precompile_headers(${target} PRIVATE
         <QtCore/QString>

@@ -3,6 +3,9 @@
 // (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS) still overrides them.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,22 +22,75 @@ namespace {
     }
 }
 
+// Whether the process was started with QT_QPA_PLATFORM=offscreen. The
+// sanitizers ask for their options before the C library has its
+// environment (getenv() answers nothing then), so this reads /proc with
+// plain system calls and compares by hand: nothing the sanitizers
+// intercept runs before they are set up, and none of it is instrumented
+// (its checks would read a shadow memory not yet there).
+[[gnu::no_sanitize("address", "undefined")]] bool drawsOffscreen()
+{
+    static char environment[1 << 16];
+    const long file = syscall(SYS_openat, AT_FDCWD, "/proc/self/environ", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    long size = 0;
+    for (long read = 0; size < long(sizeof environment) - 1 &&
+                        (read = syscall(SYS_read, file, environment + size, sizeof environment - 1 - size)) > 0;)
+        size += read;
+    syscall(SYS_close, file);
+    const char wanted[] = "QT_QPA_PLATFORM=offscreen";
+    for (long at = 0; at < size;) {
+        long i = 0;
+        while (wanted[i] && environment[at + i] == wanted[i])
+            ++i;
+        if (!wanted[i] && !environment[at + i])
+            return true;
+        while (at < size && environment[at])
+            ++at;
+        ++at;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" {
 
-const char *__asan_default_options()
+// Mesa's software rasteriser (llvmpipe, what Xvfb and a machine without a
+// GPU draw with) compiles its shaders with LLVM, which hands each one's
+// unwind tables to libgcc through __register_frame. libgcc sorts such
+// tables at the next unwind, allocating with its own lock held; where each
+// allocation unwinds (the slow unwinder, below), that allocation unwinds
+// again, waits for the same lock, and the whole program stops at its next
+// allocation: a signal unanswered, its window perhaps never mapped. These
+// definitions, exported from the executable, come before libgcc's: shader
+// code is left without unwind tables, which only shortens a backtrace that
+// passes through it (nothing throws through a shader).
+void __register_frame(void *) {}
+void __deregister_frame(void *) {}
+
+[[gnu::no_sanitize("address", "undefined")]] const char *__asan_default_options()
 {
     // Child processes (the pipeline's Python, ffmpeg) are not ours to check.
     // No strict_string_checks: it takes strndup() of a buffer without a
     // terminating NUL, which is valid C, for an overflow, and libxkbcommon-x11
     // does just that with the X server's keymap, so every program on X would
     // stop at start.
-    // The slow unwinder at each allocation: Qt's libraries keep no frame
-    // pointers, so the fast one ends an allocation's stack inside them, and a
-    // suppression that names its caller (QQuickWindow::grabWindow below)
-    // never matches. It costs a view test about half its time again.
-    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0";
+    //
+    // The slow unwinder at each allocation where Qt draws offscreen (the
+    // view tests): Qt's libraries keep no frame pointers, so the fast one
+    // ends an allocation's stack inside them, and a suppression that names
+    // its caller (QQuickWindow::grabWindow below) never matches. Offscreen,
+    // Qt Quick draws in software. On an X server it draws with OpenGL,
+    // where Mesa's software rasteriser compiles each shader with LLVM,
+    // allocation by allocation: unwinding each of those stalled the render
+    // thread, and with it the window, for tens of seconds at a time. There
+    // (the programs, the window tests) the fast unwinder, and no grab to
+    // suppress.
+    if (drawsOffscreen())
+        return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0";
+    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1";
 }
 
 const char *__ubsan_default_options()
