@@ -57,39 +57,29 @@ inline std::optional<MediaInfo> readMedia(const QString &path)
     return info;
 }
 
+// Whether the `ffmpeg` program ran with `arguments` and succeeded; what it
+// wrote to its standard output goes to `output`.
+inline bool runFfmpeg(const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                       QStringLiteral("error"), QStringLiteral("-y")} +
+                                               arguments);
+    const bool ran =
+        ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    if (output)
+        *output = ffmpeg.readAllStandardOutput();
+    return ran;
+}
+
 // A QuickTime movie fragmented every 5 s, as the capture writes it (small
 // picture, so it is quick to make). Returns whether `ffmpeg` made it.
 inline bool makeCaptureLikeMovie(const QString &path, int seconds)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"),
-                                            QStringLiteral("-loglevel"),
-                                            QStringLiteral("error"),
-                                            QStringLiteral("-y"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),
-                                            QStringLiteral("testsrc2=size=320x240:rate=30"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("lavfi"),
-                                            QStringLiteral("-i"),
-                                            QStringLiteral("sine=sample_rate=48000"),
-                                            QStringLiteral("-t"),
-                                            QString::number(seconds),
-                                            QStringLiteral("-c:v"),
-                                            QStringLiteral("libx264"),
-                                            QStringLiteral("-g"),
-                                            QStringLiteral("60"),
-                                            QStringLiteral("-c:a"),
-                                            QStringLiteral("aac"),
-                                            QStringLiteral("-ac"),
-                                            QStringLiteral("1"),
-                                            QStringLiteral("-movflags"),
-                                            QStringLiteral("+empty_moov"),
-                                            QStringLiteral("-frag_duration"),
-                                            QStringLiteral("5000000"),
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("mov"),
-                                            path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    return runFfmpeg(QStringLiteral("-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i sine=sample_rate=48000 "
+                                    "-t %1 -c:v libx264 -g 60 -c:a aac -ac 1 -movflags +empty_moov "
+                                    "-frag_duration 5000000 -f mov")
+                         .arg(seconds)
+                         .split(u' ') +
+                     QStringList{path});
 }

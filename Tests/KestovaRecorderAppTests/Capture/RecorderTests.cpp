@@ -207,6 +207,22 @@ TEST_F(RecorderCapture, CameraWithoutPictureFailsAboutSixSecondsIn)
     EXPECT_EQ(failures.size(), 1);
 }
 
+// A camera is judged by the frames it delivers, not by what the encoder
+// has written yet: an encoder holds its first frames back for a while (at
+// 1080p more than half a second), longer still on a busy machine.
+TEST_F(RecorderCapture, ACameraIsNotBlamedForTheEncodersHeadStart)
+{
+    Recorder::Timing timing;
+    timing.watchdogInterval = std::chrono::milliseconds(100);
+    timing.noFramesAfterSeconds = 0.4;
+    recorder.setTiming(timing);
+    ASSERT_EQ(recorder.start(camera, microphone, mov), std::nullopt);
+    runEventsFor(1500);
+    EXPECT_TRUE(failures.isEmpty()) << failures.constFirst().userMessage().toStdString();
+    EXPECT_EQ(recorder.status().kind, RecorderStatus::Kind::recording);
+    discard();
+}
+
 // Each device is judged by what it delivered: a microphone without sound
 // is not a camera without pictures.
 TEST_F(RecorderCapture, MicrophoneWithoutSoundIsBlamedItself)

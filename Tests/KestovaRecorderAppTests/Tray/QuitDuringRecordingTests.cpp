@@ -18,12 +18,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -44,6 +46,46 @@ void expectKept(const QString &folder, double seconds)
     EXPECT_GE(media->durationSeconds, seconds);
 }
 
+// The recording in `folder`: its one .mov, if there is one yet.
+QString movieIn(const QString &folder)
+{
+    const QStringList movies = QDir(folder).entryList({QStringLiteral("*.mov")}, QDir::Files);
+    return movies.size() == 1 ? folder + u'/' + movies.constFirst() : QString();
+}
+
+// How much `movie` holds so far, read as the capture writes it, one whole
+// fragment at a time; -1 when it can't be read yet.
+double recordedSeconds(const QString &movie)
+{
+    // Read while it grows, a picture stream may not yet say its format:
+    // libav's warnings about that are no news here.
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    const auto media = readMedia(movie);
+    av_log_set_level(level);
+    return media ? media->durationSeconds : -1;
+}
+
+// Waits until the recording in `folder` holds `seconds` or `ended` says
+// there is no more to wait for. The movie is read again only when it has
+// grown (a fragment written), so a slow machine only makes the wait longer.
+bool waitForRecorded(const QString &folder, double seconds, const std::function<bool()> &ended)
+{
+    qint64 readAtSize = -1;
+    return waitFor(
+        [&] {
+            if (ended())
+                return true;
+            const QString movie = movieIn(folder);
+            const qint64 size = movie.isEmpty() ? -1 : QFileInfo(movie).size();
+            if (size <= 0 || size == readAtSize)
+                return false;
+            readAtSize = size;
+            return recordedSeconds(movie) >= seconds;
+        },
+        120000);
+}
+
 class QuitFromTheTray : public ::testing::Test, protected ShellFixture
 {
 };
@@ -57,7 +99,7 @@ TEST_F(QuitFromTheTray, StopsAndKeepsTheRecordingThenEnds)
     AppModel &model = tray.delegate().model();
     tray.content().perform(MenuAction{.kind = MenuAction::Kind::recordNow, .argument = std::nullopt});
     ASSERT_TRUE(waitFor([&] { return model.jobsIdle() && model.currentBaseName().has_value(); }, 30000));
-    QTest::qWait(12000); // the recording runs
+    ASSERT_TRUE(waitForRecorded(folder(), 11.0, [&] { return !model.currentBaseName().has_value(); }));
     ASSERT_TRUE(model.currentBaseName().has_value());
 
     // The menu's Quit, inside a running event loop as in the program.
@@ -74,7 +116,8 @@ TEST_F(QuitFromTheTray, StopsAndKeepsTheRecordingThenEnds)
 
 // The real program on a private session: a process named "zoom" records
 // from the sound server, the recorder records the call, and a termination
-// signal 12 s in ends the program only after the recording is kept.
+// signal once 11 s are recorded ends the program only after the recording
+// is kept.
 class TerminatedProgram : public ::testing::Test
 {
 protected:
@@ -110,6 +153,10 @@ protected:
     }
 
     QString folder() const { return m_home.videos() + QStringLiteral("/Kestova"); }
+    QString recorderLog() const
+    {
+        return QString::fromUtf8(readFile(m_home.stateHome() + QStringLiteral("/Kestova Recorder/recorder.log")));
+    }
 
     TempHome m_home;
     PrivateSessionBus m_session;
@@ -127,8 +174,12 @@ TEST_F(TerminatedProgram, KeepsTheRecordingBeforeItEnds)
     ASSERT_TRUE(waitFor([&] { return !sidecars().isEmpty() || !recorder.running(); }, 60000))
         << recorder.process().readAllStandardError().constData();
     ASSERT_TRUE(recorder.running());
-    waitFor([&] { return !recorder.running(); }, 12000); // the recording runs
+    // A camera that delivers nothing for the first seconds (a machine far
+    // too busy) is given up for the next one, in a recording of its own:
+    // then there is no single recording to judge, and the log says why.
+    ASSERT_TRUE(waitForRecorded(folder(), 11.0, [&] { return !recorder.running() || sidecars().size() > 1; }));
     ASSERT_TRUE(recorder.running());
+    ASSERT_EQ(sidecars().size(), 1) << recorderLog().toStdString();
 
     ::kill(pid_t(recorder.pid()), SIGTERM);
     ASSERT_TRUE(recorder.process().waitForFinished(30000));
@@ -136,8 +187,7 @@ TEST_F(TerminatedProgram, KeepsTheRecordingBeforeItEnds)
     EXPECT_EQ(recorder.process().exitCode(), 0);
     expectKept(folder(), 11.0);
 
-    const QString log =
-        QString::fromUtf8(readFile(m_home.stateHome() + QStringLiteral("/Kestova Recorder/recorder.log")));
+    const QString log = recorderLog();
     for (const char16_t *line : {u" recorder launched: version ", u" quit requested: SIGTERM\n",
                                  u" quit during recording: ", u" recorder quit\n"})
         EXPECT_TRUE(log.contains(QString::fromUtf16(line))) << QString::fromUtf16(line).toStdString() << "\n"

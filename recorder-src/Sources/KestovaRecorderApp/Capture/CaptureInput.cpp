@@ -10,6 +10,7 @@ extern "C" {
 
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -32,10 +33,11 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
     const char *formatName = nullptr;
     QByteArray url;
     if (const auto standIn = StandInDevices::source(uniqueID)) {
-        formatName = "lavfi";
-        url = standIn->lavfiGraph;
+        formatName = standIn->formatName.isEmpty() ? nullptr : standIn->formatName.constData();
+        url = standIn->url;
         input->m_paced = true;
         input->m_freezesAfter = standIn->freezesAfterSeconds;
+        input->m_loops = standIn->loops;
     } else if (kind == Kind::video) {
         formatName = "v4l2";
         url = QFile::encodeName(uniqueID);
@@ -56,9 +58,10 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
         options.set("fragment_size", "3840"); // 40 ms of 48 kHz mono s16
     }
 
-    const AVInputFormat *format = av_find_input_format(formatName);
+    // No format name: a file, which says itself what it holds.
+    const AVInputFormat *format = formatName ? av_find_input_format(formatName) : nullptr;
     AVFormatContext *raw = avformat_alloc_context();
-    if (!format || !raw)
+    if ((formatName && !format) || !raw)
         return {};
     // Devices answer "nothing yet" instead of blocking, so a stop is never
     // stuck behind a camera that has gone silent.
@@ -92,6 +95,9 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
     input->m_decoder->pkt_timebase = raw->streams[0]->time_base;
     if ((result = avcodec_open2(input->m_decoder.get(), codec, nullptr)) < 0)
         return fail(result);
+    const AVRational rate = raw->streams[0]->avg_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        input->m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), raw->streams[0]->time_base));
     return input;
 }
 
@@ -122,6 +128,8 @@ CaptureInput::Result CaptureInput::read(AVFrame *frame)
             m_stop.waitFor(retryInterval);
             continue;
         }
+        if (read == AVERROR_EOF && m_loops && startOver())
+            continue;
         if (read == AVERROR_EOF) {
             m_draining = true;
             avcodec_send_packet(m_decoder.get(), nullptr);
@@ -131,6 +139,12 @@ CaptureInput::Result CaptureInput::read(AVFrame *frame)
             m_error = PlatformError::fromLibav(read);
             return Result::failed;
         }
+        if (m_packet->stream_index != 0) { // a feed's sound, say
+            av_packet_unref(m_packet.get());
+            continue;
+        }
+        if (m_loops)
+            continueTimeline(m_packet.get());
         const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
@@ -139,6 +153,33 @@ CaptureInput::Result CaptureInput::read(AVFrame *frame)
         }
     }
     return Result::stopped;
+}
+
+bool CaptureInput::startOver()
+{
+    AVFormatContext *format = m_format.get();
+    const int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+    if (!m_loopEnd || avformat_seek_file(format, -1, INT64_MIN, start, start, 0) < 0)
+        return false;
+    m_roundBegun = false;
+    return true;
+}
+
+void CaptureInput::continueTimeline(AVPacket *packet)
+{
+    if (packet->pts == AV_NOPTS_VALUE)
+        return;
+    // Each round's first packet comes right after the last frame of the
+    // round before, so the device's clock only moves forward.
+    if (!m_roundBegun) {
+        m_roundBegun = true;
+        m_loopOffset = m_loopEnd ? *m_loopEnd - packet->pts : 0;
+    }
+    packet->pts += m_loopOffset;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts += m_loopOffset;
+    const int64_t end = packet->pts + (packet->duration > 0 ? packet->duration : m_frameTicks);
+    m_loopEnd = m_loopEnd ? std::max(*m_loopEnd, end) : end;
 }
 
 CaptureInput::Result CaptureInput::paced(AVFrame *frame)

@@ -37,6 +37,9 @@ public:
 private:
     CaptureInput(const StopSignal &stop) : m_stop(stop) {}
     Result paced(AVFrame *frame);
+    // A looping stand-in's way back to its start; false when it has none.
+    bool startOver();
+    void continueTimeline(AVPacket *packet);
 
     const StopSignal &m_stop;
     Av::Input m_format;
@@ -51,4 +54,14 @@ private:
     std::optional<double> m_freezesAfter;
     std::optional<int64_t> m_firstPts;
     std::chrono::steady_clock::time_point m_firstAt;
+
+    // Looping stand-ins only: the packets' times are moved on by
+    // `m_loopOffset` each round, past `m_loopEnd`, the end of the last frame
+    // given so far. `m_frameTicks` is one frame's length where a packet
+    // does not say.
+    bool m_loops = false;
+    bool m_roundBegun = false;
+    std::optional<int64_t> m_loopEnd;
+    int64_t m_loopOffset = 0;
+    int64_t m_frameTicks = 1;
 };

@@ -8,6 +8,7 @@ extern "C" {
 #include <QtCore/QFile>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -59,6 +60,51 @@ private:
     int m_height;
     AVBufferPool *m_pool;
 };
+
+// What the scaler is built for: a camera's picture as the scaler names it.
+// Decoders of JPEG-based pictures (a webcam's MJPEG) give the "J" formats,
+// which stand for the plain format at full range; given one of those, the
+// scaler warns and sws_getCachedContext builds it again for every frame.
+struct PictureSource
+{
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    bool fullRange = false;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const PictureSource &) const = default;
+};
+
+PictureSource sourceOf(const AVFrame *frame)
+{
+    PictureSource source{.format = AVPixelFormat(frame->format),
+                         .fullRange = frame->color_range == AVCOL_RANGE_JPEG,
+                         .width = frame->width,
+                         .height = frame->height};
+    const std::pair<AVPixelFormat, AVPixelFormat> plainOfFullRange[] = {
+        {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P}, {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+        {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P}, {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+        {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P},
+    };
+    for (const auto &[full, plain] : plainOfFullRange)
+        if (source.format == full) {
+            source.format = plain;
+            source.fullRange = true;
+        }
+    return source;
+}
+
+// A scaler from `source` to the encoder's picture; null when libav has none.
+Av::Scaler makeScaler(const PictureSource &source, AVPixelFormat target)
+{
+    Av::Scaler scaler(sws_getContext(source.width, source.height, source.format, Encoders::width, Encoders::height,
+                                     target, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (scaler && source.fullRange) {
+        const int *coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    }
+    return scaler;
+}
 
 } // namespace
 
@@ -135,6 +181,7 @@ void CapturePipeline::captureVideo()
     const AVPixelFormat targetFormat = m_videoEncoder->softwareFormat;
     const AVRational inputBase = m_camera->timeBase();
     Av::Scaler scaler;
+    PictureSource scaled;
     PictureBuffers pictures(targetFormat, Encoders::width, Encoders::height);
     const Av::Frame frame = Av::makeFrame();
     std::optional<int64_t> firstPts;
@@ -146,6 +193,7 @@ void CapturePipeline::captureVideo()
             reportDeviceFailure(m_camera->error());
         if (result != CaptureInput::Result::frame)
             break;
+        ++m_cameraFrames;
         // The file's clock: when the first frame came, then the device's own spacing.
         if (!firstPts) {
             firstPts = frame->pts;
@@ -162,9 +210,11 @@ void CapturePipeline::captureVideo()
         if (frame->format == targetFormat && frame->width == Encoders::width && frame->height == Encoders::height) {
             av_frame_move_ref(converted.get(), frame.get());
         } else {
-            scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
-                                              AVPixelFormat(frame->format), Encoders::width, Encoders::height,
-                                              targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            const PictureSource source = sourceOf(frame.get());
+            if (!scaler || source != scaled) {
+                scaler = makeScaler(source, targetFormat);
+                scaled = source;
+            }
             if (!scaler || !pictures.fill(converted.get())) {
                 av_frame_unref(frame.get());
                 ++m_droppedFrames;
@@ -179,7 +229,9 @@ void CapturePipeline::captureVideo()
         converted->key_frame = 0;
         converted->pts = pts;
         lastPts = pts;
-        if (!m_videoFrames.push(std::move(converted)))
+        if (m_videoFrames.push(std::move(converted)))
+            ++m_keptFrames;
+        else
             ++m_droppedFrames;
     }
     m_videoFrames.close();
@@ -201,6 +253,7 @@ void CapturePipeline::captureAudio()
             reportDeviceFailure(m_microphone->error());
         if (result != CaptureInput::Result::frame || !fifo)
             break;
+        ++m_microphoneFrames;
         if (!resampler) {
             SwrContext *raw = nullptr;
             AVChannelLayout outLayout = encoder->ch_layout; // a plain layout: no allocation to free

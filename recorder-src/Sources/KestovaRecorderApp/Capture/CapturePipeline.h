@@ -52,12 +52,18 @@ public:
     void requestStop() { m_stop.request(); }
 
     double recordedSeconds() const { return m_writer->recordedSeconds(); }
-    // What the camera and the microphone have each delivered to the file.
+    // What the camera has delivered to the file.
     double videoSeconds() const { return m_writer->streamSeconds(m_writer->videoStream()); }
-    double soundSeconds() const { return m_writer->streamSeconds(m_writer->audioStream()); }
+    // What each device has delivered so far, encoded or not: on a busy
+    // machine the encoder can hold a camera's first seconds back, and the
+    // camera is not to blame for that.
+    int cameraFrames() const { return m_cameraFrames.load(); }
+    int microphoneFrames() const { return m_microphoneFrames.load(); }
     // Frames given up before encoding: an encoder that fell behind, or a
     // camera delivering faster than the file's 30 frames per second.
     int droppedFrames() const { return m_droppedFrames.load(); }
+    // Frames of the camera handed to the encoder.
+    int keptFrames() const { return m_keptFrames.load(); }
 
 private:
     CapturePipeline() = default;
@@ -79,5 +85,8 @@ private:
     Events m_events;
     std::chrono::steady_clock::time_point m_startedAt;
     std::atomic<int> m_droppedFrames{0};
+    std::atomic<int> m_keptFrames{0};
+    std::atomic<int> m_cameraFrames{0};
+    std::atomic<int> m_microphoneFrames{0};
     std::vector<std::thread> m_threads;
 };

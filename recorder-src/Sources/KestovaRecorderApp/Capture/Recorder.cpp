@@ -177,11 +177,11 @@ void Recorder::watchdogTick()
     // be taken for a camera without pictures, nor the other way round.
     if ((m_awaitingVideo || m_awaitingSound) &&
         m_watchClock.elapsed() >= qint64(m_timing.noFramesAfterSeconds * 1000)) {
-        if (m_awaitingVideo && !(m_pipeline->videoSeconds() > 0)) {
+        if (m_awaitingVideo && m_pipeline->cameraFrames() == 0) {
             fail(RecorderError::noFramesReceived());
             return;
         }
-        if (m_awaitingSound && !(m_pipeline->soundSeconds() > 0)) {
+        if (m_awaitingSound && m_pipeline->microphoneFrames() == 0) {
             fail(RecorderError::noSoundReceived());
             return;
         }

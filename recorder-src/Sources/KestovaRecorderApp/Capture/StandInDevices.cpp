@@ -1,9 +1,12 @@
 #include "Capture/StandInDevices.h"
 
+#include <QtCore/QFile>
+
 namespace StandInDevices {
 
 namespace {
 
+const QString feedCameraId = QStringLiteral("standin:camera-feed");
 const QString cameraId = QStringLiteral("standin:camera");
 const QString frozenCameraId = QStringLiteral("standin:camera-frozen");
 const QString blankCameraId = QStringLiteral("standin:camera-no-picture");
@@ -12,6 +15,11 @@ const QString silentMicrophoneId = QStringLiteral("standin:microphone-silent");
 const QString deadMicrophoneId = QStringLiteral("standin:microphone-no-sound");
 
 const QByteArray pictureGraph = "testsrc2=size=1920x1080:rate=30,format=yuv420p";
+
+QString feedPath()
+{
+    return qEnvironmentVariable("KESTOVA_STANDIN_CAMERA_FEED");
+}
 
 } // namespace
 
@@ -22,13 +30,18 @@ bool enabled()
 
 QList<CaptureDeviceInfo> cameras()
 {
-    return {
+    QList<CaptureDeviceInfo> generated{
         {.uniqueID = cameraId, .localizedName = QStringLiteral("Stand-in Camera"), .isBuiltIn = true},
         {.uniqueID = frozenCameraId, .localizedName = QStringLiteral("Stand-in Camera (freezes)"), .isBuiltIn = false},
         {.uniqueID = blankCameraId,
          .localizedName = QStringLiteral("Stand-in Camera (no picture)"),
          .isBuiltIn = false},
     };
+    if (!feedPath().isEmpty())
+        generated.prepend({.uniqueID = feedCameraId,
+                           .localizedName = QStringLiteral("Stand-in Camera (recorded feed)"),
+                           .isBuiltIn = false});
+    return generated;
 }
 
 QList<CaptureDeviceInfo> microphones()
@@ -46,18 +59,23 @@ QList<CaptureDeviceInfo> microphones()
 
 std::optional<Source> source(const QString &uniqueID)
 {
+    if (uniqueID == feedCameraId && !feedPath().isEmpty())
+        return Source{
+            .url = QFile::encodeName(feedPath()), .formatName = {}, .freezesAfterSeconds = std::nullopt, .loops = true};
     if (uniqueID == cameraId)
-        return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = std::nullopt};
+        return Source{.url = pictureGraph, .formatName = "lavfi", .freezesAfterSeconds = std::nullopt};
     if (uniqueID == frozenCameraId)
-        return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = 2.0};
+        return Source{.url = pictureGraph, .formatName = "lavfi", .freezesAfterSeconds = 2.0};
     if (uniqueID == blankCameraId)
-        return Source{.lavfiGraph = pictureGraph, .freezesAfterSeconds = 0.0};
+        return Source{.url = pictureGraph, .formatName = "lavfi", .freezesAfterSeconds = 0.0};
     if (uniqueID == microphoneId)
-        return Source{.lavfiGraph = "sine=frequency=440:sample_rate=48000", .freezesAfterSeconds = std::nullopt};
+        return Source{
+            .url = "sine=frequency=440:sample_rate=48000", .formatName = "lavfi", .freezesAfterSeconds = std::nullopt};
     if (uniqueID == deadMicrophoneId)
-        return Source{.lavfiGraph = "sine=frequency=440:sample_rate=48000", .freezesAfterSeconds = 0.0};
+        return Source{.url = "sine=frequency=440:sample_rate=48000", .formatName = "lavfi", .freezesAfterSeconds = 0.0};
     if (uniqueID == silentMicrophoneId)
-        return Source{.lavfiGraph = "anullsrc=channel_layout=mono:sample_rate=48000",
+        return Source{.url = "anullsrc=channel_layout=mono:sample_rate=48000",
+                      .formatName = "lavfi",
                       .freezesAfterSeconds = std::nullopt};
     return std::nullopt;
 }

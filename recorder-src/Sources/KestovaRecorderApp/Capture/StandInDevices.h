@@ -11,12 +11,21 @@
 // Generated devices for machines without a camera or a sound card (tests,
 // benchmarks, demonstrations), offered when KESTOVA_STANDIN_DEVICES is "1".
 // Each is a libav `lavfi` source read at the pace of a real device.
+//
+// KESTOVA_STANDIN_CAMERA_FEED names a recording of what a camera sends (a
+// video file whose first stream is the camera's own MJPEG or raw YUYV
+// frames, as `ffmpeg -f v4l2 -input_format mjpeg -i /dev/video0 -c copy
+// feed.mkv` keeps them). It adds a camera that plays those frames over and
+// over at their own pace and hands them to the same decoding and converting
+// as a real camera's, so a machine without that camera records as if it
+// were plugged in.
 namespace StandInDevices {
 
 bool enabled();
 
-// A picture, one that freezes after two seconds, and one that never shows
-// anything; the first is the default.
+// With a feed, the camera that plays it (the default); then a picture, one
+// that freezes after two seconds, and one that never shows anything. The
+// first is the default.
 QList<CaptureDeviceInfo> cameras();
 // A tone, silence, and one that never delivers any sound; the first is the
 // default.
@@ -24,10 +33,14 @@ QList<CaptureDeviceInfo> microphones();
 
 struct Source
 {
-    QByteArray lavfiGraph;
+    // A `lavfi` graph, or with no format the path of a camera feed.
+    QByteArray url;
+    QByteArray formatName;
     // After this much media time the device delivers nothing more (while
     // staying open, like a hung camera); none for a device that never stops.
     std::optional<double> freezesAfterSeconds;
+    // Starts over at its end: a camera has no end.
+    bool loops = false;
 };
 
 // The source behind a stand-in's unique id; none for any other id.

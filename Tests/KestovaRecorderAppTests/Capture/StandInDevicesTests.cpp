@@ -1,0 +1,111 @@
+#include "Capture/StandInDevices.h"
+
+#include "Capture/CapturePipeline.h"
+#include "MediaFiles.h"
+#include "ScopedVariable.h"
+#include "TempHome.h"
+
+#include <QFile>
+
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ostream>
+
+namespace {
+
+// A camera's own frames, as a feed file that the stand-in camera plays: what
+// the capture must decode and convert itself, as it does a USB camera's.
+struct CameraFeed
+{
+    const char *name;
+    const char *frames; // the frames' codec and pixel format, as ffmpeg arguments
+    const char *fileName;
+};
+
+void PrintTo(const CameraFeed &feed, std::ostream *out)
+{
+    *out << feed.name;
+}
+
+class StandInFeed : public testing::TestWithParam<CameraFeed>
+{
+protected:
+    StandInFeed() { qputenv("KESTOVA_STANDIN_DEVICES", "1"); }
+
+    TempHome home;
+    const QString feed = home.path(QString::fromLatin1(GetParam().fileName));
+    const ScopedVariable feedVariable{"KESTOVA_STANDIN_CAMERA_FEED", QFile::encodeName(feed)};
+    const QString mov = home.path(QStringLiteral("part.mov"));
+};
+
+// One second of red: the capture goes on past the feed's end twice, keeps
+// the device's pace, and the frames after the second start are still the
+// feed's, at the capture's size.
+TEST_P(StandInFeed, PlaysTheCamerasFramesOverAndOver)
+{
+    ASSERT_TRUE(runFfmpeg(QStringLiteral("-f lavfi -i color=c=red:size=640x480:rate=30 -t 1").split(u' ') +
+                          QString::fromLatin1(GetParam().frames).split(u' ') + QStringList{feed}));
+    const CaptureDeviceInfo camera = StandInDevices::cameras().constFirst();
+    EXPECT_EQ(camera.uniqueID, u"standin:camera-feed");
+    EXPECT_EQ(camera.localizedName, u"Stand-in Camera (recorded feed)");
+
+    auto opened = CapturePipeline::open(camera.uniqueID, std::nullopt, mov);
+    auto *pipeline = std::get_if<std::unique_ptr<CapturePipeline>>(&opened);
+    ASSERT_TRUE(pipeline);
+    std::atomic<bool> ended = false;
+    std::atomic<bool> failed = false;
+    (*pipeline)->start(CapturePipeline::Events{
+        .deviceFailed = [&failed](const PlatformError &) { failed = true; },
+        .finished = [&ended](const std::optional<PlatformError> &) { ended = true; },
+    });
+    ASSERT_TRUE(waitFor([&] { return (*pipeline)->keptFrames() >= 80 || failed || ended; }, 60000));
+    (*pipeline)->requestStop();
+    ASSERT_TRUE(waitFor([&] { return ended.load(); }, 60000));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ((*pipeline)->droppedFrames(), 0);
+    // The file's clock follows the device's: 30 frames to a second.
+    EXPECT_NEAR((*pipeline)->videoSeconds(), (*pipeline)->keptFrames() / 30.0, 1.0);
+
+    const auto info = readMedia(mov);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 1920);
+    EXPECT_EQ(info->height, 1080);
+    EXPECT_NEAR(info->framesPerSecond, 30.0, 1.0);
+    QByteArray picture;
+    ASSERT_TRUE(runFfmpeg(QStringLiteral("-i %1 -vf select=gte(n\\,75),scale=1:1:flags=area -frames:v 1 "
+                                         "-f rawvideo -pix_fmt rgb24 -")
+                              .arg(mov)
+                              .split(u' '),
+                          &picture));
+    ASSERT_EQ(picture.size(), 3);
+    EXPECT_GT(quint8(picture[0]), 200);
+    EXPECT_LT(quint8(picture[1]), 60);
+    EXPECT_LT(quint8(picture[2]), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraFormats, StandInFeed,
+                         testing::Values(CameraFeed{"Mjpeg", "-c:v mjpeg -pix_fmt yuvj422p", "feed.mkv"},
+                                         CameraFeed{"Yuyv", "-c:v rawvideo -pix_fmt yuyv422", "feed.nut"}),
+                         [](const testing::TestParamInfo<CameraFeed> &info) { return std::string(info.param.name); });
+
+TEST(StandInDevices, OffersAFeedOnlyWhenNamedAndRefusesOneThatCannotBeRead)
+{
+    TempHome home;
+    qputenv("KESTOVA_STANDIN_DEVICES", "1");
+    {
+        const ScopedVariable none("KESTOVA_STANDIN_CAMERA_FEED", QByteArray());
+        EXPECT_EQ(StandInDevices::cameras().constFirst().uniqueID, u"standin:camera");
+        EXPECT_FALSE(StandInDevices::source(QStringLiteral("standin:camera-feed")).has_value());
+    }
+    const ScopedVariable missing("KESTOVA_STANDIN_CAMERA_FEED",
+                                 QFile::encodeName(home.path(QStringLiteral("no-such-feed.mkv"))));
+    auto opened = CapturePipeline::open(QStringLiteral("standin:camera-feed"), std::nullopt,
+                                        home.path(QStringLiteral("part.mov")));
+    ASSERT_TRUE(std::holds_alternative<CapturePipeline::OpenFailure>(opened));
+    EXPECT_EQ(std::get<CapturePipeline::OpenFailure>(opened), CapturePipeline::OpenFailure::videoInput);
+}
+
+} // namespace
