@@ -1,47 +1,54 @@
-// Changes and loads of a 10,000-entry reels.json (one or two Buffer posts an
-// entry), as the window and the scheduler pass make them:
+// Changes of reels.json (one or two Buffer posts an entry) at 10,000 and
+// 100,000 entries, as the window and the scheduler pass make them, each held
+// to a baseline measured in the same round, so that the goals hold however
+// fast the machine and however large the file:
 //   warm change: approve one key under the lock, read, compare, encode and
-//     write crash-safely, when this process wrote the file last (goal: median
-//     under 20 ms);
-//   change after another writer: the same when another process wrote the
-//     file since, so the ledger kept in memory no longer matches it and the
-//     file is read and decoded again (goal: median under 40 ms);
-//   warm load and load after another writer (no lock).
-// Baselines: the change after another writer done by decoding and encoding
-// the whole ledger (no lock), and the same reels.json parsed with
-// QJsonDocument and written back with PrivateFile::write. The goals fail
-// when a change encodes every entry again instead of copying the unchanged
-// ones, or when the ledger kept from the last read or write is lost.
+//     write crash-safely, when this process wrote the file last; against the
+//     write floor, the same bytes written as the ledger must write them
+//     (temporary file, fsync, rename, folder sync). Goal: at most 1.5×.
+//   change after another writer: the same when another process changed one
+//     entry since this one last read the file, so the ledger kept in memory
+//     no longer matches it;
+//     against decoding the whole file, changing it and encoding all of it
+//     again (read, decode, encode, write; no lock). Goal: at most 0.5×.
+//   load after another writer (no lock), shown beside them.
+// Each round runs every case once, in an order that turns from round to
+// round; the figures are medians of the rounds' ratios with their lowest and
+// highest. The goals fail when a change decodes every entry again after
+// another writer instead of the entries that writer changed, when it encodes
+// every entry again instead of copying the unchanged ones, or when it copies
+// or compares the whole ledger entry by entry on the way.
+//
+// Usage: LedgerMutateBench [rounds]   (default 11; the first round of each
+// size is a warm-up and not counted)
 
 #include "Ledger/LedgerFile.h"
 
 #include "PrivateFile.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "GoalReporter.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kEntries = 10000;
 const QString target = QStringLiteral("2025-06-30_1200/Z9_target.mp4");
 
-QString fillLedger(const QTemporaryDir &dir)
+QString fillLedger(const QTemporaryDir &dir, int entries)
 {
     const QString root = dir.filePath(QStringLiteral("state"));
     const QDateTime first = QDateTime::fromSecsSinceEpoch(1735732800, Qt::UTC); // 2025-01-01
-    LedgerFile::mutate(root, [&first](ReelLedger &ledger) {
-        for (int i = 0; i < kEntries; ++i) {
+    LedgerFile::mutate(root, [&first, entries](ReelLedger &ledger) {
+        for (int i = 0; i < entries; ++i) {
             const QDateTime made = first.addSecs(qint64(i) * 600);
             const QString key = ReelLedger::key(made.toString(QStringLiteral("yyyy-MM-dd_HHmm")),
                                                 QStringLiteral("C%1_a-moment-worth-a-reel.mp4").arg(i % 12));
@@ -62,157 +69,160 @@ QString fillLedger(const QTemporaryDir &dir)
     return root;
 }
 
-void BM_MutateWarm(benchmark::State &state)
+QByteArray fileBytes(const QString &path)
 {
-    QTemporaryDir dir;
-    const QString root = fillLedger(dir);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (auto _ : state) {
-        const auto change = LedgerFile::mutate(root, [&now](ReelLedger &ledger) { ledger.approve(target, now); });
-        if (change.outcome.kind != LedgerFile::Outcome::Kind::written)
-            state.SkipWithError("the change was not written");
-        state.PauseTiming();
-        LedgerFile::mutate(root, [](ReelLedger &ledger) { return ledger.undo(target); });
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_MutateWarm)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-
-// Another process's version of the file: as this one wrote it, with a note
-// on the first entry that changes with `round`, so that every version
-// differs from the one before and from what this process last wrote.
-void writeAsAnotherProcess(benchmark::State &state, const QString &root, const QByteArray &written, int round)
-{
-    QByteArray bytes = written;
-    const QByteArray first = "\"failures\" : 0,\n";
-    const qsizetype at = bytes.indexOf(first);
-    bytes.insert(at + first.size(), "      \"note\" : \"round " + QByteArray::number(round) + "\",\n");
-    if (at < 0 || KVSupport::PrivateFile::write(bytes, LedgerFile::path(root)))
-        state.SkipWithError("the other writer's version was not written");
-}
-
-QByteArray fileBytes(const QString &root)
-{
-    QFile file(LedgerFile::path(root));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void BM_MutateAfterAnotherWriter(benchmark::State &state)
+double millisecondsOf(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Spread
+{
+    double median = 0, lowest = 0, highest = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {.median = median, .lowest = values.front(), .highest = values.back()};
+}
+
+double loadNow()
+{
+    double load[1] = {};
+    getloadavg(load, 1);
+    return load[0];
+}
+
+// One size: every case once a round, the order turning; true when a case
+// failed to do its work.
+bool measure(int entries, int rounds, GoalReporter &reporter)
 {
     QTemporaryDir dir;
-    const QString root = fillLedger(dir);
-    const QByteArray written = fileBytes(root);
+    const QString root = fillLedger(dir, entries);
+    const QString path = LedgerFile::path(root);
+    const QString floorPath = dir.filePath(QStringLiteral("state/floor.json"));
+    const QByteArray written = fileBytes(path);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        writeAsAnotherProcess(state, root, written, ++round);
-        state.ResumeTiming();
-        const auto change = LedgerFile::mutate(root, [&now](ReelLedger &ledger) { ledger.approve(target, now); });
-        if (change.outcome.kind != LedgerFile::Outcome::Kind::written)
-            state.SkipWithError("the change was not written");
-    }
-    if (LedgerFile::load(root).entry(target).review != ReviewState::approved)
-        state.SkipWithError("the change did not stick");
-}
-BENCHMARK(BM_MutateAfterAnotherWriter)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+    bool failed = false;
+    const auto check = [&failed](bool ok, const char *what) {
+        if (!ok && !failed)
+            std::printf("%s\n", what);
+        failed = failed || !ok;
+    };
+    // Approves the target, or takes an approval back: a change either way.
+    const auto approve = [&] {
+        const auto change = LedgerFile::mutate(root, [&now](ReelLedger &ledger) {
+            if (ledger.entry(target).review == ReviewState::approved)
+                ledger.undo(target);
+            else
+                ledger.approve(target, now);
+        });
+        check(change.outcome.kind == LedgerFile::Outcome::Kind::written, "the change was not written");
+    };
+    // Another process's change, after this one read the file (as the
+    // window does every few seconds): the file as it stands, with the note
+    // on the first entry set to one that no version had before.
+    int versions = 0;
+    const auto writeAsAnotherProcess = [&] {
+        const int round = ++versions;
+        LedgerFile::load(root);
+        QByteArray bytes = fileBytes(path);
+        const QByteArray first = "\"failures\" : 0,\n";
+        const QByteArray note = "      \"note\" : \"round ";
+        const qsizetype at = bytes.indexOf(first) + first.size();
+        if (bytes.sliced(at).startsWith(note))
+            bytes.remove(at, bytes.indexOf('\n', at) + 1 - at);
+        bytes.insert(at, note + QByteArray::number(round) + "\",\n");
+        check(at >= first.size() && !KVSupport::PrivateFile::write(bytes, path),
+              "the other writer's version was not written");
+    };
 
-void BM_LoadWarm(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString root = fillLedger(dir);
-    for (auto _ : state) {
-        const ReelLedger ledger = LedgerFile::load(root);
-        if (ledger.reels.size() != kEntries + 1)
-            state.SkipWithError("the ledger did not load");
-        benchmark::DoNotOptimize(ledger);
+    enum Case { warm, afterAnother, loadAfterAnother, decodeEncodeAll, writeFloor, caseCount };
+    const char *const names[caseCount] = {"warm change", "change after another writer", "load after another writer",
+                                          "decode and encode all", "write floor"};
+    std::vector<double> times[caseCount];
+    std::vector<double> warmRatios, afterRatios;
+    const double loadBefore = loadNow();
+    for (int round = 0; round <= rounds; ++round) {
+        double took[caseCount] = {};
+        for (int step = 0; step < caseCount; ++step) {
+            const int which = (step + round) % caseCount;
+            switch (which) {
+            case warm:
+                // This process writes last; the target is pending again.
+                LedgerFile::mutate(root, [round](ReelLedger &ledger) {
+                    ledger.reels[target] = ReelEntry{.note = QStringLiteral("round %1").arg(round)};
+                });
+                took[which] = millisecondsOf(approve);
+                break;
+            case afterAnother:
+                writeAsAnotherProcess();
+                took[which] = millisecondsOf(approve);
+                break;
+            case loadAfterAnother:
+                writeAsAnotherProcess();
+                took[which] =
+                    millisecondsOf([&] { check(LedgerFile::load(root).reels.size() == entries + 1, "no load"); });
+                break;
+            case decodeEncodeAll:
+                took[which] = millisecondsOf([&] {
+                    ReelLedger::Decoded decoded = ReelLedger::decode(fileBytes(path));
+                    decoded.ledger.reels[target].note = QStringLiteral("baseline %1").arg(round);
+                    const std::optional<QByteArray> bytes = decoded.ledger.encode();
+                    check(bytes && !KVSupport::PrivateFile::write(*bytes, path), "the baseline's write failed");
+                });
+                break;
+            case writeFloor: {
+                const QByteArray bytes = fileBytes(path);
+                took[which] = millisecondsOf(
+                    [&] { check(!KVSupport::PrivateFile::write(bytes, floorPath), "the floor's write failed"); });
+                break;
+            }
+            }
+        }
+        if (round == 0)
+            continue; // warm-up
+        for (int which = 0; which < caseCount; ++which)
+            times[which].push_back(took[which]);
+        warmRatios.push_back(took[warm] / took[writeFloor]);
+        afterRatios.push_back(took[afterAnother] / took[decodeEncodeAll]);
     }
-}
-BENCHMARK(BM_LoadWarm)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+    const double loadAfter = loadNow();
 
-void BM_LoadAfterAnotherWriter(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString root = fillLedger(dir);
-    const QByteArray written = fileBytes(root);
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        writeAsAnotherProcess(state, root, written, ++round);
-        state.ResumeTiming();
-        const ReelLedger ledger = LedgerFile::load(root);
-        if (ledger.reels.size() != kEntries + 1)
-            state.SkipWithError("the ledger did not load");
-        benchmark::DoNotOptimize(ledger);
+    std::printf("\n%d entries, reels.json %.1f MB, %d rounds, load %.2f before, %.2f after\n", entries,
+                double(written.size()) / 1e6, rounds, loadBefore, loadAfter);
+    for (int which = 0; which < caseCount; ++which) {
+        const Spread s = spread(times[which]);
+        std::printf("  %-28s median %8.2f ms  (%.2f–%.2f)\n", names[which], s.median, s.lowest, s.highest);
     }
+    const Spread w = spread(warmRatios), a = spread(afterRatios);
+    std::printf("  warm change / write floor: %.2f× (%.2f–%.2f)\n", w.median, w.lowest, w.highest);
+    std::printf("  after another writer / decode and encode all: %.2f× (%.2f–%.2f)\n", a.median, a.lowest, a.highest);
+    const std::string size = std::to_string(entries) + " entries: ";
+    reporter.hold(size + "warm change / write floor", w.median, 1.5, "x");
+    reporter.hold(size + "after another writer / decode and encode all", a.median, 0.5, "x");
+    return failed;
 }
-BENCHMARK(BM_LoadAfterAnotherWriter)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-
-void BM_DecodeWholeFile(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    QFile file(LedgerFile::path(fillLedger(dir)));
-    if (!file.open(QIODevice::ReadOnly))
-        state.SkipWithError("no reels.json");
-    const QByteArray bytes = file.readAll();
-    for (auto _ : state) {
-        const ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
-        if (!decoded.ok())
-            state.SkipWithError("the ledger did not decode");
-        benchmark::DoNotOptimize(decoded);
-    }
-}
-BENCHMARK(BM_DecodeWholeFile)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-
-// What a change after another writer costs when every entry is encoded
-// again: read, decode, encode the whole ledger, write. No lock, no compare.
-void BM_BaselineDecodeEncodeAll(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = LedgerFile::path(fillLedger(dir));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("no reels.json");
-        ReelLedger::Decoded decoded = ReelLedger::decode(file.readAll());
-        decoded.ledger.approve(target, now);
-        const std::optional<QByteArray> bytes = decoded.ledger.encode();
-        if (!bytes || KVSupport::PrivateFile::write(*bytes, path))
-            state.SkipWithError("the write failed");
-    }
-}
-BENCHMARK(BM_BaselineDecodeEncodeAll)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-
-void BM_BaselineJsonDocumentRoundTrip(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString path = LedgerFile::path(fillLedger(dir));
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("no reels.json");
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        if (KVSupport::PrivateFile::write(document.toJson(QJsonDocument::Indented), path))
-            state.SkipWithError("the write failed");
-    }
-}
-BENCHMARK(BM_BaselineJsonDocumentRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 
-// Exits 1 when a median misses its goal.
+// Exits 1 when a median ratio misses its goal or a case fails.
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const std::pair<const char *, double> goals[] = {{"BM_MutateWarm", 20.0}, {"BM_MutateAfterAnotherWriter", 40.0}};
-    for (const auto &[name, goal] : goals) {
-        const auto found = reporter.medians.find(name);
-        if (found != reporter.medians.end()) // else filtered out
-            reporter.hold(std::string(name) + " median", found->second, goal, "ms");
-    }
-    return reporter.verdict();
+    bool failed = false;
+    for (const int entries : {10000, 100000})
+        failed = measure(entries, rounds, reporter) || failed;
+    const int verdict = reporter.verdict();
+    return failed ? 1 : verdict;
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -25,9 +26,11 @@ thread_local bool t_holdsLedgerLock = false;
 // bytes it came from and where each entry's member lies in them (in key
 // order; known for a file this process wrote and for one in the usual
 // plain form that another process wrote). A file with the same bytes is
-// not decoded again, and a change encodes only the entries it changed,
-// copying the others as the file holds them. The whole bytes are compared,
-// never a file's times or inode: any writer, by any means, is seen.
+// not decoded again; a file with other bytes has only the stretch decoded
+// that differs from them; and a change encodes only the entries it
+// changed, copying the others as the file holds them. The whole bytes are
+// compared, never a file's times or inode: any writer, by any means, is
+// seen.
 struct Snapshot
 {
     FileBytes file;
@@ -47,6 +50,12 @@ struct Spare
 class SnapshotCache
 {
 public:
+    struct Cached
+    {
+        Snapshot snapshot;
+        std::optional<Spare> spare;
+    };
+
     std::optional<Snapshot> find(const QString &file)
     {
         const std::lock_guard guard(m_mutex);
@@ -70,6 +79,18 @@ public:
         const std::lock_guard guard(m_mutex);
         m_cached.remove(file);
     }
+    // The snapshot whose bytes are `bytes` (shared, not just equal) and its
+    // spare, no longer cached, so that their ledgers can be changed in place.
+    std::optional<Cached> take(const QString &file, const QByteArray &bytes)
+    {
+        const std::lock_guard guard(m_mutex);
+        const auto found = m_cached.find(file);
+        if (found == m_cached.end() || found->snapshot.file.bytes.constData() != bytes.constData())
+            return std::nullopt;
+        std::optional<Cached> taken(std::move(*found));
+        m_cached.erase(found);
+        return taken;
+    }
     // The spare of the snapshot whose bytes are `bytes` (shared, not just
     // equal), handed over to one change.
     std::optional<Spare> takeSpare(const QString &file, const QByteArray &bytes)
@@ -89,15 +110,11 @@ public:
             found->spare = std::move(spare);
     }
 
-private:
-    struct Cached
-    {
-        Snapshot snapshot;
-        std::optional<Spare> spare;
-    };
-    static constexpr qsizetype maxFiles = 8;
     // Past this many, patching a spare costs about what a copy does.
     static constexpr qsizetype maxSpareDiffers = 256;
+
+private:
+    static constexpr qsizetype maxFiles = 8;
     std::mutex m_mutex;
     QHash<QString, Cached> m_cached;
 };
@@ -129,9 +146,182 @@ bool holds(QFile &input, const QByteArray &bytes)
     }
 }
 
+// How many leading bytes two texts share, compared a block at a time.
+qsizetype sharedStart(QByteArrayView a, QByteArrayView b)
+{
+    constexpr qsizetype block = 4096;
+    const qsizetype length = std::min(a.size(), b.size());
+    qsizetype at = 0;
+    while (at + block <= length && std::memcmp(a.data() + at, b.data() + at, block) == 0)
+        at += block;
+    while (at < length && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+// How many trailing bytes two texts share, at most `limit`.
+qsizetype sharedEnd(QByteArrayView a, QByteArrayView b, qsizetype limit)
+{
+    constexpr qsizetype block = 4096;
+    const char *const aEnd = a.data() + a.size();
+    const char *const bEnd = b.data() + b.size();
+    qsizetype at = 0;
+    while (at + block <= limit && std::memcmp(aEnd - at - block, bEnd - at - block, block) == 0)
+        at += block;
+    while (at < limit && aEnd[-at - 1] == bEnd[-at - 1])
+        ++at;
+    return at;
+}
+
+// The members of a stretch of the "reels" object's inside, with their places
+// in it, as `ReelLedger::decode` reads them in a file of the usual plain
+// form: whole members in ascending key order, the commas between them, and
+// one before the first when `memberBefore` and after the last when
+// `memberAfter` (the members around the stretch). None when the stretch is
+// anything else.
+std::optional<ReelLedger::Decoded> decodeStretch(QByteArray stretch, bool memberBefore, bool memberAfter)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    // The commas to the members around become line breaks, so that the
+    // places stay and a member's indent starts after them as it does after
+    // a comma; with no member between, one comma separates those two.
+    qsizetype head = 0;
+    while (head < stretch.size() && isSpace(stretch[head]))
+        ++head;
+    if (memberBefore) {
+        if (head == stretch.size() || stretch[head] != ',')
+            return std::nullopt;
+        stretch[head] = '\n';
+    }
+    qsizetype tail = stretch.size();
+    while (tail > 0 && isSpace(stretch[tail - 1]))
+        --tail;
+    if (memberAfter && tail > 0) {
+        if (stretch[tail - 1] != ',')
+            return std::nullopt;
+        stretch[tail - 1] = '\n';
+        if (stretch.trimmed().isEmpty()) // a comma with no member before it
+            return std::nullopt;
+    }
+    static constexpr QByteArrayView opening = "{\"reels\":{";
+    ReelLedger::Decoded decoded = ReelLedger::decode(opening.toByteArray() + stretch + "}}");
+    // Members not known: not the plain form, or not in key order.
+    if (!decoded.ok() || decoded.members.size() != decoded.ledger.reels.size())
+        return std::nullopt;
+    // Around and between the members only spaces and one comma each: the
+    // stretch neither closes the reels nor holds anything else.
+    qsizetype at = 0;
+    for (qsizetype index = 0; index <= decoded.members.size(); ++index) {
+        const bool inner = index > 0 && index < decoded.members.size();
+        const qsizetype next =
+            index < decoded.members.size() ? decoded.members[index].offset - opening.size() : stretch.size();
+        if (next < at)
+            return std::nullopt;
+        const QByteArrayView gap = QByteArrayView(stretch).sliced(at, next - at);
+        if (std::count(gap.begin(), gap.end(), ',') != (inner ? 1 : 0) ||
+            !std::all_of(gap.begin(), gap.end(), [&](char c) { return c == ',' || isSpace(c); }))
+            return std::nullopt;
+        if (index < decoded.members.size()) {
+            decoded.members[index].offset -= opening.size();
+            at = decoded.members[index].offset + decoded.members[index].size;
+        }
+    }
+    return decoded;
+}
+
+// A file that another writer changed since the snapshot, with the keys of
+// the entries that stretch held before and holds now.
+struct Reread
+{
+    FileBytes file;
+    QStringList differs;
+};
+
+// Reads `bytes` as `ReelLedger::decode` would, decoding only the stretch of
+// whole members between what they share with the snapshot's bytes at the
+// start and at the end; the entries around it are the snapshot's, which
+// `snapshot.ledger` becomes on success. None when the snapshot's members
+// are not known, or the stretch is not whole members in the usual plain
+// form and in key order with those around it: the whole file is decoded
+// then.
+std::optional<Reread> reread(Snapshot &snapshot, const QByteArray &bytes)
+{
+    const QList<MemberSpan> &members = snapshot.file.members;
+    const qsizetype count = members.size();
+    QMap<QString, ReelEntry> &reels = snapshot.ledger.reels;
+    if (count == 0 || count != reels.size())
+        return std::nullopt;
+    const QByteArrayView before(snapshot.file.bytes);
+    const qsizetype start = sharedStart(before, bytes);
+    const qsizetype end = sharedEnd(before, bytes, std::min(before.size(), bytes.size()) - start);
+    const qsizetype shift = bytes.size() - before.size();
+    const auto endOf = [](MemberSpan span) { return span.offset + span.size; };
+    // The members wholly in the shared start, and the first wholly in the
+    // shared end.
+    const qsizetype first =
+        std::partition_point(members.cbegin(), members.cend(), [&](MemberSpan span) { return endOf(span) <= start; }) -
+        members.cbegin();
+    const qsizetype last = std::partition_point(members.cbegin() + first, members.cend(),
+                                                [&](MemberSpan span) { return span.offset < before.size() - end; }) -
+                           members.cbegin();
+    // The stretch runs from the member before it, or the "{" of the reels,
+    // to the member after it, or their "}".
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    qsizetype from = first > 0 ? endOf(members[first - 1]) : members[0].offset;
+    if (first == 0) {
+        while (from > 0 && isSpace(before[from - 1]))
+            --from;
+        if (from == 0 || before[from - 1] != '{')
+            return std::nullopt;
+    }
+    qsizetype to = last < count ? members[last].offset : endOf(members[count - 1]);
+    if (last == count) {
+        while (to < before.size() && isSpace(before[to]))
+            ++to;
+        if (to == before.size() || before[to] != '}')
+            return std::nullopt;
+    }
+    // A stretch of most of the file costs more this way than decoding all.
+    if (from > start || to < before.size() - end || to + shift < from || last - first > count / 2)
+        return std::nullopt;
+    std::optional<ReelLedger::Decoded> stretch =
+        decodeStretch(bytes.sliced(from, to + shift - from), first > 0, last < count);
+    if (!stretch)
+        return std::nullopt;
+
+    // The snapshot's entries from `first` up to `last`, walked to from the
+    // nearer end.
+    auto gone = first <= count / 2 ? std::next(reels.cbegin(), first) : std::prev(reels.cend(), count - first);
+    const auto kept = std::next(gone, last - first);
+    const QMap<QString, ReelEntry> &decoded = stretch->ledger.reels;
+    if (!decoded.isEmpty() && ((gone != reels.cbegin() && !(std::prev(gone).key() < decoded.firstKey())) ||
+                               (kept != reels.cend() && !(decoded.lastKey() < kept.key()))))
+        return std::nullopt;
+
+    Reread result;
+    for (auto it = gone; it != kept; ++it)
+        result.differs.append(it.key());
+    result.differs.append(decoded.keys());
+    reels.erase(gone, kept);
+    for (auto it = decoded.cbegin(); it != decoded.cend(); ++it)
+        reels.insert(it.key(), *it);
+
+    QList<MemberSpan> &spans = result.file.members;
+    spans.reserve(count - (last - first) + stretch->members.size());
+    spans.append(members.sliced(0, first));
+    for (const MemberSpan span : std::as_const(stretch->members))
+        spans.append(MemberSpan{.offset = span.offset + from, .size = span.size});
+    for (qsizetype index = last; index < count; ++index)
+        spans.append(MemberSpan{.offset = members[index].offset + shift, .size = members[index].size});
+    result.file.bytes = bytes;
+    return result;
+}
+
 // reels.json read and decoded, or taken from the snapshot of the same bytes
-// (with the bytes and their members in `written`, when asked for).
-Loaded readThroughSnapshot(const QString &root, FileBytes *written)
+// or of the bytes another writer changed (with the bytes and their members
+// in `written`, when asked for). `spare`, when given, gets the snapshot's
+// spare for one change.
+Loaded readThroughSnapshot(const QString &root, FileBytes *written, std::optional<Spare> *spare = nullptr)
 {
     const QString file = path(root);
     if (!QFileInfo::exists(file))
@@ -139,17 +329,41 @@ Loaded readThroughSnapshot(const QString &root, FileBytes *written)
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
+    QByteArray cachedBytes;
     if (std::optional<Snapshot> snapshot = snapshots().find(file)) {
         if (holds(input, snapshot->file.bytes)) {
+            if (spare)
+                *spare = snapshots().takeSpare(file, snapshot->file.bytes);
             if (written)
                 *written = std::move(snapshot->file);
             return {.ledger = std::move(snapshot->ledger), .state = Loaded::State::read, .error = {}};
         }
         input.seek(0);
-    }
+        cachedBytes = snapshot->file.bytes;
+    } // this copy of the cached ledger is gone: it can be changed in place
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
+    if (std::optional<SnapshotCache::Cached> cached =
+            cachedBytes.isNull() ? std::nullopt : snapshots().take(file, cachedBytes)) {
+        if (std::optional<Reread> changed = reread(cached->snapshot, bytes)) {
+            // The spare differs from the new snapshot where it did from the
+            // old one, and where the other writer changed it.
+            if (cached->spare)
+                cached->spare->differs.append(changed->differs);
+            if (cached->spare && cached->spare->differs.size() > SnapshotCache::maxSpareDiffers)
+                cached->spare.reset();
+            if (written)
+                *written = changed->file;
+            if (spare)
+                *spare = std::exchange(cached->spare, std::nullopt);
+            Loaded loaded{.ledger = cached->snapshot.ledger, .state = Loaded::State::read, .error = {}};
+            snapshots().store(file,
+                              Snapshot{.file = std::move(changed->file), .ledger = std::move(cached->snapshot.ledger)},
+                              std::move(cached->spare));
+            return loaded;
+        }
+    }
     ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
     if (!decoded.ok())
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
@@ -284,11 +498,10 @@ Session::Session(const QString &root) : m_root(root), m_nested(t_holdsLedgerLock
         m_lock = FileLock::lock(lockPath(root));
         t_holdsLedgerLock = m_lock.isHeld();
     }
-    Loaded loaded = readThroughSnapshot(root, &m_file);
+    std::optional<Spare> spare;
+    Loaded loaded = readThroughSnapshot(root, &m_file, m_lock.isHeld() ? &spare : nullptr);
     m_unreadable = loaded.state == Loaded::State::unreadable;
     m_loaded = std::move(loaded.ledger);
-    std::optional<Spare> spare =
-        m_lock.isHeld() && !m_unreadable ? snapshots().takeSpare(path(root), m_file.bytes) : std::nullopt;
     m_fromSpare = spare.has_value();
     if (!spare) {
         m_ledger = m_loaded; // copied when the body first changes it

@@ -52,6 +52,24 @@ protected:
         const auto change = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(key, now); });
         ASSERT_EQ(change.outcome.kind, Kind::written) << change.outcome.sentence.toStdString();
     }
+
+    // Sets `entry`'s failures to `failures` over a file that reads as
+    // `before`: the change is written, and the file, read whole or through
+    // the ledger, is `before` with that change (`expected`). The file's
+    // bytes after it.
+    QByteArray changeFailures(const QString &entry, int failures, const ReelLedger &before, ReelLedger &expected,
+                              const std::string &name)
+    {
+        const auto change =
+            LedgerFile::mutate(root, [&](ReelLedger &ledger) { ledger.reels[entry].failures = failures; });
+        EXPECT_EQ(change.outcome.kind, Kind::written) << name;
+        expected = before;
+        expected.reels[entry].failures = failures;
+        const QByteArray after = readFile(json);
+        EXPECT_EQ(ReelLedger::decode(after).ledger, expected) << name;
+        EXPECT_EQ(LedgerFile::load(root), expected) << name;
+        return after;
+    }
 };
 
 TEST_F(LedgerFileTest, FirstChangeCreatesThePrivateFolderLockAndLedger)
@@ -291,17 +309,101 @@ TEST_F(LedgerFileTest, AChangeAfterAnotherWriterKeepsItsEntriesAndChangesOnlyIts
         ASSERT_TRUE(written.ok()) << name << written.error.toStdString();
         writeFile(json, bytes);
 
-        const auto change = LedgerFile::mutate(root, [&](ReelLedger &ledger) { ledger.reels[a].failures = 2; });
-        EXPECT_EQ(change.outcome.kind, Kind::written) << name;
-        ReelLedger expected = written.ledger;
-        expected.reels[a].failures = 2;
-        const QByteArray after = readFile(json);
-        EXPECT_EQ(ReelLedger::decode(after).ledger, expected) << name;
-        EXPECT_EQ(LedgerFile::load(root), expected) << name;
+        ReelLedger expected;
+        const QByteArray after = changeFailures(a, 2, written.ledger, expected, name);
         if (bytes == odd)
             EXPECT_TRUE(after.contains(oddMember)) << "the other writer's entry is copied as it stands";
         else
             EXPECT_EQ(after, expected.encode()) << name;
+    }
+}
+
+TEST_F(LedgerFileTest, AnotherWritersEditAnywhereReadsAsTheWholeFileDoes)
+{
+    // This process knows where each member lies in the file it wrote; the
+    // other writer edits the bytes in one place or more.
+    ReelLedger mine;
+    for (const char *name : {"A", "B", "C", "D", "E"}) {
+        const QString reel = QStringLiteral("s/%1.mp4").arg(QLatin1String(name));
+        mine.approve(reel, now);
+        mine.reels[reel].note = QString::fromLatin1(name).toLower();
+    }
+    const QByteArray base = *mine.encode();
+    const auto memberOf = [&base](const char *name) {
+        const qsizetype start = base.indexOf(QByteArray("    \"s\\/") + name + ".mp4\"");
+        return std::pair(start, base.indexOf("\n    }", start) + 6 - start);
+    };
+    const QByteArray added = *ReelLedger::encodeEntry(QStringLiteral("s/BB.mp4"), mine.reels.first());
+    using Edit = std::function<QByteArray(QByteArray)>;
+    const auto note = [](const char *from, const char *to) -> Edit {
+        return [=](QByteArray bytes) {
+            return bytes.replace(QByteArray("\"note\" : \"") + from + '"', QByteArray("\"note\" : \"") + to + '"');
+        };
+    };
+    const auto insertAt = [&](qsizetype at, const QByteArray &text) -> Edit {
+        return [=](QByteArray bytes) { return bytes.insert(at, text); };
+    };
+    const auto cut = [&](const char *name, qsizetype before, qsizetype after) -> Edit {
+        const std::pair<qsizetype, qsizetype> member = memberOf(name);
+        return [=](QByteArray bytes) { return bytes.remove(member.first - before, member.second + before + after); };
+    };
+    const auto renamed = [](const char *from, const char *to) -> Edit {
+        return [=](QByteArray bytes) {
+            return bytes.replace(QByteArray("s\\/") + from + ".mp4", QByteArray("s\\/") + to + ".mp4");
+        };
+    };
+    const std::pair<const char *, Edit> edits[] = {
+        {"the first entry", note("a", "a2")},
+        {"a middle entry", note("c", "a longer note")},
+        {"the last entry", note("e", "")},
+        {"the first and the last", [&](QByteArray b) { return note("e", "e2")(note("a", "a2")(b)); }},
+        {"an entry before all", insertAt(memberOf("A").first, added.sliced(4).replace("BB", "0") + ",\n    ")},
+        {"an entry between two", insertAt(memberOf("C").first, added + ",\n")},
+        {"an entry after all",
+         insertAt(memberOf("E").first + memberOf("E").second, ",\n" + QByteArray(added).replace("BB", "Z"))},
+        {"the first removed", cut("A", 0, 2)},
+        {"a middle one removed", cut("C", 2, 0)},
+        {"the last removed", cut("E", 2, 0)},
+        {"other spacing between members",
+         [&](QByteArray b) { return b.replace("},\n    \"s\\/C", "}  ,\n\n\t\"s\\/C"); }},
+        {"a key out of order", renamed("C", "Z")},
+        {"a key repeated", renamed("C", "B")},
+        {"text outside ASCII", note("c", "\xc3\xa9")},
+        {"a member cut short", [&](QByteArray b) { return b.remove(memberOf("C").first + 20, 30); }},
+        {"a comma missing", [&](QByteArray b) { return b.replace("},\n    \"s\\/C", "}\n    \"s\\/C"); }},
+        {"a comma too many", [&](QByteArray b) { return b.replace("},\n    \"s\\/C", "},,\n    \"s\\/C"); }},
+        {"all entries gone", [](QByteArray) { return QByteArray("{\"reels\":{}}"); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        QFile::remove(json);
+        LedgerFile::mutate(root, [&mine](ReelLedger &ledger) { ledger = mine; });
+        ASSERT_EQ(readFile(json), base);
+        // Twice: the second edit lands on a file this process read, not wrote.
+        QByteArray theirs = edit(base);
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                theirs.replace("\"review\" : \"approved\"", "\"review\" : \"rejected\"");
+            writeFile(json, theirs);
+            const ReelLedger::Decoded expected = ReelLedger::decode(theirs);
+            const LedgerFile::Loaded loaded = LedgerFile::read(root);
+            EXPECT_EQ(loaded.state,
+                      expected.ok() ? LedgerFile::Loaded::State::read : LedgerFile::Loaded::State::unreadable)
+                << name;
+            EXPECT_EQ(loaded.ledger, expected.ledger) << name;
+            EXPECT_EQ(loaded.error, expected.error) << name;
+            if (!expected.ok())
+                break;
+        }
+        const ReelLedger::Decoded current = ReelLedger::decode(theirs);
+        if (!current.ok())
+            continue;
+        // A change keeps the other writer's entries and copies them as
+        // they stand.
+        ReelLedger expected;
+        const QByteArray after = changeFailures(QStringLiteral("s/D.mp4"), 7, current.ledger, expected, name);
+        if (current.ledger.encode() == theirs) {
+            EXPECT_EQ(after, expected.encode()) << name;
+        }
     }
 }
 
