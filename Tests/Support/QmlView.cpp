@@ -154,6 +154,11 @@ void QmlView::wheel(const QQuickItem *item, QPoint delta, Qt::KeyboardModifiers 
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), delta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
                       false);
+    // Each step later than the last, as a real wheel's: the window takes
+    // steps of the same time for one.
+    static ulong time = 0;
+    time += 100;
+    event.setTimestamp(time);
     QCoreApplication::sendEvent(m_window.get(), &event);
 }
 

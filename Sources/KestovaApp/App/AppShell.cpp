@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QUrl>
@@ -81,6 +82,12 @@ int run(int &argc, char **argv)
     // The window is made hidden; a background start leaves it so until the
     // program is activated (a start from the menu, the recorder, a second
     // `kestova`). Nothing hides or reopens it by itself.
+    // Every view names its own controls' style; this one is for what Qt
+    // draws with its own controls where the desktop offers no dialog (the
+    // file chooser on a plain X session): the basic style paints that
+    // dialog's path bar white whatever the window's palette says, Fusion
+    // takes all of its colours from it.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QQmlApplicationEngine engine;
     loadMainWindow(engine, context);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {

@@ -337,6 +337,23 @@ exit 0
     {
         return waitForPicture(area, [&](const QImage &now) { return now != before; });
     }
+    // Waits until at least `pixels` of `area` differ from `before`, with no
+    // wait for stillness: a change as large as a menu over a window that is
+    // never still (a live row's pill pulses).
+    bool waitForLargeChange(const QRect &area, const QImage &before, int pixels)
+    {
+        const bool changed = waitFor([&] {
+            const QImage now = picture(area);
+            int differing = 0;
+            for (int y = 0; y < now.height() && differing < pixels; ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    differing += now.pixel(x, y) != before.pixel(x, y);
+            return differing >= pixels;
+        });
+        if (!changed)
+            ADD_FAILURE() << "no change of " << pixels << " pixels";
+        return changed;
+    }
     // Waits until `area` is drawn: more than one colour.
     bool waitForDrawn(const QRect &area)
     {

@@ -4,12 +4,21 @@
 
 #include "App/MainWindowProgram.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 namespace {
+
+// A row's menu covers about 360 × 140 points; the live row's pulsing pill,
+// the only other thing that moves there, changes a tenth of that.
+constexpr int menuPixels = 10000;
 
 TEST_F(MainWindowProgram, AnEmptyLibraryShowsTheHero)
 {
@@ -126,10 +135,10 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    const QImage before = picture(whole);
     keys({QStringLiteral("Menu")});
-    // As the offload test below: the menu is up a frame after the key (the
-    // window as a whole is never still here: the live row's pill pulses).
-    QTest::qWait(500);
+    ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
     keys({QStringLiteral("Down"), QStringLiteral("Return")}); // its first entry
     ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
                            u'/' + call + QStringLiteral(".mp4")));
@@ -251,6 +260,135 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     savePng(QStringLiteral("main-window-imported"));
 }
 
+// How well `ink` reads on `paper`: the ratio of their relative luminances
+// (1 to 21; body text wants 4.5).
+double contrast(QColor ink, QColor paper)
+{
+    const auto luminance = [](QColor colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(ink);
+    const double b = luminance(paper);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// How often each colour shows in `area` of `picture`.
+QHash<QRgb, int> colourCounts(const QImage &picture, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    return counts;
+}
+
+// The commonest colour: the background the words are drawn on.
+QRgb paperOf(const QHash<QRgb, int> &counts)
+{
+    QRgb paper = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most)
+            std::tie(paper, most) = std::pair(it.key(), it.value());
+    }
+    return paper;
+}
+
+// The lightness (0 to 1) of the background in `area` of `picture`.
+double paperLightness(const QImage &picture, const QRect &area)
+{
+    return QColor(paperOf(colourCounts(picture, area))).lightnessF();
+}
+
+// The contrast of the words in `area` of `picture`: the colour furthest
+// from the background is the words' strokes.
+double wordsContrast(const QImage &picture, const QRect &area)
+{
+    const QHash<QRgb, int> counts = colourCounts(picture, area);
+    const QRgb paper = paperOf(counts);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(QColor(it.key()), QColor(paper)));
+    return best;
+}
+
+// Where no desktop is known (plain X, no XDG_CURRENT_DESKTOP, no portal) Qt
+// draws its own file dialog in the window: its path bar reads in the
+// brand's palette, as buttons and as the field Ctrl+L opens, and a path
+// typed there chooses its file. Nothing in QML complains.
+TEST_F(MainWindowProgram, QtsOwnFileDialogReadsInTheBrandsPaletteAndTakesATypedPath)
+{
+    finishWizard();
+    const QString file = home.videos() + QStringLiteral("/to-add/a.mp4");
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(MediaFixtures::video(file, 320, 180, 2));
+    start({}, {{QStringLiteral("XDG_CURRENT_DESKTOP"), QString()},
+               {QStringLiteral("DESKTOP_SESSION"), QString()},
+               {QStringLiteral("QT_QPA_PLATFORMTHEME"), QString()}});
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
+    const QRect whole(QPoint(), x11.mapped(title).constFirst().geometry.size());
+    QImage sheet; // once the sheet has come in and stands still
+    ASSERT_TRUE(waitForPicture(whole, [&](const QImage &now) {
+        sheet = now;
+        return true;
+    }));
+    keys({QStringLiteral("Return")}); // "Choose file…"
+    QImage crumbs;
+    ASSERT_TRUE(waitForPicture(whole, [&](const QImage &now) {
+        crumbs = now;
+        return now != sheet;
+    }));
+    savePng(QStringLiteral("file-dialog-no-desktop"));
+
+    // Ctrl+L turns the path's buttons into a field: the band at the top
+    // that changes is the path bar.
+    keys({QStringLiteral("ctrl+l")});
+    // The band where the field differs from the buttons, once the whole
+    // field is drawn (a loaded machine can show a part of it first).
+    const auto changedBand = [&](const QImage &now) {
+        QRect band;
+        for (int y = 0; y < whole.height(); ++y) {
+            int left = -1;
+            int right = -1;
+            for (int x = 0; x < whole.width(); ++x) {
+                if (crumbs.pixel(x, y) != now.pixel(x, y)) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                }
+            }
+            if (left >= 0)
+                band |= QRect(left, y, right - left + 1, 1);
+            else if (!band.isNull() && y > band.bottom() + 4)
+                break;
+        }
+        return band;
+    };
+    QImage field;
+    QRect bar;
+    ASSERT_TRUE(waitForPicture(whole, [&](const QImage &now) {
+        field = now;
+        bar = changedBand(now);
+        return bar.height() > 10;
+    })) << "no path bar changed";
+    savePng(QStringLiteral("file-dialog-no-desktop-path-field"));
+    EXPECT_LT(paperLightness(crumbs, bar), 0.2) << "the path's buttons on a light bar";
+    EXPECT_GE(wordsContrast(crumbs, bar), 4.5) << "the path as buttons";
+    EXPECT_GE(wordsContrast(field, bar), 4.5) << "the path as a field";
+
+    // A path typed in the field and Return choose the file.
+    keys({QStringLiteral("ctrl+a")});
+    type(file);
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("chose 1 of 1 files")));
+    savePng(QStringLiteral("import-sheet-typed-path"));
+    EXPECT_FALSE(log.contains(QStringLiteral(".qml:"))) << log.toStdString();
+}
+
 // A fully handled call (both reels rejected) goes through the settings
 // menu's bulk offload, another call through its row's menu (Menu key); the
 // source tab of each then says it was offloaded, with its still.
@@ -296,8 +434,10 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     // The call before it, by its row's menu: "Offload source…" is the third entry.
     keys({QStringLiteral("Up")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    const QImage before = picture(whole);
     keys({QStringLiteral("Menu")});
-    QTest::qWait(500);
+    ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
     savePng(QStringLiteral("recording-menu-by-key"));
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));

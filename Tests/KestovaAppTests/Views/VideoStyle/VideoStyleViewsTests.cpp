@@ -291,6 +291,67 @@ TEST_F(VideoStyleViews, TheEditorSheetAndItsCards)
     view.expectNoWarnings();
 }
 
+// The editor opened from the video style sheet is a sheet over a sheet: the
+// wheel over a label, a slider or the scroll bar of its controls column
+// scrolls the column, and a slider keeps its value.
+TEST_F(VideoStyleViews, TheWheelScrollsTheEditorsControlsOverTheSheet)
+{
+    auto model = videoStyleScreen();
+    QmlView view;
+    QQuickItem *host = openSheet(view, sheetHost("VideoStyleSheet", "model: host.screen", 980, 680),
+                                 {{QStringLiteral("screen"), QVariant::fromValue(model.get())}}, QSize(980, 680),
+                                 QStringLiteral("videoStyleSheet"));
+    ASSERT_TRUE(host);
+    model->customise(0);
+    QObject *editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = host->findChild<QObject *>(QStringLiteral("templateEditor"));
+        return editor && editor->property("opened").toBool() && editor->property("opacity").toDouble() == 1;
+    }));
+    QQuickItem *controls = one(view, QStringLiteral("controls"));
+    ASSERT_TRUE(controls);
+    QObject *column = controls->property("contentItem").value<QObject *>();
+    ASSERT_TRUE(column);
+    QQuickItem *scrollBar = nullptr;
+    for (QQuickItem *child : controls->childItems()) {
+        if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+            scrollBar = child;
+    }
+    ASSERT_TRUE(scrollBar);
+    view.grab();
+
+    // The first slider wholly in the column's view, and the label of its row.
+    const QRectF inView = controls->mapRectToScene(controls->boundingRect());
+    const auto sliderInView = [&]() -> QQuickItem * {
+        for (QQuickItem *slider : view.findAll(QStringLiteral("slider"))) {
+            if (slider->isVisible() && inView.contains(slider->mapRectToScene(slider->boundingRect())))
+                return slider;
+        }
+        return nullptr;
+    };
+    const auto labelOf = [](QQuickItem *slider) { return slider->parentItem()->childItems().constFirst(); };
+    // A wheel step down over `item` moves the column down; it is left still.
+    const auto scrolledBy = [&](QQuickItem *item) {
+        const qreal before = column->property("contentY").toDouble();
+        view.wheel(item, QPoint(0, -120));
+        const bool moved = waitFor([&] { return column->property("contentY").toDouble() > before; });
+        EXPECT_TRUE(waitFor([&] { return !column->property("moving").toBool(); }));
+        return moved;
+    };
+
+    QQuickItem *slider = sliderInView();
+    ASSERT_TRUE(slider);
+    const qreal value = slider->property("value").toDouble();
+    EXPECT_TRUE(scrolledBy(slider)) << "over a slider";
+    EXPECT_EQ(slider->property("value").toDouble(), value);
+    slider = sliderInView();
+    ASSERT_TRUE(slider);
+    EXPECT_TRUE(scrolledBy(labelOf(slider))) << "over a label";
+    EXPECT_TRUE(scrolledBy(scrollBar)) << "over the scroll bar";
+    view.savePng(QStringLiteral("template-editor-over-the-sheet-wheel"));
+    view.expectNoWarnings();
+}
+
 // In each window at its smallest (Settings, the wizard, the main window) the
 // editor's content stays inside its sheet: the preview shrinks at its aspect.
 TEST_F(VideoStyleViews, TheEditorFitsEachWindowAtItsSmallest)
