@@ -168,6 +168,36 @@ def test_the_accent_is_read_as_the_application_reads_it(workspace):
         assert still.brand_accent(brand) == "#1D5BFB"
 
 
+def test_the_still_is_drawn_as_zoompan_draws_the_reels_first_frame(workspace, tmp_path):
+    """still.py leaves build.py's zoompan out: on the reel's first frame every
+    zoom is 1. Were a look's motion to start elsewhere, the still would no
+    longer be a frame of its reel."""
+    import subprocess
+    import sys
+    sys.path.insert(0, str(workspace / "pipeline"))
+    try:
+        import build
+        import look
+        import still
+    finally:
+        sys.path.pop(0)
+    template = look.load_template("cinematic", workspace)  # a push-in and punch-ins
+    style, entry, words, placed = still.sample_reel(template, still.DEFAULT_ACCENT)
+    (tmp_path / "captions.ass").write_text(
+        build.ass_document(template, style, entry, words, placed, still.DURATION, build.Faces.find(None)),
+        encoding="utf-8")
+    ours = still.command(template, style, photo("sample-man"), tmp_path / "ours.jpg", WIDTH, tmp_path, None)
+    zoompan = [f for f in build.motion_filters(template, style, still.DURATION) if f.startswith("zoompan=")]
+    assert len(zoompan) == 1
+    graph = ours.index("-filter_complex") + 1
+    reel = ours[:graph] + [ours[graph].replace(f"settb=1/{build.FPS}", zoompan[0])] + ours[graph + 1:-1]
+    assert reel[graph] != ours[graph]
+    for argv in (ours, reel + [str(tmp_path / "reel.jpg")]):
+        subprocess.run(argv, cwd=tmp_path, check=True)
+    with Image.open(tmp_path / "ours.jpg") as a, Image.open(tmp_path / "reel.jpg") as b:
+        assert a.convert("RGB").tobytes() == b.convert("RGB").tobytes()
+
+
 # What each caption treatment, pin style and decor adds to a still, on a flat
 # grey photo, so that every pixel that isn't grey was drawn by the look: one
 # look per case, made from "minimal" (no hook, title or decor, plain

@@ -97,7 +97,12 @@ def command(template: dict, style: dict, src: Path, out: Path, width: int, folde
     """One ffmpeg run: the photo once, through build.py's framing and motion,
     the captions at MOMENT, scaled to `width`, one JPEG frame."""
     height = round(width * 16 / 9 / 2) * 2
-    finish = build.motion_filters(template, style, DURATION) + [
+    # The one frame is the reel's first, where every zoom (push-in, punch-in)
+    # is still 1: zoompan would only copy it, at the cost of a full-size pass.
+    # Its time base (1/FPS) stays, so the moment falls on the same frame time.
+    motion = [f"settb=1/{build.FPS}" if f.startswith("zoompan=") else f
+              for f in build.motion_filters(template, style, DURATION)]
+    finish = motion + [
         f"setpts=PTS-STARTPTS+{MOMENT}/TB", build.ass_filter(folder, fonts_dir), f"scale={width}:{height}:flags=lanczos",
         "format=yuvj420p"]
     graph = ";".join([
