@@ -70,8 +70,9 @@ TEST_F(UnendingReply, AFloodStopsAtTheSizeCapWithMemoryBounded)
     EXPECT_TRUE(response.body.isEmpty());
     ASSERT_TRUE(response.transportError);
     EXPECT_EQ(response.transportError->text, QStringLiteral("The reply was larger than 16 MiB, so it was not read."));
-    if (residentMemoryIsMeasurable())
+    if (residentMemoryIsMeasurable()) {
         EXPECT_LT(peakMemoryBytes() - before, qint64(96) * 1024 * 1024);
+    }
 }
 
 TEST_F(UnendingReply, ATrickleThatNeverFallsSilentStopsAtTheDeadline)

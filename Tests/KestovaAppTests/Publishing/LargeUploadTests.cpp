@@ -86,8 +86,9 @@ TEST(LargeUpload, StreamsByteExactWithoutHoldingTheVideo)
 
     ASSERT_TRUE(hosted.ok());
     ASSERT_TRUE(temporary.ok());
-    if (residentMemoryIsMeasurable())
+    if (residentMemoryIsMeasurable()) {
         EXPECT_LT(peak - before, allowedGrowth) << "peak " << peak << " from " << before;
+    }
 
     const HttpsTestServer::Request put = service.puts().value(0);
     EXPECT_EQ(put.bodySize, videoBytes);

@@ -293,8 +293,9 @@ TEST_F(LiveUpdateEngineTest, ALargeReleaseStreams)
     EXPECT_EQ(QFileInfo(staged + QStringLiteral("/share/kestova/payload.bin")).size(), 300LL * 1024 * 1024);
     const long growthKb = after.ru_maxrss - before.ru_maxrss;
     std::cout << "300 MB prepared in " << timer.elapsed() << " ms, peak memory grew by " << growthKb / 1024 << " MB\n";
-    if (residentMemoryIsMeasurable())
+    if (residentMemoryIsMeasurable()) {
         EXPECT_LT(growthKb, 64 * 1024);
+    }
 }
 
 TEST_F(LiveUpdateEngineTest, TheRunningCopyAndItsFolder)
