@@ -88,6 +88,12 @@ int run(int &argc, char **argv)
     // dialog's path bar white whatever the window's palette says, Fusion
     // takes all of its colours from it.
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // Text drawn from the font's own hinted glyphs, as the desktop's other
+    // programs draw it. The window scales no text, so Qt Quick's default
+    // (glyph outlines turned into distance fields) bought nothing but its
+    // cost: every glyph's field made on the render thread before the first
+    // frame.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     QQmlApplicationEngine engine;
     loadMainWindow(engine, context);
     QObject::connect(&service, &ApplicationService::activated, &context, [&engine] {

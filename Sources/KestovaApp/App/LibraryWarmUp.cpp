@@ -52,14 +52,15 @@ QStringList mediaBackend()
             QStringLiteral("mediaplugin.so")};
 }
 
-// Finds the libraries on the worker too: no file is read on the main thread
-// or the render thread for them.
-void loadOnWorker(QStringList (*libraries)())
+// In the order the pane needs them; one after the other, as the loader
+// takes them anyway. The libraries are found on the worker too: no file is
+// read on the main thread or the render thread for them.
+void loadOnWorker()
 {
-    QThreadPool::globalInstance()->start([libraries] {
+    QThreadPool::globalInstance()->start([] {
         // Qt's plugin loaders share a loaded library by its file name; it
         // stays loaded for them (a QLibrary going away does not unload).
-        for (const QString &path : libraries()) {
+        for (const QString &path : panePlugins() + mediaBackend()) {
             QLibrary library(path);
             library.load();
         }
@@ -72,12 +73,11 @@ namespace LibraryWarmUp {
 
 void start(QQuickWindow *window)
 {
-    loadOnWorker(mediaBackend);
     if (!window)
         return;
     // The swap is reported on the render thread: it only hands the work on.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [] { loadOnWorker(panePlugins); },
+        window, &QQuickWindow::frameSwapped, window, [] { loadOnWorker(); },
         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 

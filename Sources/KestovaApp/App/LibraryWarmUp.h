@@ -10,13 +10,13 @@ class QQuickWindow;
 // worker loads them ahead, so the pane finds them mapped.
 namespace LibraryWarmUp {
 
-// On a pool thread, keeping them loaded: at once the media backend
-// QT_MEDIA_BACKEND names, from Qt's plugin folder (the pane needs it last, and
-// it is loaded while the first frame is drawn); once `window` has swapped its
-// first frame, the plugins of the QML modules the pane imports beyond the
-// window's, as their qmldir files in Qt's QML folder name them (loaded beside
-// the first frame, they slowed it). A backend or module that is not there is
-// passed over.
+// On pool threads, keeping them loaded, once `window` has swapped its first
+// frame: the plugins of the QML modules the pane imports beyond the window's,
+// as their qmldir files in Qt's QML folder name them, and the media backend
+// QT_MEDIA_BACKEND names, from Qt's plugin folder. Before the first frame
+// they only slowed it: a library is loaded under the loader's one lock, and
+// the main thread and the render thread load their own meanwhile. A backend
+// or module that is not there is passed over.
 void start(QQuickWindow *window);
 
 } // namespace LibraryWarmUp
