@@ -23,6 +23,8 @@
 # them. Goals: peak memory <= 1.25 ×, CPU <= 1.5 ×, settled <= 1.2 ×. It
 # fails when the start's cost grows with the library: every recording
 # probed or its still decoded at every start.
+# Last, the program left idle, window open and in the background: at most 3
+# wake-ups a second on its main thread, 12 in all (see `idle` below).
 set -euo pipefail
 
 build=${1:?build folder}
@@ -120,4 +122,60 @@ status=0
     --label-a 1000 --label-b 20 --goal 'peak_memory<=1.25' --goal 'cpu<=1.5' --goal 'settled<=1.2' \
     -- "home='$work/home1000' timed '$work/bin/StartupBench'" "home='$work/home20' timed '$work/bin/StartupBench'" ||
     status=1
+
+# Idle: the program left alone after its start, once with its window open
+# and still and once started in the background (no window), the wake-ups
+# (voluntary context switches, from /proc) over a minute, of its main thread
+# and of all its threads. What a quiet program's periodic work costs: the
+# recorder's status every 2 s (a systemctl run on a pool thread, a bus
+# look-up for its process), the open recording's shortlist every 2 s, the
+# recordings' rescan, the review ledger's and the damaged files' checks
+# every 5 s: about 2 a second on the main thread, 5 to 9 in all. Goals: at
+# most 3 a second on the main thread, 12 in all. It fails when anything
+# ticks beyond them: a paused player's position observer (4 a second on the
+# main thread), a timer left running with nothing to do.
+idle_seconds=${IDLE_SECONDS:-60}
+idle() { # label, arguments
+    local label=$1 shell pid="" rates
+    shift
+    home="$work/home" in_home "$build/Sources/KestovaApp/kestova" "$@" >"$work/idle.log" 2>&1 &
+    shell=$!
+    # The program is the background shell's child.
+    while [ -z "$pid" ] && kill -0 "$shell" 2>/dev/null; do
+        pid=$(pgrep -P "$shell" || true)
+    done
+    [ -n "$pid" ] || { cat "$work/idle.log" >&2; return 1; }
+    # Settled: the start's own work (first frame, stills, the agents' first
+    # checks) done well before the count begins.
+    sleep 20
+    rates=$(python3 - "$pid" "$idle_seconds" <<'PYTHON'
+import os, sys, time
+pid, seconds = sys.argv[1], float(sys.argv[2])
+def wakeups():
+    counts = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                counts[task] = sum(int(line.split()[1]) for line in status
+                                   if line.startswith("voluntary_ctxt_switches"))
+        except OSError:
+            pass  # a thread that ended
+    return counts
+before = wakeups()
+time.sleep(seconds)
+after = wakeups()
+main = (after.get(pid, 0) - before.get(pid, 0)) / seconds
+total = sum(count - before.get(task, 0) for task, count in after.items()) / seconds
+print(f"{main:.2f} {total:.2f}")
+PYTHON
+)
+    kill "$pid"
+    wait "$shell" || true
+    read -r main total <<<"$rates"
+    echo "  $label, wake-ups a second over ${idle_seconds} s: main thread $main (goal <= 3), all threads $total (goal <= 12)"
+    awk -v m="$main" -v t="$total" 'BEGIN { exit !(m <= 3 && t <= 12) }'
+}
+echo "idle, load average $(cut -d' ' -f1 /proc/loadavg)"
+idle "window open and still" || status=1
+idle "started in the background" --background || status=1
 exit $status

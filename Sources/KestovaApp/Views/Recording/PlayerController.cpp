@@ -32,9 +32,23 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
     m_offscreenSink = new QVideoSink(this);
     m_player->setVideoSink(m_offscreenSink);
 
+    // The position moves only while the player plays, so the observer ticks
+    // only then: a paused pane wakes nobody. A seek or a stop in between is
+    // published when it happens.
     m_observer.setInterval(observerIntervalMs);
     connect(&m_observer, &QTimer::timeout, this, &PlayerController::observe);
-    m_observer.start();
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::PlayingState) {
+            m_observer.start();
+        } else {
+            m_observer.stop();
+            observe();
+        }
+    });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this] {
+        if (!m_observer.isActive())
+            observe();
+    });
 }
 
 PlayerController::PlayerController(const QUrl &url, QObject *parent) : PlayerController(parent)

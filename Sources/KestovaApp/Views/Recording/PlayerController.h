@@ -16,7 +16,8 @@ class QVideoSink;
 // One media player for one file, with the playback position published for
 // views to follow and a stop time at which playback pauses by itself.
 // Callers may drive `player` directly (play, pause, seek); the published
-// position follows at the next observer tick. Main thread only.
+// position follows at the next observer tick while it plays, at once when
+// it does not (the observer ticks only during playback). Main thread only.
 //
 // C++ makes it with its file; QML writes `url` once when it declares one.
 // The player never changes after that. The file is opened when a view takes

@@ -169,7 +169,7 @@ TEST_F(PlayerControllerTest, ANewRangeReplacesTheOldStopTime)
     EXPECT_LE(position(controller), 3.0 + tolerance);
 }
 
-TEST_F(PlayerControllerTest, ADirectSeekIsPublishedAtTheNextTick)
+TEST_F(PlayerControllerTest, ADirectSeekOfAPausedPlayerIsPublished)
 {
     // Who drives the player itself does so through a view (here its sink).
     PlayerController controller(clip);
