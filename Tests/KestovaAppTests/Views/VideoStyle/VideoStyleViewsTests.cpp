@@ -62,6 +62,14 @@ protected:
         return host;
     }
 
+    // The video style sheet over a window of `size`.
+    static QQuickItem *openVideoStyleSheet(QmlView &view, VideoStyleScreenModel *model, QSize size)
+    {
+        return openSheet(view, sheetHost("VideoStyleSheet", "model: host.screen", size.width(), size.height()),
+                         {{QStringLiteral("screen"), QVariant::fromValue(model)}}, size,
+                         QStringLiteral("videoStyleSheet"));
+    }
+
     TempHome home;
 };
 
@@ -298,9 +306,7 @@ TEST_F(VideoStyleViews, TheWheelScrollsTheEditorsControlsOverTheSheet)
 {
     auto model = videoStyleScreen();
     QmlView view;
-    QQuickItem *host = openSheet(view, sheetHost("VideoStyleSheet", "model: host.screen", 980, 680),
-                                 {{QStringLiteral("screen"), QVariant::fromValue(model.get())}}, QSize(980, 680),
-                                 QStringLiteral("videoStyleSheet"));
+    QQuickItem *host = openVideoStyleSheet(view, model.get(), QSize(980, 680));
     ASSERT_TRUE(host);
     model->customise(0);
     QObject *editor = nullptr;
@@ -383,9 +389,7 @@ TEST_F(VideoStyleViews, TheSheetAndTheStep)
     auto model = videoStyleScreen();
     {
         QmlView view;
-        QQuickItem *host = openSheet(view, sheetHost("VideoStyleSheet", "model: host.screen", 1100, 820),
-                                     {{QStringLiteral("screen"), QVariant::fromValue(model.get())}}, QSize(1100, 820),
-                                     QStringLiteral("videoStyleSheet"));
+        QQuickItem *host = openVideoStyleSheet(view, model.get(), QSize(1100, 820));
         ASSERT_TRUE(host);
         QObject *sheet = host->findChild<QObject *>(QStringLiteral("videoStyleSheet"));
         EXPECT_EQ(sheet->property("width").toInt(), 980);
