@@ -52,8 +52,15 @@ endfunction()
 
 # A test suite: every .cpp in the folder and its subfolders (which mirror the
 # module's) in one GoogleTest executable, registered with CTest test by test.
+#
+# RENDERING names the suites (a regular expression of their names) whose
+# tests wait for a reel the program renders: the program runs its renders
+# under `nice -n 15`, so that they yield to everything else, and a render
+# beside another test on a machine with no core to spare would wait for that
+# test. Each of their tests counts as two processors for `ctest --parallel`:
+# one for the test, one for the render.
 function(kestova_add_tests name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;RENDERING" "LIBS;PROPERTIES" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     if(NOT sources MATCHES "\\.cpp")
@@ -74,6 +81,17 @@ function(kestova_add_tests name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+    if(ARG_RENDERING)
+        # Read by CTest after the discovered tests (and their list) are in.
+        set(rendering "${CMAKE_CURRENT_BINARY_DIR}/${name}_rendering.cmake")
+        file(WRITE "${rendering}" "foreach(test IN LISTS ${name}_TESTS)
+    if(test MATCHES \"^(${ARG_RENDERING})\\\\.\")
+        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS 2)
+    endif()
+endforeach()
+")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${rendering}")
+    endif()
 endfunction()
 
 # A CTest entry that runs some of a suite's tests in one go (under Xvfb, as
