@@ -30,10 +30,11 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
     registerDevices();
     std::unique_ptr<CaptureInput> input(new CaptureInput(stop));
     Av::Options options;
-    const char *formatName = nullptr;
+    // Empty for a file, which says itself what it holds.
+    QByteArray formatName;
     QByteArray url;
     if (const auto standIn = StandInDevices::source(uniqueID)) {
-        formatName = standIn->formatName.isEmpty() ? nullptr : standIn->formatName.constData();
+        formatName = standIn->formatName;
         url = standIn->url;
         input->m_paced = true;
         input->m_freezesAfter = standIn->freezesAfterSeconds;
@@ -58,10 +59,9 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
         options.set("fragment_size", "3840"); // 40 ms of 48 kHz mono s16
     }
 
-    // No format name: a file, which says itself what it holds.
-    const AVInputFormat *format = formatName ? av_find_input_format(formatName) : nullptr;
+    const AVInputFormat *format = formatName.isEmpty() ? nullptr : av_find_input_format(formatName.constData());
     AVFormatContext *raw = avformat_alloc_context();
-    if ((formatName && !format) || !raw)
+    if ((!formatName.isEmpty() && !format) || !raw)
         return {};
     // Devices answer "nothing yet" instead of blocking, so a stop is never
     // stuck behind a camera that has gone silent.
