@@ -311,9 +311,9 @@ exit 0
             .toImage();
     }
     // Waits until `area` shows what `wanted` looks for and has stopped
-    // changing (the same for 150 ms): the frames a change brings are drawn,
-    // so a click lands on what they show.
-    bool waitForPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted)
+    // changing (the same for `stillMs`): the frames a change brings are
+    // drawn, so a click lands on what they show.
+    bool waitForPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted, int stillMs = 150)
     {
         QImage last;
         QElapsedTimer same;
@@ -325,7 +325,7 @@ exit 0
                 last = now;
                 same.start();
             }
-            return same.elapsed() >= 150;
+            return same.elapsed() >= stillMs;
         });
         if (!shown)
             ADD_FAILURE() << "no such picture at " << area.x() << "," << area.y() << " " << area.width() << "×"

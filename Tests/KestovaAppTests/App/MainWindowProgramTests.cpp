@@ -338,11 +338,16 @@ TEST_F(MainWindowProgram, QtsOwnFileDialogReadsInTheBrandsPaletteAndTakesATypedP
         return true;
     }));
     keys({QStringLiteral("Return")}); // "Choose file…"
+    // The dialog fades in; on a loaded machine two frames of the fade can
+    // come further apart than a window's usual stillness.
     QImage crumbs;
-    ASSERT_TRUE(waitForPicture(whole, [&](const QImage &now) {
-        crumbs = now;
-        return now != sheet;
-    }));
+    ASSERT_TRUE(waitForPicture(
+        whole,
+        [&](const QImage &now) {
+            crumbs = now;
+            return now != sheet;
+        },
+        600));
     savePng(QStringLiteral("file-dialog-no-desktop"));
 
     // Ctrl+L turns the path's buttons into a field: the band at the top
