@@ -21,6 +21,8 @@ struct MediaInfo
     QString videoCodec; // empty without a video track
     int width = 0;
     int height = 0;
+    // The rate of the video's frame grid: a recording keeps its 30 frames a
+    // second when a machine too busy to encode them all gives some up.
     double framesPerSecond = 0;
     QString audioCodec; // empty without an audio track
     int channels = 0;
@@ -45,7 +47,7 @@ inline std::optional<MediaInfo> readMedia(const QString &path)
                 info.videoCodec = codec;
                 info.width = parameters->width;
                 info.height = parameters->height;
-                info.framesPerSecond = av_q2d(stream->avg_frame_rate);
+                info.framesPerSecond = av_q2d(stream->r_frame_rate);
             } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
                 info.audioCodec = codec;
                 info.channels = parameters->ch_layout.nb_channels;
