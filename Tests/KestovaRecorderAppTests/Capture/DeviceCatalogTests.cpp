@@ -130,6 +130,18 @@ protected:
         ASSERT_TRUE(waitFor([&] { return QFile::exists(socket); }, 30000));
     }
 
+    // True once `catalog` sees the server's microphone: the server may
+    // still be loading its modules when it starts listening.
+    static bool waitForTheMicrophone(DeviceCatalog &catalog)
+    {
+        return waitFor(
+            [&] {
+                lookAgain(catalog);
+                return catalog.systemDefaultMicrophone().has_value();
+            },
+            30000);
+    }
+
     bool pactl(const QStringList &arguments)
     {
         QProcess process;
@@ -148,13 +160,7 @@ protected:
 TEST_F(DeviceCatalogWithSoundServer, ListsSourcesWithoutMonitorsAndFollowsChanges)
 {
     DeviceCatalog catalog;
-    // The server may still be loading its modules when it starts listening.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lookAgain(catalog);
-            return catalog.systemDefaultMicrophone().has_value();
-        },
-        30000));
+    ASSERT_TRUE(waitForTheMicrophone(catalog));
     EXPECT_EQ(idsOf(catalog.microphones()), QStringList{QStringLiteral("mic1")});
     EXPECT_EQ(catalog.systemDefaultMicrophone()->uniqueID, u"mic1");
     EXPECT_FALSE(catalog.systemDefaultMicrophone()->isBuiltIn);
@@ -175,12 +181,7 @@ TEST_F(DeviceCatalogWithSoundServer, ListsSourcesWithoutMonitorsAndFollowsChange
 TEST_F(DeviceCatalogWithSoundServer, AStoppedServerLeavesTheMainThreadFreeAndKeepsTheMicrophones)
 {
     DeviceCatalog catalog;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lookAgain(catalog);
-            return catalog.systemDefaultMicrophone().has_value();
-        },
-        30000));
+    ASSERT_TRUE(waitForTheMicrophone(catalog));
     ASSERT_EQ(::kill(pid_t(pulse.pid()), SIGSTOP), 0);
     bool published = false;
     catalog.refresh([&] { published = true; });
@@ -193,6 +194,8 @@ TEST_F(DeviceCatalogWithSoundServer, AStoppedServerLeavesTheMainThreadFreeAndKee
 
 TEST_F(DeviceCatalogWithSoundServer, RecordsSoundFromASource)
 {
+    DeviceCatalog catalog;
+    ASSERT_TRUE(waitForTheMicrophone(catalog));
     Recorder recorder;
     const CaptureDeviceInfo microphone{
         .uniqueID = QStringLiteral("mic1"), .localizedName = QStringLiteral("Mic"), .isBuiltIn = false};
