@@ -109,6 +109,9 @@ public:
     MemberSpan append(QByteArrayView member);
     QByteArray finish() &&;
 
+    // What lies between two members.
+    static constexpr QByteArrayView separator = ",\n";
+
 private:
     QByteArray m_out;
     bool m_empty = true;

@@ -6,6 +6,7 @@
 #include "InternetDate.h"
 #include "JsonFieldReader.h"
 #include "JsonWriter.h"
+#include "SideBySide.h"
 #include "UtcDateText.h"
 
 #include <QJsonArray>
@@ -701,7 +702,6 @@ std::optional<QByteArray> ReelLedger::encodeEntry(const QString &key, const Reel
 
 namespace {
 constexpr QByteArrayView fileOpening = "{\n  \"reels\" : {\n";
-constexpr QByteArrayView memberSeparator = ",\n";
 constexpr QByteArrayView fileClosing = "\n  }\n}";
 } // namespace
 
@@ -715,10 +715,13 @@ ReelLedger::FileBuilder::FileBuilder(qsizetype expectedSize)
 MemberSpan ReelLedger::FileBuilder::append(QByteArrayView member)
 {
     if (!m_empty)
-        m_out.append(memberSeparator);
+        m_out.append(separator);
     m_empty = false;
     const MemberSpan span{.offset = m_out.size(), .size = member.size()};
-    m_out.append(member);
+    // A run of unchanged members copied from the file before reaches tens of
+    // megabytes.
+    m_out.resize(span.offset + span.size);
+    KVSupport::SideBySide::copy(m_out.data() + span.offset, member.data(), member.size());
     return span;
 }
 

@@ -2,6 +2,8 @@
 
 #include "State/AppState.h"
 
+#include "SideBySide.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -9,8 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace LedgerFile {
 
@@ -125,25 +131,39 @@ SnapshotCache &snapshots()
     return cache;
 }
 
-// True when the rest of `input` is exactly `bytes`. Compared chunk by
-// chunk: the file is large and usually unchanged.
+// True when the bytes of `descriptor`'s file from `from` to `to` are those of
+// `bytes`.
+bool stretchHolds(int descriptor, const QByteArray &bytes, qsizetype from, qsizetype to)
+{
+    constexpr qsizetype chunkSize = 256 * 1024;
+    const std::unique_ptr<char[]> chunk(new char[chunkSize]);
+    for (qsizetype at = from; at < to;) {
+        const ssize_t count = ::pread(descriptor, chunk.get(), size_t(std::min(chunkSize, to - at)), off_t(at));
+        if (count <= 0 || std::memcmp(chunk.get(), bytes.constData() + at, size_t(count)) != 0)
+            return false;
+        at += count;
+    }
+    return true;
+}
+
+// True when the file behind `input` holds exactly `bytes`. Reading the file
+// back is, after the write, the largest cost of a change to a large ledger:
+// a large file is compared in a few stretches side by side.
 bool holds(QFile &input, const QByteArray &bytes)
 {
-    if (input.size() != bytes.size())
+    const qsizetype size = bytes.size();
+    if (input.size() != size)
         return false;
-    constexpr qint64 chunkSize = 64 * 1024;
-    QByteArray chunk(chunkSize, Qt::Uninitialized);
-    qint64 offset = 0;
-    for (;;) {
-        const qint64 count = input.read(chunk.data(), chunkSize);
-        if (count < 0 || count > bytes.size() - offset)
-            return false;
-        if (count == 0)
-            return offset == bytes.size();
-        if (std::memcmp(chunk.constData(), bytes.constData() + offset, size_t(count)) != 0)
-            return false;
-        offset += count;
-    }
+    const int descriptor = input.handle();
+    const qsizetype parts = KVSupport::SideBySide::parts(size, 1024 * 1024);
+    std::vector<char> held(size_t(parts), 0);
+    KVSupport::SideBySide::run(parts, [&](qsizetype part) {
+        held[size_t(part)] = stretchHolds(descriptor, bytes, size * part / parts, size * (part + 1) / parts);
+    });
+    // Nothing past the end either: the file did not grow while it was read.
+    char past = 0;
+    return std::all_of(held.cbegin(), held.cend(), [](char one) { return one != 0; }) &&
+           ::pread(descriptor, &past, 1, off_t(size)) == 0;
 }
 
 // How many leading bytes two texts share, compared a block at a time.
@@ -379,34 +399,100 @@ struct Comparison
 {
     QList<qsizetype> same; // per entry, in key order: the index of the equal entry before, or -1
     QStringList differs;   // keys added, changed or removed
+    QStringList fresh;     // keys added or changed, in key order: the entries with no equal one before
 };
 
-Comparison compare(const ReelLedger &ledger, const ReelLedger &before)
+using Entries = QMap<QString, ReelEntry>;
+
+// Compares the entries of [from, to) with those of [oldFrom, oldTo), the
+// first of which has the index `oldIndex` in its ledger.
+void compareRange(Comparison &comparison, Entries::const_iterator from, Entries::const_iterator to,
+                  Entries::const_iterator oldFrom, Entries::const_iterator oldTo, qsizetype oldIndex)
 {
-    Comparison comparison;
-    comparison.same.reserve(ledger.reels.size());
-    auto old = before.reels.cbegin();
-    qsizetype oldIndex = 0;
+    auto old = oldFrom;
     const auto skipOld = [&] {
         ++old;
         ++oldIndex;
     };
-    for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it) {
+    for (auto it = from; it != to; ++it) {
         // Usually the same key: one equality test, no ordering.
-        while (old != before.reels.cend() && old.key() != it.key() && old.key() < it.key()) {
+        while (old != oldTo && old.key() != it.key() && old.key() < it.key()) {
             comparison.differs.append(old.key());
             skipOld();
         }
-        const bool sameKey = old != before.reels.cend() && old.key() == it.key();
+        const bool sameKey = old != oldTo && old.key() == it.key();
         const bool same = sameKey && *old == *it;
         comparison.same.append(same ? oldIndex : -1);
-        if (!same)
+        if (!same) {
             comparison.differs.append(it.key());
+            comparison.fresh.append(it.key());
+        }
         if (sameKey)
             skipOld();
     }
-    for (; old != before.reels.cend(); skipOld())
+    for (; old != oldTo; skipOld())
         comparison.differs.append(old.key());
+}
+
+// The key and entry of one member, as they read back.
+std::optional<std::pair<QString, ReelEntry>> decodeMember(QByteArrayView member)
+{
+    const ReelLedger::Decoded one = ReelLedger::decode("{\"reels\" : {\n" + member.toByteArray() + "\n}}");
+    if (!one.ok() || one.ledger.reels.size() != 1)
+        return std::nullopt;
+    return std::pair{one.ledger.reels.firstKey(), one.ledger.reels.first()};
+}
+
+// The keys at which the parts of a large ledger's comparison begin: entries
+// of `before` at even steps, read from the members of `file`. Empty for one
+// part.
+QStringList partStarts(const ReelLedger &before, const FileBytes &file)
+{
+    const qsizetype count = before.reels.size();
+    if (file.members.size() != count)
+        return {};
+    const qsizetype parts = KVSupport::SideBySide::parts(count, 4096);
+    QStringList starts;
+    for (qsizetype part = 1; part < parts; ++part) {
+        const qsizetype index = count * part / parts;
+        const MemberSpan span = file.members[index];
+        const auto member = decodeMember(QByteArrayView(file.bytes).sliced(span.offset, span.size));
+        // Each start must be the entry at its index, as `compareRange` counts.
+        if (!member || before.reels.lowerBound(member->first).key() != member->first)
+            return {};
+        starts.append(member->first);
+    }
+    return starts;
+}
+
+// How `ledger` differs from `before`, the ledger read from `file`. A large
+// ledger is compared in parts side by side: walking two maps of a hundred
+// thousand entries is bound by memory, not by the comparing.
+Comparison compare(const ReelLedger &ledger, const ReelLedger &before, const FileBytes &file)
+{
+    const QStringList starts = partStarts(before, file);
+    const qsizetype parts = starts.size() + 1;
+    const Entries &entries = ledger.reels;
+    const Entries &oldEntries = before.reels;
+    std::vector<Comparison> pieces(static_cast<size_t>(parts));
+    KVSupport::SideBySide::run(parts, [&](qsizetype part) {
+        const auto bound = [&starts, parts, part](const Entries &map, qsizetype at) {
+            if (at == 0)
+                return map.cbegin();
+            return at == parts ? map.cend() : map.lowerBound(starts[at - 1]);
+        };
+        Comparison &piece = pieces[size_t(part)];
+        piece.same.reserve(oldEntries.size() / parts + 16);
+        compareRange(piece, bound(entries, part), bound(entries, part + 1), bound(oldEntries, part),
+                     bound(oldEntries, part + 1), oldEntries.size() * part / parts);
+    });
+    Comparison comparison = std::move(pieces.front());
+    comparison.same.reserve(entries.size());
+    for (size_t part = 1; part < pieces.size(); ++part) {
+        comparison.same.append(pieces[part].same);
+        comparison.differs.append(pieces[part].differs);
+        comparison.fresh.append(pieces[part].fresh);
+    }
     return comparison;
 }
 
@@ -419,26 +505,48 @@ struct Encoded
 };
 
 // Encodes `ledger`, copying from `before` the members of the entries that
-// `same` finds unchanged.
-std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const QList<qsizetype> &same, const FileBytes &before)
+// `comparison` finds unchanged: each run of them that lies in one piece in
+// `before` is copied at once.
+std::optional<Encoded> encodeReusing(const ReelLedger &ledger, const Comparison &comparison, const FileBytes &before)
 {
     Encoded encoded;
     encoded.file.members.reserve(ledger.reels.size());
     ReelLedger::FileBuilder file(before.bytes.size() + 4096);
     const QByteArrayView beforeBytes(before.bytes);
-    qsizetype index = 0;
-    for (auto it = ledger.reels.cbegin(); it != ledger.reels.cend(); ++it, ++index) {
+    const QList<qsizetype> &same = comparison.same;
+    const qsizetype known = before.members.size();
+    const auto follows = [&before, &beforeBytes](qsizetype member) {
+        const MemberSpan previous = before.members[member - 1];
+        const qsizetype gap = previous.offset + previous.size;
+        return beforeBytes.sliced(gap, before.members[member].offset - gap) == ReelLedger::FileBuilder::separator;
+    };
+    // Without the members before, every entry is encoded anew.
+    const QStringList every = known > 0 ? QStringList() : ledger.reels.keys();
+    auto fresh = (known > 0 ? comparison.fresh : every).cbegin();
+    for (qsizetype index = 0; index < same.size();) {
         const qsizetype old = same[index];
-        if (old >= 0 && old < before.members.size()) {
-            const MemberSpan span = before.members[old];
-            encoded.file.members.append(file.append(beforeBytes.sliced(span.offset, span.size)));
+        if (old >= 0 && old < known) {
+            qsizetype end = index + 1;
+            while (end < same.size() && same[end] == old + (end - index) && same[end] < known && follows(same[end]))
+                ++end;
+            const MemberSpan first = before.members[old];
+            const MemberSpan last = before.members[old + (end - index) - 1];
+            const qsizetype start =
+                file.append(beforeBytes.sliced(first.offset, last.offset + last.size - first.offset)).offset;
+            for (qsizetype member = old; member < old + (end - index); ++member) {
+                const MemberSpan span = before.members[member];
+                encoded.file.members.append({.offset = start + span.offset - first.offset, .size = span.size});
+            }
+            index = end;
             continue;
         }
-        const std::optional<QByteArray> member = ReelLedger::encodeEntry(it.key(), *it);
+        const QString &key = *fresh++;
+        const std::optional<QByteArray> member = ReelLedger::encodeEntry(key, ledger.reels.value(key));
         if (!member)
             return std::nullopt;
-        encoded.changed.append({it.key(), index});
+        encoded.changed.append({key, index});
         encoded.file.members.append(file.append(*member));
+        ++index;
     }
     encoded.file.bytes = std::move(file).finish();
     return encoded;
@@ -452,11 +560,10 @@ bool asReadBack(ReelLedger &ledger, const Encoded &encoded)
 {
     for (const auto &[key, index] : encoded.changed) {
         const MemberSpan span = encoded.file.members[index];
-        const QByteArray member = encoded.file.bytes.sliced(span.offset, span.size);
-        const ReelLedger::Decoded one = ReelLedger::decode("{\"reels\" : {\n" + member + "\n}}");
-        if (!one.ok() || one.ledger.reels.size() != 1 || one.ledger.reels.firstKey() != key)
+        auto member = decodeMember(QByteArrayView(encoded.file.bytes).sliced(span.offset, span.size));
+        if (!member || member->first != key)
             return false;
-        ledger.reels[key] = one.ledger.reels.first();
+        ledger.reels[key] = std::move(member->second);
     }
     return true;
 }
@@ -529,7 +636,7 @@ Outcome Session::finish(bool bodyRefused)
     if (bodyRefused || m_ledger.reels.isSharedWith(m_loaded.reels))
         return unchanged;
     // One walk tells whether anything changed and which entries to encode.
-    Comparison comparison = compare(m_ledger, m_loaded);
+    Comparison comparison = compare(m_ledger, m_loaded, m_file);
     if (comparison.differs.isEmpty()) {
         if (m_fromSpare)
             snapshots().keepSpare(path(m_root), m_file.bytes, Spare{.ledger = std::move(m_ledger), .differs = {}});
@@ -548,7 +655,7 @@ Outcome Session::finish(bool bodyRefused)
     // Members are known only for exactly the entries of m_loaded.
     if (m_file.members.size() != m_loaded.reels.size())
         m_file.members.clear();
-    std::optional<Encoded> encoded = encodeReusing(m_ledger, comparison.same, m_file);
+    std::optional<Encoded> encoded = encodeReusing(m_ledger, comparison, m_file);
     if (!encoded) {
         return {.kind = Outcome::Kind::writeFailed,
                 .sentence = QStringLiteral("The review ledger (reels.json) can't be saved (a date has no written "

@@ -430,35 +430,22 @@ TEST_F(LedgerFileTest, TheNextChangeSeesTheLedgerAsTheFileReads)
     EXPECT_EQ(readFile(json), expected.encode());
 }
 
-TEST_F(LedgerFileTest, ARunOfChangesInOneProcessWritesWhatAWholeEncodeWrites)
+// A change's body, which may refuse (and so throw its changes away).
+using Step = std::function<std::optional<ReviewError>(ReelLedger &)>;
+
+Step change(std::function<void(ReelLedger &)> body)
 {
-    // Each step runs as a change and again on a model ledger, where a
-    // refusal throws its changes away.
-    using Step = std::function<std::optional<ReviewError>(ReelLedger &)>;
-    const QString a = QStringLiteral("s/A.mp4"), b = QStringLiteral("s/B.mp4"), c = QStringLiteral("s/C.mp4");
-    const auto change = [](std::function<void(ReelLedger &)> body) -> Step {
-        return [body](ReelLedger &ledger) -> std::optional<ReviewError> {
-            body(ledger);
-            return std::nullopt;
-        };
+    return [body](ReelLedger &ledger) -> std::optional<ReviewError> {
+        body(ledger);
+        return std::nullopt;
     };
-    const std::pair<const char *, Step> steps[] = {
-        {"add three", change([&](ReelLedger &l) { l.approve(a, now), l.approve(b, now), l.approve(c, now); })},
-        {"change one", change([&](ReelLedger &l) { l.reels[b].note = QStringLiteral("n"); })},
-        {"change nothing", change([&](ReelLedger &l) { l.approve(a, now); })},
-        {"remove one", change([&](ReelLedger &l) { l.reels.remove(a); })},
-        {"change another", change([&](ReelLedger &l) { l.reels[c].failures = 2; })},
-        {"refuse after clearing",
-         [](ReelLedger &l) -> std::optional<ReviewError> {
-             l.reels.clear();
-             return ReviewError::nothingToUndo;
-         }},
-        {"add the removed one back", change([&](ReelLedger &l) { l.approve(a, now.addDays(1)); })},
-        {"change two", change([&](ReelLedger &l) { l.reels[a].note = QStringLiteral("x"), l.reels.remove(b); })},
-        {"change the first again", change([&](ReelLedger &l) { l.reels[a].note.reset(); })},
-        {"change the last", change([&](ReelLedger &l) { l.reels[c].failures = 0; })},
-    };
-    ReelLedger model;
+}
+
+// Runs each step as a change and again on `model`: every change sees the
+// ledger as the model has it, and leaves the file a whole encode of it.
+void runSteps(const QString &root, const QString &json, ReelLedger model,
+              std::initializer_list<std::pair<const char *, Step>> steps)
+{
     for (const auto &[name, step] : steps) {
         bool asRead = false;
         LedgerFile::mutate(root, [&, &step = step](ReelLedger &ledger) {
@@ -472,6 +459,68 @@ TEST_F(LedgerFileTest, ARunOfChangesInOneProcessWritesWhatAWholeEncodeWrites)
         EXPECT_EQ(readFile(json), model.encode()) << name;
         EXPECT_EQ(LedgerFile::load(root), model) << name;
     }
+}
+
+TEST_F(LedgerFileTest, ARunOfChangesInOneProcessWritesWhatAWholeEncodeWrites)
+{
+    const QString a = QStringLiteral("s/A.mp4"), b = QStringLiteral("s/B.mp4"), c = QStringLiteral("s/C.mp4");
+    runSteps(root, json, {},
+             {
+                 {"add three", change([&](ReelLedger &l) { l.approve(a, now), l.approve(b, now), l.approve(c, now); })},
+                 {"change one", change([&](ReelLedger &l) { l.reels[b].note = QStringLiteral("n"); })},
+                 {"change nothing", change([&](ReelLedger &l) { l.approve(a, now); })},
+                 {"remove one", change([&](ReelLedger &l) { l.reels.remove(a); })},
+                 {"change another", change([&](ReelLedger &l) { l.reels[c].failures = 2; })},
+                 {"refuse after clearing",
+                  [](ReelLedger &l) -> std::optional<ReviewError> {
+                      l.reels.clear();
+                      return ReviewError::nothingToUndo;
+                  }},
+                 {"add the removed one back", change([&](ReelLedger &l) { l.approve(a, now.addDays(1)); })},
+                 {"change two",
+                  change([&](ReelLedger &l) { l.reels[a].note = QStringLiteral("x"), l.reels.remove(b); })},
+                 {"change the first again", change([&](ReelLedger &l) { l.reels[a].note.reset(); })},
+                 {"change the last", change([&](ReelLedger &l) { l.reels[c].failures = 0; })},
+             });
+}
+
+// A large ledger is compared in parts side by side (up to four, split at
+// entries at even steps of the file read): changes at and around the places
+// where the parts meet.
+TEST_F(LedgerFileTest, ALargeLedgersChangesAtThePartsEdgesWriteWhatAWholeEncodeWrites)
+{
+    constexpr int count = 20000;
+    const auto at = [](int index) { return QStringLiteral("s/%1.mp4").arg(index, 5, 10, QLatin1Char('0')); };
+    const auto quarter = [&at](int part) { return at(count * part / 4); };
+    LedgerFile::mutate(root, [&](ReelLedger &ledger) {
+        for (int i = 0; i < count; ++i)
+            ledger.approve(at(i), now.addSecs(i));
+    });
+    const ReelLedger model = LedgerFile::load(root);
+    ASSERT_EQ(model.reels.size(), count);
+    // Just before the second part's first entry, after the entry before it.
+    const QString between = at(count / 4 - 1).chopped(4) + QStringLiteral("x.mp4");
+    runSteps(root, json, model,
+             {
+                 {"change each part's first entry and the one before it", change([&](ReelLedger &l) {
+                      for (int part = 1; part < 4; ++part) {
+                          l.reels[quarter(part)].failures = part;
+                          l.reels[at(count * part / 4 - 1)].note = QStringLiteral("before");
+                      }
+                  })},
+                 {"add an entry where two parts meet", change([&](ReelLedger &l) { l.approve(between, now); })},
+                 {"remove a part's first entry", change([&](ReelLedger &l) { l.reels.remove(quarter(2)); })},
+                 {"change the first and the last", change([&](ReelLedger &l) {
+                      l.reels[at(0)].failures = 9;
+                      l.reels[at(count - 1)].failures = 9;
+                  })},
+                 {"remove a whole part and add in another", change([&](ReelLedger &l) {
+                      l.reels.erase(l.reels.lowerBound(quarter(1)), l.reels.lowerBound(quarter(2)));
+                      l.approve(QStringLiteral("s/99999.mp4"), now);
+                  })},
+                 {"change nothing", change([](ReelLedger &) {})},
+                 {"clear it", change([](ReelLedger &l) { l.reels.clear(); })},
+             });
 }
 
 } // namespace
