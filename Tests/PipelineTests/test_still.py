@@ -26,6 +26,17 @@ def still_args(workspace, template, out, photo_name="sample-man", lock=None, siz
             "--size", size]
 
 
+def pipeline(workspace, *names):
+    """The workspace's pipeline modules of `names`, imported."""
+    import importlib
+    import sys
+    sys.path.insert(0, str(workspace / "pipeline"))
+    try:
+        return [importlib.import_module(name) for name in names]
+    finally:
+        sys.path.pop(0)
+
+
 def render_all(run_script, workspace, jobs):
     """Runs still.py for every (template, photo, out) at once, four at a time,
     each with a lock file of its own (a shared one would answer busy)."""
@@ -140,12 +151,7 @@ def test_a_missing_photo_fails_with_its_reason(workspace, run_script, tmp_path):
 
 
 def test_the_accent_is_read_as_the_application_reads_it(workspace):
-    import sys
-    sys.path.insert(0, str(workspace / "pipeline"))
-    try:
-        import still
-    finally:
-        sys.path.pop(0)
+    [still] = pipeline(workspace, "still")
     brand = workspace / "brand.json"
     cases = [
         (None, "#1D5BFB"),
@@ -173,14 +179,7 @@ def test_the_still_is_drawn_as_zoompan_draws_the_reels_first_frame(workspace, tm
     zoom is 1. Were a look's motion to start elsewhere, the still would no
     longer be a frame of its reel."""
     import subprocess
-    import sys
-    sys.path.insert(0, str(workspace / "pipeline"))
-    try:
-        import build
-        import look
-        import still
-    finally:
-        sys.path.pop(0)
+    build, look, still = pipeline(workspace, "build", "look", "still")
     template = look.load_template("cinematic", workspace)  # a push-in and punch-ins
     style, entry, words, placed = still.sample_reel(template, still.DEFAULT_ACCENT)
     (tmp_path / "captions.ass").write_text(
@@ -190,12 +189,70 @@ def test_the_still_is_drawn_as_zoompan_draws_the_reels_first_frame(workspace, tm
     zoompan = [f for f in build.motion_filters(template, style, still.DURATION) if f.startswith("zoompan=")]
     assert len(zoompan) == 1
     graph = ours.index("-filter_complex") + 1
-    reel = ours[:graph] + [ours[graph].replace(f"settb=1/{build.FPS}", zoompan[0])] + ours[graph + 1:-1]
+    # zoompan drawing at the still's size, as the rest of the still's graph does.
+    zoompan = zoompan[0].replace(f"s={build.WIDTH}x{build.HEIGHT}", f"s={WIDTH}x{HEIGHT}")
+    reel = ours[:graph] + [ours[graph].replace(f"settb=1/{build.FPS}", zoompan)] + ours[graph + 1:-1]
     assert reel[graph] != ours[graph]
     for argv in (ours, reel + [str(tmp_path / "reel.jpg")]):
         subprocess.run(argv, cwd=tmp_path, check=True)
     with Image.open(tmp_path / "ours.jpg") as a, Image.open(tmp_path / "reel.jpg") as b:
         assert a.convert("RGB").tobytes() == b.convert("RGB").tobytes()
+
+
+def test_a_large_photo_is_decoded_no_larger_than_the_still_needs(workspace, tmp_path):
+    [still] = pipeline(workspace, "still")
+
+    def jpeg(name, size, exif=b""):
+        path = tmp_path / name
+        Image.new("RGB", size, GREY).save(path, quality=80, exif=exif)
+        return path
+
+    big_exif = Image.Exif()
+    big_exif[0x010E] = "x" * 60000  # a description: an APP1 segment of 60 kB before the frame header
+    png = tmp_path / "photo.png"
+    Image.new("RGB", (2160, 3840), GREY).save(png)
+    # Cut inside its tables, before the frame header.
+    (tmp_path / "short.jpg").write_bytes(jpeg("whole.jpg", (1080, 1920)).read_bytes()[:100])
+    cases = [  # photo, still width, halvings
+        (jpeg("same.jpg", (1080, 1920)), 540, 1),
+        (jpeg("same-1080.jpg", (1080, 1920)), 1080, 0),
+        (jpeg("quad.jpg", (2160, 3840)), 540, 2),
+        (jpeg("small-still.jpg", (1080, 1920)), 64, 3),  # no decoder goes below an eighth
+        (jpeg("wide.jpg", (3840, 2160)), 540, 1),   # the height decides
+        (jpeg("narrow.jpg", (1079, 1920)), 540, 0),
+        (jpeg("exif.jpg", (2160, 3840), big_exif.tobytes()), 540, 2),
+        (png, 540, 0),
+        (tmp_path / "short.jpg", 540, 0),
+        (tmp_path / "none.jpg", 540, 0),
+    ]
+    for path, width, halvings in cases:
+        assert still.lowres(path, width, round(width * 16 / 9 / 2) * 2) == halvings, path.name
+
+
+def test_the_sans_widths_are_kept_beside_the_stills_for_the_same_face_only(workspace, tmp_path):
+    build, fonts = pipeline(workspace, "build", "fonts")
+    sans = build.Faces.find(None).sans
+    face = fonts.Face(sans.family, str(tmp_path / "face.otf"))
+    (tmp_path / "face.otf").write_bytes(open(sans.file, "rb").read())
+    widths = tmp_path / ".widths.json"
+    measured = fonts.Measure(face, widths).width("Your calls", 84)
+    fonts.Measure(face, widths).save()  # nothing new: nothing written
+    assert not widths.exists()
+    first = fonts.Measure(face, widths)
+    assert first.width("Your calls", 84) == measured
+    first.save()
+    stored = json.loads(widths.read_text(encoding="utf-8"))
+    assert set(stored["widths"]) == {"Your calls"}
+    # A width read back is used as it stands (here a made-up one)...
+    stored["widths"]["Your calls"] = 1000.0
+    widths.write_text(json.dumps(stored), encoding="utf-8")
+    assert fonts.Measure(face, widths).width("Your calls", 100) == pytest.approx(100 * fonts.em_ratio(face.file))
+    # ...but none from a changed face or a damaged file.
+    os.utime(tmp_path / "face.otf", ns=(1, 1))
+    assert fonts.Measure(face, widths).width("Your calls", 84) == measured
+    for damaged in ("not json", "[]", '{"face": null, "widths": {}}', json.dumps({**stored, "widths": [1]})):
+        widths.write_text(damaged, encoding="utf-8")
+        assert fonts.Measure(face, widths).width("Your calls", 84) == measured, damaged
 
 
 # What each caption treatment, pin style and decor adds to a still, on a flat

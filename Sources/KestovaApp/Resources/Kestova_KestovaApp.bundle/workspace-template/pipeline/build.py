@@ -41,8 +41,8 @@ import re
 import subprocess
 import sys
 import tempfile
-from dataclasses import dataclass, field
 from pathlib import Path
+from typing import NamedTuple
 
 import cut
 import fonts
@@ -62,7 +62,6 @@ BLUR_SCALE = (270, 480)
 RENDER_LOCK = ".render.lock"
 
 
-@dataclass
 class Plan:
     """The ffmpeg runs of a reel, to be started in `folder` (which holds
     captions.ass and, with bundled fonts, a fonts link): `argv` renders the
@@ -70,13 +69,11 @@ class Plan:
     those runs side by side (each a run of the reel's frames, into the
     folder, `piece_frames` long), and then `join` instead."""
 
-    argv: list
-    folder: Path
-    duration: float
-    cut: list = field(default_factory=list)
-    pieces: list = field(default_factory=list)
-    piece_frames: list = field(default_factory=list)
-    join: list = field(default_factory=list)
+    def __init__(self, argv: list, folder: Path, duration: float, cut: list):
+        self.argv, self.folder, self.duration, self.cut = argv, folder, duration, cut
+        self.pieces: list = []
+        self.piece_frames: list = []
+        self.join: list = []
 
 
 # Side by side only from this long a reel: below it, starting more ffmpeg
@@ -260,8 +257,7 @@ HOOK_LOOKS = {
 }
 
 
-@dataclass
-class HookLayout:
+class HookLayout(NamedTuple):
     """Where a hook is drawn: its card (left, top, width, height), the text's
     anchor and ASS alignment (7, 8, 9: top left, centre, right), its size and
     lines, and the tag line with its size."""
@@ -462,8 +458,7 @@ def decor_events(decor: str, duration: float, accent: str) -> list:
     return [f"Dialogue: 0,{ass_time(0)},{end},Decor,,0,0,0,,{{{tags}\\p1}}{shape}{{\\p0}}" for shape in shapes[decor]]
 
 
-@dataclass
-class Faces:
+class Faces(NamedTuple):
     """The sans of captions, hooks and titles (with its widths) and the mono
     face of the mono captions."""
 
@@ -472,11 +467,13 @@ class Faces:
     measure: fonts.Measure
 
     @classmethod
-    def find(cls, fonts_dir=None) -> "Faces":
+    def find(cls, fonts_dir=None, widths_file=None) -> "Faces":
+        """The faces as installed; `widths_file` keeps the sans's widths
+        across runs (see `fonts.Measure`)."""
         installed = fonts.installed(fonts_dir)
         sans = fonts.resolve(fonts.BRAND_SANS, fonts.SANS_FALLBACK, installed)
         return cls(sans=sans, mono=fonts.resolve(fonts.MONO, fonts.MONO_FALLBACK, installed),
-                   measure=fonts.Measure(sans))
+                   measure=fonts.Measure(sans, widths_file))
 
 
 def ass_document(template, style, entry, words, placed, duration: float, faces: Faces) -> str:
@@ -530,22 +527,24 @@ def style_accent(style) -> str:
 
 # The filter graph
 
-def framing_graph(framing: str, blur: bool) -> str:
-    """[vc] (the cut at 30 fps) to [vf], 1080×1920."""
+def framing_graph(framing: str, blur: bool, size=(WIDTH, HEIGHT)) -> str:
+    """[vc] (the cut at 30 fps) to [vf], `size` (the reel's 1080×1920, or
+    the smaller picture of a still)."""
+    width, height = size
     fill = (f"[fill]scale={BLUR_SCALE[0]}:{BLUR_SCALE[1]}:force_original_aspect_ratio=increase,"
-            f"crop={BLUR_SCALE[0]}:{BLUR_SCALE[1]},boxblur=12:2,scale={WIDTH}:{HEIGHT},setsar=1[bg];")
+            f"crop={BLUR_SCALE[0]}:{BLUR_SCALE[1]},boxblur=12:2,scale={width}:{height},setsar=1[bg];")
     if framing == "full":
-        return f"[vc]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),scale={WIDTH}:{HEIGHT},setsar=1[vf]"
+        return f"[vc]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),scale={width}:{height},setsar=1[vf]"
     if framing == "splitTop":
-        top = f"crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale={WIDTH}:{HEIGHT // 2},setsar=1"
+        top = f"crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale={width}:{height // 2},setsar=1"
         if blur:
             return f"[vc]split[fill][fg];{fill}[fg]{top}[top];[bg][top]overlay=0:0[vf]"
-        return f"[vc]{top},pad={WIDTH}:{HEIGHT}:0:0:black[vf]"
-    box = (WIDTH, HEIGHT) if framing == "letterbox" else (round(WIDTH * 0.86) // 2 * 2, round(HEIGHT * 0.86) // 2 * 2)
+        return f"[vc]{top},pad={width}:{height}:0:0:black[vf]"
+    box = (width, height) if framing == "letterbox" else (round(width * 0.86) // 2 * 2, round(height * 0.86) // 2 * 2)
     fit = f"scale={box[0]}:{box[1]}:force_original_aspect_ratio=decrease,setsar=1"
     if blur:
         return f"[vc]split[fill][fg];{fill}[fg]{fit}[inner];[bg][inner]overlay=(W-w)/2:(H-h)/2[vf]"
-    return f"[vc]{fit},pad={WIDTH}:{HEIGHT}:-1:-1:black[vf]"
+    return f"[vc]{fit},pad={width}:{height}:-1:-1:black[vf]"
 
 
 def motion_filters(template, style, duration: float, first_frame: int = 0) -> list:

@@ -7,7 +7,6 @@ seconds of the recording, played in the order given.
 """
 
 import contextlib
-import ctypes
 import fcntl
 import json
 import os
@@ -16,7 +15,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import traceback
 from pathlib import Path
 
 WORKSPACE = Path(__file__).resolve().parent.parent
@@ -119,6 +117,8 @@ def stop_on_signals() -> None:
 def _dies_with(parent: int):
     """A pre-exec step that has the kernel kill the child when this run
     dies, however it dies."""
+    import ctypes  # here, not above: a short run (a still) starts no child this way
+
     try:
         prctl = ctypes.CDLL(None, use_errno=True).prctl
     except (OSError, AttributeError):
@@ -149,6 +149,8 @@ def failure_reason(error: BaseException) -> str:
     any other error the traceback goes to standard error, for the log."""
     if isinstance(error, Stopped):
         return str(error)
+    import traceback  # here, not above: only a failed run needs it
+
     traceback.print_exception(type(error), error, error.__traceback__, file=sys.stderr)
     if isinstance(error, OSError) and error.strerror:
         return f"{error.strerror}: {error.filename}" if error.filename else error.strerror

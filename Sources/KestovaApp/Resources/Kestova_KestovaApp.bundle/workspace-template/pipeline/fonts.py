@@ -8,11 +8,15 @@ face libass will draw with, so that a hook can be wrapped and sized before
 it is drawn.
 """
 
+import json
+import os
 import struct
 import subprocess
 import sys
-from dataclasses import dataclass
 from pathlib import Path
+from typing import NamedTuple
+
+import atomic
 
 BRAND_SANS = ("Inter Tight", "Inter")
 SANS_FALLBACK = "DejaVu Sans"
@@ -28,8 +32,7 @@ _FORMAT = "%{family}\t%{weight}\t%{slant}\t%{file}\n"
 _AVERAGE_ADVANCE = 0.62
 
 
-@dataclass(frozen=True)
-class Face:
+class Face(NamedTuple):
     family: str
     file: str = ""  # the bold roman face's file, "" when unknown
 
@@ -103,22 +106,74 @@ def em_ratio(path: str):
 
 
 class Measure:
-    """Widths, in pixels, of text set in a face at libass's font sizes."""
+    """Widths, in pixels, of text set in a face at libass's font sizes.
+
+    With `widths_file`, the widths measured before in the same face (the same
+    file, unchanged, measured by the same library version) are read from it,
+    and `save` adds the new ones: loading the library that measures costs a
+    short run (a still) more than everything else it does with text."""
 
     _REFERENCE = 1000  # em size the face is loaded at; widths scale from it
 
-    def __init__(self, face: Face):
-        self._font, self._ratio = None, em_ratio(face.file) if face.file else None
-        if self._ratio is not None:
-            try:
-                from PIL import ImageFont
-                self._font = ImageFont.truetype(face.file, self._REFERENCE)
-            except (ImportError, OSError):
-                self._font = None
-        self._ratio = self._ratio or 0.83
+    def __init__(self, face: Face, widths_file=None):
+        self._file = face.file
+        self._ratio = em_ratio(face.file) if face.file else None
+        self._font = None  # loaded at the first width not known
+        self._measurable = self._ratio is not None
+        self._widths_file = Path(widths_file) if widths_file else None
+        self._stamp = self._face_stamp() if self._widths_file and self._ratio is not None else None
+        self._known = self._read_widths() if self._stamp else {}
+        self._learned = False
 
     def width(self, text: str, size: float) -> float:
-        em = size * self._ratio
-        if self._font is None:
-            return len(text) * em * _AVERAGE_ADVANCE
-        return self._font.getlength(text) * em / self._REFERENCE
+        em = size * (self._ratio or 0.83)
+        length = self._known.get(text)
+        if length is None:
+            font = self._loaded()
+            if font is None:
+                return len(text) * em * _AVERAGE_ADVANCE
+            length = font.getlength(text)
+            if self._stamp:
+                self._known[text] = length
+                self._learned = True
+        return length * em / self._REFERENCE
+
+    def save(self) -> None:
+        """Writes the widths file with the widths measured since it was
+        read; a file that can't be written is left as it is."""
+        if not self._learned:
+            return
+        try:
+            atomic.write_json(self._widths_file, {"face": self._stamp, "widths": self._known})
+        except OSError:
+            pass
+
+    def _loaded(self):
+        if self._font is None and self._measurable:
+            try:
+                from PIL import ImageFont
+                self._font = ImageFont.truetype(self._file, self._REFERENCE)
+            except (ImportError, OSError):
+                self._measurable = False
+        return self._font
+
+    def _face_stamp(self):
+        """The face file with its size and time and the measuring library's
+        version: widths measured under another stamp are not used."""
+        try:
+            import PIL
+            info = os.stat(self._file)
+        except (ImportError, OSError):
+            return None
+        return [self._file, info.st_size, info.st_mtime_ns, PIL.__version__]
+
+    def _read_widths(self) -> dict:
+        try:
+            stored = json.loads(self._widths_file.read_text(encoding="utf-8"))
+        except (OSError, ValueError):
+            return {}
+        widths = stored.get("widths") if isinstance(stored, dict) and stored.get("face") == self._stamp else None
+        if not isinstance(widths, dict):
+            return {}
+        return {text: length for text, length in widths.items()
+                if isinstance(length, (int, float)) and not isinstance(length, bool) and length >= 0}

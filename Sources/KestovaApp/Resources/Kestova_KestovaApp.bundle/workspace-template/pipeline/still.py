@@ -12,7 +12,9 @@ writing posts from scratch weekly" (as many words as the look puts on a line,
 "writing" emphasised): the sample words of the application's live preview.
 The accent is brand.json's "accent" as the application reads it (#1D5BFB
 when it has none), so the still and the live preview agree. One ffmpeg run,
-scaled to <width> × <width>·16/9 and written as JPEG in place at once.
+drawn at <width> × <width>·16/9 (a large photo decoded no larger than that
+needs) and written as JPEG in place at once. The widths of the words in the
+sans are kept in .widths.json beside the still for the next still.
 
 The render pipeline holds the lock file shared while its ffmpeg runs; this
 script takes it exclusively without waiting, so a still never slows a reel.
@@ -24,6 +26,7 @@ it may not use; 1 with the reason on standard error for any other failure.
 
 import fcntl
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,6 +46,9 @@ MOMENT = 0.25       # seconds into the reel: every entrance has played, the hook
 DURATION = 2.0      # the reel the still is a frame of
 WORD_STEP = 0.02    # word-by-word captions have shown every word by MOMENT
 SIZES = (64, 1080)  # the widths a still may be asked for
+# Beside the stills: the widths of the sample words in the sans, so that a
+# still does not load the measuring library each time.
+WIDTHS = ".widths.json"
 OPTIONS = ("--template", "--src", "--out", "--brand", "--lock", "--size")
 
 
@@ -93,26 +99,71 @@ def sample_reel(template: dict, accent: str):
     return style, entry, words, build.timeline([(0.0, DURATION)])
 
 
+# JPEG frame headers (SOF0 to SOF15 but for DHT, JPG and DAC), where the
+# picture's size is written.
+_FRAME_MARKERS = frozenset(range(0xC0, 0xD0)) - {0xC4, 0xC8, 0xCC}
+# The smallest picture ffmpeg's JPEG decoder can decode to: an eighth.
+_MOST_LOWRES = 3
+
+
+def jpeg_size(path: Path):
+    """(width, height) from a JPEG file's frame header; None for a file that
+    is not a JPEG or can't be read."""
+    try:
+        with open(path, "rb") as handle:
+            if handle.read(2) != b"\xff\xd8":
+                return None
+            while True:
+                marker = handle.read(2)
+                while len(marker) == 2 and marker[0] == 0xFF and marker[1] == 0xFF:  # fill bytes
+                    marker = marker[1:] + handle.read(1)
+                if len(marker) < 2 or marker[0] != 0xFF or marker[1] in (0xD9, 0xDA):
+                    return None
+                if marker[1] == 0x01 or 0xD0 <= marker[1] <= 0xD8:  # no length follows
+                    continue
+                (length,) = struct.unpack(">H", handle.read(2))
+                if marker[1] in _FRAME_MARKERS:
+                    _, height, width = struct.unpack(">BHH", handle.read(5))
+                    return (width, height) if width and height else None
+                handle.seek(length - 2, os.SEEK_CUR)
+    except (OSError, struct.error):
+        return None
+
+
+def lowres(src: Path, width: int, height: int) -> int:
+    """How many halvings of the photo its decoder may make while the photo
+    still covers a `width` × `height` picture: a large photo is decoded no
+    larger than the still needs."""
+    size = jpeg_size(src)
+    steps = 0
+    while size and steps < _MOST_LOWRES and size[0] >> (steps + 1) >= width and size[1] >> (steps + 1) >= height:
+        steps += 1
+    return steps
+
+
 def command(template: dict, style: dict, src: Path, out: Path, width: int, folder: Path, fonts_dir) -> list:
-    """One ffmpeg run: the photo once, through build.py's framing and motion,
-    the captions at MOMENT, scaled to `width`, one JPEG frame."""
+    """One ffmpeg run: the photo once, through build.py's framing and motion
+    drawn at the still's own size, the captions at MOMENT (libass scales the
+    1080×1920 captions to it), one JPEG frame `width` wide."""
     height = round(width * 16 / 9 / 2) * 2
     # The one frame is the reel's first, where every zoom (push-in, punch-in)
     # is still 1: zoompan would only copy it, at the cost of a full-size pass.
     # Its time base (1/FPS) stays, so the moment falls on the same frame time.
     motion = [f"settb=1/{build.FPS}" if f.startswith("zoompan=") else f
               for f in build.motion_filters(template, style, DURATION)]
-    finish = motion + [
-        f"setpts=PTS-STARTPTS+{MOMENT}/TB", build.ass_filter(folder, fonts_dir), f"scale={width}:{height}:flags=lanczos",
-        "format=yuvj420p"]
+    finish = motion + [f"setpts=PTS-STARTPTS+{MOMENT}/TB", build.ass_filter(folder, fonts_dir), "format=yuvj420p"]
     graph = ";".join([
         "[0:v]setsar=1[vc]",
-        build.framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"]),
+        build.framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"],
+                            (width, height)),
         "[vf]" + ",".join(finish) + "[still]",
     ])
-    return [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", str(src),
-            "-filter_complex", graph, "-map", "[still]", "-frames:v", "1", "-q:v", "3", "-f", "image2", "-update",
-            "1", str(out)]
+    steps = lowres(src, width, height)
+    decode = ["-lowres", str(steps)] if steps else []
+    # One frame on one thread: more threads would only be started and stopped.
+    return [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-filter_complex_threads", "1",
+            "-threads", "1", *decode, "-loop", "1", "-i", str(src), "-filter_complex", graph, "-map", "[still]", "-frames:v", "1", "-q:v", "3", "-f", "image2",
+            "-update", "1", str(out)]
 
 
 def take_lock(path: Path) -> int:
@@ -142,9 +193,10 @@ def render(template: dict, values: dict) -> None:
         with tempfile.TemporaryDirectory(prefix="kv-still-") as folder:
             folder = Path(folder)
             fonts_dir = build.fonts_folder()
+            faces = build.Faces.find(fonts_dir, out.parent / WIDTHS)
             (folder / "captions.ass").write_text(
-                build.ass_document(template, style, entry, words, placed, DURATION, build.Faces.find(fonts_dir)),
-                encoding="utf-8")
+                build.ass_document(template, style, entry, words, placed, DURATION, faces), encoding="utf-8")
+            faces.measure.save()
             frame = folder / "still.jpg"
             result = subprocess.run(command(template, style, src.resolve(), frame, int(values["--size"]), folder, fonts_dir),
                                     cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
