@@ -636,8 +636,10 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
     # One piece would be the one run with a join after it.
     if len(spans) > 1:
         # The encoders share the cores instead of each starting threads for
-        # all of them.
-        threads = ["-threads:v", str((os.cpu_count() or 2) // _slots(len(spans)) + 1)]
+        # all of them: each its share of the cores, rounded up, and one more
+        # (three pieces on eight cores finish about a tenth sooner with four
+        # threads each than with three).
+        threads = ["-threads:v", str(-(-(os.cpu_count() or 2) // _slots(len(spans))) + 1)]
         result.pieces = [_piece(src, read, timing, frames, framing,
                                 motion_filters(template, style, duration, frames[0]), captions, i, threads)
                          for i, (read, timing, frames) in enumerate(spans)]
