@@ -211,8 +211,10 @@ def test_a_large_photo_is_decoded_no_larger_than_the_still_needs(workspace, tmp_
     big_exif[0x010E] = "x" * 60000  # a description: an APP1 segment of 60 kB before the frame header
     png = tmp_path / "photo.png"
     Image.new("RGB", (2160, 3840), GREY).save(png)
-    # Cut inside its tables, before the frame header.
-    (tmp_path / "short.jpg").write_bytes(jpeg("whole.jpg", (1080, 1920)).read_bytes()[:100])
+    # Cut inside its tables, before the frame header; a segment whose length counts less than itself.
+    whole = jpeg("whole.jpg", (1080, 1920)).read_bytes()
+    (tmp_path / "short.jpg").write_bytes(whole[:100])
+    (tmp_path / "looping.jpg").write_bytes(b"\xff\xd8\xff\xe0\x00\x01" + whole[2:])
     cases = [  # photo, still width, halvings
         (jpeg("same.jpg", (1080, 1920)), 540, 1),
         (jpeg("same-1080.jpg", (1080, 1920)), 1080, 0),
@@ -223,6 +225,7 @@ def test_a_large_photo_is_decoded_no_larger_than_the_still_needs(workspace, tmp_
         (jpeg("exif.jpg", (2160, 3840), big_exif.tobytes()), 540, 2),
         (png, 540, 0),
         (tmp_path / "short.jpg", 540, 0),
+        (tmp_path / "looping.jpg", 540, 0),
         (tmp_path / "none.jpg", 540, 0),
     ]
     for path, width, halvings in cases:

@@ -122,6 +122,8 @@ def jpeg_size(path: Path):
                 if marker[1] == 0x01 or 0xD0 <= marker[1] <= 0xD8:  # no length follows
                     continue
                 (length,) = struct.unpack(">H", handle.read(2))
+                if length < 2:  # a length that counts less than itself: not a JPEG to trust
+                    return None
                 if marker[1] in _FRAME_MARKERS:
                     _, height, width = struct.unpack(">BHH", handle.read(5))
                     return (width, height) if width and height else None
