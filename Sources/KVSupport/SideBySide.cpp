@@ -9,8 +9,11 @@ namespace KVSupport::SideBySide {
 
 qsizetype parts(qsizetype amount, qsizetype perPart)
 {
-    const qsizetype most = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
-    return std::clamp<qsizetype>(amount / std::max<qsizetype>(perPart, 1), 1, most);
+    const qsizetype wanted = amount / std::max<qsizetype>(perPart, 1);
+    if (wanted <= 1)
+        return 1; // the usual answer, for small work: no question to the system
+    static const qsizetype most = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 4);
+    return std::min(wanted, most);
 }
 
 void copy(char *to, const char *from, qsizetype size)

@@ -35,13 +35,14 @@ def make_job(workspace: Path, media: Path, spec: dict, words=(), stem: str = STE
     return job
 
 
-def pipeline_modules(workspace: Path):
-    """cut, look and build as this workspace holds them, loaded afresh."""
-    for name in ("cut", "look", "build", "render_clip"):
+def pipeline_modules(workspace: Path, names=("cut", "look", "build", "render_clip")):
+    """The pipeline modules of `names` as this workspace holds them, loaded
+    afresh."""
+    for name in names:
         sys.modules.pop(name, None)
     sys.path.insert(0, str(workspace / "pipeline"))
     try:
-        return tuple(importlib.import_module(n) for n in ("cut", "look", "build", "render_clip"))
+        return tuple(importlib.import_module(n) for n in names)
     finally:
         sys.path.remove(str(workspace / "pipeline"))
 

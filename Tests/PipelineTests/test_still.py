@@ -9,6 +9,7 @@ import pytest
 from PIL import Image
 
 from conftest import bundle_dir
+from pipeline_job import pipeline_modules
 
 BUILTINS = ("boxed", "editorial", "cinematic", "magazine", "founder", "glass", "keynote", "documentary", "poster",
             "mono", "karaoke", "bigtype", "lowerthird", "splitcard", "minimal", "pop", "quote", "marker")
@@ -24,17 +25,6 @@ def still_args(workspace, template, out, photo_name="sample-man", lock=None, siz
     return ["preview", "--template", template, "--src", str(photo(photo_name)), "--out", str(out),
             "--brand", str(workspace / "brand.json"), "--lock", str(lock or workspace / ".render.lock"),
             "--size", size]
-
-
-def pipeline(workspace, *names):
-    """The workspace's pipeline modules of `names`, imported."""
-    import importlib
-    import sys
-    sys.path.insert(0, str(workspace / "pipeline"))
-    try:
-        return [importlib.import_module(name) for name in names]
-    finally:
-        sys.path.pop(0)
 
 
 def render_all(run_script, workspace, jobs):
@@ -151,7 +141,7 @@ def test_a_missing_photo_fails_with_its_reason(workspace, run_script, tmp_path):
 
 
 def test_the_accent_is_read_as_the_application_reads_it(workspace):
-    [still] = pipeline(workspace, "still")
+    [still] = pipeline_modules(workspace, ("still",))
     brand = workspace / "brand.json"
     cases = [
         (None, "#1D5BFB"),
@@ -179,7 +169,7 @@ def test_the_still_is_drawn_as_zoompan_draws_the_reels_first_frame(workspace, tm
     zoom is 1. Were a look's motion to start elsewhere, the still would no
     longer be a frame of its reel."""
     import subprocess
-    build, look, still = pipeline(workspace, "build", "look", "still")
+    build, look, still = pipeline_modules(workspace, ("build", "look", "still"))
     template = look.load_template("cinematic", workspace)  # a push-in and punch-ins
     style, entry, words, placed = still.sample_reel(template, still.DEFAULT_ACCENT)
     (tmp_path / "captions.ass").write_text(
@@ -200,7 +190,7 @@ def test_the_still_is_drawn_as_zoompan_draws_the_reels_first_frame(workspace, tm
 
 
 def test_a_large_photo_is_decoded_no_larger_than_the_still_needs(workspace, tmp_path):
-    [still] = pipeline(workspace, "still")
+    [still] = pipeline_modules(workspace, ("still",))
 
     def jpeg(name, size, exif=b""):
         path = tmp_path / name
@@ -233,7 +223,7 @@ def test_a_large_photo_is_decoded_no_larger_than_the_still_needs(workspace, tmp_
 
 
 def test_the_sans_widths_are_kept_beside_the_stills_for_the_same_face_only(workspace, tmp_path):
-    build, fonts = pipeline(workspace, "build", "fonts")
+    build, fonts = pipeline_modules(workspace, ("build", "fonts"))
     sans = build.Faces.find(None).sans
     face = fonts.Face(sans.family, str(tmp_path / "face.otf"))
     (tmp_path / "face.otf").write_bytes(open(sans.file, "rb").read())

@@ -457,8 +457,10 @@ QStringList partStarts(const ReelLedger &before, const FileBytes &file)
         const qsizetype index = count * part / parts;
         const MemberSpan span = file.members[index];
         const auto member = decodeMember(QByteArrayView(file.bytes).sliced(span.offset, span.size));
-        // Each start must be the entry at its index, as `compareRange` counts.
-        if (!member || before.reels.lowerBound(member->first).key() != member->first)
+        // The members hold the entries in key order, one each, so the member
+        // at an index is the entry there, as `compareRange` counts; a key the
+        // ledger lacks says they don't.
+        if (!member || !before.reels.contains(member->first))
             return {};
         starts.append(member->first);
     }
