@@ -283,6 +283,7 @@ void RecordingStore::apply(QList<Recording> scanned)
     }
     m_recordings = std::move(scanned);
     m_thumbnailFailed.clear(); // the folder changed: a still may now be made
+    ++m_folderChanges;
     Q_EMIT recordingsChanged();
 
     for (const Recording &recording : std::as_const(m_recordings)) {
@@ -404,7 +405,7 @@ void RecordingStore::startThumbnail(const Recording &recording)
     // binding that asks must not see the store change under it.
     const QPointer<RecordingStore> self(this);
     m_mediaPool.start([self, stem = recording.stem, url = recording.url, videoMissing = recording.videoMissing,
-                       thumbsDir = m_thumbsDir, stateDir = m_stateDir] {
+                       thumbsDir = m_thumbsDir, stateDir = m_stateDir, folderChange = m_folderChanges] {
         QImage image;
         if (videoMissing) {
             // The video is gone: only a kept still or an earlier thumbnail can stand in.
@@ -415,13 +416,22 @@ void RecordingStore::startThumbnail(const Recording &recording)
                        VideoMetadata::thumbnail(url, stem, thumbsDir, thumbnailMaxWidth)) {
             image = QImage::fromData(*bytes);
         }
-        onMainThread(self, [stem, image](RecordingStore &store) { store.finishThumbnail(stem, image); });
+        onMainThread(self, [stem, image, folderChange](RecordingStore &store) {
+            store.finishThumbnail(stem, image, folderChange);
+        });
     });
 }
 
-void RecordingStore::finishThumbnail(const QString &stem, const QImage &image)
+void RecordingStore::finishThumbnail(const QString &stem, const QImage &image, quint64 folderChange)
 {
     m_thumbing.remove(stem);
+    if (folderChange != m_folderChanges) {
+        // Made from the folder as it was before it changed (a still that
+        // has arrived since would be taken for missing for good): the rows
+        // ask again.
+        Q_EMIT thumbnailsChanged();
+        return;
+    }
     if (image.isNull()) {
         m_thumbnailFailed.insert(stem);
         return;

@@ -100,7 +100,7 @@ private:
     ProbeCache &probeCache();
     void saveProbeCache();
     void startThumbnail(const Recording &recording);
-    void finishThumbnail(const QString &stem, const QImage &image);
+    void finishThumbnail(const QString &stem, const QImage &image, quint64 folderChange);
 
     const QString m_recordingsDir;
     const QString m_workspace;
@@ -117,6 +117,7 @@ private:
     bool m_probesToPublish = false;
     QSet<QString> m_thumbing;
     QSet<QString> m_thumbnailFailed; // until the folder changes
+    quint64 m_folderChanges = 0;     // how often it has: a still made before a change may be out of date
     QStringList m_thumbnailUse;      // stems asked for, the latest last
     std::optional<ProbeCache> m_probeCache; // read at the first scan applied
     bool m_probeCacheChanged = false;
