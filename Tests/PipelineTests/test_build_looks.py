@@ -25,13 +25,14 @@ def modules(workspace):
     return pipeline_modules(workspace)
 
 
-def render(folder: Path, document: str, log: bool = False):
-    """The first frame of `document` drawn over mid-gray, as 8-bit gray rows
-    (and ffmpeg's verbose log with `log`)."""
+def render(folder: Path, document: str, log: bool = False, at: float = 0.0):
+    """The frame of `document` at `at` seconds drawn over mid-gray, as 8-bit
+    gray rows (and ffmpeg's verbose log with `log`)."""
     (folder / "frame.ass").write_text(document, encoding="utf-8")
     result = subprocess.run([FFMPEG, "-hide_banner", "-loglevel", "verbose" if log else "error", "-f", "lavfi",
-                             "-i", f"color=c=0x808080:s={WIDTH}x{HEIGHT}:r=30:d=1", "-vf", "ass=frame.ass",
-                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                             "-i", f"color=c=0x808080:s={WIDTH}x{HEIGHT}:r=30:d=1", "-vf",
+                             f"setpts=PTS+{at}/TB,ass=frame.ass", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                             "gray", "-"],
                             cwd=folder, check=True, capture_output=True)
     frame = result.stdout[:WIDTH * HEIGHT]
     return (frame, result.stderr.decode("utf-8", "replace")) if log else frame
@@ -121,6 +122,43 @@ def test_the_card_is_centred_on_x_with_its_text_aligned_inside(workspace, module
         assert right - text_right == pytest.approx(52, abs=8)
     else:
         assert (text_left + text_right) / 2 == pytest.approx((left + right) / 2, abs=8)
+
+
+# The built-in looks with both a hook and a pinned title.
+PINNED_LOOKS = ("bigtype", "boxed", "documentary", "editorial", "founder", "glass", "karaoke", "keynote", "magazine",
+                "marker", "pop", "quote", "splitcard")
+
+
+@pytest.mark.parametrize("look_id", PINNED_LOOKS)
+def test_the_pinned_title_is_never_drawn_over_the_hook(workspace, modules, tmp_path, look_id):
+    _, look_module, build_py, _ = modules
+    template = {**look_module.load_template(look_id, workspace), "decor": "none"}
+    assert template["pin"]["style"] != "none" and template["hook"]["style"] != "none"
+    faces = build_py.Faces.find()
+    style = look_module.decode_style({})
+    after_hook = template["hook"]["duration"] + 0.2
+
+    def frame(template, hook_line, at):
+        entry = {"hookLine": hook_line, "title": "What we learned shipping weekly"}
+        return render(tmp_path, build_py.ass_document(template, style, entry, [], [(0.0, 6.0, 0.0)], 6.0, faces),
+                      at=at)
+
+    untitled = {**template, "pin": {**template["pin"], "style": "none"}}
+    title_alone = frame(template, "", after_hook)
+    title = box_of(title_alone, lambda v: abs(v - GRAY) > 10)
+    for hook_line in ("The one line that matters", LONG_HOOK):
+        hook_alone = frame(untitled, hook_line, 0.0)
+        hook = box_of(hook_alone, lambda v: abs(v - GRAY) > 10)
+        gap = max(hook[1] - title[3], title[1] - hook[3])
+        # While the hook shows: the title beside it when they lie well apart,
+        # only the hook when they touch (the card's padding counts as its own).
+        shown = frame(template, hook_line, 0.0) != hook_alone
+        if gap <= 0:
+            assert not shown, (hook_line, title, hook)
+        elif gap > 60:
+            assert shown, (hook_line, title, hook)
+        # After it, the title in its place.
+        assert frame(template, hook_line, after_hook) == title_alone
 
 
 class Monospaced:

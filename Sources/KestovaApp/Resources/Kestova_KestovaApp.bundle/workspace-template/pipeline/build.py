@@ -243,6 +243,9 @@ BAND_LEAD = 24       # a band's text keeps this much more room on its leading si
 TAG_GAP = 8
 HOOK_SHADOW = 4      # how far a hook's shadow falls right and down
 HOOK_OUTLINE = 4     # the width of its outline
+TITLE_SIZE = 44      # the pinned title's text,
+TITLE_BOX = 12       # the box around it,
+TITLE_MARGIN = 80    # and the room it leaves at the sides
 
 HOOK_LOOKS = {
     # text colour, card fill (None: the text stands alone), text outline
@@ -391,11 +394,17 @@ def _rounded(width: float, height: float, radius: float) -> str:
             f"l {r} {h} b {k} {h} 0 {h - k} 0 {h - r} l 0 {r} b 0 {k} {k} 0 {r} 0")
 
 
-def hook_events(template, hook_line: str, accent: str, measure) -> list:
-    hook = template["hook"]
+def drawn_hook(hook, hook_line: str, measure):
+    """Where the clip's hook is drawn, or None when it shows none."""
     if hook["style"] == "none" or not hook_line.strip() or hook["duration"] <= 0:
+        return None
+    return hook_layout(hook, hook_text(hook, hook_line), hook["tag"].upper(), measure)
+
+
+def hook_events(template, layout, accent: str) -> list:
+    if layout is None:
         return []
-    layout = hook_layout(hook, hook_text(hook, hook_line), hook["tag"].upper(), measure)
+    hook = template["hook"]
     _, fill, _ = HOOK_LOOKS.get(hook["style"], HOOK_LOOKS["box"])
     shadow = f"\\shad{HOOK_SHADOW if hook['shadow'] else 0}"
     start, end = ass_time(0), ass_time(hook["duration"])
@@ -416,15 +425,30 @@ def hook_events(template, hook_line: str, accent: str, measure) -> list:
     return events
 
 
-def title_event(template, style, title: str, duration: float) -> list:
+def title_event(template, style, title: str, duration: float, hook, measure) -> list:
+    """The pinned title over the whole reel, or from the end of the hook
+    (`hook`: its layout, None when none is drawn) when the hook's card would
+    cover it: one is never drawn over the other."""
     pin = template["pin"]
     if not style["title"]["show"] or pin["style"] == "none" or not isinstance(title, str) or not title.strip():
         return []
     y = round(style["title"]["position"] * HEIGHT)
-    text = ass_text(title.strip())
+    text = title.strip()
     if pin["style"] == "tag":
         text = text.upper()
-    return [f"Dialogue: 2,{ass_time(0)},{ass_time(duration)},Title,,0,0,0,,{{\\an8\\pos({WIDTH // 2},{y})}}{text}"]
+    start = 0.0
+    if hook is not None:
+        # The title's box: its lines within the side margins, and the box
+        # around them.
+        lines = math.ceil(measure.width(text, TITLE_SIZE) / (WIDTH - 2 * TITLE_MARGIN)) or 1
+        _, top, _, height = hook.card
+        reach = HOOK_OUTLINE + HOOK_SHADOW
+        if y - TITLE_BOX < top + height + reach and top - reach < y + lines * TITLE_SIZE * 1.25 + TITLE_BOX:
+            start = template["hook"]["duration"]
+    if start >= duration:
+        return []
+    return [f"Dialogue: 2,{ass_time(start)},{ass_time(duration)},Title,,0,0,0,,"
+            f"{{\\an8\\pos({WIDTH // 2},{y})}}{ass_text(text)}"]
 
 
 def _rect(x, y, w, h) -> str:
@@ -494,17 +518,17 @@ def ass_document(template, style, entry, words, placed, duration: float, faces: 
         f"&H80000000,-1,0,0,0,100,100,0,0,{border},{outline},{shadow},2,60,60,0,1",
         f"Style: Hook,{sans},{hook['textSize']},{ass_colour(hook_colour)},{ass_colour(hook_colour)},"
         f"{ass_colour(BLACK)},&H80000000,-1,0,0,0,100,100,0,0,1,{hook_outline},0,7,0,0,0,1",
-        f"Style: Title,{sans},44,{ass_colour(pin_text)},{ass_colour(pin_text)},{_colour(pin_fill, accent)},"
-        f"&H80000000,-1,0,0,0,100,100,0,0,3,12,0,8,80,80,0,1",
+        f"Style: Title,{sans},{TITLE_SIZE},{ass_colour(pin_text)},{ass_colour(pin_text)},{_colour(pin_fill, accent)},"
+        f"&H80000000,-1,0,0,0,100,100,0,0,3,{TITLE_BOX},0,8,{TITLE_MARGIN},{TITLE_MARGIN},0,1",
         f"Style: Decor,{sans},40,{ass_colour(WHITE)},{ass_colour(WHITE)},{ass_colour(BLACK)},&H80000000,"
         f"0,0,0,0,100,100,0,0,1,0,0,7,0,0,0,1",
     ]
     lines = caption_lines(words, placed, captions["maxWords"])
     events = decor_events(template["decor"], duration, accent)
-    events += title_event(template, style, entry.get("title"), duration)
-    if style["introCard"]:
-        hook_line = entry.get("hookLine") if isinstance(entry.get("hookLine"), str) else ""
-        events += hook_events(template, hook_line, accent, faces.measure)
+    hook_line = entry.get("hookLine") if style["introCard"] and isinstance(entry.get("hookLine"), str) else ""
+    drawn = drawn_hook(hook, hook_line, faces.measure)
+    events += title_event(template, style, entry.get("title"), duration, drawn, faces.measure)
+    events += hook_events(template, drawn, accent)
     events += caption_events(lines, template, style, entry.get("emph"), accent)
     return "\n".join([
         "[Script Info]", "ScriptType: v4.00+", f"PlayResX: {WIDTH}", f"PlayResY: {HEIGHT}",
