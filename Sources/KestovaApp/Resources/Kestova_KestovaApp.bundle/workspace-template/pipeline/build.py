@@ -90,11 +90,6 @@ PIECE_SEEK_FRAMES = 2 * FPS
 # A piece that starts inside its cut reads from this much earlier, so that
 # the frames around its first one are there to choose from as in one run.
 PIECE_LEAD_US = 500_000
-# Threads that decode a piece's cut, and threads of its filter graph: the
-# pieces running at once share the cores, and with threads for all of them
-# in every piece their hand-offs cost about a twentieth of a reel's time;
-# with one, that thread paces the piece's encoder.
-PIECE_GRAPH_THREADS = 2
 
 
 # Colours
@@ -811,8 +806,7 @@ def _piece(src: str, read, timing: str, frames, framing: str, motion: list, capt
             f"tpad=stop=-1:stop_mode=clone,trim=end_frame={last - first}[vc]")
     tail = ",".join(motion + timeline + [captions, "setpts=N/(" + str(FPS) + "*TB)", "format=yuv420p"])
     graph = f"{head};{framing};[vf]{tail}[vout]"
-    return (_ffmpeg() + ["-filter_complex_threads", str(PIECE_GRAPH_THREADS), "-threads", str(PIECE_GRAPH_THREADS),
-                         "-ss", read[0], "-t", read[1], "-i", src,
+    return (_ffmpeg() + ["-ss", read[0], "-t", read[1], "-i", src,
                          "-filter_complex", graph, "-map", "[vout]", *threads, *VIDEO_CODEC, "-an", "-f", "mp4",
                          f"piece-{index}.mp4"])
 
