@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQml.Models
 import Kestova
 
 // The call's transcript under its player: search, the first 40 lines or
@@ -214,67 +215,131 @@ ColumnLayout {
         }
     }
 
-    // The rows.
+    // The rows, made as they come within a screen of the window's bottom:
+    // a search or the full transcript of a long call lists hundreds of
+    // lines, and making them all at once held every keystroke for a third
+    // of a second. Made rows stay until the list changes.
     Column {
+        id: rows
+
+        // Rows are made this many at a time,
+        readonly property int chunk: 40
+        // and asked for as the view the panel scrolls in moves.
+        property Flickable scroller: null
+
+        // Makes the first rows, then more while the last one made lies less
+        // than a window's height below the window's bottom.
+        function makeMore() {
+            const made = built.count;
+            if (made >= rowModel.items.count)
+                return;
+            if (made > 0) {
+                const window = root.Window.window;
+                if (!window)
+                    return;
+                rows.forceLayout();
+                if (rows.mapToItem(null, 0, rows.height).y >= 2 * window.height)
+                    return;
+            }
+            rowModel.items.addGroups(made, Math.min(chunk, rowModel.items.count - made), "built");
+            Qt.callLater(rows.makeMore);
+        }
+
         objectName: "rows"
         visible: root.transcript.lineCount > 0
         Layout.fillWidth: true
         spacing: 2
 
-        Repeater {
-            model: root.transcript
-
-            delegate: Rectangle {
-                id: row
-
-                required property int index
-                required property string stamp
-                required property string text
-                required property bool current
-
-                objectName: "row" + index
-                width: parent ? parent.width : 0
-                implicitHeight: rowLayout.implicitHeight + 14
-                radius: 8
-                color: current ? Brand.goldSoft : "transparent"
-                Accessible.role: Accessible.Button
-                Accessible.name: stamp + ": " + text
-                Accessible.description: "Plays from here"
-
-                RowLayout {
-                    id: rowLayout
-                    anchors.fill: parent
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 12
-                    anchors.topMargin: 7
-                    anchors.bottomMargin: 7
-                    spacing: 14
-
-                    Text {
-                        Layout.preferredWidth: 46
-                        Layout.alignment: Qt.AlignTop
-                        horizontalAlignment: Text.AlignRight
-                        text: row.stamp
-                        textFormat: Text.PlainText
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
-                        color: row.current ? Brand.gold : Brand.faint
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: row.text
-                        textFormat: Text.PlainText
-                        font.family: BrandFonts.sansFamily
-                        font.pixelSize: 15
-                        color: row.current ? Brand.text : Brand.muted
-                        lineHeight: 1.2
-                        wrapMode: Text.Wrap
-                    }
+        Component.onCompleted: {
+            for (let item = rows.parent; item; item = item.parent) {
+                if (item instanceof Flickable) {
+                    scroller = item;
+                    break;
                 }
+            }
+            makeMore();
+        }
+        Connections {
+            target: rows.scroller
+            function onContentYChanged() {
+                Qt.callLater(rows.makeMore);
+            }
+            function onHeightChanged() {
+                Qt.callLater(rows.makeMore);
+            }
+        }
+        Connections {
+            target: root.Window.window
+            function onHeightChanged() {
+                Qt.callLater(rows.makeMore);
+            }
+        }
 
-                TapHandler {
-                    onTapped: root.transcript.play(row.index)
+        Repeater {
+            model: DelegateModel {
+                id: rowModel
+
+                model: root.transcript
+                groups: DelegateModelGroup {
+                    id: built
+
+                    name: "built"
+                }
+                filterOnGroup: "built"
+                items.onCountChanged: Qt.callLater(rows.makeMore)
+
+                delegate: Rectangle {
+                    id: row
+
+                    required property int index
+                    required property string stamp
+                    required property string text
+                    required property bool current
+
+                    objectName: "row" + index
+                    width: parent ? parent.width : 0
+                    implicitHeight: rowLayout.implicitHeight + 14
+                    radius: 8
+                    color: current ? Brand.goldSoft : "transparent"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: stamp + ": " + text
+                    Accessible.description: "Plays from here"
+
+                    RowLayout {
+                        id: rowLayout
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        anchors.topMargin: 7
+                        anchors.bottomMargin: 7
+                        spacing: 14
+
+                        Text {
+                            Layout.preferredWidth: 46
+                            Layout.alignment: Qt.AlignTop
+                            horizontalAlignment: Text.AlignRight
+                            text: row.stamp
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: row.current ? Brand.gold : Brand.faint
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.text
+                            textFormat: Text.PlainText
+                            font.family: BrandFonts.sansFamily
+                            font.pixelSize: 15
+                            color: row.current ? Brand.text : Brand.muted
+                            lineHeight: 1.2
+                            wrapMode: Text.Wrap
+                        }
+                    }
+
+                    TapHandler {
+                        onTapped: root.transcript.play(row.index)
+                    }
                 }
             }
         }

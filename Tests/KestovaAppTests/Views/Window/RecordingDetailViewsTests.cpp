@@ -51,16 +51,22 @@ protected:
         writeJob(stem, QStringLiteral("shortlist.json"), twoClips);
         writeReel(stem, QStringLiteral("A_pricing.mp4"));
         writeJob(stem, QStringLiteral("posts.json"), postsJson(stem, {{"p1", "b"}, {"p2", nullptr}}));
-        QByteArray transcript;
-        for (int i = 0; i < 45; ++i)
-            transcript += QStringLiteral("[%1:%2|%3] We talked about pricing, part %4.\n")
-                              .arg(i / 6)
-                              .arg((i * 10) % 60, 2, 10, QLatin1Char('0'))
-                              .arg(i * 10)
-                              .arg(i)
-                              .toUtf8();
-        writeJob(stem, QStringLiteral("call_ts.txt"), transcript);
+        writeJob(stem, QStringLiteral("call_ts.txt"), transcript(45, 10));
         return pane(stem);
+    }
+
+    // call_ts.txt's lines: `count` of them, `step` seconds apart.
+    static QByteArray transcript(int count, int step)
+    {
+        QByteArray lines;
+        for (int i = 0; i < count; ++i)
+            lines += QStringLiteral("[%1:%2|%3] We talked about pricing, part %4.\n")
+                         .arg(i * step / 60)
+                         .arg((i * step) % 60, 2, 10, QLatin1Char('0'))
+                         .arg(i * step)
+                         .arg(i)
+                         .toUtf8();
+        return lines;
     }
 
     QQuickItem *load(QmlView &view, const QString &type, QObject *detail, int width = 1100)
@@ -169,6 +175,43 @@ TEST_F(RecordingDetailViewsTest, TranscriptRows)
     view.grab();
     EXPECT_EQ(view.find(QStringLiteral("matches"))->property("text").toString(), QStringLiteral("6 matches"));
     view.savePng(QStringLiteral("transcript-search"));
+    view.expectNoWarnings();
+}
+
+// A long call's search or full transcript lists hundreds of rows: they are
+// made as the pane's scroll brings them near, not all at once.
+TEST_F(RecordingDetailViewsTest, ALongTranscriptsRowsAreMadeAsTheyScrollIntoView)
+{
+    auto detail = rich();
+    writeJob(stem, QStringLiteral("call_ts.txt"), transcript(1200, 3));
+    detail = pane(stem);
+    ASSERT_TRUE(waitFor([&] { return detail->transcript()->lineCount() == 1200; }));
+    detail->pickTab(QStringLiteral("source"));
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
+                          {{QStringLiteral("detail"), QVariant::fromValue(detail.get())},
+                           {QStringLiteral("implicitHeight"), 900}},
+                          1100));
+    const auto made = [&] { return view.findAll(QStringLiteral("rows")).value(0)->childItems().size() - 1; };
+    ASSERT_TRUE(waitFor([&] { return made() == 40; }));
+    ASSERT_TRUE(view.find(QStringLiteral("row39")));
+
+    // Every line matches: the first rows only, each keystroke.
+    for (const char *query : {"p", "pr", "part", "part 1"}) {
+        detail->transcript()->setQuery(QString::fromUtf8(query));
+        view.grab();
+        EXPECT_EQ(made(), 40) << query;
+    }
+    EXPECT_EQ(detail->transcript()->matchCount(), 311); // "part 1", "part 10".., "part 1000"..
+
+    // The pane scrolled to its end, again and again, reaches the last match.
+    auto *flick = view.find(QStringLiteral("scroll"))->property("contentItem").value<QObject *>();
+    ASSERT_TRUE(flick);
+    EXPECT_TRUE(waitFor([&] {
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
+        return made() == 311;
+    }));
+    EXPECT_TRUE(view.find(QStringLiteral("row310")));
     view.expectNoWarnings();
 }
 
