@@ -98,7 +98,7 @@ sound = "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +fastst
 encode = f"{video} {sound}"
 # As build.py runs its pieces: as many at once, with as many threads each.
 slots = build._slots()
-threads = (os.cpu_count() or 2) // slots + 1
+threads = build._encoder_threads(slots)
 FRAME_BYTES = 1080 * 1920 * 3 // 2
 
 

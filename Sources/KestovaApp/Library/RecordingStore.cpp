@@ -425,15 +425,14 @@ void RecordingStore::startThumbnail(const Recording &recording)
 void RecordingStore::finishThumbnail(const QString &stem, const QImage &image, quint64 folderChange)
 {
     m_thumbing.remove(stem);
-    if (folderChange != m_folderChanges) {
-        // Made from the folder as it was before it changed (a still that
-        // has arrived since would be taken for missing for good): the rows
-        // ask again.
-        Q_EMIT thumbnailsChanged();
-        return;
-    }
     if (image.isNull()) {
-        m_thumbnailFailed.insert(stem);
+        if (folderChange == m_folderChanges)
+            m_thumbnailFailed.insert(stem);
+        else
+            // Looked for in the folder as it was before it changed: a still
+            // that has arrived since would be taken for missing for good.
+            // The rows ask again.
+            Q_EMIT thumbnailsChanged();
         return;
     }
     m_thumbnails.insert(stem, image);

@@ -117,7 +117,7 @@ private:
     bool m_probesToPublish = false;
     QSet<QString> m_thumbing;
     QSet<QString> m_thumbnailFailed; // until the folder changes
-    quint64 m_folderChanges = 0;     // how often it has: a still made before a change may be out of date
+    quint64 m_folderChanges = 0;     // how often it has: a still missing before a change may be there now
     QStringList m_thumbnailUse;      // stems asked for, the latest last
     std::optional<ProbeCache> m_probeCache; // read at the first scan applied
     bool m_probeCacheChanged = false;

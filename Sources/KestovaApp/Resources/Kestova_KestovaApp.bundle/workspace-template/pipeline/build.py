@@ -244,6 +244,7 @@ TAG_GAP = 8
 HOOK_SHADOW = 4      # how far a hook's shadow falls right and down
 HOOK_OUTLINE = 4     # the width of its outline
 TITLE_SIZE = 44      # the pinned title's text,
+TITLE_LINE = 55      # a line of it,
 TITLE_BOX = 12       # the box around it,
 TITLE_MARGIN = 80    # and the room it leaves at the sides
 
@@ -443,7 +444,7 @@ def title_event(template, style, title: str, duration: float, hook, measure) -> 
         lines = math.ceil(measure.width(text, TITLE_SIZE) / (WIDTH - 2 * TITLE_MARGIN)) or 1
         _, top, _, height = hook.card
         reach = HOOK_OUTLINE + HOOK_SHADOW
-        if y - TITLE_BOX < top + height + reach and top - reach < y + lines * TITLE_SIZE * 1.25 + TITLE_BOX:
+        if y - TITLE_BOX < top + height + reach and top - reach < y + lines * TITLE_LINE + TITLE_BOX:
             start = template["hook"]["duration"]
     if start >= duration:
         return []
@@ -659,11 +660,7 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         spans = _spans(src, placed, bounds)
     # One piece would be the one run with a join after it.
     if len(spans) > 1:
-        # The encoders share the cores instead of each starting threads for
-        # all of them: each its share of the cores, rounded up, and one more
-        # (three pieces on eight cores finish about a tenth sooner with four
-        # threads each than with three).
-        threads = ["-threads:v", str(-(-(os.cpu_count() or 2) // _slots(len(spans))) + 1)]
+        threads = ["-threads:v", str(_encoder_threads(len(spans)))]
         result.pieces = [_piece(src, read, timing, frames, framing,
                                 motion_filters(template, style, duration, frames[0]), captions, i, threads)
                          for i, (read, timing, frames) in enumerate(spans)]
@@ -708,6 +705,14 @@ def _sound_graph(source, count: int, duration: float) -> str:
 def _slots(pieces: int = sys.maxsize) -> int:
     """How many pieces run at once: about one for every two cores."""
     return max(2, min(pieces, (os.cpu_count() or 2) // 2))
+
+
+def _encoder_threads(pieces: int) -> int:
+    """Threads of each piece's encoder: the encoders share the cores instead
+    of each starting threads for all of them, each its share of the cores,
+    rounded up, and one more (three pieces on eight cores finish about a
+    tenth sooner with four threads each than with three)."""
+    return -(-(os.cpu_count() or 2) // _slots(pieces)) + 1
 
 
 def _spans(src: str, placed, bounds) -> list:

@@ -164,8 +164,8 @@ def command(template: dict, style: dict, src: Path, out: Path, width: int, folde
     decode = ["-lowres", str(steps)] if steps else []
     # One frame on one thread: more threads would only be started and stopped.
     return [cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-filter_complex_threads", "1",
-            "-threads", "1", *decode, "-loop", "1", "-i", str(src), "-filter_complex", graph, "-map", "[still]", "-frames:v", "1", "-q:v", "3", "-f", "image2",
-            "-update", "1", str(out)]
+            "-threads", "1", *decode, "-loop", "1", "-i", str(src), "-filter_complex", graph, "-map", "[still]",
+            "-frames:v", "1", "-q:v", "3", "-f", "image2", "-update", "1", str(out)]
 
 
 def take_lock(path: Path) -> int:
