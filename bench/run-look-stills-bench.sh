@@ -89,19 +89,21 @@ for index, look_id in enumerate(ORDER):
         f"Style: Title,{SANS},44,&H00FFFFFF,&H00FFFFFF,&H99000000,&H80000000,-1,0,0,0,100,100,0,0,3,12,0,8,"
         "80,80,0,1", "",
         "[Events]", "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text", *events, ""]))
-    fill = "scale=270:480:force_original_aspect_ratio=increase,crop=270:480,boxblur=12:2,scale=1080:1920"
+    # Darkened where each part is small, as build.py does.
+    dim = f",lutyuv=y=val*{1 - motion['dim']:.3f}" if motion["dim"] > 0 else ""
+    fill = (f"crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),scale=270:480:flags=bilinear{dim},boxblur=12:2,"
+            "scale=1080:1920:flags=bilinear")
     framing = look["framing"]
     if framing == "full":
-        graph = "[0:v]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),scale=1080:1920,setsar=1[f]"
+        graph = f"[0:v]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9){dim},scale=1080:1920,setsar=1[f]"
     elif framing == "splitTop":
-        graph = (f"[0:v]split[a][b];[a]{fill}[bg];[b]crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale=1080:960[t];"
-                 "[bg][t]overlay=0:0,setsar=1[f]")
+        graph = (f"[0:v]split[a][b];[a]{fill}[bg];[b]crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale=1080:960"
+                 f"{dim}[t];[bg][t]overlay=0:0,setsar=1[f]")
     else:
         box = "1080:1920" if framing == "letterbox" else "928:1650"
-        graph = (f"[0:v]split[a][b];[a]{fill}[bg];[b]scale={box}:force_original_aspect_ratio=decrease[in];"
+        graph = (f"[0:v]split[a][b];[a]{fill}[bg];[b]scale={box}:force_original_aspect_ratio=decrease{dim}[in];"
                  "[bg][in]overlay=(W-w)/2:(H-h)/2,setsar=1[f]")
-    dim = f"lutyuv=y=val*{1 - motion['dim']:.3f}," if motion["dim"] > 0 else ""
-    graph += f";[f]{dim}setpts=0.25/TB,ass={look_id}.ass,scale=540:960,format=yuvj420p[o]"
+    graph += f";[f]setpts=0.25/TB,ass={look_id}.ass,scale=540:960,format=yuvj420p[o]"
     commands.append(["/usr/bin/ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-loop", "1",
                      "-i", str(photo), "-filter_complex", graph, "-map", "[o]", "-frames:v", "1", "-q:v", "3",
                      "-f", "image2", "-update", "1", str(hand / f"{look_id}.jpg")])

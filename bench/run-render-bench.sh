@@ -85,12 +85,14 @@ import build, cut  # noqa: E402
 
 # The busy look, by hand: 1080×1920 at 30 fps, the fill a blurred 270×480
 # copy, the picture 86 % wide, a push-in of 8 % over the reel's 900 frames,
-# punch-ins of 1.2 every other 4 seconds, the picture dimmed by 20 %.
-framing = (",fps=30,split[fill][fg];[fill]scale=270:480:force_original_aspect_ratio=increase,crop=270:480,"
-           "boxblur=12:2,scale=1080:1920,setsar=1[bg];[fg]scale=928:1650:force_original_aspect_ratio=decrease,"
-           "setsar=1[inner];[bg][inner]overlay=(W-w)/2:(H-h)/2")
+# punch-ins of 1.2 every other 4 seconds, the picture dimmed by 20 % (the
+# fill and the picture each where it is small).
+framing = (",fps=30,split[fill][fg];[fill]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),"
+           "scale=270:480:flags=bilinear,lutyuv=y=val*0.800,boxblur=12:2,scale=1080:1920:flags=bilinear,setsar=1[bg];"
+           "[fg]scale=928:1650:force_original_aspect_ratio=decrease,setsar=1,lutyuv=y=val*0.800[inner];"
+           "[bg][inner]overlay=(W-w)/2:(H-h)/2")
 motion = ("zoompan=z=(1+0.080*on/900)*if(mod(floor(on/30/4.0)\\,2)\\,1.200\\,1):x=iw/2-iw/zoom/2:"
-          "y=ih/2-ih/zoom/2:d=1:s=1080x1920:fps=30,lutyuv=y=val*0.800,ass=captions.ass,format=yuv420p")
+          "y=ih/2-ih/zoom/2:d=1:s=1080x1920:fps=30,ass=captions.ass,format=yuv420p")
 ffmpeg = "/usr/bin/ffmpeg -hide_banner -nostdin -loglevel error -y"
 raw = "-f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30"
 video = "-c:v libx264 -profile:v high -pix_fmt yuv420p -crf 20 -preset medium -r 30"

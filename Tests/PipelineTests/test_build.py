@@ -310,7 +310,7 @@ def test_looks_fall_back_and_the_style_switches_things_off(workspace, modules, p
     assert "boxblur" in graph({**ENTRY, "template": letterbox})
     assert "zoompan" in graph({**ENTRY, "template": letterbox})
     # An id without a template, no shortlist place, no pool match: boxed (full framing).
-    assert "crop=w=min(iw\\,ih*9/16)" in graph({**ENTRY, "template": "no-such-look"})
+    assert "[vc]crop=w=min(iw\\,ih*9/16)" in graph({**ENTRY, "template": "no-such-look"})
     (workspace / "editing.json").write_text('{"backgroundBlur": false, "punchIns": false, "introCard": false}',
                                             encoding="utf-8")
     letterboxed = graph({**ENTRY, "template": letterbox, "hookLine": "Hook"})
@@ -320,6 +320,29 @@ def test_looks_fall_back_and_the_style_switches_things_off(workspace, modules, p
     # A damaged editing.json reads as the default style.
     (workspace / "editing.json").write_text("{not json", encoding="utf-8")
     assert "zoompan" in graph({**ENTRY, "template": letterbox})
+
+
+@pytest.mark.parametrize("framing", ["full", "letterbox", "inset", "splitTop"])
+@pytest.mark.parametrize("blur", [True, False], ids=["blurred fill", "black bars"])
+def test_a_dimmed_look_darkens_every_part_of_the_picture_as_darkening_the_frame_would(modules, framing, blur):
+    """The dim is applied inside the framing, where each part is smallest:
+    every part (picture, fill, bars) ends as dark as the whole frame
+    darkened after the framing."""
+    _, _, build_py, _ = modules
+    size = (270, 480)
+
+    def luma(graph):
+        argv = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                "testsrc2=size=640x360:rate=1:duration=1", "-filter_complex", f"[0:v]setsar=1[vc];{graph}",
+                "-map", "[o]", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"]
+        return subprocess.run(argv, check=True, capture_output=True).stdout
+
+    dimmed = luma(build_py.framing_graph(framing, blur, 0.2, size) + ";[vf]null[o]")
+    whole = luma(build_py.framing_graph(framing, blur, 0.0, size) + ";[vf]lutyuv=y=val*0.800[o]")
+    plain = luma(build_py.framing_graph(framing, blur, 0.0, size) + ";[vf]null[o]")
+    assert len(dimmed) == len(whole) == size[0] * size[1]
+    assert max(abs(a - b) for a, b in zip(dimmed, whole)) <= 3
+    assert sum(plain) - sum(dimmed) > 10 * len(plain)
 
 
 def test_caption_text_cannot_steer_the_subtitle_renderer(workspace, modules, plain, tmp_path):

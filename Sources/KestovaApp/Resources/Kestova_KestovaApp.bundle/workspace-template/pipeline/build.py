@@ -552,43 +552,54 @@ def style_accent(style) -> str:
 
 # The filter graph
 
-def framing_graph(framing: str, blur: bool, size=(WIDTH, HEIGHT)) -> str:
+def framing_graph(framing: str, blur: bool, dim: float = 0.0, size=(WIDTH, HEIGHT)) -> str:
     """[vc] (the cut at 30 fps) to [vf], `size` (the reel's 1080×1920, or
-    the smaller picture of a still)."""
+    the smaller picture of a still), darkened by `dim` (the look's dim). A
+    pixel's darkening doesn't depend on its neighbours, so it is done where
+    each part of the picture is fewest pixels (before it is scaled up, after
+    it is scaled down): a quarter of the work of darkening the whole frame.
+    The fill is cut to the reel's shape before it is made small, and made
+    small and large again with the cheaper bilinear scaling: it is blurred
+    anyway, and scaling the whole source down first took more time than
+    the rest of the fill."""
     width, height = size
-    fill = (f"[fill]scale={BLUR_SCALE[0]}:{BLUR_SCALE[1]}:force_original_aspect_ratio=increase,"
-            f"crop={BLUR_SCALE[0]}:{BLUR_SCALE[1]},boxblur=12:2,scale={width}:{height},setsar=1[bg];")
+    tone = _darkening(dim)
+    fill = (f"[fill]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),"
+            f"scale={BLUR_SCALE[0]}:{BLUR_SCALE[1]}:flags=bilinear{tone},"
+            f"boxblur=12:2,scale={width}:{height}:flags=bilinear,setsar=1[bg];")
     if framing == "full":
-        return f"[vc]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),scale={width}:{height},setsar=1[vf]"
+        return f"[vc]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9){tone},scale={width}:{height},setsar=1[vf]"
     if framing == "splitTop":
-        top = f"crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale={width}:{height // 2},setsar=1"
+        top = f"crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale={width}:{height // 2},setsar=1{tone}"
         if blur:
             return f"[vc]split[fill][fg];{fill}[fg]{top}[top];[bg][top]overlay=0:0[vf]"
         return f"[vc]{top},pad={width}:{height}:0:0:black[vf]"
     box = (width, height) if framing == "letterbox" else (round(width * 0.86) // 2 * 2, round(height * 0.86) // 2 * 2)
-    fit = f"scale={box[0]}:{box[1]}:force_original_aspect_ratio=decrease,setsar=1"
+    fit = f"scale={box[0]}:{box[1]}:force_original_aspect_ratio=decrease,setsar=1{tone}"
     if blur:
         return f"[vc]split[fill][fg];{fill}[fg]{fit}[inner];[bg][inner]overlay=(W-w)/2:(H-h)/2[vf]"
     return f"[vc]{fit},pad={width}:{height}:-1:-1:black[vf]"
 
 
+def _darkening(dim: float) -> str:
+    """The filter, after a comma, that darkens a picture by `dim`."""
+    return f",lutyuv=y=val*{1 - dim:.3f}" if dim > 0 else ""
+
+
 def motion_filters(template, style, duration: float, first_frame: int = 0) -> list:
     """The motion of the reel's frames from `first_frame` on."""
     motion = template["motion"]
-    filters = []
     punch = motion["punchIns"] and style["punchIns"] and motion["punchStrength"] > 1.0
-    if punch or motion["pushIn"]:
-        frame = f"(on+{first_frame})" if first_frame else "on"
-        zoom = "1"
-        if motion["pushIn"]:
-            frames = max(1, round(duration * FPS))
-            zoom = f"(1+{PUSH_IN - 1:.3f}*{frame}/{frames})"
-        if punch:
-            zoom += f"*if(mod(floor({frame}/{FPS}/{PUNCH_PERIOD})\\,2)\\,{motion['punchStrength']:.3f}\\,1)"
-        filters.append(f"zoompan=z={zoom}:x=iw/2-iw/zoom/2:y=ih/2-ih/zoom/2:d=1:s={WIDTH}x{HEIGHT}:fps={FPS}")
-    if motion["dim"] > 0:
-        filters.append(f"lutyuv=y=val*{1 - motion['dim']:.3f}")
-    return filters
+    if not (punch or motion["pushIn"]):
+        return []
+    frame = f"(on+{first_frame})" if first_frame else "on"
+    zoom = "1"
+    if motion["pushIn"]:
+        frames = max(1, round(duration * FPS))
+        zoom = f"(1+{PUSH_IN - 1:.3f}*{frame}/{frames})"
+    if punch:
+        zoom += f"*if(mod(floor({frame}/{FPS}/{PUNCH_PERIOD})\\,2)\\,{motion['punchStrength']:.3f}\\,1)"
+    return [f"zoompan=z={zoom}:x=iw/2-iw/zoom/2:y=ih/2-ih/zoom/2:d=1:s={WIDTH}x{HEIGHT}:fps={FPS}"]
 
 
 def ass_filter(folder: Path, fonts_dir) -> str:
@@ -624,7 +635,8 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         encoding="utf-8")
 
     src = str(job / "src.mp4")
-    framing = framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"])
+    framing = framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"],
+                            template["motion"]["dim"])
     captions = ass_filter(folder, fonts_dir)
     argv = _ffmpeg() + _cut_inputs(src, parts)
     graph = []
@@ -643,7 +655,8 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         graph.append(f"[vcat]fps={FPS}[vc]")
         graph.append(framing)
     else:
-        graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}[vf]")
+        graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}"
+                     f"{_darkening(template['motion']['dim'])}[vf]")
     finish = motion_filters(template, style, duration) + [captions, "format=yuv420p"]
     graph.append("[vf]" + ",".join(finish) + "[vout]")
     graph.append(_sound_graph(source, count, duration))

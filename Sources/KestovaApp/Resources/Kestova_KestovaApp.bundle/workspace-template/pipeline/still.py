@@ -157,7 +157,7 @@ def command(template: dict, style: dict, src: Path, out: Path, width: int, folde
     graph = ";".join([
         "[0:v]setsar=1[vc]",
         build.framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"],
-                            (width, height)),
+                            template["motion"]["dim"], (width, height)),
         "[vf]" + ",".join(finish) + "[still]",
     ])
     steps = lowres(src, width, height)
