@@ -45,6 +45,14 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
             observe();
         }
     });
+    // A file opened in a view shows its first frame until it plays: the
+    // backend draws nothing while stopped, and a pause from there decodes
+    // that one frame and waits on it.
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia && m_videoOutput &&
+            m_player->playbackState() == QMediaPlayer::StoppedState)
+            m_player->pause();
+    });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] {
         if (!m_observer.isActive())
             observe();

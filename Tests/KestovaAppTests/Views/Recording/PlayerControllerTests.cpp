@@ -175,11 +175,36 @@ TEST_F(PlayerControllerTest, ADirectSeekOfAPausedPlayerIsPublished)
     PlayerController controller(clip);
     QVideoSink view;
     controller.setVideoOutput(&view);
-    ASSERT_TRUE(waitFor([&] { return controller.player()->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+    // Opened in a view, the player stands paused on the first frame.
+    ASSERT_TRUE(waitFor([&] { return controller.player()->playbackState() == QMediaPlayer::PausedState; }));
     controller.player()->setPosition(3500);
     ASSERT_TRUE(waitFor([&] { return controller.currentTime() != 0; }));
     EXPECT_NEAR(controller.currentTime(), 3.5, tolerance);
     EXPECT_FALSE(playing(controller));
+}
+
+// A file opened in a view stands on its first frame until it plays (the
+// backend draws nothing while stopped); the first play starts from there.
+TEST_F(PlayerControllerTest, AViewShowsTheFirstFrameBeforePlaying)
+{
+    PlayerController controller(clip);
+    QVideoSink view;
+    QImage shown;
+    QObject::connect(&view, &QVideoSink::videoFrameChanged, &view, [&](const QVideoFrame &frame) {
+        if (frame.isValid())
+            shown = frame.toImage();
+    });
+    controller.setVideoOutput(&view);
+    ASSERT_TRUE(waitFor([&] { return !shown.isNull(); }));
+    // The test picture's top left is not the black of an empty view.
+    EXPECT_NE(shown.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_FALSE(playing(controller));
+    EXPECT_LT(position(controller), 100);
+    EXPECT_EQ(controller.currentTime(), 0);
+
+    controller.play(0, 0.5);
+    ASSERT_TRUE(stopped(controller));
+    EXPECT_NEAR(position(controller), 0.5, tolerance);
 }
 
 TEST_F(PlayerControllerTest, TheEndStopsPlaybackAndKeepsThePosition)

@@ -54,6 +54,18 @@ protected:
         return nullptr;
     }
 
+    // The pane of `detail` in `window`, shown.
+    static void show(QQuickView &window, RecordingDetailModel *detail)
+    {
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setInitialProperties({{QStringLiteral("detail"), QVariant::fromValue(detail)}});
+        window.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Window/RecordingDetail.qml")));
+        ASSERT_EQ(window.status(), QQuickView::Ready) << window.errors().value(0).toString().toStdString();
+        window.resize(1280, 1500);
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return window.isExposed(); }));
+    }
+
     // How many different colours the picture has inside the item.
     static int colours(QQuickWindow &window, QQuickItem *item)
     {
@@ -100,13 +112,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     QQmlEngine engine;
     ViewImages::install(engine, {.recordings = &store});
     QQuickView window(&engine, nullptr);
-    window.setResizeMode(QQuickView::SizeRootObjectToView);
-    window.setInitialProperties({{QStringLiteral("detail"), QVariant::fromValue(detail.get())}});
-    window.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Window/RecordingDetail.qml")));
-    ASSERT_EQ(window.status(), QQuickView::Ready) << window.errors().value(0).toString().toStdString();
-    window.resize(1280, 1500);
-    window.show();
-    ASSERT_TRUE(waitFor([&] { return window.isExposed(); }));
+    ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
     QTest::qWait(400);
     savePng(window, QStringLiteral("xvfb-detail-content"));
 
@@ -133,6 +139,32 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     savePng(window, QStringLiteral("xvfb-detail-clicked-line"));
     detail->hidden();
     EXPECT_NE(detail->player()->player()->playbackState(), QMediaPlayer::PlayingState);
+}
+
+// Opened on its call, the pane's player shows the call's first frame before
+// anything plays, not an empty black box.
+TEST_F(DetailWindow, ThePlayerShowsTheCallBeforeItPlays)
+{
+    const QString stem = QStringLiteral("2026-03-05_0900");
+    ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("rec"))));
+    ASSERT_TRUE(MediaFixtures::video(url(stem), 640, 360, 8));
+    Recording r = recording(stem);
+    r.fileSize = QFileInfo(url(stem)).size();
+    r.probe = VideoProbe{.duration = 8, .width = 640, .height = 360, .fps = 5};
+    list({r});
+    auto detail = pane(stem);
+    ASSERT_EQ(detail->tab(), DetailRules::Tab::Source);
+
+    QQmlEngine engine;
+    ViewImages::install(engine, {.recordings = &store});
+    QQuickView window(&engine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
+    QQuickItem *player = find(window.rootObject(), QStringLiteral("player"));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(waitFor([&] { return colours(window, player) > 20; })) << "the call's first frame is drawn";
+    EXPECT_NE(detail->player()->player()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(detail->player()->player()->position(), 0);
+    savePng(window, QStringLiteral("xvfb-detail-first-frame"));
 }
 
 } // namespace
