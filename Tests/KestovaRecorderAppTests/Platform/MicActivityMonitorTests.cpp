@@ -73,6 +73,11 @@ TEST_F(PulseServerTest, ListsARecordingProcessAndReportsTheChange)
     int witnessed = 0;
     witness.onChange = [&] { ++witnessed; };
     witness.start();
+    // Both subscribed before the recording starts: a start whose request the
+    // busy server did not answer in time is renewed by the monitor's next
+    // look, and the server answers that look after the renewal.
+    for (MicActivityMonitor *subscribed : {&monitor, &witness})
+        ASSERT_TRUE(QTest::qWaitFor([&] { return subscribed->answeredSnapshot().has_value(); }, 30000));
 
     ChildProcess recorder;
     ASSERT_TRUE(startRecording(recorder));
