@@ -552,12 +552,13 @@ def style_accent(style) -> str:
 
 # The filter graph
 
-def framing_graph(framing: str, blur: bool, dim: float = 0.0, size=(WIDTH, HEIGHT)) -> str:
+def framing_graph(framing: str, blur: bool, dim: float, size=(WIDTH, HEIGHT)) -> str:
     """[vc] (the cut at 30 fps) to [vf], `size` (the reel's 1080×1920, or
     the smaller picture of a still), darkened by `dim` (the look's dim). A
     pixel's darkening doesn't depend on its neighbours, so it is done where
     each part of the picture is fewest pixels (before it is scaled up, after
-    it is scaled down): a quarter of the work of darkening the whole frame.
+    it is scaled down): a third to a half of the work of darkening the
+    whole frame.
     The fill is cut to the reel's shape before it is made small, and made
     small and large again with the cheaper bilinear scaling: it is blurred
     anyway, and scaling the whole source down first took more time than
