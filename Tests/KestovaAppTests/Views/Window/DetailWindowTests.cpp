@@ -66,11 +66,12 @@ protected:
         ASSERT_TRUE(waitFor([&] { return window.isExposed(); }));
     }
 
-    // How many different colours the picture has inside the item.
+    // How many different colours the picture has inside the item's upper
+    // two thirds: the player's floating bar, below them, has many of its own.
     static int colours(QQuickWindow &window, QQuickItem *item)
     {
         const QImage picture = window.grabWindow();
-        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height() * 2 / 3));
         QSet<QRgb> seen;
         for (int y = int(rect.top()) + 4; y < int(rect.bottom()) - 4; y += 3) {
             for (int x = int(rect.left()) + 4; x < int(rect.right()) - 4; x += 3)
