@@ -441,7 +441,7 @@ def title_event(template, style, title: str, duration: float, hook, measure) -> 
     if hook is not None:
         # The title's box: its lines within the side margins, and the box
         # around them.
-        lines = math.ceil(measure.width(text, TITLE_SIZE) / (WIDTH - 2 * TITLE_MARGIN)) or 1
+        lines = len(wrap(text, WIDTH - 2 * TITLE_MARGIN, TITLE_SIZE, measure))
         _, top, _, height = hook.card
         reach = HOOK_OUTLINE + HOOK_SHADOW
         if y - TITLE_BOX < top + height + reach and top - reach < y + lines * TITLE_LINE + TITLE_BOX:
@@ -565,11 +565,11 @@ def framing_graph(framing: str, blur: bool, dim: float, size=(WIDTH, HEIGHT)) ->
     the rest of the fill."""
     width, height = size
     tone = _darkening(dim)
-    fill = (f"[fill]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9),"
-            f"scale={BLUR_SCALE[0]}:{BLUR_SCALE[1]}:flags=bilinear{tone},"
+    portrait = "crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9)"
+    fill = (f"[fill]{portrait},scale={BLUR_SCALE[0]}:{BLUR_SCALE[1]}:flags=bilinear{tone},"
             f"boxblur=12:2,scale={width}:{height}:flags=bilinear,setsar=1[bg];")
     if framing == "full":
-        return f"[vc]crop=w=min(iw\\,ih*9/16):h=min(ih\\,iw*16/9){tone},scale={width}:{height},setsar=1[vf]"
+        return f"[vc]{portrait}{tone},scale={width}:{height},setsar=1[vf]"
     if framing == "splitTop":
         top = f"crop=w=min(iw\\,ih*9/8):h=min(ih\\,iw*8/9),scale={width}:{height // 2},setsar=1{tone}"
         if blur:
@@ -636,8 +636,8 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         encoding="utf-8")
 
     src = str(job / "src.mp4")
-    framing = framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"],
-                            template["motion"]["dim"])
+    dim = template["motion"]["dim"]
+    framing = framing_graph(template["framing"], template["motion"]["blur"] and style["backgroundBlur"], dim)
     captions = ass_filter(folder, fonts_dir)
     argv = _ffmpeg() + _cut_inputs(src, parts)
     graph = []
@@ -656,8 +656,7 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         graph.append(f"[vcat]fps={FPS}[vc]")
         graph.append(framing)
     else:
-        graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}"
-                     f"{_darkening(template['motion']['dim'])}[vf]")
+        graph.append(f"color=c=0x111111:s={WIDTH}x{HEIGHT}:r={FPS}:d={duration:.3f}{_darkening(dim)}[vf]")
     finish = motion_filters(template, style, duration) + [captions, "format=yuv420p"]
     graph.append("[vf]" + ",".join(finish) + "[vout]")
     graph.append(_sound_graph(source, count, duration))
