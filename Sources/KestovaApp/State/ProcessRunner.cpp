@@ -73,7 +73,12 @@ Result run(const Request &request)
     }
     process.start();
     if (!process.waitForStarted(-1)) {
-        result.startError = process.errorString();
+        // Qt's words name the system call ("execve: No such file or
+        // directory"), not the program: say which one did not start.
+        QString reason = process.errorString();
+        if (const QString call = QStringLiteral("execve: "); reason.startsWith(call))
+            reason = reason.mid(call.size());
+        result.startError = QStringLiteral("Couldn't start %1: %2").arg(request.program, reason);
         return result;
     }
     result.started = true;

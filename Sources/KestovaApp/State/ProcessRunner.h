@@ -37,7 +37,7 @@ struct Request
 struct Result
 {
     bool started = false;
-    QString startError; // the platform's words when the child did not start
+    QString startError; // which program did not start, and the platform's reason
     bool crashed = false;
     int exitStatus = -1;
     QByteArray standardOutput;

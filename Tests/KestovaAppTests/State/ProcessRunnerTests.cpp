@@ -38,7 +38,7 @@ TEST(ProcessRunner, ReportsAStartFailure)
         .workingDirectory = QStringLiteral("/"),
     });
     EXPECT_FALSE(result.started);
-    EXPECT_FALSE(result.startError.isEmpty());
+    EXPECT_EQ(result.startError, QStringLiteral("Couldn't start /nonexistent/kestova-tool: No such file or directory"));
 }
 
 TEST(ProcessRunner, MergesBothOutputsInWritingOrder)
