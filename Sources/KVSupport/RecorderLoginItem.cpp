@@ -1,5 +1,7 @@
 #include "RecorderLoginItem.h"
 
+#include "SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +76,8 @@ std::optional<QString> write(const QString &configHome, const QString &executabl
     const QString path = entryPath(configHome);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entryText(executablePath)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(entryText(executablePath)) < 0 ||
+        !KVSupport::SaveFile::commit(file))
         return file.errorString();
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "FileDigest.h"
 #include "FileList.h"
 #include "ProgramFolder.h"
+#include "SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
         return path + QStringLiteral(": ") + file.errorString();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ReadOther);

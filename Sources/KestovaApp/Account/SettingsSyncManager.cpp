@@ -3,6 +3,7 @@
 #include "DamagedFile.h"
 #include "JsonWriter.h"
 #include "Ledger/AutoScheduleSettings.h"
+#include "SaveFile.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
 #include "Utf8File.h"
@@ -53,7 +54,7 @@ std::optional<QString> writeText(const QString &path, const QByteArray &bytes)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("couldn't create its folder");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
         return file.errorString();
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "Brand/BrandProfile.h"
 
 #include "JsonWriter.h"
+#include "SaveFile.h"
 #include "State/Workspace.h"
 #include "Utf8File.h"
 
@@ -32,7 +33,7 @@ QJsonObject settings()
 void write(const QString &name, const QByteArray &bytes)
 {
     QSaveFile file(filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
         qCWarning(lcBrand).noquote() << QStringLiteral("Couldn't write %1: %2").arg(name, file.errorString());
 }
 

@@ -1,6 +1,7 @@
 #include "Clips/JobFile.h"
 
 #include "Recording.h"
+#include "SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,7 @@ std::optional<QJsonObject> readObject(const QString &stem, const QString &path, 
 void write(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
         qCWarning(lcClipChoices) << "cannot write" << path << file.errorString();
 }
 

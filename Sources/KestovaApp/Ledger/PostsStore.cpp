@@ -2,6 +2,7 @@
 
 #include "Ledger/FileLock.h"
 #include "Ledger/ImagePostSettings.h"
+#include "SaveFile.h"
 
 #include "DamagedFile.h"
 #include "PostKey.h"
@@ -39,7 +40,8 @@ std::optional<QString> writeLocked(const PostsFile &file, const QString &workspa
     if (!bytes)
         return QStringLiteral("the posts can't be written as JSON");
     QSaveFile output(PostsStore::postsPath(file.stem, workspace));
-    if (!output.open(QIODevice::WriteOnly) || output.write(*bytes) != bytes->size() || !output.commit())
+    if (!output.open(QIODevice::WriteOnly) || output.write(*bytes) != bytes->size() ||
+        !KVSupport::SaveFile::commit(output))
         return QStringLiteral("posts.json can't be written (%1)").arg(output.errorString());
     Q_EMIT PostsNotifier::shared().postsChanged(file.stem);
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "RecorderAgent/DiskFileOps.h"
 
+#include "SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -98,7 +100,7 @@ std::optional<QString> DiskFileOps::symlinkTarget(const QString &path) const
 std::optional<FileError> DiskFileOps::writeAtomically(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !KVSupport::SaveFile::commit(file))
         return FileError{file.errorString()};
     return std::nullopt;
 }

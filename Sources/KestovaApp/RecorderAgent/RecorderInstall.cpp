@@ -1,6 +1,7 @@
 #include "RecorderAgent/RecorderInstall.h"
 
 #include "RecorderAgent/RecorderEnvironment.h"
+#include "SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -87,7 +88,8 @@ std::optional<InstallError> installCopy(const Source &source, const QString &sta
     QFile::setPermissions(stagedExecutable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QSaveFile version(versionFile(staged));
-    if (!version.open(QIODevice::WriteOnly) || version.write(source.version.toUtf8()) < 0 || !version.commit())
+    if (!version.open(QIODevice::WriteOnly) || version.write(source.version.toUtf8()) < 0 ||
+        !KVSupport::SaveFile::commit(version))
         return InstallError{QStringLiteral("copy failed: ") + version.errorString()};
 
     if (sha256(stagedExecutable) != sourceHash)

@@ -1,5 +1,7 @@
 #include "RecorderAgent/UnitFile.h"
 
+#include "SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +59,7 @@ std::optional<QString> write(const QString &path, const QString &text)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("couldn't create the folder of %1").arg(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !KVSupport::SaveFile::commit(file))
         return file.errorString();
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "Library/VideoMetadata.h"
 #include "Recording.h"
 #include "RenderSpec.h"
+#include "SaveFile.h"
 #include "State/ProcessRunner.h"
 #include "State/Workspace.h"
 
@@ -37,7 +38,7 @@ const QString offloadedText =
 std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
         return file.errorString();
     return std::nullopt;
 }

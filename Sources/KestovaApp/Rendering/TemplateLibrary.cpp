@@ -4,6 +4,7 @@
 #include "LegacyLooks.h"
 #include "NoReplaceFile.h"
 #include "Rendering/JsonField.h"
+#include "SaveFile.h"
 
 #include <QCollator>
 #include <QDir>
@@ -103,7 +104,8 @@ std::optional<QStringList> switched(QStringList pool, const QString &id, const Q
         return pool;
     }
     pool.removeAll(id);
-    if (std::all_of(pool.cbegin(), pool.cend(), [&unreadable](const QString &left) { return unreadable.contains(left); }))
+    if (std::all_of(pool.cbegin(), pool.cend(),
+                    [&unreadable](const QString &left) { return unreadable.contains(left); }))
         return std::nullopt;
     return pool;
 }
@@ -274,7 +276,7 @@ void TemplateLibrary::save(const VideoTemplate &t)
     }
     QSaveFile file(folder + u'/' + copy.id + QStringLiteral(".json"));
     const QByteArray bytes = encoded(copy);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
         setError(prefix + file.errorString());
     else
         setError({});

@@ -1,5 +1,6 @@
 #include "Rendering/VideoStyleModel.h"
 
+#include "SaveFile.h"
 #include "Utf8File.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ void VideoStyleModel::saveRules()
 {
     QSaveFile file(Workspace::root() + QStringLiteral("/editing.md"));
     const QByteArray bytes = m_rules.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file)) {
         setError(QStringLiteral("Couldn't save editing.md: ") + file.errorString());
         return;
     }

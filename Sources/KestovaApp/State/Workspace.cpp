@@ -4,6 +4,7 @@
 #include "Graphemes.h"
 #include "JsonWriter.h"
 #include "RecordingsFolder.h"
+#include "SaveFile.h"
 #include "State/AppSupport.h"
 #include "State/ProcessRunner.h"
 
@@ -80,7 +81,7 @@ std::optional<KVSupport::PrivateFile::Error> lockedEdit(const QString &path, con
     if (!output.open(QIODevice::WriteOnly))
         return fileError(output);
     output.write(KVSupport::JsonWriter::write(object, KVSupport::JsonWriter::prettySorted(true)));
-    if (!output.commit())
+    if (!KVSupport::SaveFile::commit(output))
         return fileError(output);
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "State/WritingStyle.h"
 
+#include "SaveFile.h"
 #include "State/Workspace.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ std::optional<QString> save(const QString &text, const QString &workspaceRoot)
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     file.write(text.toUtf8());
-    if (!file.commit())
+    if (!KVSupport::SaveFile::commit(file))
         return file.errorString();
     return std::nullopt;
 }

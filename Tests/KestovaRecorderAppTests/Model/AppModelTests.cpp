@@ -170,15 +170,15 @@ private:
     QObject m_timers; // ends the pending flush with the engine
 };
 
-// A volume with a fixed amount of free space.
+// A volume whose free space the test sets, and may change during a call.
 class FakeDisk final : public FileSystemAccess
 {
 public:
-    explicit FakeDisk(qint64 freeBytes) : m_freeBytes(freeBytes) {}
-    std::optional<qint64> availableBytes(const QString &) const override { return m_freeBytes; }
+    explicit FakeDisk(std::function<qint64()> freeBytes) : m_freeBytes(std::move(freeBytes)) {}
+    std::optional<qint64> availableBytes(const QString &) const override { return m_freeBytes(); }
 
 private:
-    qint64 m_freeBytes;
+    std::function<qint64()> m_freeBytes;
 };
 
 Sidecar readSidecar(const QString &path)
@@ -226,7 +226,7 @@ public:
                     .windowTitles = [] { return false; }};
             }
             if (freeBytes)
-                services.fileSystem = std::make_shared<const FakeDisk>(*freeBytes);
+                services.fileSystem = std::make_shared<const FakeDisk>([this] { return freeBytes.value_or(0); });
             services.remux = [this](const QString &mov, const QString &mp4) {
                 if (remuxFails)
                     return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
@@ -415,6 +415,26 @@ TEST_F(AppModelTest, CaptureFailuresContinueBlockCameraGoSoundOnlyAndFinallyStop
     m.evaluateCalls(true);
     waitForJobs();
     EXPECT_FALSE(m.sessionState().isRecording());
+}
+
+// A disk that fills up during a call: the broken part is kept, and the call
+// is not said to go on when its next part is refused for lack of space.
+TEST_F(AppModelTest, ACallWhoseDiskFillsUpIsNotSaidToGoOn)
+{
+    freeBytes = 3'000'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    freeBytes = 0;
+    engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+    waitForJobs();
+    EXPECT_FALSE(m.currentBaseName().has_value());
+    EXPECT_FALSE(m.sessionState().isRecording());
+    EXPECT_EQ(m.lastRecordingError(),
+              QStringLiteral("Recording stopped: Only 0.0 GB free \u2014 not recording this call."));
+    EXPECT_EQ(notes->posts.constLast().second, QStringLiteral("Only 0.0 GB free \u2014 not recording this call."));
+    EXPECT_TRUE(readSidecar(sidecarPath(baseName)).endedAt.has_value());
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
 }
 
 TEST_F(AppModelTest, FatalFailureNeverRestartsAndKeepsWhatWasWritten)

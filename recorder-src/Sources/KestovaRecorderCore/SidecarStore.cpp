@@ -1,5 +1,7 @@
 #include "SidecarStore.h"
 
+#include "SaveFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -31,7 +33,7 @@ std::optional<SidecarError> write(const Sidecar &sidecar, const QString &path, c
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(SidecarError::Kind::writeFailed, file.errorString());
-    if (file.write(data) != data.size() || !file.commit())
+    if (file.write(data) != data.size() || !KVSupport::SaveFile::commit(file))
         return failure(SidecarError::Kind::writeFailed, file.errorString());
     return std::nullopt;
 }

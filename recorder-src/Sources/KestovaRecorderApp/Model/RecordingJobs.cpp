@@ -132,12 +132,19 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
 
     m_folder.createIfNeeded(*m_fileSystem);
 
-    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
-    if (!verdict.allowsRecording()) {
-        const QString reason = verdict.message().value_or(QStringLiteral("Not enough free disk space."));
+    const auto refuse = [&](const QString &reason) {
         log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + reason);
+        // A call that was to go on after a capture failure ends here: the
+        // warning that said it goes on must not stay.
+        if (continuation)
+            setCaptureWarning(QStringLiteral("Recording stopped: ") + reason);
         post(reason);
         m_session.recordingDidFail(AfterFailure::muteRoom);
+    };
+
+    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
+    if (!verdict.allowsRecording()) {
+        refuse(verdict.message().value_or(QStringLiteral("Not enough free disk space.")));
         return;
     }
     if (const std::optional<QString> warning = verdict.message())
@@ -155,9 +162,7 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         QString message = QStringLiteral("Microphone access is denied, so nothing could be recorded.");
         if (microphoneFix)
             message += u' ' + *microphoneFix;
-        log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + message);
-        post(message);
-        m_session.recordingDidFail(AfterFailure::muteRoom);
+        refuse(message);
         return;
     }
 
