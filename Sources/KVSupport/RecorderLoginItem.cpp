@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -75,10 +74,8 @@ std::optional<QString> write(const QString &configHome, const QString &executabl
 {
     const QString path = entryPath(configHome);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entryText(executablePath)) < 0 ||
-        !KVSupport::SaveFile::commit(file))
-        return file.errorString();
+    if (const std::optional<SaveFile::Failure> failure = SaveFile::write(path, entryText(executablePath)))
+        return failure->message;
     return std::nullopt;
 }
 

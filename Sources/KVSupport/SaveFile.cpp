@@ -4,11 +4,16 @@
 
 namespace KVSupport::SaveFile {
 
-bool commit(QSaveFile &file)
+std::optional<Failure> write(const QString &path, const QByteArray &bytes)
 {
-    if (!file.flush())
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Failure{file.error(), file.errorString()};
+    if (file.write(bytes) != bytes.size() || !file.flush())
         file.cancelWriting();
-    return file.commit();
+    if (!file.commit())
+        return Failure{file.error(), file.errorString()};
+    return std::nullopt;
 }
 
 } // namespace KVSupport::SaveFile

@@ -1,15 +1,26 @@
 #pragma once
 
-class QSaveFile;
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+#include <optional>
 
 namespace KVSupport::SaveFile {
 
-// QSaveFile::commit() for a file whose bytes may still sit in its buffer.
-// Qt's own commit writes that buffer while it closes, and when the write
-// fails there (a full disk) it still renames the short file over the good
-// one. Here the buffer is written first; when that fails the save is
-// cancelled, so the old file stays, and false comes back with the file's
-// error. Otherwise the result of commit().
-bool commit(QSaveFile &file);
+// Why a save failed: the file's error kind and its sentence.
+struct Failure
+{
+    QFileDevice::FileError error = QFileDevice::UnspecifiedError;
+    QString message;
+};
+
+// Replaces `path` with `bytes` through QSaveFile: a reader sees the old file
+// or the new one. Qt's own commit writes the buffered bytes while it
+// closes, and when that write fails (a full disk) it still renames the
+// short file over the good one; here the bytes are written first and a
+// failure cancels the save, so the old file stays and no temporary file is
+// left.
+std::optional<Failure> write(const QString &path, const QByteArray &bytes);
 
 } // namespace KVSupport::SaveFile

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace ReleaseBuilder {
 
@@ -17,10 +16,8 @@ namespace {
 
 std::optional<QString> writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
-        return path + QStringLiteral(": ") + file.errorString();
+    if (const auto failure = KVSupport::SaveFile::write(path, bytes))
+        return path + QStringLiteral(": ") + failure->message;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ReadOther);
     return std::nullopt;

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "QtPrinters.h"
 
@@ -48,26 +47,23 @@ private:
 // The bytes of a save that the disk refuses sit in the file's buffer until
 // the commit: the old file must stay whole and the commit must fail, where
 // Qt's own commit put an empty file in its place.
-TEST(SaveFile, ACommitWhoseBytesCantBeWrittenKeepsTheOldFile)
+TEST(SaveFile, ASaveWhoseBytesCantBeWrittenKeepsTheOldFile)
 {
     TempHome home;
     const QString folder = home.path(QStringLiteral("saves"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/state.json");
 
-    QSaveFile first(path);
-    ASSERT_TRUE(first.open(QIODevice::WriteOnly));
-    first.write("{\"old\": true}");
-    ASSERT_TRUE(KVSupport::SaveFile::commit(first));
+    ASSERT_FALSE(KVSupport::SaveFile::write(path, "{\"old\": true}"));
     ASSERT_EQ(contents(path), QByteArray("{\"old\": true}"));
 
     {
+        // 347 bytes stay in the file's buffer until the save ends.
         const FileSizeLimit full(64);
-        QSaveFile second(path);
-        ASSERT_TRUE(second.open(QIODevice::WriteOnly));
-        EXPECT_EQ(second.write(QByteArray(347, 'x')), 347) << "the bytes are only buffered";
-        EXPECT_FALSE(KVSupport::SaveFile::commit(second));
-        EXPECT_FALSE(second.errorString().isEmpty());
+        const std::optional<KVSupport::SaveFile::Failure> failure =
+            KVSupport::SaveFile::write(path, QByteArray(347, 'x'));
+        ASSERT_TRUE(failure);
+        EXPECT_FALSE(failure->message.isEmpty());
     }
     EXPECT_EQ(contents(path), QByteArray("{\"old\": true}"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("state.json")})

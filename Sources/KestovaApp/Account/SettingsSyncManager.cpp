@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 namespace {
 
@@ -53,9 +52,8 @@ std::optional<QString> writeText(const QString &path, const QByteArray &bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("couldn't create its folder");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
-        return file.errorString();
+    if (const auto failure = KVSupport::SaveFile::write(path, bytes))
+        return failure->message;
     return std::nullopt;
 }
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcBrand, "kestova.brand")
 
@@ -32,9 +31,8 @@ QJsonObject settings()
 
 void write(const QString &name, const QByteArray &bytes)
 {
-    QSaveFile file(filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
-        qCWarning(lcBrand).noquote() << QStringLiteral("Couldn't write %1: %2").arg(name, file.errorString());
+    if (const auto failure = KVSupport::SaveFile::write(filePath(name), bytes))
+        qCWarning(lcBrand).noquote() << QStringLiteral("Couldn't write %1: %2").arg(name, failure->message);
 }
 
 } // namespace

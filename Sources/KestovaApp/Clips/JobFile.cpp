@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcClipChoices, "kestova.clips")
 
@@ -40,9 +39,8 @@ std::optional<QJsonObject> readObject(const QString &stem, const QString &path, 
 
 void write(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
-        qCWarning(lcClipChoices) << "cannot write" << path << file.errorString();
+    if (const auto failure = KVSupport::SaveFile::write(path, bytes))
+        qCWarning(lcClipChoices) << "cannot write" << path << failure->message;
 }
 
 } // namespace JobFile

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -39,10 +38,8 @@ std::optional<QString> writeLocked(const PostsFile &file, const QString &workspa
     const std::optional<QByteArray> bytes = file.encoded();
     if (!bytes)
         return QStringLiteral("the posts can't be written as JSON");
-    QSaveFile output(PostsStore::postsPath(file.stem, workspace));
-    if (!output.open(QIODevice::WriteOnly) || output.write(*bytes) != bytes->size() ||
-        !KVSupport::SaveFile::commit(output))
-        return QStringLiteral("posts.json can't be written (%1)").arg(output.errorString());
+    if (const auto failure = KVSupport::SaveFile::write(PostsStore::postsPath(file.stem, workspace), *bytes))
+        return QStringLiteral("posts.json can't be written (%1)").arg(failure->message);
     Q_EMIT PostsNotifier::shared().postsChanged(file.stem);
     return std::nullopt;
 }

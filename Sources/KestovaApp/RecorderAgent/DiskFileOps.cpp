@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -99,9 +98,8 @@ std::optional<QString> DiskFileOps::symlinkTarget(const QString &path) const
 
 std::optional<FileError> DiskFileOps::writeAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !KVSupport::SaveFile::commit(file))
-        return FileError{file.errorString()};
+    if (const auto failure = KVSupport::SaveFile::write(path, data))
+        return FileError{failure->message};
     return std::nullopt;
 }
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace RecorderInstall {
@@ -87,10 +86,8 @@ std::optional<InstallError> installCopy(const Source &source, const QString &sta
         return InstallError{QStringLiteral("copy failed: ") + original.errorString()};
     QFile::setPermissions(stagedExecutable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    QSaveFile version(versionFile(staged));
-    if (!version.open(QIODevice::WriteOnly) || version.write(source.version.toUtf8()) < 0 ||
-        !KVSupport::SaveFile::commit(version))
-        return InstallError{QStringLiteral("copy failed: ") + version.errorString()};
+    if (const auto failure = KVSupport::SaveFile::write(versionFile(staged), source.version.toUtf8()))
+        return InstallError{QStringLiteral("copy failed: ") + failure->message};
 
     if (sha256(stagedExecutable) != sourceHash)
         return InstallError{QStringLiteral("signature check failed: the copied recorder differs from ") +

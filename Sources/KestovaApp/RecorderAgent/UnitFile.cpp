@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace UnitFile {
 
@@ -58,9 +57,8 @@ std::optional<QString> write(const QString &path, const QString &text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("couldn't create the folder of %1").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !KVSupport::SaveFile::commit(file))
-        return file.errorString();
+    if (const auto failure = KVSupport::SaveFile::write(path, text.toUtf8()))
+        return failure->message;
     return std::nullopt;
 }
 

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 namespace {
 
@@ -34,14 +33,6 @@ bool isWholeReel(const QString &path)
 
 const QString offloadedText =
     QStringLiteral("The call's source was offloaded or isn't transcribed, so this reel can't be rendered.");
-
-std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
-        return file.errorString();
-    return std::nullopt;
-}
 
 // jobs/<stem>/spec.json as an object. Missing or empty: an empty object. Not
 // an object: set aside first, then empty. Unreadable: an error, file left.
@@ -111,8 +102,8 @@ RenderQueueRunner::BuildOutcome RenderQueueRunner::render(const RenderQueueState
         return error->description();
     const RenderSpec::Merged &merged = std::get<RenderSpec::Merged>(mergedOrError);
 
-    if (const auto error = writeAtomically(specPath, RenderSpec::encode(merged.spec)))
-        return QStringLiteral("Couldn't write spec.json: ") + *error;
+    if (const auto failure = KVSupport::SaveFile::write(specPath, RenderSpec::encode(merged.spec)))
+        return QStringLiteral("Couldn't write spec.json: ") + failure->message;
 
     const QStringList buildArguments{QStringLiteral("pipeline/build.py"), QStringLiteral("jobs/") + stem,
                                      QStringLiteral("output/") + stem + u'/', job.id};
@@ -155,7 +146,7 @@ RenderQueueRunner::BuildOutcome RenderQueueRunner::render(const RenderQueueState
         const QString captionPath = output + u'/' + merged.key + QStringLiteral(".txt");
         // A re-render never overwrites a caption the user may have edited.
         if (job.kind == RenderSpec::Kind::Render || !QFileInfo::exists(captionPath))
-            writeAtomically(captionPath, merged.caption->toUtf8());
+            KVSupport::SaveFile::write(captionPath, merged.caption->toUtf8());
     }
     if (job.kind == RenderSpec::Kind::Render)
         appendHistory(merged.title, workspace);

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -274,10 +273,9 @@ void TemplateLibrary::save(const VideoTemplate &t)
         load();
         return;
     }
-    QSaveFile file(folder + u'/' + copy.id + QStringLiteral(".json"));
-    const QByteArray bytes = encoded(copy);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file))
-        setError(prefix + file.errorString());
+    if (const auto failure =
+            KVSupport::SaveFile::write(folder + u'/' + copy.id + QStringLiteral(".json"), encoded(copy)))
+        setError(prefix + failure->message);
     else
         setError({});
     load();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
@@ -105,10 +104,9 @@ void VideoStyleModel::saveStyle(const VideoStyle *before)
 
 void VideoStyleModel::saveRules()
 {
-    QSaveFile file(Workspace::root() + QStringLiteral("/editing.md"));
-    const QByteArray bytes = m_rules.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !KVSupport::SaveFile::commit(file)) {
-        setError(QStringLiteral("Couldn't save editing.md: ") + file.errorString());
+    if (const auto failure =
+            KVSupport::SaveFile::write(Workspace::root() + QStringLiteral("/editing.md"), m_rules.toUtf8())) {
+        setError(QStringLiteral("Couldn't save editing.md: ") + failure->message);
         return;
     }
     setError({});

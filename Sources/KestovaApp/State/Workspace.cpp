@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -39,11 +38,15 @@ QString errorTail(const QString &text)
 // Guards both locked edits within the process.
 QMutex settingsLock;
 
+KVSupport::PrivateFile::Error fileError(const QString &path, QFileDevice::FileError error, const QString &message)
+{
+    const int code = error == QFileDevice::PermissionsError ? EACCES : EIO;
+    return KVSupport::PrivateFile::Error{.code = code, .message = path + QStringLiteral(": ") + message};
+}
+
 KVSupport::PrivateFile::Error fileError(const QFileDevice &file)
 {
-    const int code = file.error() == QFileDevice::PermissionsError ? EACCES : EIO;
-    return KVSupport::PrivateFile::Error{.code = code,
-                                         .message = file.fileName() + QStringLiteral(": ") + file.errorString()};
+    return fileError(file.fileName(), file.error(), file.errorString());
 }
 
 std::optional<KVSupport::PrivateFile::Error> lockedEdit(const QString &path, const Change &change)
@@ -77,12 +80,9 @@ std::optional<KVSupport::PrivateFile::Error> lockedEdit(const QString &path, con
 
     change(object);
 
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly))
-        return fileError(output);
-    output.write(KVSupport::JsonWriter::write(object, KVSupport::JsonWriter::prettySorted(true)));
-    if (!KVSupport::SaveFile::commit(output))
-        return fileError(output);
+    if (const auto failure = KVSupport::SaveFile::write(
+            path, KVSupport::JsonWriter::write(object, KVSupport::JsonWriter::prettySorted(true))))
+        return fileError(path, failure->error, failure->message);
     return std::nullopt;
 }
 

@@ -4,7 +4,6 @@
 #include "State/Workspace.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace WritingStyle {
 
@@ -34,12 +33,9 @@ std::optional<QString> save(const QString &text)
 
 std::optional<QString> save(const QString &text, const QString &workspaceRoot)
 {
-    QSaveFile file(workspaceRoot + QStringLiteral("/writing-style.md"));
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(text.toUtf8());
-    if (!KVSupport::SaveFile::commit(file))
-        return file.errorString();
+    if (const auto failure =
+            KVSupport::SaveFile::write(workspaceRoot + QStringLiteral("/writing-style.md"), text.toUtf8()))
+        return failure->message;
     return std::nullopt;
 }
 

@@ -3,7 +3,6 @@
 #include "SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace SidecarStore {
 
@@ -29,12 +28,8 @@ std::variant<Sidecar, SidecarError> read(const QString &path)
 
 std::optional<SidecarError> write(const Sidecar &sidecar, const QString &path, const QTimeZone &timeZone)
 {
-    const QByteArray data = SidecarCoding::encode(sidecar, timeZone);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(SidecarError::Kind::writeFailed, file.errorString());
-    if (file.write(data) != data.size() || !KVSupport::SaveFile::commit(file))
-        return failure(SidecarError::Kind::writeFailed, file.errorString());
+    if (const auto saved = KVSupport::SaveFile::write(path, SidecarCoding::encode(sidecar, timeZone)))
+        return failure(SidecarError::Kind::writeFailed, saved->message);
     return std::nullopt;
 }
 
