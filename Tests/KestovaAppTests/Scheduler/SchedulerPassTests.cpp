@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <future>
 #include <thread>
@@ -119,8 +120,10 @@ TEST(AutoSchedulerRunner, ABurstOfRequestsRunsOnePassAfterTheLast)
         QElapsedTimer clock;
         clock.start();
         world.runner.runSoon(burst.first);
+        // The gap passes without the event loop, so that the first request's
+        // timer cannot fire in it however late this process is scheduled.
         if (burst.gap.count() > 0)
-            QTest::qWait(int(burst.gap.count()));
+            QThread::msleep(static_cast<unsigned long>(burst.gap.count()));
         world.runner.runSoon(burst.last);
         ASSERT_TRUE(waitFor([&] { return world.finished.count() == 1; })) << burst.name;
         EXPECT_GE(clock.elapsed(), burst.earliestMs) << burst.name;
