@@ -7,7 +7,7 @@
 #include <QUuid>
 
 // A session bus of the test's own: a dbus-daemon that prints its address,
-// killed with the fixture. address() is empty when no daemon could start.
+// ended with the fixture. address() is empty when no daemon could start.
 class PrivateSessionBus
 {
 public:
@@ -25,8 +25,13 @@ public:
     {
         for (const QString &name : std::as_const(m_connections))
             QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
+        // Asked to end, the daemon takes its socket file with it; killed, it
+        // would leave one in the temporary folder for every test.
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(10000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(10000);
+        }
     }
     PrivateSessionBus(const PrivateSessionBus &) = delete;
     PrivateSessionBus &operator=(const PrivateSessionBus &) = delete;
