@@ -232,7 +232,13 @@ std::optional<QByteArray> freshCachedStill(const QString &cacheFile, const QStri
     QFile file(cacheFile);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    // A still cut short (a damaged disk, a copy that stopped) would stand
+    // for the video for good, as an empty picture: made again instead. A
+    // whole JPEG opens with its start marker and closes with its end marker.
+    if (!bytes.startsWith("\xFF\xD8") || !bytes.endsWith("\xFF\xD9"))
+        return std::nullopt;
+    return bytes;
 }
 
 std::optional<QByteArray> posterFrame(const QString &videoPath, const QString &key, const QString &cacheDir,

@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "TestFiles.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -147,9 +148,24 @@ TEST_F(VideoMetadataTest, CacheIsUsedWhileNotOlderThanTheVideo)
     setModified(video, videoTime);
 
     // Same time as the video: served byte for byte without opening the video.
-    writeFile(cacheFile, "cached still");
+    QImage other(4, 4, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    QByteArray cachedStill;
+    QBuffer buffer(&cachedStill);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && other.save(&buffer, "JPEG"));
+    writeFile(cacheFile, cachedStill);
     setModified(cacheFile, videoTime);
-    EXPECT_EQ(VideoMetadata::thumbnail(video, QStringLiteral("call"), thumbs, 640), QByteArray("cached still"));
+    EXPECT_EQ(VideoMetadata::thumbnail(video, QStringLiteral("call"), thumbs, 640), cachedStill);
+
+    // Cut short, or not a picture at all: made again and rewritten.
+    for (const QByteArray &damaged : {cachedStill.left(cachedStill.size() / 2), QByteArray("not a still")}) {
+        writeFile(cacheFile, damaged);
+        setModified(cacheFile, videoTime);
+        const std::optional<QByteArray> remade = VideoMetadata::thumbnail(video, QStringLiteral("call"), thumbs, 640);
+        ASSERT_TRUE(remade);
+        EXPECT_EQ(QImage::fromData(*remade, "JPEG").size(), QSize(320, 180));
+        EXPECT_EQ(readFile(cacheFile), *remade);
+    }
 
     // One second older than the video: made again and rewritten.
     setModified(cacheFile, videoTime.addSecs(-1));
