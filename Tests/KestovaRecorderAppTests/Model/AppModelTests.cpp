@@ -437,6 +437,22 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpIsNotSaidToGoOn)
     EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
 }
 
+// A file where the recordings folder belongs: the call is refused for that,
+// not put down to a full disk or to cameras that would not open.
+TEST_F(AppModelTest, ACallWithoutItsFolderIsRefusedForThat)
+{
+    writeFile(folder.root, "notes");
+    AppModel &m = model();
+    seeZoomUserForFiveSeconds();
+    waitForJobs();
+    EXPECT_FALSE(m.currentBaseName().has_value());
+    EXPECT_TRUE(engine->startedCameras.isEmpty());
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("The recordings folder %1 can't be made (Not a directory) \u2014 not recording this call.")
+                  .arg(folder.root));
+    EXPECT_EQ(readFile(folder.root), QByteArray("notes"));
+}
+
 TEST_F(AppModelTest, FatalFailureNeverRestartsAndKeepsWhatWasWritten)
 {
     AppModel &m = model();

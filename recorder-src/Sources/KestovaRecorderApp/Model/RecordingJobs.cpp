@@ -130,8 +130,6 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
             (continuation ? continuation->previousBaseName : QStringLiteral("-")) + QStringLiteral(" audioOnly=") +
             flagText(audioOnly));
 
-    m_folder.createIfNeeded(*m_fileSystem);
-
     const auto refuse = [&](const QString &reason) {
         log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + reason);
         // A call that was to go on after a capture failure ends here: the
@@ -141,6 +139,14 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         post(reason);
         m_session.recordingDidFail(AfterFailure::muteRoom);
     };
+
+    // Without its folder no device could write the call: said as such, not
+    // as a full disk or as cameras that would not open.
+    if (const std::optional<QString> error = m_folder.createIfNeeded(*m_fileSystem)) {
+        refuse(QStringLiteral("The recordings folder %1 can't be made (%2) \u2014 not recording this call.")
+                   .arg(m_folder.root, *error));
+        return;
+    }
 
     const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
     if (!verdict.allowsRecording()) {
