@@ -853,9 +853,22 @@ def _remove_stale_parts(out_dir: Path, key: str) -> None:
         path.unlink(missing_ok=True)
 
 
+def _render_environment() -> dict:
+    """The environment of the render's ffmpeg runs. The C library handed the
+    memory of 1080 x 1920 pictures back to the system and asked for it again,
+    its pages faulted in anew each time: a render spent 4 to 12 of its 55 to
+    66 CPU seconds in the kernel. With its threshold for memory mapped on its
+    own above a picture's size and freed memory kept for the next pictures,
+    2 seconds, at the same peak memory. Tunables the user set are read after
+    these, so theirs hold."""
+    tunables = "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864"
+    own = os.environ.get("GLIBC_TUNABLES")
+    return {**os.environ, "GLIBC_TUNABLES": f"{tunables}:{own}" if own else tunables}
+
+
 def _run(argv, folder: Path) -> subprocess.CompletedProcess:
-    return cut.run_child(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.PIPE, text=True, errors="replace")
+    return cut.run_child(argv, cwd=folder, env=_render_environment(), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
 
 
 def _side_by_side(runs, folder: Path, slots: int):
@@ -870,8 +883,9 @@ def _side_by_side(runs, folder: Path, slots: int):
             while waiting and len(running) < slots:
                 index, argv = waiting.pop(0)
                 log = open(folder / f"piece-{index}.log", "w+", encoding="utf-8", errors="replace")
-                running.append((argv, log, cut.start_child(argv, cwd=folder, stdin=subprocess.DEVNULL,
-                                                           stdout=subprocess.DEVNULL, stderr=log)))
+                running.append((argv, log, cut.start_child(argv, cwd=folder, env=_render_environment(),
+                                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                           stderr=log)))
             try:
                 running[0][2].wait(timeout=0.1)
             except subprocess.TimeoutExpired:
