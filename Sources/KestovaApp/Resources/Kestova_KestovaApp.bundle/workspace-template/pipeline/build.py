@@ -856,8 +856,8 @@ def _remove_stale_parts(out_dir: Path, key: str) -> None:
 def _render_environment() -> dict:
     """The environment of the render's ffmpeg runs. The C library handed the
     memory of 1080 x 1920 pictures back to the system and asked for it again,
-    its pages faulted in anew each time: a render spent 4 to 12 of its 55 to
-    66 CPU seconds in the kernel. With its threshold for memory mapped on its
+    its pages faulted in anew each time: a render spent 4 to 17 of its 52 to
+    80 CPU seconds in the kernel. With its threshold for memory mapped on its
     own above a picture's size and freed memory kept for the next pictures,
     2 seconds, at the same peak memory. Tunables the user set are read after
     these, so theirs hold."""
