@@ -61,6 +61,10 @@ make_home() { # folder, recordings, clip
         printf '{"startedAt": "%sT10:00:00Z", "endedAt": "%sT10:20:00Z", "roomCode": "room-%s"}' \
             "$day" "$day" "$i" >"$videos/$stem.json"
     done
+    # Made on earlier days, as a daily user's are: files written minutes ago
+    # read as a call being recorded, which holds the recorder's start back
+    # until they are two minutes old, in the middle of the idle count.
+    touch -d "1 hour ago" "$videos"/*
 }
 home="$work/home"
 make_home "$home" 20 "$work/clip.mp4"
