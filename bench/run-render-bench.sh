@@ -16,8 +16,9 @@
 #     single timeline of frames does on this machine;
 #   floor: the encode alone of the same frames, read from a file;
 #   floor in pieces: the same frames cut in as many pieces as build.py runs
-#     at once, encoded side by side with as many threads each, and joined
-#     with the sound (the least a reel made in pieces can cost);
+#     at once, encoded side by side with as many threads each, the sound
+#     encoded beside them as build.py encodes it, and joined (the least a
+#     reel made in pieces can cost);
 #   one run: the whole graph in one ffmpeg process, as build.py rendered
 #     every reel before (the figure the goal is set against).
 # Each round times build.py and the baselines (wall and CPU of all their
@@ -112,14 +113,17 @@ def baselines(folder, cuts):
     inputs = " ".join(f"-ss {start} -t {length} -i {shlex.quote(str(call))}" for start, length in cuts)
     joined_video = ("".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];" for i in range(n))
                     + "".join(f"[v{i}]" for i in range(n)) + f"concat=n={n}:v=1:a=0")
+    def sound_of(first):
+        """The cuts' sound joined, the cuts' inputs from input `first` on."""
+        return shlex.quote("".join(f"[{i + first}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(n))
+                           + "".join(f"[a{i}]" for i in range(n))
+                           + f"concat=n={n}:v=0:a=1,pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
     # The cuts' inputs come after the frames' (input 0) where the sound is encoded.
-    joined_sound = ("".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(n))
-                    + "".join(f"[a{i}]" for i in range(n))
-                    + f"concat=n={n}:v=0:a=1,pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
+    joined_sound = sound_of(1)
     stage_one = (f"{ffmpeg} {inputs} -filter_complex {shlex.quote(joined_video + framing + '[v]')} "
                  f"-map '[v]' -frames:v 900 {raw} -")
     stage_two = f"{ffmpeg} {raw} -i - -vf {shlex.quote(motion)} {raw} -"
-    stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {shlex.quote(joined_sound)} -map 0:v "
+    stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {joined_sound} -map 0:v "
                    f"-map '[aout]' {encode} pipe.mp4")
     pipe = f"set -o pipefail; {stage_one} | {stage_two} | {stage_three}"
     whole = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(n))
@@ -134,14 +138,16 @@ def baselines(folder, cuts):
                    cwd=folder, check=True)
     parts = sorted(path.name for path in folder.glob("frames-*"))
     (folder / "parts.txt").write_text("".join(f"file 'floor-{name}.mp4'\n" for name in parts))
-    floor = (f"{ffmpeg} {raw} -i frames.yuv {inputs} -filter_complex {shlex.quote(joined_sound)} "
+    floor = (f"{ffmpeg} {raw} -i frames.yuv {inputs} -filter_complex {joined_sound} "
              f"-map 0:v -map '[aout]' {encode} floor.mp4")
-    in_pieces = " & ".join(f"{ffmpeg} {raw} -i {name} -threads:v {threads} {video} -an -f mp4 floor-{name}.mp4"
-                           for name in parts)
-    # In a subshell of the reel's folder, each piece's end waited for.
+    # The sound encoded beside the pieces, as build.py encodes it.
+    in_pieces = " & ".join([f"{ffmpeg} {inputs} -filter_complex {sound_of(0)} -map '[aout]' {sound} sound.m4a"]
+                           + [f"{ffmpeg} {raw} -i {name} -threads:v {threads} {video} -an -f mp4 floor-{name}.mp4"
+                              for name in parts])
+    # In a subshell of the reel's folder, each run's end waited for.
     in_pieces = (f"({in_pieces} & for job in $(jobs -p); do wait $job || exit 1; done) && "
-                 f"{ffmpeg} -f concat -i parts.txt {inputs} "
-                 f"-filter_complex {shlex.quote(joined_sound)} -map 0:v -map '[aout]' -c:v copy {sound} pieces.mp4")
+                 f"{ffmpeg} -f concat -i parts.txt -i sound.m4a -map 0:v -map 1:a -c copy -movflags +faststart "
+                 f"-f mp4 pieces.mp4")
     return pipe, floor, in_pieces, one_run
 
 

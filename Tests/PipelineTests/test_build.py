@@ -53,16 +53,25 @@ def left_in(output: Path) -> list:
 
 
 def encoding(process: subprocess.Popen, output: Path, timeout=120) -> tuple:
-    """Waits until the build's ffmpeg writes its temporary file: (that file,
-    the pids of the build's children)."""
+    """Waits until the build's ffmpeg renders the reel (one run, or its
+    pieces and sound side by side): (the build's temporary file, the pids
+    of its render runs)."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and process.poll() is None:
-        parts = [p for p in output.glob(f".{KEY}.*.mp4.part") if p.stat().st_size > 0]
-        children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
-        if parts and children:
-            return parts[0], [int(c) for c in children]
+        parts = list(output.glob(f".{KEY}.*.mp4.part"))
+        children = [int(c) for c in Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()]
+        renders = [c for c in children if b"-filter_complex" in command_line(c)]
+        if parts and renders:
+            return parts[0], renders
         time.sleep(0.1)
     raise AssertionError("the encode never started")
+
+
+def command_line(pid: int) -> bytes:
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_bytes()
+    except OSError:
+        return b""
 
 
 def gone(pid: int) -> bool:

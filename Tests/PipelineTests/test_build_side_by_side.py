@@ -1,6 +1,6 @@
 """pipeline/build.py: a reel rendered in pieces side by side (its cuts, and
-stretches of a long cut) and joined: the reel one run makes, and a failed
-piece's reason."""
+stretches of a long cut, the sound beside them) and joined: the reel one run
+makes, and a failed run's reason."""
 
 import subprocess
 from pathlib import Path
@@ -16,14 +16,34 @@ def modules(workspace):
     return pipeline_modules(workspace)
 
 
-def moving_media(path: Path, seconds: float) -> Path:
-    """A picture that changes every frame (with a frame counter), with a tone."""
+def moving_media(path: Path, seconds: float, sound: bool = True) -> Path:
+    """A picture that changes every frame (with a frame counter), with a
+    tone that rises through the recording unless without `sound`."""
     path.parent.mkdir(parents=True, exist_ok=True)
+    tone = ["-f", "lavfi", "-i", f"aevalsrc=sin(2*PI*(200+50*t)*t):s=48000:d={seconds}", "-c:a", "aac", "-ac", "1"]
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", f"testsrc2=size=320x180:rate=30:duration={seconds}",
-                    "-f", "lavfi", "-i", f"sine=frequency=300:sample_rate=48000:duration={seconds}",
-                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "1",
+                    *(tone if sound else []),
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                     "-shortest", str(path)], check=True)
+    return path
+
+
+def samples(path: Path) -> bytes:
+    """The file's sound, decoded."""
+    return subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", str(path), "-map", "0:a",
+                           "-f", "s16le", "-"], check=True, capture_output=True).stdout
+
+
+def cuts_sound(source: Path, segs, folder: Path) -> Path:
+    """The cuts' sound joined end to end, each exactly its length, in the
+    reel's sound format: what the reel's sound must be."""
+    inputs = [arg for start, end in segs for arg in ("-ss", f"{start:.3f}", "-t", f"{end - start:.3f}", "-i",
+                                                     str(source))]
+    joined = "".join(f"[{i}:a]" for i in range(len(segs))) + f"concat=n={len(segs)}:v=0:a=1,pan=stereo|c0=c0|c1=c0"
+    path = folder / "cuts.m4a"
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *inputs, "-filter_complex", joined,
+                    "-c:a", "aac", "-b:a", "160k", "-ar", "48000", str(path)], check=True)
     return path
 
 
@@ -34,17 +54,19 @@ def frame_count(path: Path) -> int:
     return int(result.stdout.strip())
 
 
-@pytest.mark.parametrize("segs, pieces, frames", [
+@pytest.mark.parametrize("segs, pieces, frames, sound", [
     # Cuts too short to split, each a piece.
-    ([[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], lambda count: count == 3, 243),
+    ([[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], lambda count: count == 3, 243, True),
     # One long cut, split in time; it starts between two frames of the
     # source, so a later piece must be shifted as one run shifts the cut.
-    ([[0.505, 11.205]], lambda count: count >= 2, 321),
-], ids=["three cuts", "one long cut"])
+    ([[0.505, 11.205]], lambda count: count >= 2, 321, True),
+    # A recording without sound: the reel's sound is silence.
+    ([[0.505, 11.205]], lambda count: count >= 2, 321, False),
+], ids=["three cuts", "one long cut", "without sound"])
 def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_script, modules, tmp_path, segs,
-                                                                   pieces, frames):
+                                                                   pieces, frames, sound):
     # Cuts off the frame grid, motion and captions running across the joins.
-    source = moving_media(tmp_path / "media" / "moving.mp4", 12)
+    source = moving_media(tmp_path / "media" / "moving.mp4", 12, sound)
     template = custom_template(workspace, 4, framing="inset",
                                motion={"punchIns": True, "punchStrength": 1.2, "pushIn": True, "blur": True,
                                        "dim": 0.2})
@@ -65,16 +87,23 @@ def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run
     assert frame_count(reel) == frame_count(one) == frames
     assert probe(reel)["streams"] == probe(one)["streams"]
     assert abs(float(probe(reel)["format"]["duration"]) - float(probe(one)["format"]["duration"])) < 1 / 30
+    # The sound, encoded apart from the pieces: the cuts' sound to the sample
+    # (one run's differs: it pads each cut's sound to its last source frame).
+    if sound:
+        assert samples(reel) == samples(cuts_sound(source, segs, folder))
+    else:
+        assert samples(reel) == bytes(len(samples(one)))
     # Frame by frame the same picture: only the encodes differ.
     psnr = subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-i", str(reel), "-i", str(one),
                            "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"], capture_output=True, text=True).stderr
     assert float(psnr.rsplit("min:", 1)[1].split()[0]) > 35, psnr
 
 
-def test_a_failed_cut_fails_the_reel_with_its_reason(workspace, run_script, tmp_path):
+@pytest.mark.parametrize("run", ["*piece-1.mp4*", "*sound.m4a*"], ids=["a cut", "the sound"])
+def test_a_failed_run_fails_the_reel_with_its_reason(workspace, run_script, tmp_path, run):
     source = moving_media(tmp_path / "media" / "moving.mp4", 12)
     make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0.5, 5.0], [6.0, 11.0]]}})
-    result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", "*piece-1.mp4*",
+    result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", run,
                                                   "Error opening output: No space left on device"))
     assert result.status == 1
     assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"

@@ -10,9 +10,9 @@ pinned title and decor of the clip's look burned in through one ASS file.
 A short reel is one ffmpeg run. A longer reel is rendered in pieces side by
 side, each a cut or a stretch of a long cut, from its own frames of the
 reel's timeline (so the push-in, punch-ins and captions run on across them),
-and joined by a stream copy with the sound encoded once: ffmpeg runs a
-filter graph on one thread, and one graph for the whole reel left most cores
-idle.
+with the sound encoded once beside them, and joined by a stream copy: ffmpeg
+runs a filter graph on one thread, and one graph for the whole reel left most
+cores idle.
 
 The look (pipeline/look.py) decides framing, caption treatment, size,
 position, word count, case and entrance, the hook box, the title's shape,
@@ -67,12 +67,14 @@ class Plan:
     captions.ass and, with bundled fonts, a fonts link): `argv` renders the
     whole reel in one run; when `pieces` are planned, the reel is made by
     those runs side by side (each a run of the reel's frames, into the
-    folder, `piece_frames` long), and then `join` instead."""
+    folder, `piece_frames` long) and `sound` beside them (the reel's sound,
+    into the folder's sound.m4a), and then `join` instead."""
 
     def __init__(self, argv: list, folder: Path, duration: float, cut: list):
         self.argv, self.folder, self.duration, self.cut = argv, folder, duration, cut
         self.pieces: list = []
         self.piece_frames: list = []
+        self.sound: list = []
         self.join: list = []
 
 
@@ -680,14 +682,18 @@ def plan(job: Path, out_file: Path, stem: str, clip_id: str, entry: dict, source
         result.piece_frames = [last - first for _, _, (first, last) in spans]
         (folder / "pieces.txt").write_text("".join(f"file 'piece-{i}.mp4'\n" for i in range(len(spans))),
                                            encoding="utf-8")
-        join_graph = "".join(f"[{i + 1}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(count) if source.has_audio)
+        # The sound is encoded while the pieces run rather than in the join,
+        # where it took most of the join's time with every core idle but one.
+        sound_graph = "".join(f"[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(count) if source.has_audio)
         if source.has_audio:
-            join_graph += "".join(f"[a{i}]" for i in range(count)) + f"concat=n={count}:v=0:a=1[acat];"
-        join_graph += _sound_graph(source, count, duration)
-        result.join = (_ffmpeg() + ["-f", "concat", "-i", "pieces.txt"] + _cut_inputs(src, parts)
-                       + ["-filter_complex", join_graph, "-map", "0:v", "-map", "[aout]", "-c:v", "copy",
-                          *SOUND_CODEC, "-movflags", "+faststart", "-t", f"{duration:.3f}", "-f", "mp4",
-                          str(out_file)])
+            sound_graph += "".join(f"[a{i}]" for i in range(count)) + f"concat=n={count}:v=0:a=1[acat];"
+        sound_graph += _sound_graph(source, count, duration)
+        result.sound = (_ffmpeg() + (_cut_inputs(src, parts) if source.has_audio else [])
+                        + ["-filter_complex", sound_graph, "-map", "[aout]", *SOUND_CODEC,
+                           "-t", f"{duration:.3f}", "-f", "mp4", "sound.m4a"])
+        result.join = (_ffmpeg() + ["-f", "concat", "-i", "pieces.txt", "-i", "sound.m4a", "-map", "0:v",
+                                    "-map", "1:a", "-c", "copy", "-movflags", "+faststart", "-t", f"{duration:.3f}",
+                                    "-f", "mp4", str(out_file)])
     return result
 
 
@@ -871,28 +877,34 @@ def _run(argv, folder: Path) -> subprocess.CompletedProcess:
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
 
 
-def _side_by_side(runs, folder: Path, slots: int):
-    """Runs the (index, argument vector) pairs in `folder`, in that order,
-    `slots` at a time: the first that fails as a CompletedProcess (the others
+def _side_by_side(runs, folder: Path, slots: int, beside=()):
+    """Runs the (name, argument vector) pairs of `runs` in `folder`, in that
+    order, `slots` at a time, and those of `beside` (light runs that take no
+    slot) at once: the first that fails as a CompletedProcess (the others
     are ended then), or None. Each run's messages go to a file of its own
-    (named by its index), so that none blocks on a full pipe."""
+    (<name>.log), so that none blocks on a full pipe."""
     waiting = list(runs)
     running = []
+
+    def start(name, argv, takes_slot):
+        log = open(folder / f"{name}.log", "w+", encoding="utf-8", errors="replace")
+        running.append((argv, log, cut.start_child(argv, cwd=folder, env=_render_environment(),
+                                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                   stderr=log), takes_slot))
+
     try:
+        for name, argv in beside:
+            start(name, argv, False)
         while waiting or running:
-            while waiting and len(running) < slots:
-                index, argv = waiting.pop(0)
-                log = open(folder / f"piece-{index}.log", "w+", encoding="utf-8", errors="replace")
-                running.append((argv, log, cut.start_child(argv, cwd=folder, env=_render_environment(),
-                                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                                           stderr=log)))
+            while waiting and sum(entry[3] for entry in running) < slots:
+                start(*waiting.pop(0), True)
             try:
                 running[0][2].wait(timeout=0.1)
             except subprocess.TimeoutExpired:
                 pass
             for entry in [entry for entry in running if entry[2].poll() is not None]:
                 running.remove(entry)
-                argv, log, process = entry
+                argv, log, process, _ = entry
                 log.seek(0)
                 messages = log.read()
                 log.close()
@@ -900,7 +912,7 @@ def _side_by_side(runs, folder: Path, slots: int):
                     return subprocess.CompletedProcess(argv, process.returncode, None, messages)
         return None
     finally:
-        for _, log, process in running:
+        for _, log, process, _ in running:
             process.kill()
             process.wait()
             log.close()
@@ -913,7 +925,8 @@ def _render(plan_: Plan) -> subprocess.CompletedProcess:
         return _run(plan_.argv, plan_.folder)
     # Longest first, so that no long piece starts last.
     order = sorted(range(len(plan_.pieces)), key=lambda i: -plan_.piece_frames[i])
-    failure = _side_by_side([(i, plan_.pieces[i]) for i in order], plan_.folder, _slots(len(plan_.pieces)))
+    failure = _side_by_side([(f"piece-{i}", plan_.pieces[i]) for i in order], plan_.folder,
+                            _slots(len(plan_.pieces)), beside=[("sound", plan_.sound)])
     return failure or _run(plan_.join, plan_.folder)
 
 
