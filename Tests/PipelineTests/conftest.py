@@ -128,6 +128,9 @@ class ScriptRunner:
             "LANG": "C.UTF-8",
             "PYTHONDONTWRITEBYTECODE": "1",
             "HF_HOME": str(self.workspace / ".models"),
+            # Beside the workspace, so that what a script killed in a test
+            # leaves there goes with the test's files.
+            "TMPDIR": str(self.temporary_folder()),
         }
         for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
             if name in os.environ:
@@ -137,6 +140,11 @@ class ScriptRunner:
         base.update(self.extra_env)
         base.update(env or {})
         return base
+
+    def temporary_folder(self) -> Path:
+        folder = self.workspace.parent / "tmp"
+        folder.mkdir(exist_ok=True)
+        return folder
 
     def popen(self, script: str, args=(), env=None, cwd=None) -> subprocess.Popen:
         command = [str(self.workspace / "pipeline" / "venv" / "bin" / "python"),
