@@ -888,9 +888,11 @@ def _side_by_side(runs, folder: Path, slots: int, beside=()):
 
     def start(name, argv, takes_slot):
         log = open(folder / f"{name}.log", "w+", encoding="utf-8", errors="replace")
-        running.append((argv, log, cut.start_child(argv, cwd=folder, env=_render_environment(),
-                                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                                   stderr=log), takes_slot))
+        # Kept before a stop can end the run, so that the stop ends it.
+        with cut.stops_held():
+            running.append((argv, log, cut.start_child(argv, cwd=folder, env=_render_environment(),
+                                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                       stderr=log), takes_slot))
 
     try:
         for name, argv in beside:

@@ -114,34 +114,59 @@ def stop_on_signals() -> None:
         signal.signal(number, stop)
 
 
-def _dies_with(parent: int):
-    """A pre-exec step that has the kernel kill the child when this run
-    dies, however it dies."""
+@contextlib.contextmanager
+def stops_held():
+    """Stop signals wait for the end of the block, where one that came
+    raises Stopped: a child started in the block is in its caller's hands
+    before a stop can end the run, so that the stop ends the child too."""
+    held = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+
+def _child_setup(parent: int):
+    """A pre-exec step: the stop signals the run may hold are the child's
+    own again, and the kernel kills the child when this run dies, however it
+    dies."""
     import ctypes  # here, not above: a short run (a still) starts no child this way
 
     try:
         prctl = ctypes.CDLL(None, use_errno=True).prctl
     except (OSError, AttributeError):
-        return None
+        prctl = None
 
     def step():
-        prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
-        if os.getppid() != parent:  # this run died before the request took
-            os._exit(127)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)
+        if prctl is not None:
+            prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+            if os.getppid() != parent:  # this run died before the request took
+                os._exit(127)
     return step
 
 
 def run_child(argv, **options) -> subprocess.CompletedProcess:
     """subprocess.run in this run's process group (a stop of the group
-    reaches it too), killed when this run is stopped (Stopped leaves
-    subprocess.run through its kill) or dies."""
-    return subprocess.run(argv, preexec_fn=_dies_with(os.getpid()), **options)
+    reaches it too), killed when this run is stopped or dies."""
+    process = None
+    try:
+        with stops_held():
+            process = start_child(argv, **options)
+        stdout, stderr = process.communicate()
+    except BaseException:
+        if process is not None:
+            process.kill()
+            process.communicate()
+        raise
+    return subprocess.CompletedProcess(argv, process.returncode, stdout, stderr)
 
 
 def start_child(argv, **options) -> subprocess.Popen:
-    """A child started as `run_child` starts it, not waited for: its caller
-    kills it when the run is stopped."""
-    return subprocess.Popen(argv, preexec_fn=_dies_with(os.getpid()), **options)
+    """A child started as `run_child` starts it, not waited for. Its caller
+    starts it and keeps it inside `stops_held`, and kills it when the run is
+    stopped."""
+    return subprocess.Popen(argv, preexec_fn=_child_setup(os.getpid()), **options)
 
 
 def failure_reason(error: BaseException) -> str:
