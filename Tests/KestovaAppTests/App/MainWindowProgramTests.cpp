@@ -338,14 +338,17 @@ TEST_F(MainWindowProgram, QtsOwnFileDialogReadsInTheBrandsPaletteAndTakesATypedP
         return true;
     }));
     keys({QStringLiteral("Return")}); // "Choose file…"
-    // The dialog fades in; on a loaded machine two frames of the fade can
-    // come further apart than a window's usual stillness.
+    // The dialog fades in over the sheet in the middle of the window (the
+    // rail can change meanwhile: the schedule's line once its state is
+    // read); on a loaded machine two frames of the fade can come further
+    // apart than a window's usual stillness.
+    const QRect middle(whole.width() / 4, whole.height() / 4, whole.width() / 2, whole.height() / 2);
     QImage crumbs;
     ASSERT_TRUE(waitForPicture(
         whole,
         [&](const QImage &now) {
             crumbs = now;
-            return now != sheet;
+            return now.copy(middle) != sheet.copy(middle);
         },
         600));
     savePng(QStringLiteral("file-dialog-no-desktop"));
