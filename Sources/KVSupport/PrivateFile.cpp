@@ -101,21 +101,27 @@ std::optional<Error> writeFile(const QByteArray &data, const QString &path, Repl
         return posixError(code, temporary);
     }
 
-    bool ok = true;
+    // The reason kept is the system's own (a full disk, a file too large),
+    // so that what the user reads says what to do about it.
+    int failure = 0;
     qsizetype written = 0;
-    while (ok && written < data.size()) {
+    while (failure == 0 && written < data.size()) {
         const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n <= 0)
-            ok = false;
-        else
+        if (n > 0)
             written += n;
+        else if (n == 0)
+            failure = EIO;
+        else if (errno != EINTR)
+            failure = errno;
     }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    ::close(fd);
-    if (!ok) {
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && failure == 0 && errno != EINTR)
+        failure = errno;
+    if (failure != 0) {
         ::unlink(temporaryName.constData());
-        return posixError(EIO, path);
+        return posixError(failure, path);
     }
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
     if (replace == Replace::never) {
@@ -126,8 +132,9 @@ std::optional<Error> writeFile(const QByteArray &data, const QString &path, Repl
         return std::nullopt;
     }
     if (::rename(temporaryName.constData(), targetName.constData()) != 0) {
+        const int code = errno;
         ::unlink(temporaryName.constData());
-        return posixError(EIO, path);
+        return posixError(code, path);
     }
     syncFolder(QFile::encodeName(target.absolutePath()));
     return std::nullopt;

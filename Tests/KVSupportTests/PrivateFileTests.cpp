@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,8 +136,37 @@ TEST(PrivateFile, RenameFailureRemovesTheTemporaryFile)
     inner.close();
     const auto error = PrivateFile::write("x", folder + QStringLiteral("/target.json"));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, EIO);
+    EXPECT_EQ(error->code, EISDIR);
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("target.json")});
+}
+
+TEST(PrivateFile, AFailedWriteGivesTheSystemsReasonAndKeepsTheOldFile)
+{
+    TempHome home;
+    const QString file = home.path(QStringLiteral("state/x.json"));
+    ASSERT_FALSE(PrivateFile::write("old", file));
+    // A file size limit fails the write part way, as a full disk does, with
+    // a reason of its own.
+    struct rlimit limit
+    {
+    };
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t before = limit.rlim_cur;
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto error = PrivateFile::write("a longer text", file);
+    limit.rlim_cur = before;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, signalBefore);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, EFBIG);
+    EXPECT_TRUE(error->message.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << error->message.toStdString();
+    EXPECT_EQ(entries(home.path(QStringLiteral("state"))), QStringList{QStringLiteral("x.json")});
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
 }
 
 TEST(RecordingsFolder, IsTheVideosFolderPlusKestova)

@@ -39,9 +39,34 @@ FocusScope {
         }
 
         Row {
+            id: messageLine
+
+            // A refusal answers a card's button, which can lie a screen
+            // below this line: a new message scrolls the page it is in
+            // until the line shows.
+            readonly property string message: root.model.message
+
+            function show() {
+                // The column places the line once it is visible.
+                column.forceLayout();
+                for (let page = root.parent; page; page = page.parent) {
+                    if (page instanceof Flickable) {
+                        const top = messageLine.mapToItem(page.contentItem, 0, 0).y - 12;
+                        const bottom = top + messageLine.height + 24;
+                        if (top < page.contentY)
+                            page.contentY = top;
+                        else if (bottom > page.contentY + page.height)
+                            page.contentY = Math.min(top, bottom - page.height);
+                        return;
+                    }
+                }
+            }
+
             objectName: "messageLine"
-            visible: root.model.message !== ""
+            visible: message !== ""
             spacing: 12
+            onMessageChanged: if (message !== "")
+                Qt.callLater(show)
             StatusLine {
                 objectName: "message"
                 anchors.verticalCenter: parent.verticalCenter

@@ -155,6 +155,52 @@ TEST_F(ReelViewsOffscreen, RenderedReelsWithFiveStates)
     view.expectNoWarnings();
 }
 
+// A refusal comes from a card's button, which can lie below the page's
+// window while the message line above the cards is scrolled out of it: the
+// message scrolls the page until the line shows, and a later one again.
+TEST_F(ReelViewsOffscreen, ARefusalScrollsItsMessageIntoThePage)
+{
+    const QStringList files = showcaseReels(stem, state, now);
+    ReviewStore review(state, Workspace::root(), [this] { return now; });
+    ReelsGridModel model(stem, review, thumbs, sourceBundle());
+    model.setReels(files);
+    ASSERT_TRUE(waitFor([&] { return !model.data(model.index(0), ReelsGridModel::PosterRole).toString().isEmpty(); }));
+
+    QmlView view;
+    ViewImages::install(view.engine(), {.posters = thumbs});
+    QQuickItem *page = view.loadData("import QtQuick\nimport Kestova\n"
+                                     "Flickable {\n"
+                                     "    id: page\n"
+                                     "    required property ReelsGridModel model\n"
+                                     "    implicitHeight: 300\n"
+                                     "    contentHeight: reels.y + reels.height + 200\n"
+                                     "    RenderedReels { id: reels; y: 400; width: page.width; model: page.model }\n"
+                                     "}\n",
+                                     {{u"model"_s, QVariant::fromValue(&model)}}, 1000);
+    ASSERT_TRUE(page);
+    QQuickItem *line = view.find(u"messageLine"_s);
+    ASSERT_TRUE(line);
+    const auto lineShows = [&] {
+        const qreal top = line->mapToItem(page, QPointF()).y();
+        return line->isVisible() && top >= 0 && top + line->height() <= page->height();
+    };
+    // Scrolled to the cards, below the line.
+    page->setProperty("contentY", 400 + line->y() + 100);
+    view.grab();
+    EXPECT_FALSE(line->isVisible());
+
+    review.setMessage(ReviewStore::rejectScheduledMessage);
+    EXPECT_TRUE(waitFor(lineShows)) << "contentY " << page->property("contentY").toDouble();
+    view.savePng(u"rendered-reels-message-scrolled"_s);
+
+    // Scrolled away again, the same line with another message comes back.
+    page->setProperty("contentY", 0);
+    ASSERT_FALSE(lineShows());
+    review.setMessage(ReviewStore::undoScheduledMessage);
+    EXPECT_TRUE(waitFor(lineShows)) << "contentY " << page->property("contentY").toDouble();
+    view.expectNoWarnings();
+}
+
 // The card's menus: "Copy caption" fourth, only on a reel with a caption;
 // the look menu's heading first, then the looks with the reel's current one
 // checked, also after another look was chosen from the menu.
