@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "PrivateFile.h"
 #include "RecordingsFolder.h"
 #include "TempHome.h"
@@ -13,10 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,20 +144,10 @@ TEST(PrivateFile, AFailedWriteGivesTheSystemsReasonAndKeepsTheOldFile)
     TempHome home;
     const QString file = home.path(QStringLiteral("state/x.json"));
     ASSERT_FALSE(PrivateFile::write("old", file));
-    // A file size limit fails the write part way, as a full disk does, with
-    // a reason of its own.
-    struct rlimit limit
-    {
-    };
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlim_t before = limit.rlim_cur;
-    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 4;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const auto error = PrivateFile::write("a longer text", file);
-    limit.rlim_cur = before;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, signalBefore);
+    const auto error = [&] {
+        const FileSizeLimit limit(4);
+        return PrivateFile::write("a longer text", file);
+    }();
 
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, EFBIG);

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "Ledger/LedgerFile.h"
 
 #include "QtPrinters.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -204,13 +206,15 @@ TEST_F(LedgerFileTest, AFailedWriteIsReportedAndLeavesTheFile)
     EXPECT_EQ(unwritable.outcome.kind, Kind::writeFailed);
     EXPECT_EQ(fileState(json), before);
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only folder";
-    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0500), 0);
-    const auto change = LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("o"), now); });
-    ::chmod(QFile::encodeName(root).constData(), 0700);
+    // A full disk: the sentence gives the system's reason.
+    const auto change = [&] {
+        const FileSizeLimit limit(16);
+        return LedgerFile::mutate(root, [](ReelLedger &ledger) { ledger.approve(QStringLiteral("o"), now); });
+    }();
     EXPECT_EQ(change.outcome.kind, Kind::writeFailed);
-    EXPECT_TRUE(change.outcome.sentence.startsWith(QStringLiteral("The review ledger (reels.json) can't be saved")));
+    EXPECT_EQ(change.outcome.sentence,
+              QStringLiteral("The review ledger (reels.json) can't be saved (%1: %2), so the change was not saved.")
+                  .arg(json, QString::fromLocal8Bit(std::strerror(EFBIG))));
     EXPECT_EQ(fileState(json), before);
 }
 
