@@ -13,8 +13,8 @@ Window {
     title: "Kestova Content System"
     width: 1440
     height: 900
-    minimumWidth: root.showsContent ? 1200 : 960
-    minimumHeight: root.showsContent ? 740 : 640
+    minimumWidth: least.width
+    minimumHeight: least.height
     visible: false
     color: Brand.bg
 
@@ -63,14 +63,17 @@ Window {
     // The place and size of the last session, kept on the screen and at the
     // minimum; saved when the window closes and when the program quits.
     property bool maximizeWhenShown: false
+    // The screen's free area, and the least size that fits into it.
+    readonly property rect available: Qt.rect(Screen.virtualX, Screen.virtualY, Screen.desktopAvailableWidth,
+                                              Screen.desktopAvailableHeight)
+    readonly property size least: App.mainWindow.leastSize(available, root.showsContent ? Qt.size(1200, 740)
+                                                                                         : Qt.size(960, 640))
 
     function saveGeometry() {
         App.mainWindow.saveGeometry(Qt.rect(x, y, width, height), visibility === Window.Maximized);
     }
 
     Component.onCompleted: {
-        const available = Qt.rect(Screen.virtualX, Screen.virtualY, Screen.desktopAvailableWidth,
-                                  Screen.desktopAvailableHeight);
         const placed = App.mainWindow.restoreGeometry(available, Qt.platform.pluginName !== "wayland");
         width = placed.width;
         height = placed.height;

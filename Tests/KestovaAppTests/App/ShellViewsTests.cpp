@@ -10,6 +10,7 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "Updates/FakeUpdateEngine.h"
+#include "Views/Window/WindowGeometry.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QScreen>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -134,19 +136,22 @@ TEST_F(ShellViews, TheMainWindowAndTheSettingsWindow)
     ASSERT_TRUE(main);
     EXPECT_EQ(main->objectName(), QStringLiteral("main"));
     EXPECT_EQ(main->title(), QStringLiteral("Kestova Content System"));
-    EXPECT_EQ(main->size(), QSize(1440, 900));
+    // The test's screen (800 × 800) is smaller than the windows: they fit
+    // it, leaving the desktop room for their title bars.
+    const QSize screen = main->screen()->availableGeometry().size();
+    ASSERT_LT(screen.height(), 900);
+    const auto least = [&](QSize wanted) { return wanted.boundedTo(screen - WindowGeometry::decorations); };
+    EXPECT_EQ(main->size(), QSize(1440, 900).boundedTo(screen));
     EXPECT_FALSE(main->isVisible()); // the program shows it, unless started in the background
     main->show();
-    EXPECT_GE(main->minimumWidth(), 960); // the wizard shows
-    EXPECT_GE(main->minimumHeight(), 640);
+    EXPECT_EQ(main->minimumSize(), least(QSize(960, 640))); // the wizard shows
     std::cout << "picture: " << savePng(*main, QStringLiteral("kestova-Main")).toStdString() << '\n';
 
     context.commands().settings();
     QQuickWindow *settings = main->findChild<QQuickWindow *>(QStringLiteral("settings"));
     ASSERT_TRUE(settings);
     EXPECT_TRUE(settings->isVisible());
-    EXPECT_GE(settings->minimumWidth(), 980);
-    EXPECT_GE(settings->minimumHeight(), 680);
+    EXPECT_EQ(settings->minimumSize(), least(QSize(980, 680)));
     std::cout << "picture: " << savePng(*settings, QStringLiteral("kestova-SettingsWindow")).toStdString() << '\n';
 
     // A manual check shows its outcome on the Updates page, also when it

@@ -166,6 +166,11 @@ QVariantMap MainWindowModel::restoreGeometry(const QRect &available, bool canPla
             {QStringLiteral("maximized"), geometry.maximized}, {QStringLiteral("hasPosition"), geometry.hasPosition}};
 }
 
+QSize MainWindowModel::leastSize(const QRect &available, QSize wanted) const
+{
+    return WindowGeometry::minimumOn(available, wanted);
+}
+
 void MainWindowModel::saveGeometry(const QRect &frame, bool maximized)
 {
     if (frame.isEmpty())

@@ -79,6 +79,9 @@ public:
     // Where the window goes in `available` (the screen's free area), as
     // {x, y, width, height, maximized, hasPosition}.
     Q_INVOKABLE QVariantMap restoreGeometry(const QRect &available, bool canPlace) const;
+    // A window's least size on a screen whose free area is `available`:
+    // `wanted` where it fits.
+    Q_INVOKABLE QSize leastSize(const QRect &available, QSize wanted) const;
     Q_INVOKABLE void saveGeometry(const QRect &frame, bool maximized);
 
     // The composition root calls this when the Model's selection changes.

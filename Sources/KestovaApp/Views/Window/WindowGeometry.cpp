@@ -35,19 +35,23 @@ std::optional<WindowGeometry> WindowGeometry::fromJson(const QJsonValue &value)
                           .hasPosition = true};
 }
 
+QSize WindowGeometry::minimumOn(const QRect &available, QSize least)
+{
+    return least.boundedTo((available.size() - decorations).expandedTo(QSize(1, 1)));
+}
+
 WindowGeometry WindowGeometry::restore(const std::optional<WindowGeometry> &stored, const QRect &available,
                                        QSize fallback, bool canPlace)
 {
     if (!stored) {
         // The first start: the default size, centred where it fits.
-        QRect frame(QPoint(), fallback);
+        QRect frame(QPoint(), fallback.boundedTo(available.size()));
         frame.moveCenter(available.center());
         frame.moveTopLeft(QPoint(qMax(available.left(), frame.left()), qMax(available.top(), frame.top())));
         return WindowGeometry{.frame = frame, .maximized = false, .hasPosition = canPlace};
     }
-    // At least the minimum, at most the screen (unless the screen is smaller
-    // than the minimum: the minimum wins).
-    const QSize size = stored->frame.size().boundedTo(available.size()).expandedTo(minimum);
+    // At least the minimum, at most the screen.
+    const QSize size = stored->frame.size().boundedTo(available.size()).expandedTo(minimumOn(available));
     QRect frame(QPoint(), size);
     if (canPlace) {
         // Move it wholly onto the screen.

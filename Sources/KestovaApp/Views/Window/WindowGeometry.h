@@ -21,12 +21,20 @@ struct WindowGeometry
 
     static inline const QString key = QStringLiteral("mainWindow.geometry");
     static constexpr QSize minimum{1200, 740};
+    // Room left for the desktop's title bar and borders around the window.
+    static constexpr QSize decorations{16, 48};
+    // `least` on a screen whose free area is `available`: on a small or
+    // scaled laptop screen (1366 × 768 less a panel, 1920 × 1080 at 150 %)
+    // it shrinks so that the desktop can fit the window, title bar and all,
+    // onto the screen rather than leave its bottom edge under it.
+    static QSize minimumOn(const QRect &available, QSize least = minimum);
 
     QJsonObject toJson() const;
     // None when the value is not an object with four whole numbers and a flag.
     static std::optional<WindowGeometry> fromJson(const QJsonValue &value);
     // `stored` fitted into `available` (the screen's free area) and grown to
-    // `minimum`; without a stored value, `fallback` centred where it fits.
+    // `minimumOn(available)`; without a stored value, `fallback` centred
+    // where it fits and at most the screen.
     static WindowGeometry restore(const std::optional<WindowGeometry> &stored, const QRect &available, QSize fallback,
                                   bool canPlace);
 };

@@ -10,8 +10,13 @@ ApplicationWindow {
     title: "Settings"
     width: 980
     height: 680
-    minimumWidth: 980
-    minimumHeight: 680
+    // At most the screen's free area, as the main window's.
+    minimumWidth: least.width
+    minimumHeight: least.height
+    readonly property size least: App.mainWindow.leastSize(Qt.rect(Screen.virtualX, Screen.virtualY,
+                                                                   Screen.desktopAvailableWidth,
+                                                                   Screen.desktopAvailableHeight),
+                                                           Qt.size(980, 680))
     visible: false
     color: Brand.bg
 

@@ -368,12 +368,21 @@ TEST(WindowGeometry, RestoreKeepsTheWindowOnTheScreenAndAtItsMinimum)
         {"second screen", stored({2000, 100, 1300, 800}), QRect(1920, 0, 2560, 1440), true, {2000, 100, 1300, 800}},
         {"no position (Wayland)", stored({1500, 100, 1300, 800}), screen, false, {310, 140, 1300, 800}},
         {"nothing saved", std::nullopt, screen, true, {240, 90, 1440, 900}},
-        {"small screen", stored({0, 0, 1300, 800}), QRect(0, 0, 1024, 700), true, {0, 0, 1200, 740}},
+        // A laptop screen smaller than the minimum (1920 × 1080 at 150 %,
+        // less a panel): the window fits it, and a first start too.
+        {"small screen", stored({0, 0, 1300, 800}), QRect(0, 32, 1280, 688), true, {0, 32, 1280, 688}},
+        {"small screen, too small", stored({0, 0, 300, 200}), QRect(0, 32, 1280, 688), true, {0, 32, 1200, 640}},
+        {"small screen, nothing saved", std::nullopt, QRect(0, 32, 1280, 688), true, {0, 32, 1280, 688}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WindowGeometry::restore(c.stored, c.available, QSize(1440, 900), c.canPlace).frame, c.frame);
     }
+    // The least size leaves the desktop room for a title bar on such a
+    // screen, and is the content's own wherever that fits.
+    EXPECT_EQ(WindowGeometry::minimumOn(QRect(0, 32, 1280, 688)), QSize(1200, 640));
+    EXPECT_EQ(WindowGeometry::minimumOn(QRect(0, 32, 1366, 736), QSize(980, 680)), QSize(980, 680));
+    EXPECT_EQ(WindowGeometry::minimumOn(screen), WindowGeometry::minimum);
     // Stored values that are not a geometry are ignored.
     for (const char *json : {R"({"x": 1, "y": 2, "width": 3})", R"({"x": 1, "y": 2, "width": 0, "height": 5,
         "maximized": false})",
