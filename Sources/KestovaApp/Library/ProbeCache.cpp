@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int formatVersion = 1;
+constexpr int formatVersion = 2;
 
 // A whole number stored as a JSON double: exact up to 2^53, which sizes
 // and times in milliseconds stay well below.
@@ -55,12 +55,13 @@ ProbeCache ProbeCache::decode(const QByteArray &bytes)
         const std::optional<qint64> width = wholeNumber(entry.value(QStringLiteral("width")));
         const std::optional<qint64> height = wholeNumber(entry.value(QStringLiteral("height")));
         const QJsonValue fps = entry.value(QStringLiteral("fps"));
+        const std::optional<qint64> turns = wholeNumber(entry.value(QStringLiteral("quarterTurns")));
         const QJsonValue duration = entry.value(QStringLiteral("duration"));
         const bool durationReads = duration.isNull() || (duration.isDouble() && std::isfinite(duration.toDouble()));
         // One entry that doesn't read means the file can't be trusted at all.
         if (path.isEmpty() || !size || !modified || !width || !height || *width < 0 || *height < 0 ||
             *width > INT_MAX || *height > INT_MAX || !fps.isDouble() || !std::isfinite(fps.toDouble()) ||
-            !durationReads)
+            !durationReads || !turns || *turns < 0 || *turns > 3)
             return ProbeCache();
         cache.m_entries.insert(
             path, Entry{.stamp = Stamp{.sizeBytes = *size, .modifiedMs = *modified},
@@ -68,7 +69,8 @@ ProbeCache ProbeCache::decode(const QByteArray &bytes)
                                                                           : std::optional<double>(duration.toDouble()),
                                             .width = int(*width),
                                             .height = int(*height),
-                                            .fps = fps.toDouble()}});
+                                            .fps = fps.toDouble(),
+                                            .quarterTurns = int(*turns)}});
     }
     return cache;
 }
@@ -88,6 +90,7 @@ QByteArray ProbeCache::encode() const
             {QStringLiteral("width"), entry.probe.width},
             {QStringLiteral("height"), entry.probe.height},
             {QStringLiteral("fps"), entry.probe.fps},
+            {QStringLiteral("quarterTurns"), entry.probe.quarterTurns},
         });
     }
     return KVSupport::JsonWriter::write(

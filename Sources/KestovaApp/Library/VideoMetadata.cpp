@@ -290,6 +290,7 @@ std::optional<VideoProbe> probe(const QString &videoPath)
         .width = size.width(),
         .height = size.height(),
         .fps = nominalFrameRate(video->stream),
+        .quarterTurns = uprightQuarterTurns(video->stream),
     };
 }
 

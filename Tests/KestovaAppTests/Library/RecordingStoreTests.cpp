@@ -398,6 +398,7 @@ TEST_F(RecordingStoreTest, ProbesAreKeptAcrossRunsWhileTheFileKeepsItsSizeAndTim
     file.close();
     ASSERT_EQ(cache.count("\"width\":320"), 3);
     cache.replace("\"width\":320", "\"width\":321");
+    cache.replace("\"quarterTurns\":0", "\"quarterTurns\":1");
     writeFile(cachePath, cache);
     ASSERT_TRUE(QFile::remove(inFolder(changed + QStringLiteral(".mp4"))));
     ASSERT_TRUE(MediaFixtures::video(inFolder(changed + QStringLiteral(".mp4")), 640, 360, 2));
@@ -408,6 +409,7 @@ TEST_F(RecordingStoreTest, ProbesAreKeptAcrossRunsWhileTheFileKeepsItsSizeAndTim
     // At once, with the list itself: no probe of libav was needed.
     ASSERT_TRUE(find(store.recordings(), kept) && find(store.recordings(), kept)->probe);
     EXPECT_EQ(find(store.recordings(), kept)->probe->width, 321);
+    EXPECT_EQ(find(store.recordings(), kept)->probe->quarterTurns, 1);
     EXPECT_FALSE(store.isProbing(kept));
     // The changed file is probed again, and the gone one leaves the cache.
     ASSERT_TRUE(waitFor([&] { return find(store.recordings(), changed)->probe.has_value(); }));
@@ -425,15 +427,22 @@ TEST_F(RecordingStoreTest, ADamagedProbeCacheIsRebuiltNotTrusted)
     const QString url = inFolder(stem + QStringLiteral(".mp4"));
     const QFileInfo info(url);
     // One good entry beside one that doesn't read: none is used.
-    const QByteArray entry = QStringLiteral(R"({"path": "%1", "size": %2, "modified": %3, "duration": 1, )"
-                                            R"("width": 999, "height": 999, "fps": 5})")
-                                 .arg(url)
-                                 .arg(info.size())
-                                 .arg(info.lastModified().toMSecsSinceEpoch())
-                                 .toUtf8();
-    for (const QByteArray &damaged : {QByteArray("{\"version\": 1, \"entries\": [") + entry + ", {\"path\": 3}]}",
-                                      QByteArray("{\"version\": 1, \"entries\": [") + entry,
-                                      QByteArray("{\"version\": 2, \"entries\": [") + entry + "]}"}) {
+    const auto entry = [&](const char *turns) {
+        return QStringLiteral(R"({"path": "%1", "size": %2, "modified": %3, "duration": 1, )"
+                              R"("width": 999, "height": 999, "fps": 5%4})")
+            .arg(url)
+            .arg(info.size())
+            .arg(info.lastModified().toMSecsSinceEpoch())
+            .arg(QLatin1String(turns))
+            .toUtf8();
+    };
+    const QByteArray good = entry(", \"quarterTurns\": 0");
+    for (const QByteArray &damaged : {QByteArray("{\"version\": 2, \"entries\": [") + good + ", {\"path\": 3}]}",
+                                      QByteArray("{\"version\": 2, \"entries\": [") + good,
+                                      QByteArray("{\"version\": 2, \"entries\": [") + entry(", \"quarterTurns\": 5") + "]}",
+                                      // An older program's cache, without the turn.
+                                      QByteArray("{\"version\": 1, \"entries\": [") + entry("") + "]}",
+                                      QByteArray("{\"version\": 3, \"entries\": [") + good + "]}"}) {
         SCOPED_TRACE(damaged.constData());
         writeFile(cachePath, damaged);
         RecordingStore store(recordings(), workspace(), thumbs(), state());

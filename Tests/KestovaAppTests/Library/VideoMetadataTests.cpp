@@ -60,6 +60,11 @@ TEST_F(VideoMetadataTest, ProbeReadsDurationSizeAndRateAndTurnsRotatedStreamsUpr
     ASSERT_TRUE(tall);
     EXPECT_EQ(tall->width, 1080);
     EXPECT_EQ(tall->height, 1920);
+    // The turn a player gives the decoded frames to show them so: three
+    // quarters clockwise for this tag, as ffmpeg shows it (the still's test
+    // below compares the two).
+    EXPECT_EQ(wide->quarterTurns, 0);
+    EXPECT_EQ(tall->quarterTurns, 3);
 }
 
 TEST_F(VideoMetadataTest, AudioOnlyAndMissingFilesGiveNoProbeAndNoStill)

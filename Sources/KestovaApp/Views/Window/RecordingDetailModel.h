@@ -121,6 +121,9 @@ class RecordingDetailModel : public QObject
     // The one player of the recording's source video: the "Source call"
     // tab, the transcript and the clip previews share it.
     Q_PROPERTY(PlayerController *player READ player NOTIFY playerChanged)
+    // The turn that stands the player's picture upright, as the video
+    // output takes it: degrees, clockwise.
+    Q_PROPERTY(int videoOrientation READ videoOrientation NOTIFY changed)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -258,6 +261,7 @@ public:
     TranscriptModel *transcript() const { return m_transcript.get(); }
     RunBannerModel *runBanner() const { return m_banner.get(); }
     PlayerController *player() const { return m_player.get(); }
+    int videoOrientation() const { return m_recording.probe ? m_recording.probe->quarterTurns * 90 : 0; }
 
     // ---- Actions ----
     Q_INVOKABLE void pickTab(const QString &tab);

@@ -26,6 +26,8 @@ Item {
     // shader rounds them, so that the software renderer draws the same).
     property color surroundColor: Brand.bg
     property bool fullScreen: false
+    // The turn that stands the picture upright (VideoOutput's orientation).
+    property int orientation: 0
 
     readonly property QtObject player: controller ? controller.player : null
     readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
@@ -83,6 +85,7 @@ Item {
             objectName: "videoOutput"
             anchors.fill: parent
             fillMode: VideoOutput.PreserveAspectFit
+            orientation: view.orientation
         }
 
         // A ring in the surrounding colour whose inner edge has the corner

@@ -88,6 +88,7 @@ ColumnLayout {
                     sourceComponent: PlayerView {
                         objectName: "player"
                         controller: root.detail.player
+                        orientation: root.detail.videoOrientation
                         controls: PlayerView.Floating
                         surroundColor: Brand.card
                     }

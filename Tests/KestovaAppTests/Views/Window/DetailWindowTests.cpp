@@ -5,6 +5,7 @@
 #include "Views/Window/DetailFixture.h"
 
 #include "Library/MediaFixtures.h"
+#include "Library/VideoMetadata.h"
 #include "QtPrinters.h"
 #include "Views/Brand/ViewImages.h"
 
@@ -166,6 +167,51 @@ TEST_F(DetailWindow, ThePlayerShowsTheCallBeforeItPlays)
     EXPECT_NE(detail->player()->player()->playbackState(), QMediaPlayer::PlayingState);
     EXPECT_EQ(detail->player()->player()->position(), 0);
     savePng(window, QStringLiteral("xvfb-detail-first-frame"));
+}
+
+
+// A phone's portrait video, its frames stored sideways with a display
+// rotation, stands upright in the player as ffmpeg (and the reels) show it.
+TEST_F(DetailWindow, APortraitPhoneVideoStandsUprightInThePlayer)
+{
+    const QString stem = QStringLiteral("2026-03-05_0900");
+    // Stored landscape, its left half white and its right half grey.
+    const QString stored = home.path(QStringLiteral("stored.mp4"));
+    ASSERT_TRUE(MediaFixtures::ffmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=gray:size=320x180:rate=5:duration=8,drawbox=x=0:y=0:w=160:h=180:color=white:t=fill"),
+         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("3")},
+        stored));
+    ASSERT_TRUE(MediaFixtures::rotated(stored, url(stem), 90));
+    const QString reference = home.path(QStringLiteral("reference.png"));
+    ASSERT_TRUE(MediaFixtures::ffmpeg({QStringLiteral("-i"), url(stem), QStringLiteral("-frames:v"), QStringLiteral("1")},
+                                      reference));
+    const QImage upright(reference);
+    ASSERT_EQ(upright.size(), QSize(180, 320));
+    const bool whiteOnTop = qGray(upright.pixel(90, 40)) > qGray(upright.pixel(90, 280));
+
+    Recording r = recording(stem);
+    r.fileSize = QFileInfo(url(stem)).size();
+    r.probe = VideoMetadata::probe(url(stem));
+    ASSERT_TRUE(r.probe);
+    list({r});
+    auto detail = pane(stem);
+    QQmlEngine engine;
+    ViewImages::install(engine, {.recordings = &store});
+    QQuickView window(&engine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
+    QQuickItem *player = find(window.rootObject(), QStringLiteral("player"));
+    ASSERT_TRUE(player);
+    // Above the player's bar: the picture's upper and lower parts in the
+    // middle, and beside it, where a standing picture leaves black.
+    const auto grey = [&](double x, double y) {
+        const QPointF at = player->mapToScene(QPointF(player->width() * x, player->height() * y));
+        return qGray(window.grabWindow().pixel(at.toPoint()));
+    };
+    EXPECT_TRUE(waitFor([&] { return grey(0.5, 0.2) > 100; })) << "the frame is drawn";
+    EXPECT_EQ(grey(0.5, 0.2) > grey(0.5, 0.65), whiteOnTop) << grey(0.5, 0.2) << " " << grey(0.5, 0.65);
+    EXPECT_TRUE(waitFor([&] { return grey(0.3, 0.4) < 40; })) << "narrower than the player: " << grey(0.3, 0.4);
+    savePng(window, QStringLiteral("xvfb-detail-portrait"));
 }
 
 } // namespace
