@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMediaPlayer>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSet>
@@ -55,9 +54,11 @@ protected:
         return nullptr;
     }
 
-    // The pane of `detail` in `window`, shown.
-    static void show(QQuickView &window, RecordingDetailModel *detail)
+    // The pane of `detail` in `window`, shown, its pictures served from the
+    // store.
+    void show(QQuickView &window, RecordingDetailModel *detail)
     {
+        ViewImages::install(*window.engine(), {.recordings = &store});
         window.setResizeMode(QQuickView::SizeRootObjectToView);
         window.setInitialProperties({{QStringLiteral("detail"), QVariant::fromValue(detail)}});
         window.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Window/RecordingDetail.qml")));
@@ -111,9 +112,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     ASSERT_TRUE(waitFor([&] { return detail->transcript()->lineCount() == 8; }));
     ASSERT_EQ(detail->tab(), DetailRules::Tab::Reels);
 
-    QQmlEngine engine;
-    ViewImages::install(engine, {.recordings = &store});
-    QQuickView window(&engine, nullptr);
+    QQuickView window;
     ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
     QTest::qWait(400);
     savePng(window, QStringLiteral("xvfb-detail-content"));
@@ -157,9 +156,7 @@ TEST_F(DetailWindow, ThePlayerShowsTheCallBeforeItPlays)
     auto detail = pane(stem);
     ASSERT_EQ(detail->tab(), DetailRules::Tab::Source);
 
-    QQmlEngine engine;
-    ViewImages::install(engine, {.recordings = &store});
-    QQuickView window(&engine, nullptr);
+    QQuickView window;
     ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
     QQuickItem *player = find(window.rootObject(), QStringLiteral("player"));
     ASSERT_TRUE(player);
@@ -168,7 +165,6 @@ TEST_F(DetailWindow, ThePlayerShowsTheCallBeforeItPlays)
     EXPECT_EQ(detail->player()->player()->position(), 0);
     savePng(window, QStringLiteral("xvfb-detail-first-frame"));
 }
-
 
 // A phone's portrait video, its frames stored sideways with a display
 // rotation, stands upright in the player as ffmpeg (and the reels) show it.
@@ -196,9 +192,7 @@ TEST_F(DetailWindow, APortraitPhoneVideoStandsUprightInThePlayer)
     ASSERT_TRUE(r.probe);
     list({r});
     auto detail = pane(stem);
-    QQmlEngine engine;
-    ViewImages::install(engine, {.recordings = &store});
-    QQuickView window(&engine, nullptr);
+    QQuickView window;
     ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
     QQuickItem *player = find(window.rootObject(), QStringLiteral("player"));
     ASSERT_TRUE(player);
