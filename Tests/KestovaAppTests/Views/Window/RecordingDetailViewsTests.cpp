@@ -15,6 +15,9 @@ using Kind = Recording::Status::Kind;
 // The detail pane's width in a window at its minimum width (1200), beside
 // the recordings rail (260) and its divider.
 constexpr int paneAtMinimum = 1200 - 260 - 1;
+// The same on a screen narrower than that minimum (1600 points at 150 %:
+// 1066 wide), where the window's least width is the screen's less its edges.
+constexpr int paneOnASmallScreen = 1066 - 16 - 260 - 1;
 
 QRectF rectIn(const QQuickItem *item, const QQuickItem *ancestor)
 {
@@ -263,30 +266,36 @@ TEST_F(RecordingDetailViewsTest, ALongTitleIsCutAndTheHeaderStaysInTheWindow)
     list({r});
     writeReel(stem, QStringLiteral("A_pricing.mp4"));
     auto detail = pane(stem);
-    QmlView view;
-    QQuickItem *pane = view.load(
-        QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
-        {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 740}},
-        paneAtMinimum);
-    ASSERT_TRUE(pane);
-    view.grab();
-    QQuickItem *shownTitle = view.find(QStringLiteral("title"));
-    EXPECT_TRUE(shownTitle->property("truncated").toBool());
-    // Everything of the header keeps its 24 points from the pane's edges;
-    // the title ends before the buttons begin.
-    const qreal right = paneAtMinimum - 24;
-    for (const char *name : {"rediscover", "discover", "moreIcon"}) {
-        QQuickItem *item = view.find(QString::fromLatin1(name));
-        ASSERT_TRUE(item) << name;
-        EXPECT_LE(rectIn(item, pane).right(), right + 0.5) << name;
-        EXPECT_GE(rectIn(item, pane).left(), rectIn(shownTitle, pane).right()) << name;
+    // At the window's least width, and at its least on a small screen.
+    for (const int width : {paneAtMinimum, paneOnASmallScreen}) {
+        SCOPED_TRACE(width);
+        detail->pickTab(QStringLiteral("reels"));
+        QmlView view;
+        QQuickItem *pane = view.load(
+            QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
+            {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 740}},
+            width);
+        ASSERT_TRUE(pane);
+        view.grab();
+        QQuickItem *shownTitle = view.find(QStringLiteral("title"));
+        EXPECT_TRUE(shownTitle->property("truncated").toBool());
+        // Everything of the header keeps its 24 points from the pane's edges;
+        // the title ends before the buttons begin.
+        const qreal right = width - 24;
+        for (const char *name : {"rediscover", "discover", "moreIcon"}) {
+            QQuickItem *item = view.find(QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name;
+            EXPECT_LE(rectIn(item, pane).right(), right + 0.5) << name;
+            EXPECT_GE(rectIn(item, pane).left(), rectIn(shownTitle, pane).right()) << name;
+        }
+        EXPECT_LE(rectIn(view.find(QStringLiteral("tabs")), pane).right(), right + 0.5);
+        if (width == paneAtMinimum)
+            view.savePng(QStringLiteral("detail-long-title"));
+        detail->pickTab(QStringLiteral("source"));
+        view.grab();
+        EXPECT_LE(rectIn(view.find(QStringLiteral("facts")), pane).right(), right + 0.5);
+        view.expectNoWarnings();
     }
-    EXPECT_LE(rectIn(view.find(QStringLiteral("tabs")), pane).right(), right + 0.5);
-    view.savePng(QStringLiteral("detail-long-title"));
-    detail->pickTab(QStringLiteral("source"));
-    view.grab();
-    EXPECT_LE(rectIn(view.find(QStringLiteral("facts")), pane).right(), right + 0.5);
-    view.expectNoWarnings();
 }
 
 TEST_F(RecordingDetailViewsTest, TheTabStripShowsThePanesTabAfterAClickAndAnAutomaticSwitch)
@@ -368,8 +377,9 @@ TEST_F(RecordingDetailViewsTest, TheFailedTranscriptionCardIsLaidOutAsDrawnAtEve
     auto detail = pane(stem);
     transcriber.transcribe(call, ws, {});
     ASSERT_TRUE(waitFor([&] { return transcriber.state(stem).kind == Transcriber::State::Kind::Failed; }));
-    // From the window's minimum width (the pane's content, less its padding) up.
-    for (const int width : {paneAtMinimum - 48, 1100, 1600}) {
+    // From the window's least width (the pane's content, less its padding)
+    // on a small screen up.
+    for (const int width : {paneOnASmallScreen - 48, paneAtMinimum - 48, 1100, 1600}) {
         SCOPED_TRACE(width);
         QmlView view;
         ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("TranscriptView"),
