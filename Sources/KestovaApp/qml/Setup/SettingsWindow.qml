@@ -8,9 +8,9 @@ ApplicationWindow {
 
     objectName: "settings"
     title: "Settings"
-    width: 980
-    height: 680
-    // At most the screen's free area, as the main window's.
+    // 980 × 680, at most the screen's free area (as the main window's).
+    width: least.width
+    height: least.height
     minimumWidth: least.width
     minimumHeight: least.height
     readonly property size least: App.mainWindow.leastSize(Qt.rect(Screen.virtualX, Screen.virtualY,
