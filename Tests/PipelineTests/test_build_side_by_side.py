@@ -16,17 +16,26 @@ def modules(workspace):
     return pipeline_modules(workspace)
 
 
-def moving_media(path: Path, seconds: float, sound: bool = True) -> Path:
-    """A picture that changes every frame (with a frame counter), with a
-    tone that rises through the recording unless without `sound`."""
+def moving_media(path: Path, seconds: float, sound: bool = True, key_every: int = 250) -> Path:
+    """A picture that changes every frame (with a frame counter), a key
+    frame every `key_every` frames (x264's longest by default), with a tone
+    that rises through the recording unless without `sound`."""
     path.parent.mkdir(parents=True, exist_ok=True)
     tone = ["-f", "lavfi", "-i", f"aevalsrc=sin(2*PI*(200+50*t)*t):s=48000:d={seconds}", "-c:a", "aac", "-ac", "1"]
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", f"testsrc2=size=320x180:rate=30:duration={seconds}",
                     *(tone if sound else []),
-                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", str(key_every),
                     "-shortest", str(path)], check=True)
     return path
+
+
+def key_frames(path: Path) -> list:
+    """The times of the video's key frames, in seconds."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                             "packet=pts_time,flags", "-of", "csv=p=0", str(path)],
+                            check=True, capture_output=True, text=True)
+    return [float(time) for time, flags in (line.split(",")[:2] for line in result.stdout.split()) if "K" in flags]
 
 
 def samples(path: Path) -> bytes:
@@ -54,19 +63,21 @@ def frame_count(path: Path) -> int:
     return int(result.stdout.strip())
 
 
-@pytest.mark.parametrize("segs, pieces, frames, sound", [
+@pytest.mark.parametrize("segs, pieces, frames, sound, key_every", [
     # Cuts too short to split, each a piece.
-    ([[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], lambda count: count == 3, 243, True),
+    ([[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], lambda count: count == 3, 243, True, 250),
     # One long cut, split in time; it starts between two frames of the
     # source, so a later piece must be shifted as one run shifts the cut.
-    ([[0.505, 11.205]], lambda count: count >= 2, 321, True),
-    # A recording without sound: the reel's sound is silence.
-    ([[0.505, 11.205]], lambda count: count >= 2, 321, False),
+    ([[0.505, 11.205]], lambda count: count >= 2, 321, True, 250),
+    # A recording without sound: the reel's sound is silence. Its key frames
+    # lie 1 s apart, so that later pieces start where they read from just
+    # after one.
+    ([[0.505, 11.205]], lambda count: count >= 2, 321, False, 30),
 ], ids=["three cuts", "one long cut", "without sound"])
 def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_script, modules, tmp_path, segs,
-                                                                   pieces, frames, sound):
+                                                                   pieces, frames, sound, key_every):
     # Cuts off the frame grid, motion and captions running across the joins.
-    source = moving_media(tmp_path / "media" / "moving.mp4", 12, sound)
+    source = moving_media(tmp_path / "media" / "moving.mp4", 12, sound, key_every)
     template = custom_template(workspace, 4, framing="inset",
                                motion={"punchIns": True, "punchStrength": 1.2, "pushIn": True, "blur": True,
                                        "dim": 0.2})
@@ -97,6 +108,22 @@ def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run
     psnr = subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-i", str(reel), "-i", str(one),
                            "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"], capture_output=True, text=True).stderr
     assert float(psnr.rsplit("min:", 1)[1].split()[0]) > 35, psnr
+
+
+def test_a_later_piece_reads_from_just_after_a_key_frame(workspace, modules, tmp_path):
+    # ffmpeg decodes a piece from the key frame before its read start: a
+    # piece's start moves to where that is its lead's first frame, instead
+    # of decoding up to 1 s of frames that the piece drops.
+    source = moving_media(tmp_path / "media" / "moving.mp4", 12, sound=False, key_every=30)
+    entry = {**ENTRY, "segs": [[0.505, 11.205]]}
+    job = make_job(workspace, source, {KEY: entry})
+    cut, _, build_py, _ = modules
+    plan = build_py.plan(job, tmp_path / "reel.mp4", STEM, "A", entry, cut.Source(source), tmp_path, workspace)
+    reads = [float(argv[argv.index("-ss") + 1]) for argv in plan.pieces]
+    keys = key_frames(source)
+    assert len(reads) >= 2
+    for read in reads[1:]:
+        assert 0 < read - max(key for key in keys if key <= read) <= 2 / 30, (reads, keys)
 
 
 @pytest.mark.parametrize("run", ["*piece-1.mp4*", "*sound.m4a*"], ids=["a cut", "the sound"])

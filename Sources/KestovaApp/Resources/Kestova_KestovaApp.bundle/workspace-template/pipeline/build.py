@@ -92,6 +92,11 @@ PIECE_SEEK_FRAMES = 2 * FPS
 # A piece that starts inside its cut reads from this much earlier, so that
 # the frames around its first one are there to choose from as in one run.
 PIECE_LEAD_US = 500_000
+# ffmpeg decodes a piece from the key frame before its read start: a piece's
+# start moves by up to this share of its frames to where it reads from just
+# after a key frame, instead of decoding up to a key frame interval of the
+# source's frames (seconds in a camera's or a phone's file) that it drops.
+PIECE_SNAP_SHARE = 0.2
 
 
 # Colours
@@ -739,38 +744,64 @@ def _spans(src: str, placed, bounds) -> list:
     expression that puts its frames in reel time, the reel's frames
     [first, last) it makes). A cut is split where that makes the reel sooner,
     its first piece seeking as one run seeks to the cut; a later piece seeks
-    a little before its first frame and is shifted by how far after the
-    cut's seek its first decoded frame lay (`_first_frame_after`), as one
-    run's PTS-STARTPTS shifts it. A cut whose first frame can't be found is
-    not split."""
+    a little before its first frame, just after a key frame where one lies
+    near (`_snapped`), and is shifted by how far after the cut's seek its
+    first decoded frame lay, as one run's PTS-STARTPTS shifts it. A cut whose
+    first frame can't be found is not split."""
     frames = [bounds[i + 1] - bounds[i] for i in range(len(placed))]
-    delays = {}
+    scans = {}
     while True:
-        split = _split(frames, _slots(), {i for i, delay in delays.items() if delay is None})
-        unknown = [i for i in range(len(placed)) if split[i] > 1 and i not in delays]
+        split = _split(frames, _slots(), {i for i, scan in scans.items() if scan is None})
+        unknown = [i for i in range(len(placed)) if split[i] > 1 and i not in scans]
         if not unknown:
             break
         for i in unknown:
-            delays[i] = _first_frame_after(src, f"{placed[i][0]:.3f}")
+            start, end, _ = placed[i]
+            scans[i] = _scan_cut(src, f"{start:.3f}", f"{end - start:.3f}")
     spans = []
     for i, (start, end, offset) in enumerate(placed):
         seek, length = f"{start:.3f}", f"{end - start:.3f}"
         if split[i] == 1:
             spans.append(((seek, length), f"PTS-STARTPTS+{offset:.6f}/TB", (bounds[i], bounds[i + 1])))
             continue
+        delay, keys_us = scans[i]
         seek_us = round(float(seek) * 1e6)
         edges = [bounds[i] + frames[i] * j // split[i] for j in range(split[i] + 1)]
+        reach = round(frames[i] / split[i] * PIECE_SNAP_SHARE)
+        edges[1:-1] = [_snapped(edge, reach, offset, keys_us) for edge in edges[1:-1]]
         for first, last in zip(edges, edges[1:]):
             if first == bounds[i]:
                 read_from, timing = 0, f"PTS-STARTPTS+{offset:.6f}/TB"
             else:
-                read_from = max(0, round((first / FPS - offset) * 1e6) - PIECE_LEAD_US)
-                timing = f"PTS{offset + read_from / 1e6 - delays[i]:+.6f}/TB"
+                read_from = _read_from_us(first, offset)
+                timing = f"PTS{offset + read_from / 1e6 - delay:+.6f}/TB"
             # Past the piece's last frame by the lead: what the input holds
             # beyond the cut lies after it in reel time and is cut off there.
             upto_us = round((last / FPS - offset) * 1e6) + PIECE_LEAD_US
             spans.append(((_seconds(seek_us + read_from), _seconds(upto_us - read_from)), timing, (first, last)))
     return spans
+
+
+def _read_from_us(first: int, offset: float) -> int:
+    """Where in its cut (microseconds after the cut's seek) the piece that
+    starts at the reel's frame `first` reads from: the lead before it."""
+    return max(0, round((first / FPS - offset) * 1e6) - PIECE_LEAD_US)
+
+
+def _snapped(edge: int, reach: int, offset: float, keys_us) -> int:
+    """The piece start nearest `edge`, at most `reach` frames away, whose
+    read start lies just after a key frame of `keys_us` (microseconds after
+    the cut's seek): at least a millisecond after it, so that the seek, in
+    the stream's time base, can't land on the key frame before; `edge` when
+    none lies that near."""
+    near = []
+    for key in keys_us:
+        first = math.ceil(((key + PIECE_LEAD_US) / 1e6 + offset) * FPS)
+        while _read_from_us(first, offset) < key + 1000:
+            first += 1
+        if abs(first - edge) <= reach:
+            near.append(first)
+    return min(near, key=lambda first: abs(first - edge), default=edge)
 
 
 def _split(frames: list, slots: int, whole: set) -> list:
@@ -802,15 +833,39 @@ def _finish(frames: list, split: list, slots: int) -> float:
     return max(ends)
 
 
-def _first_frame_after(src: str, seek: str):
-    """How far after `seek` (seconds) lies the first frame that ffmpeg,
-    seeking there, decodes; None when it finds none."""
-    result = cut.run_child([cut.ffmpeg(), "-hide_banner", "-nostdin", "-ss", seek, "-i", src, "-map", "0:v:0",
-                            "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"],
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                           errors="replace")
-    found = re.search(r"pts_time:\s*(-?[0-9.]+(?:e-?[0-9]+)?)", result.stderr)
-    return float(found.group(1)) if result.returncode == 0 and found else None
+def _scan_cut(src: str, seek: str, length: str):
+    """What a cut's pieces need of the source: how far after `seek`
+    (seconds) lies the first frame that ffmpeg, seeking there, decodes, and
+    the key frames of the cut's `length` (microseconds after `seek`, on the
+    same time line) from the packets' flags, read without decoding; None
+    when no frame is found."""
+    first = cut.run_child([cut.ffmpeg(), "-hide_banner", "-nostdin", "-threads", "1", "-ss", seek, "-i", src,
+                           "-map", "0:v:0", "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"],
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          errors="replace")
+    found = re.search(r"pts_time:\s*(-?[0-9.]+(?:e-?[0-9]+)?)", first.stderr)
+    if first.returncode != 0 or not found:
+        return None
+    packets = cut.run_child([cut.ffmpeg(), "-hide_banner", "-nostdin", "-loglevel", "error", "-ss", seek, "-t", length,
+                             "-i", src, "-map", "0:v:0", "-c", "copy", "-f", "framecrc", "-"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            errors="replace")
+    return float(found.group(1)), _key_frames_us(packets.stdout) if packets.returncode == 0 else []
+
+
+def _key_frames_us(framecrc: str) -> list:
+    """The key frames' times in microseconds in ffmpeg's framecrc listing:
+    its lines of packets without flags other than a key frame's ("F=")."""
+    base = re.search(r"^#tb 0: (\d+)/(\d+)$", framecrc, re.MULTILINE)
+    if not base:
+        return []
+    numerator, denominator = int(base.group(1)), int(base.group(2))
+    keys = []
+    for line in framecrc.splitlines():
+        fields = [field.strip() for field in line.split(",")]
+        if len(fields) == 6 and fields[0] == "0" and fields[2].lstrip("-").isdigit():
+            keys.append(int(fields[2]) * numerator * 1_000_000 // denominator)
+    return keys
 
 
 def _seconds(microseconds: int) -> str:
