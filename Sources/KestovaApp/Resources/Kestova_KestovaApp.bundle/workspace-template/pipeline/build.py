@@ -885,7 +885,11 @@ def _piece(src: str, read, timing: str, frames, framing: str, motion: list, capt
             f"tpad=stop=-1:stop_mode=clone,trim=end_frame={last - first}[vc]")
     tail = ",".join(motion + timeline + [captions, "setpts=N/(" + str(FPS) + "*TB)", "format=yuv420p"])
     graph = f"{head};{framing};[vf]{tail}[vout]"
-    return (_ffmpeg() + ["-ss", read[0], "-t", read[1], "-i", src,
+    # The pieces share the cores: each decodes and filters on its own one
+    # thread, the cores' share of its encoder's threads beside it, instead
+    # of each starting a thread for every core in its decoder and its
+    # filters as well, to wait on each other and on the other pieces'.
+    return (_ffmpeg() + ["-filter_complex_threads", "1", "-threads", "1", "-ss", read[0], "-t", read[1], "-i", src,
                          "-filter_complex", graph, "-map", "[vout]", *threads, *VIDEO_CODEC, "-an", "-f", "mp4",
                          f"piece-{index}.mp4"])
 
