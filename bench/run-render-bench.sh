@@ -1,9 +1,9 @@
 #!/bin/bash
-# build.py's wall time for busy 30-second reels against independent,
+# build.py's wall time and CPU for busy 30-second reels against independent,
 # hand-written ffmpeg commands for the same output, in interleaved rounds
-# (bench/pairs.py).
+# (bench/pairs.py, bench/verdicts.py).
 #
-#   bench/run-render-bench.sh [rounds]
+#   bench/run-render-bench.sh [least rounds] [most rounds]
 #
 # Renders two 30-second reels from a 60-second 1080p recording with a busy
 # look (inset framing over a blurred fill, karaoke captions word by word,
@@ -20,29 +20,38 @@
 #     encoded beside them as build.py encodes it, and joined (the least a
 #     reel made in pieces can cost);
 #   one run: the whole graph in one ffmpeg process, as build.py rendered
-#     every reel before (the figure the goal is set against).
+#     every reel before (the figures the goals are set against).
 # Each round times build.py and the baselines (wall and CPU of all their
-# processes); default 5 rounds. Goals, for each reel: build.py's wall time
-# <= 0.85 × the one run's, <= 0.91 × the pipe's (the pipe takes about 0.93
-# of the one run) and <= 1.25 × the floor in pieces. It fails when build.py
-# renders a reel on one timeline again, or when its pieces stop running side
-# by side or stop sharing the cores evenly; the check after the rounds fails
-# when a reel stops matching the pipe's in streams or look.
+# processes), at least 9 rounds (default) and, while a goal's verdict is
+# still open, up to 21 (bench/verdicts.py). Goals, for each reel: build.py's
+# wall time <= 0.85 × the one run's and <= 0.91 × the pipe's (the pipe takes
+# about 0.93 of the one run), and its CPU <= 1.10 × the one run's (on a
+# laptop CPU is battery). Against the floor in pieces the ratio is shown
+# without a goal, beside the filter graph's own cost (timed once, apart)
+# against the floor's encode: what a reel made in pieces can't leave out. It
+# fails when build.py renders a reel on one timeline again, when its pieces
+# stop running side by side or stop sharing the cores evenly, or when they
+# cost more than one run's work: frames decoded and dropped, threads fighting
+# over the cores. The check after the rounds fails when a reel stops matching
+# the pipe's in streams or look.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 template="$(dirname "$here")/Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle/workspace-template"
-rounds=${1:-5}
+least=${1:-9}
+most=${2:-21}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-/usr/bin/python3 - "$template" "$work" "$rounds" "$here" <<'PYTHON'
-import json, os, shlex, shutil, subprocess, sys
+/usr/bin/python3 - "$template" "$work" "$least" "$most" "$here" <<'PYTHON'
+import json, os, shlex, shutil, statistics, subprocess, sys
 from pathlib import Path
 
-template, work, rounds, here = Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3]), Path(sys.argv[4])
+template, work, least, most, here = (Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]),
+                                     Path(sys.argv[5]))
 sys.path.insert(0, str(here))
 import pairs  # noqa: E402
+import verdicts  # noqa: E402
 
 ws = work / "workspace"
 shutil.copytree(template, ws, ignore=shutil.ignore_patterns("__pycache__"))
@@ -126,6 +135,7 @@ def baselines(folder, cuts):
     stage_three = (f"{ffmpeg} {raw} -i - {inputs} -filter_complex {joined_sound} -map 0:v "
                    f"-map '[aout]' {encode} pipe.mp4")
     pipe = f"set -o pipefail; {stage_one} | {stage_two} | {stage_three}"
+    graph = f"set -o pipefail; {stage_one} | {stage_two} >/dev/null"
     whole = "".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];[{i}:a]asetpts=PTS-STARTPTS[a{i}];" for i in range(n))
     whole += ("".join(f"[v{i}][a{i}]" for i in range(n)) + f"concat=n={n}:v=1:a=1[vcat][acat];[vcat]"
               + framing[1:] + "[vf];[vf]" + motion + "[vout];[acat]pan=stereo|c0=c0|c1=c0,aresample=48000[aout]")
@@ -148,7 +158,7 @@ def baselines(folder, cuts):
     in_pieces = (f"({in_pieces} & for job in $(jobs -p); do wait $job || exit 1; done) && "
                  f"{ffmpeg} -f concat -i parts.txt -i sound.m4a -map 0:v -map 1:a -c copy -movflags +faststart "
                  f"-f mp4 pieces.mp4")
-    return pipe, floor, in_pieces, one_run
+    return pipe, floor, in_pieces, one_run, graph
 
 
 def in_folder(folder, command):
@@ -161,6 +171,7 @@ def streams(path):
                            "-of", "compact", str(path)], capture_output=True, text=True, check=True).stdout
 
 
+goals = {("wall", "one run"): 0.85, ("wall", "pipe"): 0.91, ("cpu", "one run"): 1.10}
 missed = []
 for clip_id, key, cuts in reels:
     # The captions are the reel's content, not its plan: build.py writes
@@ -170,16 +181,23 @@ for clip_id, key, cuts in reels:
     entry = {**look, "segs": [[start, start + length] for start, length in cuts]}
     pieces = len(build.plan(job, work / "unused.mp4", stem, clip_id, entry, cut.Source(job / "src.mp4"), folder,
                             ws).pieces)
-    pipe, floor, in_pieces, one_run = baselines(folder, cuts)
+    pipe, floor, in_pieces, one_run, graph = baselines(folder, cuts)
     ours = pairs.shell(f"cd {shlex.quote(str(ws))} && /usr/bin/nice -n 15 pipeline/venv/bin/python "
                        f"pipeline/build.py jobs/{stem} output/{stem}/ {clip_id.lower()} >/dev/null")
-    result = pairs.Pairs("build.py", "one run", "pipe", "floor", "floor in pieces").run(
-        rounds, ours, in_folder(folder, one_run), in_folder(folder, pipe), in_folder(folder, floor),
-        in_folder(folder, in_pieces))
-    missed += pairs.report(result, {("wall", "one run"): 0.85, ("wall", "pipe"): 0.91,
-                                    ("wall", "floor in pieces"): 1.25},
+    result = verdicts.run(pairs.Pairs("build.py", "one run", "pipe", "floor", "floor in pieces"),
+                          [ours, in_folder(folder, one_run), in_folder(folder, pipe), in_folder(folder, floor),
+                           in_folder(folder, in_pieces)], goals, least, most)
+    missed += pairs.report(result, goals,
                            f"{key}: 30 s reel of {len(cuts)} cut(s) in {pieces} piece(s), {slots} at once, "
                            f"preset medium, CRF 20 (seconds)")
+    verdicts.report(result, goals)
+    # What the floor in pieces leaves out: the graph (decode, framing,
+    # motion, captions) of the whole reel, one run to nothing, against the
+    # encode of its frames.
+    graph_cpu = pairs.measure(in_folder(folder, graph))["cpu"]
+    floor_cpu = statistics.median(run["cpu"] for run in result.figures[3])
+    print(f"{key}: build.py / floor in pieces, wall {statistics.median(result.ratios('wall', 4)):.3f} (no goal); "
+          f"the graph alone {graph_cpu:.1f} CPU-s, {graph_cpu / floor_cpu:.2f} × the encode's {floor_cpu:.1f}")
     # The same reel either way: size, codec, length, frames and sound,
     reel = out / f"{key}.mp4"
     if streams(reel) != streams(folder / "pipe.mp4"):
