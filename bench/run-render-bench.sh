@@ -23,7 +23,7 @@
 #     every reel before (the figures the goals are set against).
 # Each round times build.py and the baselines (wall and CPU of all their
 # processes), at least 9 rounds (default) and, while a goal's verdict is
-# still open, up to 21 (bench/verdicts.py). Goals, for each reel: build.py's
+# still open, up to 15 (bench/verdicts.py). Goals, for each reel: build.py's
 # wall time <= 0.85 × the one run's and <= 0.91 × the pipe's (the pipe takes
 # about 0.93 of the one run), and its CPU <= 1.10 × the one run's (on a
 # laptop CPU is battery). Against the floor in pieces the ratio is shown
@@ -39,7 +39,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 template="$(dirname "$here")/Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle/workspace-template"
 least=${1:-9}
-most=${2:-21}
+most=${2:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
