@@ -7,8 +7,9 @@
 //                   (the selected recording's pane, player and stills in
 //                   place, nothing left to draw for a while);
 //   "peak_kb <KiB>" the peak resident memory by then;
-// then ends the program. run-startup-bench.sh times both from exec against
-// PlainQuickStartup, a program that links only Qt Quick.
+// then ends the program (FrameWatch.h). run-startup-bench.sh times them from
+// exec against PlainQuickStartup, a program that links only Qt Quick, and
+// PlainPlayerStartup, which also shows a list and a paused player.
 //
 //   StartupBench           start and report
 //   StartupBench prepare   (the home of a daily user: the wizard finished,
@@ -17,6 +18,7 @@
 #include "App/Entry.h"
 #include "Library/RecordingStore.h"
 
+#include "FrameWatch.h"
 #include "State/Workspace.h"
 #include "UserDefaults.h"
 
@@ -28,43 +30,16 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(KestovaPlugin)
 
 namespace {
-
-// Quiet this long after a frame, the window counts as settled.
-constexpr int quietMs = 1500;
-// A window that never settles (an endless animation) ends the run.
-constexpr int giveUpMs = 30000;
-
-qint64 realtimeNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-// The process's peak resident memory so far (VmHWM), in KiB.
-long long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Watches the first main window the shell shows.
 class Watch : public QObject
@@ -73,7 +48,7 @@ public:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *window = qobject_cast<QQuickWindow *>(object);
-        if (window && !m_window && event->type() == QEvent::Show)
+        if (window && !m_watched && event->type() == QEvent::Show)
             watch(window);
         return false;
     }
@@ -81,15 +56,9 @@ public:
 private:
     void watch(QQuickWindow *window)
     {
-        m_window = window;
+        m_watched = true;
         // The frame that counts shows the recordings, not the window before
-        // the folder's first scan has listed them. A frame counts when its
-        // scene was synchronised after that (the main thread is blocked
-        // during that step).
-        auto listed = std::make_shared<std::atomic<bool>>(false);
-        auto synced = std::make_shared<std::atomic<bool>>(false);
-        auto lastSwap = std::make_shared<std::atomic<qint64>>(0);
-        auto reported = std::make_shared<std::atomic<bool>>(false);
+        // the folder's first scan has listed them.
         const int appType = qmlTypeId("Kestova", 1, 0, "App");
         QQmlEngine *engine = qmlEngine(window);
         auto *context = engine ? engine->singletonInstance<AppContext *>(appType) : nullptr;
@@ -98,44 +67,14 @@ private:
             QCoreApplication::exit(1);
             return;
         }
+        auto listed = std::make_shared<std::atomic<bool>>(false);
         const auto check = [listed, context] { *listed = !context->store().recordings().isEmpty(); };
         check();
         connect(&context->store(), &RecordingStore::recordingsChanged, this, check);
-        connect(
-            window, &QQuickWindow::beforeSynchronizing, window, [listed, synced] { *synced = listed->load(); },
-            Qt::DirectConnection);
-        connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [synced, reported, lastSwap] {
-                if (!synced->load())
-                    return;
-                const qint64 now = realtimeNs();
-                *lastSwap = now;
-                if (!reported->exchange(true)) {
-                    std::printf("frame %lld\n", static_cast<long long>(now));
-                    std::fflush(stdout);
-                }
-            },
-            Qt::DirectConnection);
-        // Settled: no swap for `quietMs` after the first counted frame.
-        auto *poll = new QTimer(this);
-        auto started = std::make_shared<qint64>(realtimeNs());
-        connect(poll, &QTimer::timeout, this, [lastSwap, started] {
-            const qint64 last = lastSwap->load();
-            const qint64 now = realtimeNs();
-            if (last != 0 && now - last > qint64(quietMs) * 1000000) {
-                std::printf("settled %lld\npeak_kb %lld\n", static_cast<long long>(last), peakKb());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            } else if (now - *started > qint64(giveUpMs) * 1000000) {
-                std::fprintf(stderr, "the window never settled\n");
-                QCoreApplication::exit(1);
-            }
-        });
-        poll->start(50);
+        new FrameWatch(window, FrameWatch::Until::settled, listed);
     }
 
-    QQuickWindow *m_window = nullptr;
+    bool m_watched = false;
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)

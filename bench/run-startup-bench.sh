@@ -1,8 +1,8 @@
 #!/bin/bash
-# Start-up of the program's window against a plain Qt Quick program, in
-# interleaved pairs on one Xvfb display (bench/pairs.py).
+# Start-up of the program's window against plain Qt Quick programs, in
+# interleaved rounds on one Xvfb display (bench/pairs.py, bench/verdicts.py).
 #
-#   bench/run-startup-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [pairs]
+#   bench/run-startup-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [least rounds] [most rounds]
 #
 # Measured: StartupBench, which is `kestova`'s own entry (D-Bus name, data
 # folder migration, fonts, composition root, window) with a watch on its
@@ -10,27 +10,33 @@
 # recordings folder of 20 short recordings in the private home of a daily
 # user (the wizard finished, the workspace set up, every recording
 # transcribed: `StartupBench prepare`), in a session with its own bus as a
-# desktop has. Two figures, each
-# from just before exec: the first frame that shows the recordings, and the
-# settled window (the last frame before it stays quiet: pane, player and
-# stills in place).
-# Baseline: PlainQuickStartup, a separate program that links only Qt Quick
-# and shows a window of the same size; both figures are its first frame.
-# Goals: first frame <= 1.8 × the plain program's, settled <= 2.2 ×. It
-# fails when the program's start grows: more libraries or QML before the
-# first frame, work moved in front of it, a list that keeps redrawing.
+# desktop has. Two figures, each from just before exec: the first frame that
+# shows the recordings, and the settled window (the last frame before it
+# stays quiet: pane, player and stills in place).
+# Baselines, programs that link only Qt: PlainQuickStartup shows a window of
+# the same size (its first frame); PlainPlayerStartup shows what the settled
+# window shows in its simplest form, a list of 20 rows and a paused player
+# standing on the first frame of the recordings' own clip (its settled
+# frame).
+# Goals: first frame <= 1.8 × the plain program's, settled <= 1.4 × the
+# plain list and player's. It fails when the program's start grows: more
+# libraries or QML before the first frame, work moved in front of it, a pane
+# that costs more to make and draw, a list that keeps redrawing.
 # Then the same program over 1,000 recordings of 1280 × 720 against 20 of
 # them. Goals: peak memory <= 1.25 ×, CPU <= 1.5 ×, settled <= 1.2 ×. It
 # fails when the start's cost grows with the library: every recording
 # probed or its still decoded at every start.
+# Each part runs at least 15 rounds (default) and, while a goal's verdict is
+# still open, up to 31 (bench/verdicts.py).
 # Last, the program left idle, window open and in the background: at most 3
 # wake-ups a second on its main thread, 12 in all (see `idle` below).
 set -euo pipefail
 
 build=${1:?build folder}
-pairs=${2:-7}
+least=${2:-15}
+most=${3:-31}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-cmake --build "$build" --target StartupBench PlainQuickStartup >/dev/null
+cmake --build "$build" --target StartupBench PlainQuickStartup PlainPlayerStartup >/dev/null
 work=$(mktemp -d)
 xvfb_pid=""
 bus_pid=""
@@ -115,17 +121,38 @@ for prepared in "$home" "$work/home20" "$work/home1000"; do
 done
 
 status=0
-"$here/pairs.py" --pairs "$pairs" --warm-up --title "start-up, $pairs pairs (seconds from exec)" \
-    --label-a kestova --label-b plain --goal 'first_frame<=1.8' --goal 'settled<=2.2' \
-    -- "timed '$work/bin/StartupBench'" "timed '$build/bench/PlainQuickStartup'" || status=1
+/usr/bin/python3 - "$here" "$least" "$most" "$work" "$build" <<'PYTHON' || status=1
+import sys
+
+here, least, most, work, build = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+sys.path.insert(0, here)
+import pairs  # noqa: E402
+import verdicts  # noqa: E402
+
+missed = []
+# The first frame against the plain window's, the settled window against
+# the plain list and player's (seconds from exec).
+goals = {("first_frame", "plain"): 1.8, ("settled", "plain list and player"): 1.4}
+result = verdicts.run(pairs.Pairs("kestova", "plain", "plain list and player"),
+                      [pairs.shell(f"timed '{work}/bin/StartupBench'"),
+                       pairs.shell(f"timed '{build}/bench/PlainQuickStartup'"),
+                       pairs.shell(f"timed '{build}/bench/PlainPlayerStartup' '{work}/clip.mp4'")],
+                      goals, least, most, warm_up=True)
+missed += pairs.report(result, goals, "start-up (seconds from exec)")
+verdicts.report(result, goals)
 
 # A large library costs what the window shows: 1,000 recordings against 20,
 # both of 1280 × 720, warm (the warm-up run makes the stills and keeps the
 # probes). Peak memory in KiB, CPU and wall in seconds.
-"$here/pairs.py" --pairs "$pairs" --warm-up --title "1,000 recordings against 20, $pairs pairs" \
-    --label-a 1000 --label-b 20 --goal 'peak_memory<=1.25' --goal 'cpu<=1.5' --goal 'settled<=1.2' \
-    -- "home='$work/home1000' timed '$work/bin/StartupBench'" "home='$work/home20' timed '$work/bin/StartupBench'" ||
-    status=1
+goals = {"peak_memory": 1.25, "cpu": 1.5, "settled": 1.2}
+result = verdicts.run(pairs.Pairs("1000", "20"),
+                      [pairs.shell(f"home='{work}/home1000' timed '{work}/bin/StartupBench'"),
+                       pairs.shell(f"home='{work}/home20' timed '{work}/bin/StartupBench'")],
+                      goals, least, most, warm_up=True)
+missed += pairs.report(result, goals, "1,000 recordings against 20")
+verdicts.report(result, goals)
+sys.exit(1 if missed else 0)
+PYTHON
 
 # Idle: the program left alone after its start, once with its window open
 # and still and once started in the background (no window), the wake-ups
