@@ -18,9 +18,13 @@
 // another writer instead of the entries that writer changed, when it encodes
 // every entry again instead of copying the unchanged ones, or when it copies
 // or compares the whole ledger entry by entry on the way.
+// A size runs at least `least` rounds and goes on while a goal's verdict is
+// open, up to `most`: a verdict is decided when the 95 % bounds of its median
+// ratio lie on one side of the goal (as bench/verdicts.py decides), so that
+// a run again at the same load gives the same verdict.
 //
-// Usage: LedgerMutateBench [rounds]   (default 11; the first round of each
-// size is a warm-up and not counted)
+// Usage: LedgerMutateBench [least rounds] [most rounds]   (default 15 and
+// 41; the first round of each size is a warm-up and not counted)
 
 #include "Ledger/LedgerFile.h"
 
@@ -33,10 +37,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +88,11 @@ double millisecondsOf(const std::function<void()> &work)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The goals: a warm change at most 1.5 × the write floor, a change after
+// another writer at most 0.5 × decoding and encoding all.
+constexpr double warmGoal = 1.5;
+constexpr double afterGoal = 0.5;
+
 struct Spread
 {
     double median = 0, lowest = 0, highest = 0;
@@ -95,6 +106,31 @@ Spread spread(std::vector<double> values)
     return {.median = median, .lowest = values.front(), .highest = values.back()};
 }
 
+// The 95 % bounds of the median of `values`, from the sign test: the k-th
+// lowest and k-th highest, k the largest with P(Binomial(n, 1/2) < k) at
+// most 2.5 % (the lowest and highest of fewer than 6 values).
+std::pair<double, double> medianBounds(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    size_t k = 0;
+    double tail = 0, term = std::pow(0.5, double(n)); // P(X = k), from k = 0
+    while (k < n / 2 && tail + term <= 0.025) {
+        tail += term;
+        term = term * double(n - k) / double(k + 1);
+        ++k;
+    }
+    k = std::max<size_t>(k, 1);
+    return {values[k - 1], values[n - k]};
+}
+
+// Whether the bounds of the median of `ratios` leave `goal` on one side.
+bool decided(const std::vector<double> &ratios, double goal)
+{
+    const auto [low, high] = medianBounds(ratios);
+    return goal < low || high < goal;
+}
+
 double loadNow()
 {
     double load[1] = {};
@@ -104,7 +140,7 @@ double loadNow()
 
 // One size: every case once a round, the order turning; true when a case
 // failed to do its work.
-bool measure(int entries, int rounds, GoalReporter &reporter)
+bool measure(int entries, int least, int most, GoalReporter &reporter)
 {
     QTemporaryDir dir;
     const QString root = fillLedger(dir, entries);
@@ -152,7 +188,10 @@ bool measure(int entries, int rounds, GoalReporter &reporter)
     std::vector<double> times[caseCount];
     std::vector<double> warmRatios, afterRatios;
     const double loadBefore = loadNow();
-    for (int round = 0; round <= rounds; ++round) {
+    int rounds = 0;
+    for (int round = 0;
+         round <= least || (round <= most && !(decided(warmRatios, warmGoal) && decided(afterRatios, afterGoal)));
+         ++round) {
         double took[caseCount] = {};
         for (int step = 0; step < caseCount; ++step) {
             const int which = (step + round) % caseCount;
@@ -195,6 +234,7 @@ bool measure(int entries, int rounds, GoalReporter &reporter)
             times[which].push_back(took[which]);
         warmRatios.push_back(took[warm] / took[writeFloor]);
         afterRatios.push_back(took[afterAnother] / took[decodeEncodeAll]);
+        rounds = round;
     }
     const double loadAfter = loadNow();
 
@@ -205,11 +245,18 @@ bool measure(int entries, int rounds, GoalReporter &reporter)
         std::printf("  %-28s median %8.2f ms  (%.2f–%.2f)\n", names[which], s.median, s.lowest, s.highest);
     }
     const Spread w = spread(warmRatios), a = spread(afterRatios);
+    const auto printBounds = [](const std::vector<double> &ratios, double goal) {
+        const auto [low, high] = medianBounds(ratios);
+        std::printf("    95 %% bounds of the median %.2f–%.2f: %s\n", low, high,
+                    decided(ratios, goal) ? "decided" : "UNDECIDED, within the noise of the goal");
+    };
     std::printf("  warm change / write floor: %.2f× (%.2f–%.2f)\n", w.median, w.lowest, w.highest);
+    printBounds(warmRatios, warmGoal);
     std::printf("  after another writer / decode and encode all: %.2f× (%.2f–%.2f)\n", a.median, a.lowest, a.highest);
+    printBounds(afterRatios, afterGoal);
     const std::string size = std::to_string(entries) + " entries: ";
-    reporter.hold(size + "warm change / write floor", w.median, 1.5, "x");
-    reporter.hold(size + "after another writer / decode and encode all", a.median, 0.5, "x");
+    reporter.hold(size + "warm change / write floor", w.median, warmGoal, "x");
+    reporter.hold(size + "after another writer / decode and encode all", a.median, afterGoal, "x");
     return failed;
 }
 
@@ -218,11 +265,12 @@ bool measure(int entries, int rounds, GoalReporter &reporter)
 // Exits 1 when a median ratio misses its goal or a case fails.
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int least = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int most = argc > 2 ? std::max(least, std::atoi(argv[2])) : std::max(least, 41);
     GoalReporter reporter;
     bool failed = false;
     for (const int entries : {10000, 100000})
-        failed = measure(entries, rounds, reporter) || failed;
+        failed = measure(entries, least, most, reporter) || failed;
     const int verdict = reporter.verdict();
     return failed ? 1 : verdict;
 }
