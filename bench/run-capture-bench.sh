@@ -1,8 +1,8 @@
 #!/bin/bash
 # Capture and remux against the ffmpeg program, whole process against whole
-# process, in interleaved pairs (bench/pairs.py).
+# process, in interleaved pairs (bench/pairs.py, bench/verdicts.py).
 #
-#   bench/run-capture-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [pairs] [seconds]
+#   bench/run-capture-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [least] [most] [seconds]
 #
 # Capture: CPU seconds to record <seconds> (default 20) of what a 1080p
 # webcam sends, MJPEG frames (4:2:2, about 100 kB each, made once per run)
@@ -24,11 +24,14 @@
 # a hardware encoder on one side, a scaler that resizes or a slower
 # conversion, frames decoded twice, a remux that stops syncing or reads the
 # file again, a capture that encodes more slowly or drops frames.
+# Each part runs at least 9 pairs (default) and, while its verdict is still
+# open, up to 21.
 set -euo pipefail
 
 build=${1:?build folder}
-pairs=${2:-7}
-seconds=${3:-20}
+least=${2:-9}
+most=${3:-21}
+seconds=${4:-20}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 tool="$build/bench/CaptureBench"
 cmake --build "$build" --target CaptureBench >/dev/null
@@ -58,11 +61,27 @@ export -f ours_capture ffmpeg_capture
 # clearing its pages (the encoder's ~0.5 GB: about a second of CPU on a
 # virtual machine); the process right after it reuses them.
 status=0
-"$here/pairs.py" --pairs "$pairs" --title "capture of $seconds s 1080p30, ours / ffmpeg" \
-    --goal 'cpu<=1.03' --label-a ours --label-b ffmpeg \
-    --before-a 'ours_capture 3 "$work/warm.mov" >/dev/null 2>&1 || true' \
-    --before-b 'ffmpeg_capture 3 "$work/warm.mov" >/dev/null 2>&1 || true' \
-    -- 'set -o pipefail; ours_capture "$seconds" "$work/ours.mov" |
+judged_pairs() { # title, goal, warm-up or no, before a, before b, a, b
+    /usr/bin/python3 - "$here" "$least" "$most" "$@" <<'PYTHON'
+import sys
+
+here, least, most, title, goal, warm_up, before_a, before_b, a, b = sys.argv[1:]
+sys.path.insert(0, here)
+import pairs  # noqa: E402
+import verdicts  # noqa: E402
+
+goals = dict([pairs.parse_goal(goal)])
+result = verdicts.run(pairs.Pairs("ours", "ffmpeg"), [pairs.shell(a, before_a), pairs.shell(b, before_b)], goals,
+                      int(least), int(most), warm_up=warm_up == "warm-up")
+missed = pairs.report(result, goals, title)
+verdicts.report(result, goals)
+sys.exit(1 if missed else 0)
+PYTHON
+}
+judged_pairs "capture of $seconds s 1080p30, ours / ffmpeg" 'cpu<=1.03' no \
+    'ours_capture 3 "$work/warm.mov" >/dev/null 2>&1 || true' \
+    'ffmpeg_capture 3 "$work/warm.mov" >/dev/null 2>&1 || true' \
+    'set -o pipefail; ours_capture "$seconds" "$work/ours.mov" |
         sed -n "s/.*dropped=\([0-9]*\).*/value dropped \1/p" | tee -a "$work/dropped"' \
     'ffmpeg_capture "$seconds" "$work/theirs.mov"' || status=1
 if grep -qv ' 0$' "$work/dropped"; then
@@ -78,11 +97,10 @@ done
 ffmpeg -nostdin -hide_banner -loglevel error -y -stream_loop -1 -i "$work/ours.mov" -t 1200 -c copy \
     -movflags +empty_moov -frag_duration 5000000 -f mov "$work/call.mov"
 sync "$work/call.mov" # its writing is no side's cost
-"$here/pairs.py" --pairs "$pairs" --title "remux of a 20-minute capture, whole processes with fsync" \
-    --goal 'wall<=1.05' --label-a ours --label-b ffmpeg --warm-up \
-    --before-a 'rm -f "$work/a.mp4"; ln -f "$work/call.mov" "$work/a.mov"' \
-    --before-b 'rm -f "$work/b.mp4"' \
-    -- '"$tool" remux "$work/a.mov" "$work/a.mp4"' \
+judged_pairs "remux of a 20-minute capture, whole processes with fsync" 'wall<=1.05' warm-up \
+    'rm -f "$work/a.mp4"; ln -f "$work/call.mov" "$work/a.mov"' \
+    'rm -f "$work/b.mp4"' \
+    '"$tool" remux "$work/a.mov" "$work/a.mp4"' \
     'ffmpeg -nostdin -loglevel error -y -i "$work/call.mov" -c copy -movflags +faststart "$work/b.mp4" && sync "$work/b.mp4"' \
     || status=1
 exit $status
