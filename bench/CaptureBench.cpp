@@ -48,8 +48,8 @@ int capture(double seconds, const QString &feedPath, const QString &movPath)
     }
     (*pipeline)->requestStop();
     const bool ended = clean.get();
-    std::printf("recorded=%.3f frames=%d dropped=%d\n", (*pipeline)->recordedSeconds(), (*pipeline)->keptFrames(),
-                (*pipeline)->droppedFrames());
+    std::printf("recorded=%.3f frames=%d dropped=%d late=%d\n", (*pipeline)->recordedSeconds(),
+                (*pipeline)->keptFrames(), (*pipeline)->droppedFrames(), (*pipeline)->lateFrames());
     return ended && (*pipeline)->keptFrames() >= frames ? 0 : 1;
 }
 

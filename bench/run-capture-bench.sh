@@ -10,8 +10,8 @@
 # them as it would a USB camera's, and stops after <seconds> x 30 frames.
 # Against ffmpeg reading the same file the same way (looped, at its own
 # pace) and doing the same work: MJPEG decode, a bilinear conversion to
-# 4:2:0, libx264 veryfast, 5 Mb/s, GOP 60, AAC 96 kb/s from the same tone,
-# fragmented .mov. Both sides use the software encoder: ours is kept off
+# 4:2:0, libx264 veryfast with no frames held back (zerolatency), 5 Mb/s,
+# GOP 60, AAC 96 kb/s from the same tone, fragmented .mov. Both sides use the software encoder: ours is kept off
 # VA-API by pointing libva at a driver that does not exist, and the check
 # after the pairs refuses a recording that x264 did not write. Goal: CPU
 # ratio <= 1.03, no dropped frames.
@@ -50,7 +50,7 @@ ffmpeg_capture() {
     ffmpeg -nostdin -hide_banner -loglevel error -y \
         -re -stream_loop -1 -i "$work/feed.mkv" \
         -re -f lavfi -i "sine=frequency=440:sample_rate=48000" -t "$1" -map 0:v -map 1:a \
-        -sws_flags bilinear -pix_fmt yuv420p -c:v libx264 -preset veryfast -b:v 5000000 -g 60 -r 30 \
+        -sws_flags bilinear -pix_fmt yuv420p -c:v libx264 -preset veryfast -tune zerolatency -b:v 5000000 -g 60 -r 30 \
         -c:a aac -ac 1 -ar 48000 -b:a 96000 \
         -movflags +empty_moov -frag_duration 5000000 -f mov "$2"
 }

@@ -85,3 +85,20 @@ inline bool makeCaptureLikeMovie(const QString &path, int seconds)
                          .split(u' ') +
                      QStringList{path});
 }
+
+// A capture killed before its first fragment: its header names the tracks,
+// and not one frame follows. Returns whether it was made.
+inline bool makeHeaderOnlyMovie(const QString &path)
+{
+    const QString whole = path + QStringLiteral(".whole.mov");
+    if (!makeCaptureLikeMovie(whole, 6))
+        return false;
+    QFile source(whole);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    source.remove();
+    const qsizetype firstFragment = bytes.indexOf("moof") - 4;
+    QFile cut(path);
+    return firstFragment > 0 && cut.open(QIODevice::WriteOnly) && cut.write(bytes.left(firstFragment)) == firstFragment;
+}

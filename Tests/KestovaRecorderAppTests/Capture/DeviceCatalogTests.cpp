@@ -48,8 +48,9 @@ TEST(DeviceCatalog, OffersTheStandInsAsDefaultsAndRepublishesOnlyChanges)
     DeviceCatalog catalog;
     ASSERT_TRUE(waitFor([&] { return !catalog.isLooking(); }, 30000));
 
-    ASSERT_GE(catalog.cameras().size(), 3);
-    EXPECT_EQ(catalog.cameras().mid(0, 3), StandInDevices::cameras());
+    const QList<CaptureDeviceInfo> standIns = StandInDevices::cameras();
+    ASSERT_GE(catalog.cameras().size(), standIns.size());
+    EXPECT_EQ(catalog.cameras().mid(0, standIns.size()), standIns);
     EXPECT_EQ(catalog.microphones(), StandInDevices::microphones()); // no sound server here
     EXPECT_EQ(catalog.systemDefaultCamera(), StandInDevices::cameras().constFirst());
     EXPECT_EQ(catalog.systemDefaultMicrophone(), StandInDevices::microphones().constFirst());

@@ -122,26 +122,18 @@ TEST_F(RemuxerFiles, KeepsTheMovieWhenTheCopyComesOutShort)
     EXPECT_LT(std::trunc(output->durationSeconds), std::trunc(kept->durationSeconds));
 }
 
-TEST_F(RemuxerFiles, ReportsACopyOfNothingAsAFailedExport)
+TEST_F(RemuxerFiles, HeaderOnlyMovieHoldsNoFramesAndLeavesNoMp4)
 {
-    // A capture killed before its first fragment: tracks, but no media.
-    const QString whole = home.path(QStringLiteral("whole.mov"));
-    ASSERT_TRUE(makeCaptureLikeMovie(whole, 6));
-    QFile source(whole);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray bytes = source.readAll();
-    const qsizetype firstFragment = bytes.indexOf("moof") - 4;
-    ASSERT_GT(firstFragment, 0);
-    QFile cut(mov);
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(bytes.left(firstFragment));
-    cut.close();
+    ASSERT_TRUE(makeHeaderOnlyMovie(mov));
 
     const std::optional<RecorderError> error = Remuxer::remuxToMP4(mov, mp4);
 
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->text(), u"Unknown export failure (status 4).");
+    ASSERT_EQ(error, Remuxer::noFramesError());
+    EXPECT_EQ(error->userMessage(), u"Converting to MP4 failed: The recording holds no frames.");
     EXPECT_TRUE(QFile::exists(mov));
+    // The copy's header alone does not play: it must not stand beside the
+    // .mov under the recording's name.
+    EXPECT_FALSE(QFile::exists(mp4));
     EXPECT_TRUE(diagnosticText().contains(u" remux failed: call.mov status=4 no error\n"))
         << diagnosticText().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "Capture/StandInDevices.h"
 
+#include "Capture/CaptureInput.h"
 #include "Capture/CapturePipeline.h"
 #include "MediaFiles.h"
 #include "ScopedVariable.h"
@@ -68,8 +69,10 @@ TEST_P(StandInFeed, PlaysTheCamerasFramesOverAndOver)
     // A feed that went back in time at its restart would lose a second of
     // frames each time; a busy machine's encoder may drop a few of its own.
     EXPECT_LT((*pipeline)->droppedFrames(), (*pipeline)->keptFrames() / 4);
-    // The file's clock follows the device's: 30 frames to a second.
-    EXPECT_NEAR((*pipeline)->videoSeconds(), (*pipeline)->keptFrames() / 30.0, 1.0);
+    // The file's clock follows the device's: 30 frames to a second, those a
+    // busy machine read too late to keep included.
+    EXPECT_NEAR((*pipeline)->videoSeconds(),
+                ((*pipeline)->keptFrames() + (*pipeline)->droppedFrames() + (*pipeline)->lateFrames()) / 30.0, 1.0);
 
     const auto info = readMedia(mov);
     ASSERT_TRUE(info);
@@ -92,6 +95,36 @@ INSTANTIATE_TEST_SUITE_P(CameraFormats, StandInFeed,
                          testing::Values(CameraFeed{"Mjpeg", "-c:v mjpeg -pix_fmt yuvj422p", "feed.mkv"},
                                          CameraFeed{"Yuyv", "-c:v rawvideo -pix_fmt yuyv422", "feed.nut"}),
                          [](const testing::TestParamInfo<CameraFeed> &info) { return std::string(info.param.name); });
+
+// A camera does not wait for a reader that falls behind: what it could not
+// hand over in time is lost, and the next frame read carries the time it was
+// taken. A stand-in that kept every frame instead let the file's pictures
+// fall ever further behind its sound on a busy machine.
+TEST(StandInDevices, ACameraReadTooLateLosesTheFramesItCouldNotKeep)
+{
+    qputenv("KESTOVA_STANDIN_DEVICES", "1");
+    StopSignal stop;
+    const auto camera = CaptureInput::open(QStringLiteral("standin:camera"), CaptureInput::Kind::video, stop);
+    const auto microphone = CaptureInput::open(QStringLiteral("standin:microphone"), CaptureInput::Kind::audio, stop);
+    ASSERT_TRUE(camera && microphone);
+    const Av::Frame frame = Av::makeFrame();
+    ASSERT_EQ(camera->read(frame.get()), CaptureInput::Result::frame);
+    const int64_t firstPts = frame->pts;
+    av_frame_unref(frame.get());
+
+    // The camera is not read while the microphone delivers two seconds of
+    // sound, at the pace a device keeps.
+    int samples = 0;
+    while (samples < 2 * 48000) {
+        ASSERT_EQ(microphone->read(frame.get()), CaptureInput::Result::frame);
+        samples += frame->nb_samples;
+        av_frame_unref(frame.get());
+    }
+
+    ASSERT_EQ(camera->read(frame.get()), CaptureInput::Result::frame);
+    EXPECT_GE(double(frame->pts - firstPts) * av_q2d(camera->timeBase()), 0.9);
+    EXPECT_GE(camera->lateFrames(), 20);
+}
 
 TEST(StandInDevices, OffersAFeedOnlyWhenNamedAndRefusesOneThatCannotBeRead)
 {

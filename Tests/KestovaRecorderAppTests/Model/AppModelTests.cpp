@@ -1,6 +1,7 @@
 #include "Model/AppModel.h"
 
 #include "Capture/CaptureEngine.h"
+#include "Capture/Remuxer.h"
 #include "DiskSpacePolicy.h"
 #include "MediaFiles.h"
 #include "Model/Settings.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -115,7 +117,7 @@ public:
         }
         endFile();
         const QString mov = currentMov;
-        QTimer::singleShot(0, [=] { done(copyRemux(mov, mp4Path)); });
+        QTimer::singleShot(0, [=, error = keepError] { done(error ? error : copyRemux(mov, mp4Path)); });
     }
 
     void stopAndDiscard(std::function<void()> done) override
@@ -145,6 +147,8 @@ public:
     }
 
     bool recording = false;
+    // What a kept stop's conversion fails with; none: it copies.
+    std::optional<RecorderError> keepError;
     bool fileEnded = true;
     bool writerHangs = false;
     int flushMs = 100;
@@ -227,11 +231,14 @@ public:
             }
             if (freeBytes)
                 services.fileSystem = std::make_shared<const FakeDisk>([this] { return freeBytes.value_or(0); });
-            services.remux = [this](const QString &mov, const QString &mp4) {
-                if (remuxFails)
-                    return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
-                return copyRemux(mov, mp4);
-            };
+            if (!realRemux)
+                services.remux = [this](const QString &mov, const QString &mp4) {
+                    if (remuxFails)
+                        return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
+                    if (remuxFindsNoFrames)
+                        return std::optional(Remuxer::noFramesError());
+                    return copyRemux(mov, mp4);
+                };
             services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
             m_model = std::make_unique<AppModel>(folder, &settings, clock, std::move(services));
         }
@@ -268,6 +275,9 @@ public:
     Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::atomic_bool remuxFails = false;
+    std::atomic_bool remuxFindsNoFrames = false;
+    // The FFmpeg remux instead of a copy, for media made with `ffmpeg`.
+    bool realRemux = false;
     bool microphoneAllowed = true;
     // Devices as the catalogue finds them; none: the stand-ins.
     std::optional<DeviceDiscovery> discovery;
@@ -524,6 +534,33 @@ TEST_F(AppModelTest, FileThatNeverEndsIsLeftAsMovie)
     EXPECT_FALSE(QFile::exists(folder.mp4URL(stopped)));
 }
 
+// A part that holds not one frame is told as such, not as a recording kept
+// as .mov: the broken part of a call and a stopped one.
+TEST_F(AppModelTest, PartsWithoutAFrameAreToldAsSuch)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString broken = *m.currentBaseName();
+    remuxFindsNoFrames = true;
+    engine->fail(RecorderError::stalled(10));
+    waitForJobs();
+    EXPECT_EQ(readSidecar(sidecarPath(broken)).notes.constLast(),
+              QStringLiteral("The partial recording holds no frames."));
+
+    ASSERT_TRUE(m.currentBaseName().has_value());
+    const QString stopped = *m.currentBaseName();
+    engine->keepError = Remuxer::noFramesError();
+    m.callDetector().manualStop(clock->now());
+    m.session().stopAndKeep();
+    waitForJobs();
+    EXPECT_EQ(m.lastRecordingError(),
+              QStringLiteral("The recording ") + stopped + QStringLiteral(" was lost: no video file was written."));
+    const Sidecar lost = readSidecar(sidecarPath(stopped));
+    EXPECT_TRUE(lost.endedAt.has_value());
+    EXPECT_EQ(lost.notes.constLast(),
+              QStringLiteral("No video file was written; capture finished with: no error reported"));
+}
+
 // A microphone that delivers nothing is blamed itself: the call goes on with
 // the same camera and the next microphone.
 TEST_F(AppModelTest, DeadMicrophoneIsReplacedAndTheCameraKept)
@@ -663,27 +700,36 @@ TEST_F(AppModelTest, RecordNowWithoutACallIsAManualRecording)
     EXPECT_EQ(m.sessionState(), SessionState::recording(QStringLiteral("manual#1"))) << "a second press does nothing";
 }
 
-TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
+// A recording an earlier run left without its end: a sidecar with no end time.
+void writeInterrupted(const RecordingsFolder &folder, const QString &baseName, const QDateTime &startedAt)
 {
     QDir().mkpath(folder.root);
+    const Sidecar sidecar{.roomCode = QString(),
+                          .startedAt = startedAt,
+                          .endedAt = std::nullopt,
+                          .videoDevice = QStringLiteral("Cam"),
+                          .audioDevice = QStringLiteral("Mic"),
+                          .fallbackUsed = false,
+                          .interrupted = false,
+                          .notes = {},
+                          .source = std::nullopt,
+                          .callName = QStringLiteral("Call")};
+    ASSERT_FALSE(SidecarStore::write(sidecar, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
+}
+
+TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
+{
     const auto interrupted = [&](const QString &baseName, const QDateTime &startedAt) {
-        const Sidecar sidecar{.roomCode = QString(),
-                              .startedAt = startedAt,
-                              .endedAt = std::nullopt,
-                              .videoDevice = QStringLiteral("Cam"),
-                              .audioDevice = QStringLiteral("Mic"),
-                              .fallbackUsed = false,
-                              .interrupted = false,
-                              .notes = {},
-                              .source = std::nullopt,
-                              .callName = QStringLiteral("Call")};
-        ASSERT_FALSE(SidecarStore::write(sidecar, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
+        writeInterrupted(folder, baseName, startedAt);
     };
     const QDateTime morning(QDate(2024, 5, 13), QTime(9, 0));
     interrupted(QStringLiteral("2024-05-13_0900"), morning);
     writeFile(folder.movURL(QStringLiteral("2024-05-13_0900")), QByteArrayLiteral("fragments"));
     const QDateTime movWritten = QFileInfo(folder.movURL(QStringLiteral("2024-05-13_0900"))).lastModified();
     interrupted(QStringLiteral("2024-05-13_1000"), morning.addSecs(3600));
+    // Converted just before the crash: its .mp4 is the recording.
+    interrupted(QStringLiteral("2024-05-13_1100"), morning.addSecs(7200));
+    writeFile(folder.mp4URL(QStringLiteral("2024-05-13_1100")), QByteArrayLiteral("movie"));
 
     AppModel &m = model();
     startZoomCall(); // polling started before the repair: a live recording
@@ -714,8 +760,11 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     EXPECT_FALSE(liveSidecar.interrupted);
     EXPECT_TRUE(QFile::exists(folder.movURL(live))) << "the live capture file is left alone";
 
+    // One with nothing on disk is not counted as recovered.
     const QList<std::pair<QString, QString>> expected{
-        {QStringLiteral("Kestova Recorder"), QStringLiteral("Recovered 2 interrupted recording(s).")}};
+        {QStringLiteral("Kestova Recorder"),
+         QStringLiteral("Recovered 2 interrupted recording(s). The interrupted recording 2024-05-13_1000 could not be "
+                        "recovered: no recording file was found.")}};
     EXPECT_EQ(notes->posts, expected);
 
     // Nothing left to repair: no second notification.
@@ -724,6 +773,48 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     m.repairInterruptedRecordings([&] { repaired = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return repaired; }, generousWaitMs));
     EXPECT_TRUE(notes->posts.isEmpty());
+}
+
+// A crash during a capture that wrote only its header leaves a .mov without
+// a frame: nothing is recovered from it and the notice says so; its end is
+// its start, not the moment the header was written. A whole one ends where
+// what it holds ends.
+TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
+{
+    realRemux = true;
+    const QDateTime morning(QDate(2024, 5, 13), QTime(9, 0));
+    const QString empty = QStringLiteral("2024-05-13_0900");
+    const QString whole = QStringLiteral("2024-05-13_1000");
+    writeInterrupted(folder, empty, morning);
+    ASSERT_TRUE(makeHeaderOnlyMovie(folder.movURL(empty)));
+    writeInterrupted(folder, whole, morning.addSecs(3600));
+    ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(whole), 6));
+
+    bool repaired = false;
+    model().repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repaired; }, generousWaitMs));
+
+    const QList<std::pair<QString, QString>> expected{
+        {QStringLiteral("Kestova Recorder"),
+         QStringLiteral("Recovered 1 interrupted recording(s). The interrupted recording 2024-05-13_0900 could not be "
+                        "recovered: the recording holds no frames.")}};
+    EXPECT_EQ(notes->posts, expected);
+
+    const Sidecar nothing = readSidecar(folder.sidecarURL(empty));
+    EXPECT_TRUE(nothing.interrupted);
+    EXPECT_EQ(nothing.endedAt, nothing.startedAt);
+    EXPECT_EQ(nothing.notes, QStringList{QStringLiteral(
+                                 "Recording was interrupted; remux to .mp4 failed, the .mov was left in place.")});
+    EXPECT_FALSE(QFile::exists(folder.mp4URL(empty)));
+    EXPECT_TRUE(QFile::exists(folder.movURL(empty)));
+
+    const Sidecar kept = readSidecar(folder.sidecarURL(whole));
+    ASSERT_TRUE(kept.endedAt.has_value());
+    EXPECT_NEAR(double(kept.startedAt.secsTo(*kept.endedAt)), 6.0, 1.0);
+    EXPECT_FALSE(QFile::exists(folder.movURL(whole)));
+    const auto media = readMedia(folder.mp4URL(whole));
+    ASSERT_TRUE(media);
+    EXPECT_NEAR(media->durationSeconds, 6.0, 0.2);
 }
 
 // MARK: begin and end paths
@@ -1181,6 +1272,45 @@ TEST_F(AppModelLiveCapture, PartBrokenByAStallIsConvertedWhole)
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
     EXPECT_NEAR(match.captured(1).toDouble(), match.captured(2).toDouble(), 1.0 / 30);
     EXPECT_NEAR(match.captured(2).toDouble(), media->durationSeconds, 1.0 / 30);
+}
+
+// A camera read by a machine far too busy to keep its pace: its frames pile
+// up in the muxer behind the sound, and nothing past the file's header is
+// written while the media handed over still grows. That is a stall like any
+// other: the call goes on in a new part, the camera is given up at the second
+// failure, and the part after that writes fragments again.
+TEST_F(AppModelLiveCapture, PartsThatWriteNothingAreToldAndTheCallGoesOn)
+{
+    settings.setPreferredVideoDeviceID(QStringLiteral("standin:camera-falls-behind"));
+    const QString first = startCall();
+    const QString second = first + QStringLiteral("-2");
+    const QString third = first + QStringLiteral("-3");
+    const auto log = [] {
+        DiagnosticLog::shared().flush();
+        return QString::fromUtf8(readFile(DiagnosticLog::shared().fileURL()));
+    };
+    ASSERT_TRUE(waitFor([&] { return model().currentBaseName() == third; }, 150000)) << log().toStdString();
+    // A whole fragment of the next camera's pictures, far past a header.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(folder.movURL(third)).size() > 100'000; }, 60000))
+        << log().toStdString();
+    endCall();
+
+    const QString text = log();
+    for (const QString &part : {first, second}) {
+        EXPECT_TRUE(text.contains(QStringLiteral(" stall: ") + part + QStringLiteral(".mov recorded=0.0s size=")))
+            << text.toStdString();
+        const Sidecar sidecar = readSidecar(folder.sidecarURL(part));
+        EXPECT_TRUE(sidecar.endedAt.has_value());
+        EXPECT_TRUE(std::any_of(sidecar.notes.cbegin(), sidecar.notes.cend(), [](const QString &note) {
+            return note.startsWith(QStringLiteral("capture failed at ")) &&
+                   note.contains(QStringLiteral(": Nothing was written for 10 s.; continued in "));
+        })) << sidecar.notes.join(u'|').toStdString();
+    }
+    EXPECT_EQ(readSidecar(folder.sidecarURL(third)).videoDevice, QStringLiteral("Stand-in Camera"));
+    const auto media = readMedia(folder.mp4URL(third));
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->videoCodec, u"h264");
+    EXPECT_GE(media->durationSeconds, 5.0);
 }
 
 } // namespace

@@ -16,6 +16,9 @@ extern "C" {
 namespace {
 
 constexpr auto retryInterval = std::chrono::milliseconds(5);
+// About what a USB camera keeps for a reader that falls behind (its driver
+// queues some 32 frames) before it loses the oldest.
+constexpr auto framesKeptFor = std::chrono::seconds(1);
 
 void registerDevices()
 {
@@ -39,6 +42,7 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
         input->m_paced = true;
         input->m_freezesAfter = standIn->freezesAfterSeconds;
         input->m_loops = standIn->loops;
+        input->m_pace = standIn->pace;
     } else if (kind == Kind::video) {
         formatName = "v4l2";
         url = QFile::encodeName(uniqueID);
@@ -95,6 +99,10 @@ std::unique_ptr<CaptureInput> CaptureInput::open(const QString &uniqueID, Kind k
     input->m_decoder->pkt_timebase = raw->streams[0]->time_base;
     if ((result = avcodec_open2(input->m_decoder.get(), codec, nullptr)) < 0)
         return fail(result);
+    // Skipping a frame is safe only where each one stands alone.
+    const AVCodecDescriptor *descriptor = avcodec_descriptor_get(parameters->codec_id);
+    input->m_dropsLateFrames =
+        input->m_paced && kind == Kind::video && descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     const AVRational rate = raw->streams[0]->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         input->m_frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), raw->streams[0]->time_base));
@@ -145,6 +153,12 @@ CaptureInput::Result CaptureInput::read(AVFrame *frame)
         }
         if (m_loops)
             continueTimeline(m_packet.get());
+        if (m_dropsLateFrames && m_firstPts && m_packet->pts != AV_NOPTS_VALUE &&
+            std::chrono::steady_clock::now() - dueAt(m_packet->pts) > framesKeptFor) {
+            av_packet_unref(m_packet.get());
+            ++m_lateFrames;
+            continue;
+        }
         const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
@@ -182,12 +196,18 @@ void CaptureInput::continueTimeline(AVPacket *packet)
     m_loopEnd = m_loopEnd ? std::max(*m_loopEnd, end) : end;
 }
 
+std::chrono::steady_clock::time_point CaptureInput::dueAt(int64_t pts) const
+{
+    const double mediaSeconds = double(pts - *m_firstPts) * av_q2d(timeBase());
+    return m_firstAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(mediaSeconds / m_pace));
+}
+
 CaptureInput::Result CaptureInput::paced(AVFrame *frame)
 {
-    const auto now = std::chrono::steady_clock::now();
     if (!m_firstPts) {
         m_firstPts = frame->pts;
-        m_firstAt = now;
+        m_firstAt = std::chrono::steady_clock::now();
     }
     const double mediaSeconds = double(frame->pts - *m_firstPts) * av_q2d(timeBase());
     if (m_freezesAfter && mediaSeconds >= *m_freezesAfter) {
@@ -196,7 +216,5 @@ CaptureInput::Result CaptureInput::paced(AVFrame *frame)
         }
         return Result::stopped;
     }
-    const auto due = m_firstAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                     std::chrono::duration<double>(mediaSeconds));
-    return m_stop.waitUntil(due) ? Result::stopped : Result::frame;
+    return m_stop.waitUntil(dueAt(frame->pts)) ? Result::stopped : Result::frame;
 }

@@ -6,6 +6,7 @@
 
 #include <QtCore/QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -31,12 +32,17 @@ public:
     Result read(AVFrame *frame);
 
     const PlatformError &error() const { return m_error; }
+    // Frames a stand-in camera lost because they were read too late (see
+    // m_dropsLateFrames). Any thread.
+    int lateFrames() const { return m_lateFrames.load(); }
     AVRational timeBase() const;
     const AVCodecContext *decoder() const { return m_decoder.get(); }
 
 private:
     CaptureInput(const StopSignal &stop) : m_stop(stop) {}
     Result paced(AVFrame *frame);
+    // When a frame of `pts` is due; only once the first frame has come.
+    std::chrono::steady_clock::time_point dueAt(int64_t pts) const;
     // A looping stand-in's way back to its start; false when it has none.
     bool startOver();
     void continueTimeline(AVPacket *packet);
@@ -52,8 +58,14 @@ private:
     // after `m_freezesAfter` seconds of media.
     bool m_paced = false;
     std::optional<double> m_freezesAfter;
+    double m_pace = 1.0;
     std::optional<int64_t> m_firstPts;
     std::chrono::steady_clock::time_point m_firstAt;
+    // Stand-in cameras only: a frame read later than a live camera keeps
+    // its frames is lost, as it is to a reader that falls behind a camera,
+    // so the frames' times keep to the clock however busy the machine is.
+    bool m_dropsLateFrames = false;
+    std::atomic<int> m_lateFrames{0};
 
     // Looping stand-ins only: the packets' times are moved on by
     // `m_loopOffset` each round, past `m_loopEnd`, the end of the last frame

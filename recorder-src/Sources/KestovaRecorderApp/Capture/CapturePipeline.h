@@ -52,6 +52,8 @@ public:
     void requestStop() { m_stop.request(); }
 
     double recordedSeconds() const { return m_writer->recordedSeconds(); }
+    // What of it has reached the file (see MovieWriter::fileSeconds).
+    double fileSeconds() const { return m_writer->fileSeconds(); }
     // What the camera has delivered to the file.
     double videoSeconds() const { return m_writer->streamSeconds(m_writer->videoStream()); }
     // What each device has delivered so far, encoded or not: on a busy
@@ -64,6 +66,9 @@ public:
     int droppedFrames() const { return m_droppedFrames.load(); }
     // Frames of the camera handed to the encoder.
     int keptFrames() const { return m_keptFrames.load(); }
+    // Frames the camera lost before the capture could read them (a
+    // stand-in's only: a real camera's driver does not tell).
+    int lateFrames() const { return m_camera ? m_camera->lateFrames() : 0; }
 
 private:
     CapturePipeline() = default;

@@ -78,6 +78,12 @@ std::optional<Video> openSoftware()
     video.context->pix_fmt = AV_PIX_FMT_YUV420P;
     Av::Options options;
     options.set("preset", "veryfast");
+    // No frames held back for look-ahead, B-frames or frame threads: the
+    // file is only as current as the encoder, and x264's usual delay of some
+    // 40 frames is more than 10 s on a machine too busy to read a camera at
+    // more than a few frames a second: a crash would lose all of it, and
+    // the watchdog took it for a stall.
+    options.set("tune", "zerolatency");
     if (avcodec_open2(video.context.get(), codec, options.get()) < 0)
         return std::nullopt;
     return video;

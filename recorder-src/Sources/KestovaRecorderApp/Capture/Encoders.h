@@ -24,7 +24,8 @@ struct Video
 };
 
 // VAAPI when the machine has a working H.264 encoder there, else libx264
-// with a fast preset. None when neither opens.
+// with a fast preset that hands each frame back before the next one comes.
+// None when neither opens.
 std::optional<Video> openVideo();
 
 Av::CodecContext openAudio();

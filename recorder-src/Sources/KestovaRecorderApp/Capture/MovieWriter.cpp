@@ -54,6 +54,8 @@ public:
     FileSink &operator=(const FileSink &) = delete;
 
     AVIOContext *io() const { return m_io; }
+    // Bytes handed to the file so far; on the writer thread.
+    int64_t bytesWritten() const { return m_bytesWritten; }
 
 private:
     explicit FileSink(int fd) : m_fd(fd) {}
@@ -61,15 +63,16 @@ private:
     // libav's write callback of this version takes a non-const buffer.
     static int writeAll(void *opaque, uint8_t *data, int size)
     {
-        const int fd = static_cast<FileSink *>(opaque)->m_fd;
+        auto *sink = static_cast<FileSink *>(opaque);
         int done = 0;
         while (done < size) {
-            const ssize_t written = ::write(fd, data + done, size_t(size - done));
+            const ssize_t written = ::write(sink->m_fd, data + done, size_t(size - done));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
                 return AVERROR(written < 0 ? errno : EIO);
             done += int(written);
+            sink->m_bytesWritten += written;
         }
         return size;
     }
@@ -89,6 +92,7 @@ private:
 
     int m_fd;
     AVIOContext *m_io = nullptr;
+    int64_t m_bytesWritten = 0;
 };
 
 MovieWriter::MovieWriter() = default;
@@ -202,11 +206,17 @@ void MovieWriter::run(const FinishHandler &onFinish)
         const double end = double(packet->pts + packet->duration) * av_q2d(item->timeBase);
         packet->stream_index = item->stream;
         av_packet_rescale_ts(packet, item->timeBase, stream->time_base);
+        // A fragment the muxer writes holds none of the packet that made it
+        // write, and nothing past what every stream had given before.
+        const double givenBefore = recordedSeconds();
+        const int64_t bytesBefore = m_sink->bytesWritten();
         const int result = av_interleaved_write_frame(output, packet);
         if (result < 0) {
             error = PlatformError::fromLibav(result);
             break;
         }
+        if (m_sink->bytesWritten() > bytesBefore && givenBefore > m_fileSeconds.load())
+            m_fileSeconds = givenBefore;
         double previous = m_writtenSeconds[item->stream].load();
         while (end > previous && !m_writtenSeconds[item->stream].compare_exchange_weak(previous, end)) {
         }

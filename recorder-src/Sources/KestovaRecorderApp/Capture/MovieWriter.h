@@ -47,6 +47,11 @@ public:
     // The media time written so far: the shortest of the streams, so a
     // stream that stops delivering holds it back. Any thread.
     double recordedSeconds() const;
+    // How much of that has reached the file, as far as a crash would keep
+    // it: the muxer holds what it is given until a fragment is whole, and
+    // holds every stream back to the slowest. Grows only when the file
+    // does. Any thread.
+    double fileSeconds() const { return m_fileSeconds.load(); }
     // The media time one stream has delivered so far; 0 for a stream the
     // file does not have. Any thread.
     double streamSeconds(int stream) const;
@@ -69,5 +74,6 @@ private:
     int m_audioStream = -1;
     WorkQueue<Item> m_queue{1000};
     std::atomic<double> m_writtenSeconds[2] = {0.0, 0.0};
+    std::atomic<double> m_fileSeconds{0.0};
     std::thread m_thread;
 };

@@ -172,7 +172,10 @@ void Recorder::watchdogTick()
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const double recorded = m_pipeline->recordedSeconds();
+    // Progress is what reaches the file, what a crash would keep: media
+    // the encoders hand over can pile up in the muxer behind a stream that
+    // falls behind, with nothing past the file's header for as long.
+    const double recorded = m_pipeline->fileSeconds();
     // Each device is judged by its own stream: a silent microphone must not
     // be taken for a camera without pictures, nor the other way round.
     if ((m_awaitingVideo || m_awaitingSound) &&
@@ -196,6 +199,18 @@ void Recorder::watchdogTick()
                                         .arg(currentFileName(), KVSupport::DoubleText::describe(recorded))
                                         .arg(size.value_or(-1))
                                         .arg(limit));
+        // Where it stuck: a device, the encoders, or the muxer waiting on a
+        // stream that fell behind.
+        DiagnosticLog::shared().log(
+            QStringLiteral("stall detail: %1 camera frames=%2 late=%3 microphone frames=%4 dropped=%5 encoded=%6s "
+                           "video=%7s")
+                .arg(currentFileName())
+                .arg(m_pipeline->cameraFrames())
+                .arg(m_pipeline->lateFrames())
+                .arg(m_pipeline->microphoneFrames())
+                .arg(m_pipeline->droppedFrames())
+                .arg(KVSupport::DoubleText::describe(m_pipeline->recordedSeconds()),
+                     KVSupport::DoubleText::describe(m_pipeline->videoSeconds())));
         fail(RecorderError::stalled(limit));
     }
 }

@@ -30,6 +30,8 @@ struct CopyOutcome
 {
     int status = statusFailed;
     std::optional<PlatformError> error;
+    // The source held no packet to copy.
+    bool empty = false;
     // The end of the last packet read from the source, in seconds.
     std::optional<double> packetSeconds;
 };
@@ -152,8 +154,10 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
             return fail(result);
         copiedAny = true;
     }
-    if (!copiedAny)
-        return outcome; // failed, and no error to tell: the source held nothing to copy
+    if (!copiedAny) {
+        outcome.empty = true; // failed, and no error to tell: the source held nothing to copy
+        return outcome;
+    }
     if ((result = av_write_trailer(output.get())) < 0)
         return fail(result);
     if ((result = avio_closep(&output->pb)) < 0)
@@ -192,6 +196,8 @@ RecorderError reportFailedCopy(const CopyOutcome &outcome, const QString &name, 
     if (!outcome.error) {
         qCCritical(Log::remux, "remux failed: %s status=%d with no error; source %s; output %s", qUtf8Printable(name),
                    outcome.status, qUtf8Printable(sourceState), qUtf8Printable(outputState));
+        if (outcome.empty)
+            return noFramesError();
         return RecorderError::remuxFailed(QStringLiteral("Unknown export failure (status %1).").arg(outcome.status));
     }
     const PlatformError &error = *outcome.error;
@@ -212,6 +218,12 @@ QString secondsText(std::optional<double> seconds)
 }
 
 } // namespace
+
+std::optional<double> durationSeconds(const QString &path)
+{
+    const Av::Input media = openMedia(path, false);
+    return media ? durationOf(media.get()) : std::nullopt;
+}
 
 QString shorterText(std::optional<double> sourceSeconds, std::optional<double> outputSeconds)
 {
@@ -253,7 +265,12 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
                        .arg(name)
                        .arg(outcome.status)
                        .arg(describeOrNone(outcome.error)));
-        return reportFailedCopy(outcome, name, movPath, mp4Path);
+        const RecorderError error = reportFailedCopy(outcome, name, movPath, mp4Path);
+        // What a failed copy left (a header, part of the media, no index)
+        // does not play: beside the .mov under the recording's name it
+        // would pass for the recording.
+        QFile::remove(mp4Path);
+        return error;
     }
 
     // A fragmented capture cut off by a crash may carry no overall duration;

@@ -15,8 +15,20 @@ namespace Remuxer {
 // Blocks for the length of the copy: call it off the main thread. Files for
 // different calls are independent, so calls may run side by side. Returns
 // none on success, else a `remuxFailed` error; after a failure the .mov is
-// always still there.
+// always still there. A copy that failed leaves no .mp4 (it would not
+// play); one that came out short is kept beside the .mov.
 std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &mp4Path);
+
+// The failure of a .mov that holds not a single frame: a capture that wrote
+// its header and nothing after it.
+inline RecorderError noFramesError()
+{
+    return RecorderError::remuxFailed(QStringLiteral("The recording holds no frames."));
+}
+
+// The playing time a media file's header gives, in seconds; none when the
+// file can't be read or gives none. Reads only the header.
+std::optional<double> durationSeconds(const QString &path);
 
 // The failure text of an output that is too short: "MP4 is shorter than the
 // source (<output> s of <source> s)", whole seconds cut toward zero, a

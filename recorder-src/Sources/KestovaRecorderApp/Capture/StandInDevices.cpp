@@ -10,6 +10,7 @@ const QString feedCameraId = QStringLiteral("standin:camera-feed");
 const QString cameraId = QStringLiteral("standin:camera");
 const QString frozenCameraId = QStringLiteral("standin:camera-frozen");
 const QString blankCameraId = QStringLiteral("standin:camera-no-picture");
+const QString laggingCameraId = QStringLiteral("standin:camera-falls-behind");
 const QString microphoneId = QStringLiteral("standin:microphone");
 const QString silentMicrophoneId = QStringLiteral("standin:microphone-silent");
 const QString deadMicrophoneId = QStringLiteral("standin:microphone-no-sound");
@@ -35,6 +36,9 @@ QList<CaptureDeviceInfo> cameras()
         {.uniqueID = frozenCameraId, .localizedName = QStringLiteral("Stand-in Camera (freezes)"), .isBuiltIn = false},
         {.uniqueID = blankCameraId,
          .localizedName = QStringLiteral("Stand-in Camera (no picture)"),
+         .isBuiltIn = false},
+        {.uniqueID = laggingCameraId,
+         .localizedName = QStringLiteral("Stand-in Camera (falls behind)"),
          .isBuiltIn = false},
     };
     if (!feedPath().isEmpty())
@@ -68,6 +72,12 @@ std::optional<Source> source(const QString &uniqueID)
         return Source{.url = pictureGraph, .formatName = "lavfi", .freezesAfterSeconds = 2.0};
     if (uniqueID == blankCameraId)
         return Source{.url = pictureGraph, .formatName = "lavfi", .freezesAfterSeconds = 0.0};
+    if (uniqueID == laggingCameraId)
+        return Source{.url = pictureGraph,
+                      .formatName = "lavfi",
+                      .freezesAfterSeconds = std::nullopt,
+                      .loops = false,
+                      .pace = 0.1};
     if (uniqueID == microphoneId)
         return Source{
             .url = "sine=frequency=440:sample_rate=48000", .formatName = "lavfi", .freezesAfterSeconds = std::nullopt};

@@ -24,8 +24,8 @@ namespace StandInDevices {
 bool enabled();
 
 // With a feed, the camera that plays it (the default); then a picture, one
-// that freezes after two seconds, and one that never shows anything. The
-// first is the default.
+// that freezes after two seconds, one that never shows anything, and one
+// that falls behind. The first is the default.
 QList<CaptureDeviceInfo> cameras();
 // A tone, silence, and one that never delivers any sound; the first is the
 // default.
@@ -41,6 +41,12 @@ struct Source
     std::optional<double> freezesAfterSeconds;
     // Starts over at its end: a camera has no end.
     bool loops = false;
+    // Media seconds delivered in a second. Below 1, each frame comes that
+    // much later than its own time says, as on a machine far too busy to
+    // read a camera at its pace that still keeps every frame: the file's
+    // clock falls ever further behind, and the capture's failure path can be
+    // seen without loading the machine.
+    double pace = 1.0;
 };
 
 // The source behind a stand-in's unique id; none for any other id.

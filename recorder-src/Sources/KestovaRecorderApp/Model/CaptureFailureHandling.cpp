@@ -5,6 +5,7 @@
 
 #include "Capture/CaptureEngine.h"
 #include "Capture/DeviceCatalog.h"
+#include "Capture/Remuxer.h"
 #include "Platform/DiagnosticLog.h"
 #include "RecordingNaming.h"
 #include "SidecarUpdate.h"
@@ -167,9 +168,13 @@ void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &n
         movPath, m_folder.mp4URL(baseName), [self, noted, finish](std::optional<RecorderError> remuxError) {
             if (!self)
                 return;
-            finish(remuxError ? SidecarUpdate::noting(noted, QStringLiteral("Converting the partial recording to "
-                                                                            ".mp4 failed; the .mov was left in "
-                                                                            "place."))
-                              : noted);
+            if (!remuxError)
+                finish(noted);
+            else if (*remuxError == Remuxer::noFramesError())
+                finish(SidecarUpdate::noting(noted, QStringLiteral("The partial recording holds no frames.")));
+            else
+                finish(SidecarUpdate::noting(
+                    noted, QStringLiteral("Converting the partial recording to .mp4 failed; the .mov was left in "
+                                          "place.")));
         });
 }

@@ -3,6 +3,7 @@
 
 #include "Model/AppModel.h"
 
+#include "Capture/Remuxer.h"
 #include "InterruptedScan.h"
 #include "Platform/DiagnosticLog.h"
 #include "SidecarStore.h"
@@ -10,14 +11,36 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 struct AppModel::RepairRun
 {
     QList<InterruptedRecording> recordings;
     qsizetype next = 0;
-    qint64 repaired = 0;
+    // Recordings whose media was kept, as .mp4 or as .mov.
+    qint64 recovered = 0;
+    // One sentence for each recording that holds nothing to keep.
+    QStringList lost;
     std::function<void()> done;
 };
+
+namespace {
+
+// What the remux of an interrupted recording's .mov came to.
+struct RepairRemux
+{
+    std::optional<RecorderError> error;
+    // The playing time of the .mp4 it wrote.
+    std::optional<double> seconds;
+};
+
+QString lostSentence(const QString &baseName, const QString &reason)
+{
+    return QStringLiteral("The interrupted recording ") + baseName + QStringLiteral(" could not be recovered: ") +
+           reason + u'.';
+}
+
+} // namespace
 
 void AppModel::repairInterruptedRecordings(std::function<void()> done)
 {
@@ -28,18 +51,22 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
         return;
     }
     repairNext(std::make_shared<RepairRun>(
-        RepairRun{.recordings = *found, .next = 0, .repaired = 0, .done = std::move(done)}));
+        RepairRun{.recordings = *found, .next = 0, .recovered = 0, .lost = {}, .done = std::move(done)}));
 }
 
 void AppModel::repairNext(std::shared_ptr<RepairRun> run)
 {
     // Each outcome goes to the log: what support needs to know of a
     // recording found unfinished.
+    // `lostBecause`: why nothing of the recording could be kept; none when
+    // its media was.
     const auto store = [this, run](const Sidecar &sidecar, const InterruptedRecording &recording,
-                                   const QString &outcome) {
+                                   const QString &outcome, const std::optional<QString> &lostBecause) {
         const bool written = !SidecarStore::write(sidecar, recording.sidecarURL, timeZone());
-        if (written)
-            ++run->repaired;
+        if (lostBecause)
+            run->lost.append(lostSentence(recording.baseName, *lostBecause));
+        else if (written)
+            ++run->recovered;
         DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName + u' ' + outcome +
                                     (written ? QString() : QStringLiteral("; the sidecar could not be written")));
     };
@@ -60,19 +87,36 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
         Sidecar sidecar = std::get<Sidecar>(read);
 
         if (recording.movURL) {
-            QDateTime endedAt = QFileInfo(*recording.movURL).lastModified();
-            if (!endedAt.isValid())
-                endedAt = sidecar.startedAt;
+            // The file's last change, as a fallback only: a capture that
+            // wrote its header and then nothing more was changed seconds
+            // after its start, however long it ran.
+            QDateTime modified = QFileInfo(*recording.movURL).lastModified();
+            if (!modified.isValid())
+                modified = sidecar.startedAt;
+            const QString movPath = *recording.movURL;
+            const QString mp4Path = m_folder.mp4URL(recording.baseName);
             const QPointer<AppModel> self(this);
-            remuxInBackground(*recording.movURL, m_folder.mp4URL(recording.baseName),
-                              [self, run, recording, sidecar, endedAt, store](std::optional<RecorderError> error) {
-                                  if (!self)
-                                      return;
-                                  store(SidecarUpdate::interrupted(sidecar, endedAt, !error), recording,
-                                        error ? QStringLiteral("kept the .mov: ") + error->userMessage()
-                                              : QStringLiteral("remuxed to .mp4"));
-                                  self->repairNext(run);
-                              });
+            QtConcurrent::run([remux = m_remux, movPath, mp4Path] {
+                RepairRemux result{.error = remux(movPath, mp4Path), .seconds = std::nullopt};
+                if (!result.error)
+                    result.seconds = Remuxer::durationSeconds(mp4Path);
+                return result;
+            }).then(this, [self, run, recording, sidecar, modified, store](const RepairRemux &result) {
+                if (!self)
+                    return;
+                const bool empty = result.error == Remuxer::noFramesError();
+                // The recording ended where what it holds ends.
+                QDateTime endedAt = modified;
+                if (result.seconds)
+                    endedAt = sidecar.startedAt.addMSecs(qRound64(*result.seconds * 1000));
+                else if (empty)
+                    endedAt = sidecar.startedAt;
+                store(SidecarUpdate::interrupted(sidecar, endedAt, !result.error), recording,
+                      result.error ? QStringLiteral("kept the .mov: ") + result.error->userMessage()
+                                   : QStringLiteral("remuxed to .mp4"),
+                      empty ? std::optional(QStringLiteral("the recording holds no frames")) : std::nullopt);
+                self->repairNext(run);
+            });
             return;
         }
 
@@ -80,12 +124,20 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
             SidecarUpdate::noting(sidecar, QStringLiteral("Recording was interrupted and no .mov file was found."));
         sidecar.interrupted = true;
         sidecar.endedAt = sidecar.startedAt;
-        store(sidecar, recording, QStringLiteral("had no .mov"));
+        // An .mp4 without its end time is a recording whose conversion
+        // finished just before the end; without one nothing was kept.
+        const bool kept = m_fileSystem->exists(m_folder.mp4URL(recording.baseName));
+        store(sidecar, recording, QStringLiteral("had no .mov"),
+              kept ? std::nullopt : std::optional(QStringLiteral("no recording file was found")));
     }
 
-    if (run->repaired > 0)
-        post(QStringLiteral("Recovered ") + QString::number(run->repaired) +
-             QStringLiteral(" interrupted recording(s)."));
+    QStringList notice;
+    if (run->recovered > 0)
+        notice.append(QStringLiteral("Recovered ") + QString::number(run->recovered) +
+                      QStringLiteral(" interrupted recording(s)."));
+    notice += run->lost;
+    if (!notice.isEmpty())
+        post(notice.join(u' '));
     refreshFolderSize();
     if (run->done)
         run->done();

@@ -8,6 +8,7 @@
 #include "Capture/DeviceCatalog.h"
 #include "Capture/Diagnostics.h"
 #include "Capture/Log.h"
+#include "Capture/Remuxer.h"
 #include "DeviceSelection.h"
 #include "DiskSpacePolicy.h"
 #include "Model/PermissionsModel.h"
@@ -393,7 +394,8 @@ void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &s
 
     QString note;
     QString message;
-    if (movSize && *movSize > 0) {
+    // A .mov with a header and not one frame is no recording to keep.
+    if (movSize && *movSize > 0 && error != Remuxer::noFramesError()) {
         note = QStringLiteral("MP4 conversion failed (") + reason +
                QStringLiteral("); kept the original recording as ") + baseName + QStringLiteral(".mov");
         message = QStringLiteral("The MP4 conversion failed, so the recording was kept as ") + baseName +
