@@ -1,10 +1,19 @@
 # KESTOVA_SANITIZE=ON: every target built with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Undefined behaviour stops the program (as a
-# memory error does), so a test that meets either fails. Every executable
-# carries its own sanitizer defaults (SanitizerDefaults.cpp), so that the
-# tests, the programs they start and a program started by hand all run
-# with the same options and leak suppressions.
-add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-add_link_options(-fsanitize=address,undefined)
+# memory error does), so a test that meets either fails.
+# KESTOVA_SANITIZE=thread: every target built with ThreadSanitizer instead (the
+# two can't share a program); a data race stops the program. Qt itself is not
+# built with it: what it can't see inside Qt's libraries is suppressed by
+# ThreadSanitizer.supp, which names Qt's own code only.
+# Every executable carries its own sanitizer defaults (SanitizerDefaults.cpp),
+# so that the tests, the programs they start and a program started by hand
+# all run with the same options and suppressions.
+if(KESTOVA_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+else()
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 set(KESTOVA_SANITIZER_DEFAULTS "${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp")
-set_source_files_properties("${KESTOVA_SANITIZER_DEFAULTS}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+set(KESTOVA_THREAD_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizer.supp")

@@ -1,11 +1,14 @@
 // The sanitizers' defaults of every executable of a KESTOVA_SANITIZE build.
-// The runtimes ask for these functions at start; the environment
-// (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS) still overrides them.
+// The runtimes ask for these functions at start, each for its own; the
+// environment (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS, TSAN_OPTIONS)
+// still overrides them.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <initializer_list>
 
 namespace {
 
@@ -91,6 +94,14 @@ void __deregister_frame(void *) {}
     if (drawsOffscreen())
         return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0";
     return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1";
+}
+
+// A race stops the program, as a memory error does under the other build.
+// The suppressions name only what ThreadSanitizer can't follow inside Qt's
+// own libraries, which are not built with it.
+[[gnu::no_sanitize("thread")]] const char *__tsan_default_options()
+{
+    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" KESTOVA_THREAD_SUPPRESSIONS;
 }
 
 const char *__ubsan_default_options()

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -116,6 +117,21 @@ public:
             found->spare = std::move(spare);
     }
 
+    // Held by one read of `file` from looking it up to storing what it
+    // decoded: threads that read the same ledger side by side (the review
+    // store's reload, the scheduler's pass, an action) wait for one decode
+    // and share its ledger, instead of each decoding the whole file and
+    // holding a ledger of its own.
+    std::unique_lock<std::mutex> lockReading(const QString &file)
+    {
+        std::mutex *reading = nullptr;
+        {
+            const std::lock_guard guard(m_mutex);
+            reading = &m_reading[file];
+        }
+        return std::unique_lock(*reading);
+    }
+
     // Past this many, patching a spare costs about what a copy does.
     static constexpr qsizetype maxSpareDiffers = 256;
 
@@ -123,6 +139,7 @@ private:
     static constexpr qsizetype maxFiles = 8;
     std::mutex m_mutex;
     QHash<QString, Cached> m_cached;
+    std::map<QString, std::mutex> m_reading; // one per file ever read, never moved
 };
 
 SnapshotCache &snapshots()
@@ -346,6 +363,7 @@ Loaded readThroughSnapshot(const QString &root, FileBytes *written, std::optiona
     const QString file = path(root);
     if (!QFileInfo::exists(file))
         return {};
+    const std::unique_lock reading = snapshots().lockReading(file);
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};

@@ -154,8 +154,13 @@ void ReviewStore::apply(const Snapshot &snapshot)
 {
     const LedgerState state =
         snapshot.ledger.state == LedgerFile::Loaded::State::unreadable ? LedgerState::unreadable : LedgerState::read;
-    if (snapshot.ledger.ledger != m_ledger || state != m_ledgerState) {
-        m_ledger = snapshot.ledger.ledger;
+    // The read shares its ledger with the ledger file's snapshot: one that
+    // reads the same is taken all the same, so that the store never keeps a
+    // second copy of a large ledger beside the snapshot's.
+    const bool sameLedger =
+        snapshot.ledger.ledger.reels.isSharedWith(m_ledger.reels) || snapshot.ledger.ledger == m_ledger;
+    m_ledger = snapshot.ledger.ledger;
+    if (!sameLedger || state != m_ledgerState) {
         m_ledgerState = state;
         Q_EMIT ledgerChanged();
     }
