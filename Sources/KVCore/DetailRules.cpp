@@ -143,6 +143,8 @@ std::optional<QString> reprocessBlock(const Gates &gates)
         return QStringLiteral("The source video was offloaded.");
     if (gates.videoMissing)
         return QStringLiteral("The source video is missing.");
+    if (gates.unreadable)
+        return QStringLiteral("The source video can't be read.");
     if (gates.running)
         return QStringLiteral("Wait for the current run to finish.");
     if (gates.recordingNow)
@@ -158,7 +160,7 @@ std::optional<QString> unavailableReason(const Gates &gates)
     if (gates.videoMissing)
         return QStringLiteral("No video file was saved for this call (the recording failed or the file was moved), "
                               "so there's nothing to analyse.");
-    return std::nullopt;
+    return gates.unreadable;
 }
 
 QString findReelsHelp(const Gates &gates)
@@ -183,6 +185,8 @@ QString stateChip(const Gates &gates)
         return QStringLiteral("OFFLOADED");
     if (gates.videoMissing)
         return QStringLiteral("NO VIDEO");
+    if (gates.unreadable)
+        return QStringLiteral("CAN'T BE READ");
     return {};
 }
 

@@ -61,20 +61,23 @@ struct Gates
 {
     bool offloaded = false;
     bool videoMissing = false;
-    bool running = false; // a run of the recording, or its transcription queued or running
+    std::optional<QString> unreadable{}; // why the file can't be read, when it can't
+    bool running = false;                // a run of the recording, or its transcription queued or running
     bool recordingNow = false;
     std::optional<QString> blockReason{}; // the Model's reason a new search can't start
 };
 
 // Why "Rediscover content" is disabled, or none.
 std::optional<QString> reprocessBlock(const Gates &gates);
-// Why a call without its video can't be analysed again (offloaded, or never
-// saved); none while it has its video.
+// Why a call without its video can't be analysed again (offloaded, never
+// saved, or a file that can't be read); none while it has a video that
+// reads.
 std::optional<QString> unavailableReason(const Gates &gates);
 // The discover button's tooltip, also the empty state's.
 QString findReelsHelp(const Gates &gates);
+// Not for a file that can't be read: the search says why when asked.
 bool discoverDisabled(const Gates &gates);
-// "OFFLOADED", "NO VIDEO" or empty.
+// "OFFLOADED", "NO VIDEO", "CAN'T BE READ" or empty.
 QString stateChip(const Gates &gates);
 
 // Whole seconds from `since` to `now` as "m:ss" (minutes not wrapped into

@@ -3,6 +3,7 @@
 #include "DateSkeleton.h"
 #include "Format.h"
 #include "InternetDate.h"
+#include "LocalPath.h"
 
 #include <QCollator>
 #include <QDir>
@@ -130,7 +131,12 @@ std::optional<Recording::Sidecar> Recording::Sidecar::load(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return decode(file.readAll());
+    // One byte more than allowed tells a file that is too large, also one
+    // that grew after it was opened.
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return std::nullopt;
+    return decode(bytes);
 }
 
 std::optional<Recording::Sidecar> Recording::Sidecar::decode(const QByteArray &bytes)
@@ -284,13 +290,36 @@ bool Recording::isAudioOnly() const
     return suffix == u"m4a" || suffix == u"mp3" || suffix == u"wav";
 }
 
+QString Recording::unreadableLabel()
+{
+    return QStringLiteral("Can't be read");
+}
+
+std::optional<QString> Recording::unreadableReason() const
+{
+    switch (unreadable) {
+    case Unreadable::None:
+        return std::nullopt;
+    case Unreadable::Empty:
+        return QStringLiteral("The file is empty: nothing was saved in it, so there's nothing to transcribe or "
+                              "analyse.");
+    case Unreadable::NoMedia:
+        return QStringLiteral("The file holds no audio or video that can be read. It may have been cut short while "
+                              "it was saved or copied, or it isn't a recording.");
+    case Unreadable::NoFrames:
+        return QStringLiteral("Not one frame of the file's audio or video can be decoded. It may have been cut "
+                              "short or damaged.");
+    }
+    return std::nullopt;
+}
+
 QString Recording::title(const QDateTime &now, const QTimeZone &zone) const
 {
     if (sidecar && sidecar->imported == true && sidecar->title && !sidecar->title->isEmpty())
         return *sidecar->title;
     if (const std::optional<QString> human = humanTitle(stem, now, zone))
         return *human;
-    return QString(stem).replace(u'_', u' ');
+    return KVSupport::LocalPath::shown(stem).replace(u'_', u' ');
 }
 
 Recording::Status Recording::statusOf(const QString &stem, const std::optional<Sidecar> &sidecar,

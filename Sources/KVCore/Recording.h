@@ -36,8 +36,14 @@ struct Recording
 
         bool operator==(const Sidecar &) const = default;
 
+        // The most a sidecar file may hold. The recorder and the importer
+        // write well under a kilobyte; a larger file is not theirs as it
+        // stands, and reading it whole at every rescan would cost memory.
+        static constexpr qint64 maxBytes = 1'000'000;
+
         // The sidecar at `path`; absent when the file is missing, unreadable,
-        // not a JSON object, has a key of the wrong type or a bad date.
+        // larger than `maxBytes` (not read), not a JSON object, has a key of
+        // the wrong type or a bad date.
         static std::optional<Sidecar> load(const QString &path);
         static std::optional<Sidecar> decode(const QByteArray &bytes);
     };
@@ -57,6 +63,16 @@ struct Recording
         bool operator==(const Status &) const = default;
     };
 
+    // Why the media file can't be read, once the store has looked: nothing
+    // in it plays. The store decides it only for a file that has stopped
+    // changing, so a capture or a copy under way is not taken for one.
+    enum class Unreadable {
+        None,     // readable, or not looked at yet
+        Empty,    // 0 bytes
+        NoMedia,  // no audio or video that libav can open
+        NoFrames, // audio or video streams, but not one frame of them decodes
+    };
+
     // The date a recorder-style stem names and its optional part number.
     struct StemParts
     {
@@ -74,6 +90,7 @@ struct Recording
     std::optional<OffloadRecord> offload{};
     bool videoMissing = false;
     qint64 modifiedMs = -1; // the media file's modification time as listed; -1 when missing
+    Unreadable unreadable = Unreadable::None;
 
     bool operator==(const Recording &) const = default;
 
@@ -92,8 +109,13 @@ struct Recording
     // The warning of a recording left as its capture's .mov.
     static QString keptAsMovWarning();
     bool isAudioOnly() const;
+    // The pill's and the source tab's word for a file that can't be read.
+    static QString unreadableLabel();
+    // Why the file can't be read, for the user; none while it can be.
+    std::optional<QString> unreadableReason() const;
     // The imported title, else the human title of the stem, else the stem
-    // with blanks for underscores.
+    // with blanks for underscores (and U+FFFD for a byte of its file name
+    // that is not UTF-8).
     QString title(const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
 
     // A stem this application may list and build paths from: not empty, not

@@ -1,5 +1,8 @@
 #include "LocalPath.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace KVSupport::LocalPath {
 
 namespace {
@@ -90,6 +93,37 @@ QString fromUrl(const QUrl &url)
 QString shown(const QString &path)
 {
     return QString::fromUtf8(toNative(path));
+}
+
+std::optional<QStringList> names(const QString &folder)
+{
+    DIR *const dir = ::opendir(toNative(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QStringList list;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            list.append(fromNative(name));
+    }
+    ::closedir(dir);
+    return list;
+}
+
+std::optional<Status> status(const QString &path, Links links)
+{
+    struct stat info
+    {
+    };
+    const QByteArray native = toNative(path);
+    if ((links == Links::Follow ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info)) != 0)
+        return std::nullopt;
+    return Status{
+        .regularFile = S_ISREG(info.st_mode),
+        .symlink = S_ISLNK(info.st_mode),
+        .sizeBytes = qint64(info.st_size),
+        .modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+    };
 }
 
 } // namespace KVSupport::LocalPath

@@ -74,10 +74,19 @@ TEST(RecordingSidecar, AnyMalformedValueMakesTheWholeSidecarAbsent)
     }
 }
 
-TEST(RecordingSidecar, LoadOfAMissingFileIsAbsent)
+TEST(RecordingSidecar, LoadOfAMissingFileOrOneLargerThanASidecarIsAbsent)
 {
     QTemporaryDir dir;
     EXPECT_FALSE(Recording::Sidecar::load(dir.filePath(QStringLiteral("none.json"))));
+    // Blanks after the object keep it valid JSON at any size.
+    const QByteArray object = R"({"startedAt": "2025-03-01T10:15:30Z"})";
+    for (const qint64 size : {Recording::Sidecar::maxBytes, Recording::Sidecar::maxBytes + 1}) {
+        QFile file(dir.filePath(QStringLiteral("padded.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(object + QByteArray(size - object.size(), ' '));
+        file.close();
+        EXPECT_EQ(Recording::Sidecar::load(file.fileName()).has_value(), size <= Recording::Sidecar::maxBytes) << size;
+    }
 }
 
 TEST(RecordingStem, Grammar)

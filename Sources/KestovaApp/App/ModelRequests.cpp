@@ -177,6 +177,11 @@ void Model::findReels()
         append(key, false, ModelRules::warningPrefix() + noVideoText);
         return;
     }
+    // Said now, rather than by a transcription that fails.
+    if (const std::optional<QString> unreadable = rec->unreadableReason()) {
+        append(key, false, ModelRules::warningPrefix() + *unreadable);
+        return;
+    }
     if (const auto reason = blockReason(rec->url)) {
         append(key, false, ModelRules::warningPrefix() + *reason);
         return;

@@ -1,8 +1,8 @@
 #include "Library/ProbeCache.h"
 
 #include "JsonWriter.h"
+#include "LocalPath.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int formatVersion = 2;
+// 3: an entry is a file in which a frame was decoded, not only one whose
+// header read; the entries of earlier files are looked at again.
+constexpr int formatVersion = 3;
 
 // A whole number stored as a JSON double: exact up to 2^53, which sizes
 // and times in milliseconds stay well below.
@@ -29,11 +31,10 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 
 std::optional<ProbeCache::Stamp> ProbeCache::stampOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    const std::optional<KVSupport::LocalPath::Status> status = KVSupport::LocalPath::status(path);
+    if (!status || !status->regularFile)
         return std::nullopt;
-    return Stamp{.sizeBytes = info.size(),
-                 .modifiedMs = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch()};
+    return Stamp{.sizeBytes = status->sizeBytes, .modifiedMs = status->modifiedMs};
 }
 
 ProbeCache ProbeCache::decode(const QByteArray &bytes)

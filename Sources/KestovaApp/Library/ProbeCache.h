@@ -12,8 +12,10 @@
 // The probes of the recordings folder kept across runs, so that a start
 // reads a file of facts instead of opening every recording with libav. An
 // entry holds for one path while the file keeps its size and modification
-// time; anything else is probed again. The file is only a cache: one that
-// doesn't read is rebuilt from the probes, never trusted in part.
+// time; anything else is probed again. Only files found readable are kept:
+// one that can't be read is looked at again at every start. The file is only
+// a cache: one that doesn't read is rebuilt from the probes, never trusted in
+// part.
 class ProbeCache
 {
 public:

@@ -3,6 +3,7 @@
 #include "Library/OffloadStore.h"
 #include "Library/RecordingImporter.h"
 #include "Library/VideoMetadata.h"
+#include "LocalPath.h"
 #include "PrivateFile.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
@@ -32,6 +34,46 @@ bool isMediaSuffix(const QString &lowerSuffix)
 QString suffixOf(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
+}
+
+// A file name's parts as QFileInfo splits them, without asking the file
+// system: the name up to its last ".", and what follows it.
+struct NameParts
+{
+    QString stem;
+    QString suffix; // lower-cased
+};
+NameParts partsOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return {name, {}};
+    return {name.left(dot), name.mid(dot + 1).toLower()};
+}
+
+// The sidecar at `path`. One larger than a sidecar can be is not read (see
+// Recording::Sidecar::maxBytes) and is left where it is; that is logged
+// once per file and size, not at every rescan.
+std::optional<Recording::Sidecar> readSidecar(const QString &path)
+{
+    const std::optional<KVSupport::LocalPath::Status> status = KVSupport::LocalPath::status(path);
+    if (!status)
+        return std::nullopt;
+    if (status->sizeBytes > Recording::Sidecar::maxBytes) {
+        static QMutex lock;
+        static QSet<QString> told;
+        const QString key = path + u'|' + QString::number(status->sizeBytes);
+        const QMutexLocker locked(&lock);
+        if (!told.contains(key)) {
+            told.insert(key);
+            qCWarning(lcStore).noquote() << QStringLiteral("not reading the sidecar %1: %2 bytes, more than a sidecar "
+                                                           "holds; its recording is listed without it")
+                                                .arg(KVSupport::LocalPath::shown(path))
+                                                .arg(status->sizeBytes);
+        }
+        return std::nullopt;
+    }
+    return Recording::Sidecar::load(path);
 }
 
 // Runs `work` on the main thread unless the store has gone meanwhile.
@@ -56,14 +98,17 @@ QString signatureOf(const QList<Recording> &recordings)
             recording.sidecar && recording.sidecar->endedAt ? recording.sidecar->endedAt->toMSecsSinceEpoch() : 0;
         // The file matters too: when one of two media files of a stem goes,
         // the other (as large as a copy) takes its place.
-        lines.append(QStringLiteral("%1|%2|%3|%4:%5|%6|%7|%8")
+        // And its modification time: a file rewritten at the same size
+        // (one that could not be read among them) is looked at again.
+        lines.append(QStringLiteral("%1|%2|%3@%9|%4:%5|%6|%7|%8")
                          .arg(recording.stem, recording.url)
                          .arg(recording.fileSize)
                          .arg(int(recording.status.kind))
                          .arg(recording.status.reelCount)
                          .arg(recording.videoMissing ? QStringLiteral("true") : QStringLiteral("false"))
                          .arg(recording.offload ? QStringLiteral("offloaded") : QString())
-                         .arg(ended));
+                         .arg(ended)
+                         .arg(recording.modifiedMs));
     }
     return lines.join(u'\n');
 }
@@ -81,9 +126,9 @@ QString probeCachePath(const QString &stateDir)
 } // namespace
 
 RecordingStore::RecordingStore(const QString &recordingsDir, const QString &workspace, const QString &thumbsDir,
-                               const QString &stateDir, QObject *parent, Scanner scanner)
+                               const QString &stateDir, QObject *parent, Scanner scanner, Clock clock)
     : QObject(parent), m_recordingsDir(recordingsDir), m_workspace(workspace), m_thumbsDir(thumbsDir),
-      m_stateDir(stateDir), m_scanner(std::move(scanner))
+      m_stateDir(stateDir), m_scanner(std::move(scanner)), m_clock(std::move(clock))
 {
     // Probes and stills decode video; keep them from taking every core.
     m_mediaPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
@@ -94,6 +139,11 @@ RecordingStore::~RecordingStore()
 {
     m_mediaPool.clear();
     m_scanPool.clear();
+}
+
+QDateTime RecordingStore::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
 void RecordingStore::startWatching()
@@ -126,8 +176,8 @@ void RecordingStore::refresh(std::function<void()> applied)
         m_waitingForScan.emplace_back(generation, std::move(applied));
     const QPointer<RecordingStore> self(this);
     m_scanPool.start([self, generation, scanner = m_scanner, recordingsDir = m_recordingsDir, workspace = m_workspace,
-                      stateDir = m_stateDir] {
-        QList<Recording> scanned = scanner(recordingsDir, workspace, stateDir, QDateTime::currentDateTime());
+                      stateDir = m_stateDir, now = now()] {
+        QList<Recording> scanned = scanner(recordingsDir, workspace, stateDir, now);
         onMainThread(self, [generation, scanned = std::move(scanned)](RecordingStore &store) mutable {
             store.finishScan(generation, std::move(scanned));
         });
@@ -160,20 +210,29 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
     QHash<QString, qsizetype> indexByStem;
     QStringList sidecarStems;
 
+    // Names as the file system keeps them, so that one that is not UTF-8
+    // is listed, probed and thumbnailed by its own bytes (LocalPath).
     // Listing order is the name order, so that "first listed" is stable.
-    QDir folder(recordingsDir);
-    const QFileInfoList listing =
-        folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &entry : listing) {
-        const QString suffix = entry.suffix().toLower();
-        const QString stem = entry.completeBaseName();
+    const QString folder = QDir(recordingsDir).absolutePath();
+    QStringList listing = KVSupport::LocalPath::names(folder).value_or(QStringList());
+    std::sort(listing.begin(), listing.end());
+    for (const QString &name : std::as_const(listing)) {
+        if (name.startsWith(u'.'))
+            continue; // hidden
+        const auto [stem, suffix] = partsOf(name);
         if (!Recording::isSafeStem(stem))
             continue;
         if (suffix == u"json") {
             sidecarStems.append(stem);
             continue;
         }
-        if (!isMediaSuffix(suffix) || !entry.isFile() || entry.isSymLink())
+        if (!isMediaSuffix(suffix))
+            continue;
+        const QString path = folder + u'/' + name;
+        // A regular file itself, not a link to one.
+        const std::optional<KVSupport::LocalPath::Status> file =
+            KVSupport::LocalPath::status(path, KVSupport::LocalPath::Links::Keep);
+        if (!file || !file->regularFile)
             continue;
         const auto kept = indexByStem.constFind(stem);
         if (kept != indexByStem.constEnd()) {
@@ -182,18 +241,17 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             if (!(suffixOf(entries[*kept].url) == u"mp4" && suffix == u"mov"))
                 continue;
         }
-        const std::optional<Recording::Sidecar> sidecar =
-            Recording::Sidecar::load(entry.path() + u'/' + stem + QStringLiteral(".json"));
+        const std::optional<Recording::Sidecar> sidecar = readSidecar(folder + u'/' + stem + QStringLiteral(".json"));
         Recording recording{
             .stem = stem,
-            .url = entry.absoluteFilePath(),
-            .fileSize = entry.size(),
+            .url = path,
+            .fileSize = file->sizeBytes,
             .sidecar = sidecar,
             .status = Recording::statusOf(stem, sidecar, workspace, false, now),
             .probe = std::nullopt,
             .offload = std::nullopt,
             .videoMissing = false,
-            .modifiedMs = entry.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(),
+            .modifiedMs = file->modifiedMs,
         };
         if (kept != indexByStem.constEnd())
             entries[*kept] = std::move(recording);
@@ -222,8 +280,7 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
         const QString videoName = hasOffload && Recording::isSafeStem(offload->videoName)
                                       ? offload->videoName
                                       : stem + QStringLiteral(".mp4");
-        const std::optional<Recording::Sidecar> sidecar =
-            Recording::Sidecar::load(recordingsDir + u'/' + stem + QStringLiteral(".json"));
+        const std::optional<Recording::Sidecar> sidecar = readSidecar(folder + u'/' + stem + QStringLiteral(".json"));
         indexByStem.insert(stem, entries.size());
         entries.append(Recording{
             .stem = stem,
@@ -260,8 +317,10 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
 void RecordingStore::apply(QList<Recording> scanned)
 {
     QString signature = signatureOf(scanned);
-    if (signature == m_signature)
+    if (signature == m_signature) {
+        lookAgainAtSettled();
         return;
+    }
     m_signature = std::move(signature);
 
     QHash<QString, const Recording *> previous;
@@ -270,10 +329,13 @@ void RecordingStore::apply(QList<Recording> scanned)
     ProbeCache &cache = probeCache();
     for (Recording &recording : scanned) {
         const Recording *before = previous.value(recording.stem);
-        if (before && before->fileSize == recording.fileSize)
+        if (before && before->fileSize == recording.fileSize) {
             recording.probe = before->probe;
-        else if (!recording.videoMissing && recording.status.kind != Recording::Status::Kind::Recording &&
-                 cache.contains(recording.url)) {
+            // Found unreadable as it still is; a file that changed since is looked at again.
+            if (before->modifiedMs == recording.modifiedMs && before->url == recording.url)
+                recording.unreadable = before->unreadable;
+        } else if (!recording.videoMissing && recording.status.kind != Recording::Status::Kind::Recording &&
+                   cache.contains(recording.url)) {
             // Kept from an earlier run: only a file that still has the size
             // and time it was probed at (as the scan found them) keeps its
             // facts.
@@ -287,12 +349,37 @@ void RecordingStore::apply(QList<Recording> scanned)
     Q_EMIT recordingsChanged();
 
     for (const Recording &recording : std::as_const(m_recordings)) {
-        if (!recording.probe && recording.status.kind != Recording::Status::Kind::Recording &&
-            !recording.videoMissing && !m_probing.contains(recording.stem))
+        if (!recording.probe && recording.unreadable == Recording::Unreadable::None &&
+            recording.status.kind != Recording::Status::Kind::Recording && !recording.videoMissing &&
+            !m_probing.contains(recording.stem)) {
+            m_settling.remove(recording.stem);
             startProbe(recording);
+        }
     }
+    lookAgainAtSettled();
     if (m_probing.isEmpty())
         saveProbeCache();
+}
+
+// A file that looked unreadable while it was still changing is looked at
+// again once it has stood still long enough, at a later scan.
+void RecordingStore::lookAgainAtSettled()
+{
+    const qint64 nowMs = now().toMSecsSinceEpoch();
+    for (auto stem = m_settling.begin(); stem != m_settling.end();) {
+        const auto entry = std::find_if(m_recordings.cbegin(), m_recordings.cend(),
+                                        [&](const Recording &recording) { return recording.stem == *stem; });
+        if (entry == m_recordings.cend() || entry->videoMissing ||
+            entry->status.kind == Recording::Status::Kind::Recording) {
+            stem = m_settling.erase(stem);
+        } else if (!m_probing.contains(*stem) && nowMs - entry->modifiedMs >= settleTime.count()) {
+            const Recording recording = *entry;
+            stem = m_settling.erase(stem);
+            startProbe(recording);
+        } else {
+            ++stem;
+        }
+    }
 }
 
 QImage RecordingStore::thumbnail(const QString &stem)
@@ -317,23 +404,44 @@ void RecordingStore::startProbe(const Recording &recording)
     const QPointer<RecordingStore> self(this);
     m_mediaPool.start([self, stem = recording.stem, fileSize = recording.fileSize, url = recording.url] {
         // The stamp is taken first: a file that changes during the probe
-        // is probed again at its next start.
-        const std::optional<ProbeCache::Stamp> stamp = ProbeCache::stampOf(url);
-        const std::optional<VideoProbe> probe = VideoMetadata::probe(url);
-        onMainThread(self, [stem, fileSize, stamp, probe](RecordingStore &store) {
-            store.finishProbe(stem, fileSize, stamp, probe);
+        // is probed again at its next start, and is not called unreadable.
+        Probed probed{.stamp = ProbeCache::stampOf(url), .examination = VideoMetadata::examine(url), .after = {}};
+        probed.after = ProbeCache::stampOf(url);
+        onMainThread(self, [stem, fileSize, probed = std::move(probed)](RecordingStore &store) {
+            store.finishProbe(stem, fileSize, probed);
         });
     });
 }
 
-void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const std::optional<ProbeCache::Stamp> &stamp,
-                                 const std::optional<VideoProbe> &probe)
+void RecordingStore::finishProbe(const QString &stem, qint64 fileSize, const Probed &probed)
 {
     m_probing.remove(stem);
     const auto entry = std::find_if(m_recordings.begin(), m_recordings.end(), [&](const Recording &recording) {
         return recording.stem == stem && recording.fileSize == fileSize;
     });
-    if (probe && entry != m_recordings.end()) { // else the file changed meanwhile
+    const std::optional<ProbeCache::Stamp> &stamp = probed.stamp;
+    if (entry == m_recordings.end()) {
+        // The file changed meanwhile: the scan that saw it probes it again.
+    } else if (probed.examination.unreadable != Recording::Unreadable::None) {
+        // Only a file that stood still, during the probe and for a while
+        // before it, is called unreadable: a capture or a copy still
+        // writing it is looked at again later.
+        const bool settled = stamp && probed.after == stamp && stamp->sizeBytes == fileSize &&
+                             stamp->modifiedMs == entry->modifiedMs &&
+                             now().toMSecsSinceEpoch() - stamp->modifiedMs >= settleTime.count();
+        if (settled) {
+            entry->unreadable = probed.examination.unreadable;
+            qCWarning(lcStore).noquote() << QStringLiteral("can't read %1: %2")
+                                                .arg(KVSupport::LocalPath::shown(entry->url),
+                                                     entry->unreadableReason().value_or(QString()));
+            publishProbes();
+        } else {
+            qCDebug(lcStore).noquote() << QStringLiteral("%1 doesn't read yet but may still be being written: looked "
+                                                         "at again once it stands still")
+                                              .arg(KVSupport::LocalPath::shown(entry->url));
+            m_settling.insert(stem);
+        }
+    } else if (const std::optional<VideoProbe> &probe = probed.examination.probe) {
         entry->probe = probe;
         if (stamp && stamp->sizeBytes == fileSize && probeCache().insert(entry->url, *stamp, *probe))
             m_probeCacheChanged = true;

@@ -2,6 +2,7 @@
 
 #include "Library/ProbeCache.h"
 #include "Library/RecordingTrash.h"
+#include "Library/VideoMetadata.h"
 #include "Recording.h"
 
 #include <QDateTime>
@@ -38,6 +39,9 @@ public:
     using TrashError = RecordingTrash::Error;
 
     static constexpr std::chrono::milliseconds rescanInterval{5000};
+    // A file changed more recently than this is not called unreadable: a
+    // capture (a fragment every 5 s) or a copy may still be writing it.
+    static constexpr std::chrono::milliseconds settleTime{15000};
     static constexpr int thumbnailMaxWidth = 640;
     // Decoded thumbnails kept in memory: a few windows' worth of rows.
     static constexpr int thumbnailsKept = 48;
@@ -47,9 +51,13 @@ public:
     using Scanner = std::function<QList<Recording>(const QString &recordingsDir, const QString &workspace,
                                                    const QString &stateDir, const QDateTime &now)>;
 
+    // The time now; QDateTime::currentDateTime when empty.
+    using Clock = std::function<QDateTime()>;
+
     // `stateDir` holds offloaded.json and stills/; nothing is read yet.
     RecordingStore(const QString &recordingsDir, const QString &workspace, const QString &thumbsDir,
-                   const QString &stateDir, QObject *parent = nullptr, Scanner scanner = &RecordingStore::scan);
+                   const QString &stateDir, QObject *parent = nullptr, Scanner scanner = &RecordingStore::scan,
+                   Clock clock = {});
     ~RecordingStore() override;
 
     const QList<Recording> &recordings() const { return m_recordings; }
@@ -61,8 +69,10 @@ public:
     QString recordingsDir() const { return m_recordingsDir; }
     QString workspace() const { return m_workspace; }
     QString thumbsDir() const { return m_thumbsDir; }
-    // A probe of the stem's media is under way: its facts are still coming.
-    bool isProbing(const QString &stem) const { return m_probing.contains(stem); }
+    // A probe of the stem's media is under way, or its file looked
+    // unreadable while it was still changing and is looked at again once it
+    // stands still: its facts are still coming.
+    bool isProbing(const QString &stem) const { return m_probing.contains(stem) || m_settling.contains(stem); }
 
     // Creates the folder, watches it, starts the 5-second rescan and one
     // refresh. Only the first call does anything.
@@ -93,9 +103,17 @@ Q_SIGNALS:
 private:
     void finishScan(quint64 generation, QList<Recording> scanned);
     void apply(QList<Recording> scanned);
+    // What one probe found, with the file's stamp before and after it.
+    struct Probed
+    {
+        std::optional<ProbeCache::Stamp> stamp;
+        VideoMetadata::Examination examination;
+        std::optional<ProbeCache::Stamp> after;
+    };
     void startProbe(const Recording &recording);
-    void finishProbe(const QString &stem, qint64 fileSize, const std::optional<ProbeCache::Stamp> &stamp,
-                     const std::optional<VideoProbe> &probe);
+    void finishProbe(const QString &stem, qint64 fileSize, const Probed &probed);
+    void lookAgainAtSettled();
+    QDateTime now() const;
     void publishProbes();
     ProbeCache &probeCache();
     void saveProbeCache();
@@ -107,6 +125,7 @@ private:
     const QString m_thumbsDir;
     const QString m_stateDir;
     const Scanner m_scanner;
+    const Clock m_clock;
 
     QList<Recording> m_recordings;
     QHash<QString, QImage> m_thumbnails;
@@ -114,11 +133,12 @@ private:
     QTimer *m_pollTimer = nullptr;
     QString m_signature;
     QSet<QString> m_probing;
+    QSet<QString> m_settling; // looked unreadable while still changing
     bool m_probesToPublish = false;
     QSet<QString> m_thumbing;
-    QSet<QString> m_thumbnailFailed; // until the folder changes
-    quint64 m_folderChanges = 0;     // how often it has: a still missing before a change may be there now
-    QStringList m_thumbnailUse;      // stems asked for, the latest last
+    QSet<QString> m_thumbnailFailed;        // until the folder changes
+    quint64 m_folderChanges = 0;            // how often it has: a still missing before a change may be there now
+    QStringList m_thumbnailUse;             // stems asked for, the latest last
     std::optional<ProbeCache> m_probeCache; // read at the first scan applied
     bool m_probeCacheChanged = false;
     quint64 m_scanGeneration = 0;    // of the newest scan started

@@ -1,11 +1,11 @@
 #include "Library/VideoMetadata.h"
 
 #include "Library/LibavHandles.h"
+#include "LocalPath.h"
 #include "PrivateFile.h"
 #include "Recording.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,36 +43,65 @@ struct OpenVideo
     AVStream *stream = nullptr; // the first video stream; owned by `input`
 };
 
-// The file opened for reading with its first real video stream (cover art
-// of audio files is a "video" stream to libav, but not a picture track).
-std::optional<OpenVideo> openVideo(const QString &path)
+// The file opened with its streams found, or libav's error: opened by the
+// bytes of its name, so that one that isn't UTF-8 opens too. Call only once
+// libav is loaded.
+struct OpenInput
 {
-    if (!Libav::functions())
-        return std::nullopt;
-    const QByteArray encoded = QFile::encodeName(path);
+    Libav::FormatInput input;
+    int error = 0; // when `input` is null
+};
+OpenInput openInput(const QString &path)
+{
+    const QByteArray encoded = KVSupport::LocalPath::toNative(path);
     AVFormatContext *raw = nullptr;
-    if (av().avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
-        return std::nullopt;
-    OpenVideo video{.input = Libav::FormatInput(raw)};
-    if (av().avformat_find_stream_info(video.input.get(), nullptr) < 0)
-        return std::nullopt;
-    for (unsigned i = 0; i < video.input->nb_streams; ++i) {
-        AVStream *stream = video.input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            video.stream = stream;
-            return video;
-        }
+    if (const int error = av().avformat_open_input(&raw, encoded.constData(), nullptr, nullptr); error < 0)
+        return {.input = nullptr, .error = error};
+    Libav::FormatInput input(raw);
+    if (const int error = av().avformat_find_stream_info(input.get(), nullptr); error < 0)
+        return {.input = nullptr, .error = error};
+    return {.input = std::move(input)};
+}
+
+bool isAudio(const AVStream *stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+// Cover art of audio files is a "video" stream to libav, but not a picture track.
+bool isPicture(const AVStream *stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+// The input with its first real video stream.
+std::optional<OpenVideo> withVideo(Libav::FormatInput input)
+{
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream *const stream = input->streams[i];
+        if (isPicture(stream))
+            return OpenVideo{.input = std::move(input), .stream = stream};
     }
     return std::nullopt;
 }
 
-std::optional<double> durationSeconds(const OpenVideo &video)
+// The file opened for reading with its first real video stream.
+std::optional<OpenVideo> openVideo(const QString &path)
 {
-    if (video.input->duration != AV_NOPTS_VALUE)
-        return double(video.input->duration) / AV_TIME_BASE;
-    if (video.stream->duration != AV_NOPTS_VALUE)
-        return double(video.stream->duration) * av_q2d(video.stream->time_base);
+    if (!Libav::functions())
+        return std::nullopt;
+    OpenInput opened = openInput(path);
+    if (!opened.input)
+        return std::nullopt;
+    return withVideo(std::move(opened.input));
+}
+
+std::optional<double> durationSeconds(const AVFormatContext *input, const AVStream *stream)
+{
+    if (input->duration != AV_NOPTS_VALUE)
+        return double(input->duration) / AV_TIME_BASE;
+    if (stream->duration != AV_NOPTS_VALUE)
+        return double(stream->duration) * av_q2d(stream->time_base);
     return std::nullopt;
 }
 
@@ -221,13 +251,12 @@ std::optional<QByteArray> jpegBytes(const QImage &image)
 // The cached still when it is at least as new as the video.
 std::optional<QByteArray> freshCachedStill(const QString &cacheFile, const QString &videoPath)
 {
+    // The cache file is named as text, as every other reader and writer of
+    // the cache names it; the video by the bytes of its name.
     const QFileInfo cached(cacheFile);
-    const QFileInfo video(videoPath);
-    if (!cached.exists() || !video.exists())
-        return std::nullopt;
-    const QDateTime cachedTime = cached.lastModified();
-    const QDateTime videoTime = video.lastModified();
-    if (!cachedTime.isValid() || !videoTime.isValid() || cachedTime < videoTime)
+    const std::optional<KVSupport::LocalPath::Status> video = KVSupport::LocalPath::status(videoPath);
+    if (!cached.exists() || !video ||
+        cached.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() < video->modifiedMs)
         return std::nullopt;
     QFile file(cacheFile);
     if (!file.open(QIODevice::ReadOnly))
@@ -253,7 +282,7 @@ std::optional<QByteArray> posterFrame(const QString &videoPath, const QString &k
     std::optional<OpenVideo> video = openVideo(videoPath);
     if (!video)
         return std::nullopt;
-    const std::optional<double> duration = durationSeconds(*video);
+    const std::optional<double> duration = durationSeconds(video->input.get(), video->stream);
     if (!duration || !std::isfinite(*duration) || *duration <= 0)
         return std::nullopt;
     const double at = std::min(*duration * rule.share, rule.capSeconds);
@@ -272,6 +301,72 @@ std::optional<QByteArray> posterFrame(const QString &videoPath, const QString &k
     return bytes;
 }
 
+// The facts of the video stream.
+VideoProbe videoProbe(const AVFormatContext *input, const AVStream *stream)
+{
+    const QSize size = displayedSize(stream);
+    std::optional<double> duration = durationSeconds(input, stream);
+    if (duration && !std::isfinite(*duration))
+        duration.reset();
+    return VideoProbe{
+        .duration = duration,
+        .width = size.width(),
+        .height = size.height(),
+        .fps = nominalFrameRate(stream),
+        .quarterTurns = uprightQuarterTurns(stream),
+    };
+}
+
+// Whether an audio or video stream of `input` gives a frame, decoding from
+// the start: the first that decodes ends the search, so a readable file
+// costs a packet or two. At most `maxPackets` are read, so that a long file
+// with nothing decodable is not read to its end.
+bool decodesAFrame(AVFormatContext *input)
+{
+    constexpr int maxPackets = 500;
+    std::vector<Libav::CodecContext> decoders(input->nb_streams);
+    bool any = false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream *stream = input->streams[i];
+        const AVCodec *codec =
+            isAudio(stream) || isPicture(stream) ? av().avcodec_find_decoder(stream->codecpar->codec_id) : nullptr;
+        Libav::CodecContext decoder(codec ? av().avcodec_alloc_context3(codec) : nullptr);
+        if (decoder) {
+            // One thread: a frame comes out for the first packet that makes one.
+            decoder->thread_count = 1;
+            if (av().avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+                av().avcodec_open2(decoder.get(), codec, nullptr) < 0)
+                decoder.reset();
+        }
+        if (decoder)
+            any = true;
+        else
+            stream->discard = AVDISCARD_ALL;
+        decoders[i] = std::move(decoder);
+    }
+    if (!any)
+        return false;
+    Libav::Packet packet(av().av_packet_alloc());
+    Libav::Frame frame(av().av_frame_alloc());
+    if (!packet || !frame)
+        return false;
+    for (int read = 0; read < maxPackets && av().av_read_frame(input, packet.get()) >= 0; ++read) {
+        const int index = packet->stream_index;
+        AVCodecContext *decoder = index >= 0 && unsigned(index) < decoders.size() ? decoders[index].get() : nullptr;
+        const bool sent = decoder && av().avcodec_send_packet(decoder, packet.get()) >= 0;
+        av().av_packet_unref(packet.get());
+        if (sent && av().avcodec_receive_frame(decoder, frame.get()) >= 0)
+            return true;
+    }
+    // What the decoders hold back until the end.
+    for (const Libav::CodecContext &decoder : decoders) {
+        if (decoder && av().avcodec_send_packet(decoder.get(), nullptr) >= 0 &&
+            av().avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace VideoMetadata {
@@ -281,37 +376,55 @@ std::optional<VideoProbe> probe(const QString &videoPath)
     const std::optional<OpenVideo> video = openVideo(videoPath);
     if (!video)
         return std::nullopt;
-    const QSize size = displayedSize(video->stream);
-    std::optional<double> duration = durationSeconds(*video);
-    if (duration && !std::isfinite(*duration))
-        duration.reset();
-    return VideoProbe{
-        .duration = duration,
-        .width = size.width(),
-        .height = size.height(),
-        .fps = nominalFrameRate(video->stream),
-        .quarterTurns = uprightQuarterTurns(video->stream),
-    };
+    return videoProbe(video->input.get(), video->stream);
+}
+
+Examination examine(const QString &mediaPath)
+{
+    using Unreadable = Recording::Unreadable;
+    const std::optional<KVSupport::LocalPath::Status> file = KVSupport::LocalPath::status(mediaPath);
+    if (!file || !Libav::functions())
+        return {};
+    if (file->regularFile && file->sizeBytes == 0)
+        return {.probe = std::nullopt, .unreadable = Unreadable::Empty};
+    OpenInput opened = openInput(mediaPath);
+    if (!opened.input) {
+        // What libav says of bytes it can't make sense of; an error of the
+        // system (a file it may not read, one gone meanwhile) says nothing
+        // of the file.
+        const bool notMedia = opened.error == AVERROR_INVALIDDATA || opened.error == AVERROR_EOF ||
+                              opened.error == AVERROR_STREAM_NOT_FOUND || opened.error == AVERROR_DEMUXER_NOT_FOUND;
+        return {.probe = std::nullopt, .unreadable = notMedia ? Unreadable::NoMedia : Unreadable::None};
+    }
+    AVFormatContext *const input = opened.input.get();
+    bool media = false;
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        media = media || isAudio(input->streams[i]) || isPicture(input->streams[i]);
+    if (!media)
+        return {.probe = std::nullopt, .unreadable = Unreadable::NoMedia};
+    std::optional<VideoProbe> facts;
+    for (unsigned i = 0; i < input->nb_streams && !facts; ++i) {
+        if (isPicture(input->streams[i]))
+            facts = videoProbe(input, input->streams[i]);
+    }
+    if (!decodesAFrame(input))
+        return {.probe = std::nullopt, .unreadable = Unreadable::NoFrames};
+    return {.probe = facts};
 }
 
 std::optional<Media> media(const QString &mediaPath)
 {
     if (!Libav::functions())
         return std::nullopt;
-    const QByteArray encoded = QFile::encodeName(mediaPath);
-    AVFormatContext *raw = nullptr;
-    if (av().avformat_open_input(&raw, encoded.constData(), nullptr, nullptr) < 0)
+    const OpenInput opened = openInput(mediaPath);
+    if (!opened.input)
         return std::nullopt;
-    const Libav::FormatInput input(raw);
-    if (av().avformat_find_stream_info(input.get(), nullptr) < 0)
-        return std::nullopt;
+    const AVFormatContext *input = opened.input.get();
     bool playable = false;
     std::optional<double> longestStream;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *stream = input->streams[i];
-        const AVMediaType type = stream->codecpar->codec_type;
-        playable = playable || type == AVMEDIA_TYPE_AUDIO ||
-                   (type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC));
+        playable = playable || isAudio(stream) || isPicture(stream);
         if (stream->duration != AV_NOPTS_VALUE)
             longestStream = std::max(longestStream.value_or(0.0), double(stream->duration) * av_q2d(stream->time_base));
     }

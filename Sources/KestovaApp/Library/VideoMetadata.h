@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Recording.h"
 #include "VideoProbe.h"
 
 #include <QByteArray>
@@ -8,7 +9,8 @@
 #include <optional>
 
 // The application's one reader of media files. Every operation opens the file
-// itself and blocks until done: call them off the main thread. They keep no
+// itself, by the bytes of its name (KVSupport::LocalPath), and blocks until
+// done: call them off the main thread. They keep no
 // shared state and may run concurrently, also for the same cache key. No
 // operation reports why it failed; callers show a placeholder.
 namespace VideoMetadata {
@@ -17,6 +19,20 @@ namespace VideoMetadata {
 // rate of the first video stream. Absent when the file cannot be read or has
 // no video stream (audio-only media, also with cover art).
 std::optional<VideoProbe> probe(const QString &videoPath);
+
+// What the recordings store learns of a recording in one reading of it.
+struct Examination
+{
+    std::optional<VideoProbe> probe;                                // as `probe` gives it
+    Recording::Unreadable unreadable = Recording::Unreadable::None; // None also when it can't tell
+};
+
+// The file's video facts, and whether anything in it plays: empty, not a
+// file libav can open (a .mp4 cut before its index, random bytes), or one
+// whose audio and video streams don't give a single frame (a capture's
+// header alone) is unreadable. A file that is gone, can't be opened for
+// reading, or a libav that can't be loaded tells nothing.
+Examination examine(const QString &mediaPath);
 
 // A file that holds audio or video, as libav reads it.
 struct Media

@@ -79,6 +79,10 @@ void AutoTranscribeManager::evaluate(RecordingStore *store)
     for (const Recording &recording : store->recordings()) {
         if (recording.status.kind == Recording::Status::Kind::Recording || recording.videoMissing)
             continue;
+        // A file that can't be read would only fail; one still being looked
+        // at may turn out so.
+        if (recording.unreadable != Recording::Unreadable::None || store->isProbing(recording.stem))
+            continue;
         if (!recording.sidecar || !recording.sidecar->endedAt)
             continue;
         if (needsTranscript(recording, workspace))

@@ -18,7 +18,8 @@ class Transcriber;
 
 // Hands every finished recording without jobs/<stem>/words_all.json to the
 // transcription queue, newest call first, at most twice per recording and
-// process. Looks again every 5 seconds and after each change of the store;
+// process; not one whose file can't be read, nor one the store is still
+// probing. Looks again every 5 seconds and after each change of the store;
 // waits, counting nothing, while the workspace is not set up. Main thread.
 class AutoTranscribeManager : public QObject
 {

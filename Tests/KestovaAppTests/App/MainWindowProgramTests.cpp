@@ -3,15 +3,19 @@
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
 #include "App/MainWindowProgram.h"
+#include "LocalPath.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -139,7 +143,7 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     const QImage before = picture(whole);
     keys({QStringLiteral("Menu")});
     ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
-    keys({QStringLiteral("Down"), QStringLiteral("Return")}); // its first entry
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});   // its first entry
     ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
                            u'/' + call + QStringLiteral(".mp4")));
     savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
@@ -489,7 +493,8 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
     keys({QStringLiteral("Return")});
     savePng(QStringLiteral("settings-brand-no-service"), settings);
     EXPECT_FALSE(QFileInfo::exists(history));
-    EXPECT_FALSE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
+    EXPECT_FALSE(
+        readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
     EXPECT_EQ(x11.mapped(QStringLiteral("Settings")).size(), 1) << "Return doesn't close Settings";
 }
 
@@ -625,6 +630,62 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
     xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
     savePng(QStringLiteral("xvfb-reel-row-scrolled"));
     EXPECT_EQ(frame.size(), QSize(1200, 740));
+}
+
+// Damaged recordings in the folder, in their own CTest entry
+// ("DamagedRecordingsOnXvfb").
+using DamagedRecordingsProgram = MainWindowProgram;
+
+TEST_F(DamagedRecordingsProgram, AreToldAsSuchAndANameThatIsNotUtf8IsListedLikeAnyOther)
+{
+    finishWizard();
+    const QString clip = home.path(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(clip, 640, 360, 3));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString cut = now.addDays(-1).toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    const QString empty = now.addDays(-2).toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    // A call whose file was cut at 40 %, before its index: the newest, so selected first.
+    writeFile(folder() + u'/' + cut + QStringLiteral(".mp4"), readFile(clip).left(readFile(clip).size() * 2 / 5));
+    sidecar(cut, {{QStringLiteral("startedAt"), now.addDays(-1).toString(Qt::ISODate)},
+                  {QStringLiteral("endedAt"), now.addDays(-1).addSecs(600).toString(Qt::ISODate)}});
+    writeFile(folder() + u'/' + empty + QStringLiteral(".mp4"), {});
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    QRandomGenerator(69).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    writeFile(folder() + QStringLiteral("/random bytes.mp4"), noise);
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    for (const QString &name :
+         {cut + QStringLiteral(".mp4"), empty + QStringLiteral(".mp4"), QStringLiteral("random bytes.mp4")}) {
+        QFile file(folder() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && file.setFileTime(minuteAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::copy(clip, folder() + QStringLiteral("/latin1")));
+    const QByteArray latin1 = QFile::encodeName(folder()) + "/caf\xe9 \xff.mp4";
+    ASSERT_EQ(::rename(QFile::encodeName(folder() + QStringLiteral("/latin1")).constData(), latin1.constData()), 0);
+    // Qt can't name it to remove it with the temporary home.
+    const auto removeLatin1 = qScopeGuard([&] { std::remove(latin1.constData()); });
+
+    start();
+    ASSERT_TRUE(waitForLogLines({QStringLiteral("can't read ") + folder() + u'/' + cut + QStringLiteral(".mp4"),
+                                 QStringLiteral("can't read ") + folder() + u'/' + empty + QStringLiteral(".mp4"),
+                                 QStringLiteral("can't read ") + folder() + QStringLiteral("/random bytes.mp4"),
+                                 QStringLiteral("selected ") + cut}));
+    // The other name's still is made from its own bytes.
+    const QString latin1Still = AppState::shared().root + QStringLiteral("/thumbs/") +
+                                KVSupport::LocalPath::fromNative("caf\xe9 \xff") + QStringLiteral(".jpg");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(latin1Still); }));
+    EXPECT_FALSE(log.contains(QStringLiteral("can't read ") + folder() + QStringLiteral("/caf")));
+    savePng(QStringLiteral("damaged-recordings-list"));
+
+    // Its source tab says why; "Discover content" says so too, at once.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(sourceTab.x()), QString::number(sourceTab.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    savePng(QStringLiteral("damaged-recording-source-tab"));
+    keys({QStringLiteral("ctrl+f")});
+    const QString chat = AppState::shared().root + QStringLiteral("/chats/") + cut + QStringLiteral(".json");
+    EXPECT_TRUE(waitFor([&] { return readFile(chat).contains("holds no audio or video that can be read"); }))
+        << readFile(chat).toStdString();
+    savePng(QStringLiteral("damaged-recording-discover"));
 }
 
 } // namespace

@@ -201,7 +201,9 @@ TEST_F(ModelRequestsTest, FindReelsTranscribesWhenNeededThenSearches)
     offloaded.offload = OffloadRecord{};
     Recording missing = ModelRequestsTest::recording(QStringLiteral("gone"));
     missing.videoMissing = true;
-    list({recording, offloaded, missing, ModelRequestsTest::recording(QStringLiteral("ready")),
+    Recording damaged = ModelRequestsTest::recording(QStringLiteral("cut"));
+    damaged.unreadable = Recording::Unreadable::NoMedia;
+    list({recording, offloaded, missing, damaged, ModelRequestsTest::recording(QStringLiteral("ready")),
           ModelRequestsTest::recording(QStringLiteral("raw"))});
 
     const auto select = [&](const QString &stem) {
@@ -215,6 +217,10 @@ TEST_F(ModelRequestsTest, FindReelsTranscribesWhenNeededThenSearches)
     EXPECT_TRUE(texts(QStringLiteral("off")).last().contains(QStringLiteral("offloaded to free space")));
     select(QStringLiteral("gone"));
     EXPECT_TRUE(texts(QStringLiteral("gone")).last().contains(QStringLiteral("No video file was saved")));
+    // Said at once, not by a transcription that fails.
+    select(QStringLiteral("cut"));
+    EXPECT_TRUE(texts(QStringLiteral("cut")).last().endsWith(*damaged.unreadableReason()));
+    EXPECT_FALSE(runText(QStringLiteral("cut")));
     EXPECT_TRUE(work.transcriptions.isEmpty());
 
     // A transcript exists: the request goes out at once.

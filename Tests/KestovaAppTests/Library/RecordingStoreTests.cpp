@@ -1,7 +1,9 @@
 #include "Library/RecordingStore.h"
 
+#include "CapturedLog.h"
 #include "Library/MediaFixtures.h"
 #include "Library/OffloadStore.h"
+#include "LocalPath.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -12,12 +14,16 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -42,6 +48,34 @@ const Recording *find(const QList<Recording> &recordings, const QString &stem)
             return &recording;
     }
     return nullptr;
+}
+
+// The first `fraction` of `from` as `to`: a copy that stopped part way.
+bool cutShort(const QString &from, const QString &to, double fraction)
+{
+    const QByteArray whole = readFile(from);
+    writeFile(to, whole.left(qsizetype(whole.size() * fraction)));
+    return !whole.isEmpty();
+}
+
+// The boxes of a fragmented capture up to its first fragment: its header
+// alone, as a capture that wrote nothing more leaves it.
+bool headerOnly(const QString &fragmented, const QString &to)
+{
+    const QByteArray whole = readFile(fragmented);
+    qsizetype at = 0;
+    while (at + 8 <= whole.size() && whole.mid(at + 4, 4) != "moof")
+        at += qFromBigEndian<quint32>(whole.constData() + at);
+    writeFile(to, whole.left(at));
+    return at > 0 && at < whole.size();
+}
+
+// Sets the file's modification time, as a file that has stood since then.
+void touch(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
 // Counts the calls queued to the application object, the way the store
@@ -317,8 +351,11 @@ TEST_F(RecordingStoreTest, AFinishedScanIsShownWhileALaterOneIsStillRunning)
 TEST_F(RecordingStoreTest, AScanFromBeforeAMoveToTheTrashDoesNotBringTheRecordingBack)
 {
     QDir().mkpath(recordings());
-    writeFile(inFolder(QStringLiteral("2025-03-01_1015.mp4")));
-    writeFile(inFolder(QStringLiteral("2025-03-02_1015.mp4")));
+    // Written a while ago, so that their probes end at once: files that
+    // don't read and just changed are looked at again later.
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015.mp4")), "bytes", minuteAgo);
+    writeFile(inFolder(QStringLiteral("2025-03-02_1015.mp4")), "bytes", minuteAgo);
     // The second scan (from before the move) and the third (the rescan
     // after it) are held until the test lets each return.
     QSemaphore releaseStale, releaseRescan;
@@ -415,8 +452,8 @@ TEST_F(RecordingStoreTest, ProbesAreKeptAcrossRunsWhileTheFileKeepsItsSizeAndTim
     ASSERT_TRUE(waitFor([&] { return find(store.recordings(), changed)->probe.has_value(); }));
     EXPECT_EQ(find(store.recordings(), changed)->probe->width, 640);
     ASSERT_TRUE(waitFor([&] { return cachedPaths().size() == 2; }));
-    EXPECT_EQ(cachedPaths(), (QStringList{inFolder(kept + QStringLiteral(".mp4")),
-                                          inFolder(changed + QStringLiteral(".mp4"))}));
+    EXPECT_EQ(cachedPaths(),
+              (QStringList{inFolder(kept + QStringLiteral(".mp4")), inFolder(changed + QStringLiteral(".mp4"))}));
 }
 
 TEST_F(RecordingStoreTest, ADamagedProbeCacheIsRebuiltNotTrusted)
@@ -437,12 +474,15 @@ TEST_F(RecordingStoreTest, ADamagedProbeCacheIsRebuiltNotTrusted)
             .toUtf8();
     };
     const QByteArray good = entry(", \"quarterTurns\": 0");
-    for (const QByteArray &damaged : {QByteArray("{\"version\": 2, \"entries\": [") + good + ", {\"path\": 3}]}",
-                                      QByteArray("{\"version\": 2, \"entries\": [") + good,
-                                      QByteArray("{\"version\": 2, \"entries\": [") + entry(", \"quarterTurns\": 5") + "]}",
-                                      // An older program's cache, without the turn.
-                                      QByteArray("{\"version\": 1, \"entries\": [") + entry("") + "]}",
-                                      QByteArray("{\"version\": 3, \"entries\": [") + good + "]}"}) {
+    for (const QByteArray &damaged :
+         {QByteArray("{\"version\": 3, \"entries\": [") + good + ", {\"path\": 3}]}",
+          QByteArray("{\"version\": 3, \"entries\": [") + good,
+          QByteArray("{\"version\": 3, \"entries\": [") + entry(", \"quarterTurns\": 5") + "]}",
+          // Older programs' caches: without the turn, and of
+          // files whose frames were never decoded.
+          QByteArray("{\"version\": 1, \"entries\": [") + entry("") + "]}",
+          QByteArray("{\"version\": 2, \"entries\": [") + good + "]}",
+          QByteArray("{\"version\": 4, \"entries\": [") + good + "]}"}) {
         SCOPED_TRACE(damaged.constData());
         writeFile(cachePath, damaged);
         RecordingStore store(recordings(), workspace(), thumbs(), state());
@@ -488,4 +528,133 @@ TEST_F(RecordingStoreTest, ThumbnailsAreMadeWhenAskedForAndOnlyTheLatestStayInMe
     ASSERT_TRUE(waitFor([&] { return store.thumbnails().contains(stemsAsked.first()); }));
     EXPECT_EQ(store.thumbnails().size(), RecordingStore::thumbnailsKept);
     EXPECT_FALSE(store.thumbnails().contains(stemsAsked.at(count - RecordingStore::thumbnailsKept)));
+}
+
+TEST_F(RecordingStoreTest, FilesThatDontPlayAreToldAsSuchAndOthersProbedWhateverTheirName)
+{
+    using Unreadable = Recording::Unreadable;
+    const QString good = m_home.path(QStringLiteral("good.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(good, 320, 180, 4));
+    QDir().mkpath(recordings());
+    // Written as most tools write an .mp4: its index at the end, lost when cut.
+    ASSERT_TRUE(cutShort(good, inFolder(QStringLiteral("cut.mp4")), 0.4));
+    // With its index in front, what was saved still plays.
+    const QString fastStart = m_home.path(QStringLiteral("fast-start.mp4"));
+    ASSERT_TRUE(MediaFixtures::ffmpeg({QStringLiteral("-i"), good, QStringLiteral("-c"), QStringLiteral("copy"),
+                                       QStringLiteral("-movflags"), QStringLiteral("+faststart")},
+                                      fastStart));
+    ASSERT_TRUE(cutShort(fastStart, inFolder(QStringLiteral("cut-fast-start.mp4")), 0.4));
+    writeFile(inFolder(QStringLiteral("empty.mp4")), {});
+    QRandomGenerator noise(69);
+    QByteArray random(1 << 20, Qt::Uninitialized);
+    noise.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    writeFile(inFolder(QStringLiteral("random.mp4")), random);
+    const QString fragmented = m_home.path(QStringLiteral("fragmented.mov"));
+    ASSERT_TRUE(MediaFixtures::ffmpeg({QStringLiteral("-i"), good, QStringLiteral("-c"), QStringLiteral("copy"),
+                                       QStringLiteral("-movflags"), QStringLiteral("frag_keyframe+empty_moov")},
+                                      fragmented));
+    ASSERT_TRUE(headerOnly(fragmented, inFolder(QStringLiteral("header-only.mov"))));
+    ASSERT_TRUE(MediaFixtures::audio(inFolder(QStringLiteral("talk.m4a")), 1));
+    // A name in Latin-1, as an older system or a zip archive leaves it.
+    const QByteArray latin1 = QFile::encodeName(recordings()) + "/caf\xe9 \xff.mp4";
+    ASSERT_TRUE(QFile::copy(good, inFolder(QStringLiteral("latin1"))));
+    ASSERT_EQ(::rename(QFile::encodeName(inFolder(QStringLiteral("latin1"))).constData(), latin1.constData()), 0);
+    // Qt can't name it to remove it with the temporary home.
+    const auto removeLatin1 = qScopeGuard([&] { std::remove(latin1.constData()); });
+    const QString latin1Stem = KVSupport::LocalPath::fromNative("caf\xe9 \xff");
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    for (const char *name : {"cut.mp4", "cut-fast-start.mp4", "empty.mp4", "random.mp4", "header-only.mov", "talk.m4a"})
+        touch(inFolder(QString::fromUtf8(name)), minuteAgo);
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    ASSERT_EQ(store.recordings().size(), 7);
+    const auto entry = [&](const QString &stem) { return *find(store.recordings(), stem); };
+    const auto settled = [&] {
+        for (const Recording &recording : store.recordings()) {
+            if (store.isProbing(recording.stem))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor(settled));
+
+    EXPECT_EQ(entry(QStringLiteral("cut")).unreadable, Unreadable::NoMedia);
+    EXPECT_EQ(entry(QStringLiteral("empty")).unreadable, Unreadable::Empty);
+    EXPECT_NE(entry(QStringLiteral("random")).unreadable, Unreadable::None);
+    EXPECT_EQ(entry(QStringLiteral("header-only")).unreadable, Unreadable::NoFrames);
+    for (const QString &stem : {QStringLiteral("cut"), QStringLiteral("empty"), QStringLiteral("header-only")}) {
+        EXPECT_FALSE(entry(stem).probe) << qPrintable(stem);
+        EXPECT_TRUE(entry(stem).unreadableReason()) << qPrintable(stem);
+    }
+    // Sound alone plays: no picture to probe, nothing wrong.
+    EXPECT_EQ(entry(QStringLiteral("talk")).unreadable, Unreadable::None);
+    EXPECT_FALSE(entry(QStringLiteral("talk")).probe);
+
+    for (const QString &stem : {QStringLiteral("cut-fast-start"), latin1Stem}) {
+        SCOPED_TRACE(stem.toStdString());
+        EXPECT_EQ(entry(stem).unreadable, Unreadable::None);
+        ASSERT_TRUE(entry(stem).probe);
+        EXPECT_EQ(entry(stem).probe->width, 320);
+        EXPECT_TRUE(waitFor([&] { return !store.thumbnail(stem).isNull(); }));
+    }
+    EXPECT_EQ(KVSupport::LocalPath::toNative(entry(latin1Stem).url), latin1);
+    EXPECT_EQ(entry(latin1Stem).fileSize, QFileInfo(good).size());
+    EXPECT_EQ(entry(latin1Stem).title(QDateTime::currentDateTime()), QStringLiteral("caf\uFFFD \uFFFD"));
+    // Its still is kept where a later start, and a move to the Trash, find it.
+    EXPECT_TRUE(QFileInfo::exists(thumbs() + u'/' + latin1Stem + QStringLiteral(".jpg")));
+}
+
+TEST_F(RecordingStoreTest, AFileStillChangingIsNotCalledUnreadableAndOneThatChangesIsLookedAtAgain)
+{
+    const CapturedLog log;
+    const QString good = m_home.path(QStringLiteral("good.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(good, 320, 180, 2));
+    const QString stem = QStringLiteral("2025-03-01_1015");
+    const QString path = inFolder(stem + QStringLiteral(".mp4"));
+    // As many bytes as the video that takes its place later, none of them a video.
+    writeFile(path, QByteArray(int(QFileInfo(good).size()), 'x'));
+    QDateTime now = QDateTime::currentDateTime();
+    RecordingStore store(recordings(), workspace(), thumbs(), state(), nullptr, &RecordingStore::scan,
+                         [&] { return now; });
+    refreshAndWait(store);
+
+    // Just written: a copy or a capture may still be at it.
+    ASSERT_TRUE(waitFor([&] { return log.captured().join(u'\n').contains(QStringLiteral("doesn't read yet")); }));
+    EXPECT_EQ(store.recordings().at(0).unreadable, Recording::Unreadable::None);
+    EXPECT_TRUE(store.isProbing(stem));
+
+    // Once it has stood still long enough, a rescan finds it as it is.
+    now = now.addMSecs(RecordingStore::settleTime.count() + 1000);
+    refreshAndWait(store);
+    ASSERT_TRUE(waitFor([&] { return store.recordings().at(0).unreadable == Recording::Unreadable::NoMedia; }));
+    EXPECT_FALSE(store.isProbing(stem));
+
+    // Rewritten at the same size, now a video: looked at again.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(good, path));
+    touch(path, now.addSecs(-30));
+    refreshAndWait(store);
+    ASSERT_TRUE(waitFor([&] { return store.recordings().at(0).probe.has_value(); }));
+    EXPECT_EQ(store.recordings().at(0).unreadable, Recording::Unreadable::None);
+}
+
+TEST_F(RecordingStoreTest, ASidecarLargerThanASidecarHoldsIsLeftUnreadAndToldOnce)
+{
+    const CapturedLog log;
+    const QByteArray fields = sidecar("2025-03-01T10:15:00Z", "2025-03-01T10:45:00Z");
+    // Blanks make a sidecar of any size that still decodes.
+    const auto padded = [&](qint64 size) { return fields + QByteArray(size - fields.size(), ' '); };
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015.mp4")));
+    writeFile(inFolder(QStringLiteral("2025-03-01_1015.json")), padded(Recording::Sidecar::maxBytes + 1));
+    writeFile(inFolder(QStringLiteral("2025-03-02_1015.mp4")));
+    writeFile(inFolder(QStringLiteral("2025-03-02_1015.json")), padded(Recording::Sidecar::maxBytes));
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    refreshAndWait(store);
+    EXPECT_FALSE(find(store.recordings(), QStringLiteral("2025-03-01_1015"))->sidecar);
+    EXPECT_TRUE(find(store.recordings(), QStringLiteral("2025-03-02_1015"))->sidecar);
+    EXPECT_TRUE(QFileInfo::exists(inFolder(QStringLiteral("2025-03-01_1015.json"))));
+    EXPECT_EQ(log.captured().filter(QStringLiteral("not reading the sidecar")).size(), 1);
 }

@@ -1,5 +1,6 @@
 #include "Transcription/AutoTranscribeManager.h"
 
+#include "Library/MediaFixtures.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
@@ -8,6 +9,8 @@
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,12 +35,17 @@ protected:
         });
     }
 
-    // A recording of the folder: its media file and, unless told otherwise,
-    // a finished sidecar.
-    void add(const QString &stem, const char *startedAt, bool ended = true)
+    // A recording of the folder: its media file (a video that plays, or
+    // `media`) and, unless told otherwise, a finished sidecar.
+    void add(const QString &stem, const char *startedAt, bool ended = true, const QByteArray &media = {})
     {
         const QString folder = home.videos() + QStringLiteral("/Kestova/");
-        writeFile(folder + stem + QStringLiteral(".mp4"));
+        const QString clip = home.path(QStringLiteral("clip.mp4"));
+        ASSERT_TRUE(QFileInfo::exists(clip) || MediaFixtures::video(clip, 160, 90, 1));
+        if (media.isNull())
+            ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(clip, folder + stem + QStringLiteral(".mp4")));
+        else
+            writeFile(folder + stem + QStringLiteral(".mp4"), media, QDateTime::currentDateTime().addSecs(-60));
         if (startedAt) {
             writeFile(folder + stem + QStringLiteral(".json"),
                       QByteArray("{\"startedAt\": \"") + startedAt + "\", \"endedAt\": " +
@@ -84,6 +92,11 @@ TEST_F(AutoTranscribeTest, NewestFirstAtMostTwiceAndOnlyOnceSetUp)
     writeFile(workspace() + QStringLiteral("/jobs/2026-03-04_1400/words_all.json"), "{}");
     refresh();
     ASSERT_EQ(store.recordings().size(), 5);
+    // Recordings still being probed wait for their probe.
+    ASSERT_TRUE(waitFor([&] {
+        return std::none_of(store.recordings().cbegin(), store.recordings().cend(),
+                            [&](const Recording &recording) { return store.isProbing(recording.stem); });
+    }));
 
     ready = false;
     AutoTranscribeManager manager(options(50ms));
@@ -142,12 +155,36 @@ TEST_F(AutoTranscribeTest, OffSwitchStoreChangesAndASecondStart)
     ASSERT_TRUE(waitFor([&] { return handedOver.size() == 3; }));
     EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1100")), 1);
     EXPECT_EQ(manager.attempts(mine.stem), 1);
-    EXPECT_EQ(handedOver.mid(1, 2), (QStringList{QStringLiteral("2026-03-04_1100"), mine.stem}));
+    // In either order: the new one waits for its probe, which may end after
+    // the other was handed over.
+    QStringList both = handedOver.mid(1, 2);
+    both.sort();
+    EXPECT_EQ(both, (QStringList{mine.stem, QStringLiteral("2026-03-04_1100")}));
 
     settings.remove(AutoTranscribeManager::enabledKey);
     EXPECT_TRUE(AutoTranscribeManager::isEnabled(settings));
     settings.setValue(AutoTranscribeManager::enabledKey, false);
     EXPECT_FALSE(AutoTranscribeManager::isEnabled(settings));
+}
+
+TEST_F(AutoTranscribeTest, AFileThatCantBeReadIsNotHandedOver)
+{
+    add(QStringLiteral("2026-03-04_1000"), "2026-03-04T10:00:00Z", true, QByteArray(4096, 'x'));
+    add(QStringLiteral("2026-03-04_1100"), "2026-03-04T11:00:00Z");
+    refresh();
+    AutoTranscribeManager manager(options(50ms));
+    manager.start(&store);
+
+    // The readable one is handed over (twice: it fails without a pipeline),
+    // the other never, also not while its probe was still under way.
+    ASSERT_TRUE(waitFor([&] { return handedOver.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] {
+        return store.recordings().at(1).unreadable == Recording::Unreadable::NoMedia &&
+               !queue.isActive(QStringLiteral("2026-03-04_1100"));
+    }));
+    manager.evaluate(&store);
+    EXPECT_EQ(handedOver, (QStringList{QStringLiteral("2026-03-04_1100"), QStringLiteral("2026-03-04_1100")}));
+    EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1000")), 0);
 }
 
 } // namespace

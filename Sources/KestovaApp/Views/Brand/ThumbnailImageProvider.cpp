@@ -1,6 +1,7 @@
 #include "Views/Brand/ThumbnailImageProvider.h"
 
 #include "Library/RecordingStore.h"
+#include "LocalPath.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,12 @@ void ThumbnailImageProvider::copyStills()
     m_stills = stills;
 }
 
+QString ThumbnailImageProvider::source(const QString &stem, const QString &query)
+{
+    return QStringLiteral("image://thumbs/") +
+           QString::fromLatin1(KVSupport::LocalPath::toNative(stem).toPercentEncoding()) + u'?' + query;
+}
+
 QImage ThumbnailImageProvider::rounded(const QImage &still, QSize target, qreal radius)
 {
     if (still.isNull() || target.isEmpty())
@@ -55,7 +62,10 @@ QImage ThumbnailImageProvider::rounded(const QImage &still, QSize target, qreal 
 QImage ThumbnailImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const qsizetype mark = id.indexOf(QLatin1Char('?'));
-    const QString stem = mark < 0 ? id : id.left(mark);
+    // The engine hands the address back with what decodes as UTF-8 decoded
+    // and the rest still encoded; both read back as the stem's bytes.
+    const QString stem =
+        KVSupport::LocalPath::fromNative(QByteArray::fromPercentEncoding((mark < 0 ? id : id.left(mark)).toUtf8()));
     const QUrlQuery query(mark < 0 ? QString() : id.mid(mark + 1));
     bool radiusGiven = false;
     const qreal radius = query.queryItemValue(QStringLiteral("radius")).toDouble(&radiusGiven);

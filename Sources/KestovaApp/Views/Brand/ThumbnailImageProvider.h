@@ -24,6 +24,11 @@ public:
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
+    // The address of the stem's still with `query` ("rev=…"): the bytes of
+    // the stem's file name percent-encoded, so that every stem ("#", "?",
+    // bytes that are not UTF-8) comes back whole.
+    static QString source(const QString &stem, const QString &query);
+
     // `still` cropped to fill `target` and rounded by `radius` pixels.
     static QImage rounded(const QImage &still, QSize target, qreal radius);
 

@@ -3,11 +3,14 @@
 #include "DetailRules.h"
 #include "Format.h"
 #include "Library/RecordingStore.h"
+#include "LocalPath.h"
+#include "Views/Brand/ThumbnailImageProvider.h"
 
+#include <QFileInfo>
 #include <QVariantMap>
 
-UnavailableSourceModel::UnavailableSourceModel(RecordingStore *store, QString stem,
-                                               std::function<QDateTime()> clock, QObject *parent)
+UnavailableSourceModel::UnavailableSourceModel(RecordingStore *store, QString stem, std::function<QDateTime()> clock,
+                                               QObject *parent)
     : QObject(parent), m_store(store), m_stem(std::move(stem)), m_clock(std::move(clock))
 {
     m_recording.stem = m_stem;
@@ -35,13 +38,18 @@ void UnavailableSourceModel::reload()
 
 QString UnavailableSourceModel::label(const Recording &recording)
 {
-    return recording.offload ? QStringLiteral("Offloaded") : QStringLiteral("No video");
+    if (recording.offload)
+        return QStringLiteral("Offloaded");
+    if (!recording.videoMissing && recording.unreadable != Recording::Unreadable::None)
+        return Recording::unreadableLabel();
+    return QStringLiteral("No video");
 }
 
 QString UnavailableSourceModel::explanation(const Recording &recording)
 {
-    return DetailRules::unavailableReason(
-               {.offloaded = recording.offload.has_value(), .videoMissing = recording.videoMissing})
+    return DetailRules::unavailableReason({.offloaded = recording.offload.has_value(),
+                                           .videoMissing = recording.videoMissing,
+                                           .unreadable = recording.unreadableReason()})
         .value_or(QString());
 }
 
@@ -56,6 +64,10 @@ QList<UnavailableSourceModel::Fact> UnavailableSourceModel::facts(const Recordin
     if (recording.offload) {
         rows.append({QStringLiteral("Size before"), Format::fileSize(recording.offload->sizeBefore)});
         rows.append({QStringLiteral("Offloaded"), Format::longDate(recording.offload->offloadedAt)});
+    } else if (!recording.videoMissing) {
+        // The file is there but can't be read: which one, so that it can be found.
+        rows.append({QStringLiteral("File"), KVSupport::LocalPath::shown(QFileInfo(recording.url).fileName())});
+        rows.append({QStringLiteral("Size"), Format::fileSize(recording.fileSize)});
     }
     return rows;
 }
@@ -75,7 +87,7 @@ QString UnavailableSourceModel::picture() const
         return {};
     // The view asks for it at the size that fits its box, so that nothing
     // is cut; the corners are rounded as the box's are.
-    return QStringLiteral("image://thumbs/%1?radius=14&rev=%2").arg(m_stem).arg(still.cacheKey());
+    return ThumbnailImageProvider::source(m_stem, QStringLiteral("radius=14&rev=%1").arg(still.cacheKey()));
 }
 
 double UnavailableSourceModel::pictureAspect() const

@@ -15,9 +15,10 @@
 class RecordingStore;
 
 // What the source tab shows in place of the player when a call's video is
-// gone: whether it was offloaded or never saved, the still kept of it, a few
-// facts and why the call can't be analysed again. Follows the store's
-// listing and stills. Main thread.
+// gone or can't be read: whether it was offloaded, never saved or holds
+// nothing that plays, the still kept of it, a few facts and why the call
+// can't be analysed again. Follows the store's listing and stills. Main
+// thread.
 class UnavailableSourceModel : public QObject
 {
     Q_OBJECT
@@ -40,12 +41,15 @@ public:
     UnavailableSourceModel(RecordingStore *store, QString stem, std::function<QDateTime()> clock = {},
                            QObject *parent = nullptr);
 
-    // "Offloaded" with an offload record, else "No video".
+    // "Offloaded" with an offload record, else "No video" without a file,
+    // else "Can't be read".
     static QString label(const Recording &recording);
-    // Why the call can't be analysed again; empty for a call that has its video.
+    // Why the call can't be analysed again; empty for a call that has a
+    // video that reads.
     static QString explanation(const Recording &recording);
     // "Recorded", "Length", then for an offloaded call "Size before" and
-    // "Offloaded": each only when its value is known.
+    // "Offloaded", for a file that can't be read "File" and "Size": each
+    // only when its value is known.
     static QList<Fact> facts(const Recording &recording, const QDateTime &now);
 
     QString label() const { return label(m_recording); }

@@ -12,6 +12,8 @@ std::optional<QString> StatusPill::unavailable(const Recording &recording)
         return QStringLiteral("Offloaded");
     if (recording.videoMissing && recording.status.kind != Recording::Status::Kind::Recording)
         return noVideo;
+    if (recording.unreadable != Recording::Unreadable::None)
+        return Recording::unreadableLabel();
     return std::nullopt;
 }
 
@@ -26,7 +28,9 @@ StatusPill StatusPill::of(const Recording::Status &status, const Transcriber::St
         const QString label = status.kind == Kind::Rendered
                                   ? *unavailable + QStringLiteral(" · ") + QString::number(status.reelCount)
                                   : *unavailable;
-        return {label, *unavailable == noVideo ? QStringLiteral("red") : QStringLiteral("faint"), dot};
+        // Red where something went wrong, faint for a choice (offloaded).
+        const bool fault = *unavailable == noVideo || *unavailable == Recording::unreadableLabel();
+        return {label, fault ? QStringLiteral("red") : QStringLiteral("faint"), dot};
     }
     switch (transcribe.kind) {
     case Transcribe::Running:

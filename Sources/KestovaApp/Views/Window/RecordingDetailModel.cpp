@@ -364,6 +364,7 @@ DetailRules::Gates RecordingDetailModel::gates() const
     return {
         .offloaded = m_recording.offload.has_value(),
         .videoMissing = m_recording.videoMissing,
+        .unreadable = m_recording.unreadableReason(),
         .running = running(),
         .recordingNow = recordingNow(),
         .blockReason = m_services.model ? m_services.model->blockReason(m_recording.url) : std::nullopt,

@@ -106,8 +106,11 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY changed)
     // Source call tab.
     Q_PROPERTY(bool videoMissing READ videoMissing NOTIFY changed)
-    // What shows in place of the player while the video is missing; null
-    // without a store.
+    // The video is missing or can't be read: the tab shows why in place of
+    // the player and the transcript.
+    Q_PROPERTY(bool sourceUnavailable READ sourceUnavailable NOTIFY changed)
+    // What shows in place of the player while the source is unavailable;
+    // null without a store.
     Q_PROPERTY(UnavailableSourceModel *unavailableSource READ unavailableSource CONSTANT)
     Q_PROPERTY(bool recordingNow READ recordingNow NOTIFY changed)
     Q_PROPERTY(QVariantList facts READ facts NOTIFY changed)
@@ -251,6 +254,10 @@ public:
 
     // Source call.
     bool videoMissing() const { return m_recording.videoMissing; }
+    bool sourceUnavailable() const
+    {
+        return m_recording.videoMissing || m_recording.unreadable != Recording::Unreadable::None;
+    }
     bool recordingNow() const { return m_recording.status.kind == Recording::Status::Kind::Recording; }
     QVariantList facts() const;
     QString room() const;

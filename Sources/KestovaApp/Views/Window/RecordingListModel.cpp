@@ -6,6 +6,7 @@
 #include "Library/Offload.h"
 #include "Library/RecordingStore.h"
 #include "Transcription/Transcriber.h"
+#include "Views/Brand/ThumbnailImageProvider.h"
 #include "Views/Shared/StatusPill.h"
 
 #include <QLocale>
@@ -104,7 +105,7 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
         const QImage still = m_sources.store->thumbnail(recording.stem);
         if (still.isNull())
             return QString();
-        return QStringLiteral("image://thumbs/%1?rev=%2").arg(recording.stem).arg(still.cacheKey());
+        return ThumbnailImageProvider::source(recording.stem, QStringLiteral("rev=%1").arg(still.cacheKey()));
     }
     case SelectedRole:
         return m_sources.model.selected && m_sources.model.selected() == recording.url;
@@ -126,8 +127,8 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
         return count ? ContentIdeas::piecesLine(*count) : QString();
     }
     case AccessibleRole:
-        return QStringList{recording.title(now(), m_zone), facts(recording, now(), m_zone), recording.status.label()}.join(
-            QStringLiteral(", "));
+        return QStringList{recording.title(now(), m_zone), facts(recording, now(), m_zone), recording.status.label()}
+            .join(QStringLiteral(", "));
     case CanOpenRole:
         return !recording.videoMissing;
     case CanOffloadRole:

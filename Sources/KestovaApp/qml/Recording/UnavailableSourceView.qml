@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Kestova
 
-// The source tab of a call whose video is gone: offloaded, or never saved.
+// The source tab of a call whose video is gone (offloaded, or never saved)
+// or can't be read.
 // Its kept still (or a film symbol) in a 16:9 box, a few facts and why the
 // call can't be analysed again. Read-only; every text comes from `model`.
 ColumnLayout {

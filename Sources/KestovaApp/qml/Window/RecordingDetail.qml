@@ -115,14 +115,14 @@ Rectangle {
         id: sourceTab
 
         Item {
-            implicitHeight: pane.detail.videoMissing ? unavailable.implicitHeight : section.implicitHeight
+            implicitHeight: pane.detail.sourceUnavailable ? unavailable.implicitHeight : section.implicitHeight
 
-            // Without its video file the call can't be played here.
+            // Without a video file that reads the call can't be played here.
             ViewSlot {
                 id: unavailable
                 width: parent.width
                 view: "UnavailableSourceView"
-                active: pane.detail.videoMissing
+                active: pane.detail.sourceUnavailable
                 properties: ({
                         "stem": pane.detail.stem,
                         "model": pane.detail.unavailableSource
@@ -131,7 +131,7 @@ Rectangle {
             SourceCallSection {
                 id: section
                 width: parent.width
-                visible: !pane.detail.videoMissing
+                visible: !pane.detail.sourceUnavailable
                 detail: pane.detail
             }
         }

@@ -248,6 +248,34 @@ TEST_F(ImportOffloadViews, PanelOfAnOffloadedCallWithAPortraitStillAndOfAMissing
                              "so there's nothing to analyse."));
     second.savePng(QStringLiteral("unavailable-missing"));
     second.expectNoWarnings();
+
+    // A file that is there but holds nothing: which file, and why.
+    const QString empty = QStringLiteral("2025-03-03_1015");
+    writeFile(recordings() + u'/' + empty + QStringLiteral(".mp4"), {}, QDateTime::currentDateTime().addSecs(-60));
+    scanned();
+    ASSERT_TRUE(waitFor([&] {
+        return !store.recordings().isEmpty() && store.recordings().first().stem == empty &&
+               store.recordings().first().unreadable == Recording::Unreadable::Empty;
+    }));
+    UnavailableSourceModel unreadable(&store, empty, [this] { return now; });
+    QmlView third;
+    QQuickItem *unreadablePanel = third.load(QStringLiteral("Kestova"), QStringLiteral("UnavailableSourceView"),
+                                             {{QStringLiteral("model"), QVariant::fromValue(&unreadable)}}, 700);
+    ASSERT_TRUE(unreadablePanel);
+    third.grab();
+    EXPECT_TRUE(waitFor([&] { return unreadablePanel->height() > 400; }));
+    EXPECT_EQ(third.find(QStringLiteral("label"))->property("text").toString(), QStringLiteral("Can't be read"));
+    EXPECT_TRUE(third.find(QStringLiteral("film"))->isVisible());
+    const QList<UnavailableSourceModel::Fact> unreadableFacts =
+        UnavailableSourceModel::facts(store.recordings().first(), now);
+    ASSERT_EQ(unreadableFacts.size(), 3);
+    EXPECT_EQ(unreadableFacts.at(1),
+              (UnavailableSourceModel::Fact{QStringLiteral("File"), empty + QStringLiteral(".mp4")}));
+    EXPECT_EQ(unreadableFacts.at(2).label, QStringLiteral("Size"));
+    EXPECT_EQ(third.find(QStringLiteral("explanation"))->property("text").toString(),
+              store.recordings().first().unreadableReason().value_or(QString()));
+    third.savePng(QStringLiteral("unavailable-unreadable"));
+    third.expectNoWarnings({QStringLiteral("can't read ")}); // the store's log line of that file
 }
 
 // Files dropped on the rail: the two it may import open the import sheet.

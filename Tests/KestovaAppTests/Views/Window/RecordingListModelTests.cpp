@@ -64,6 +64,16 @@ TEST(StatusPill, LabelTintAndDot)
          {},
          QStringLiteral("No video"),
          {QStringLiteral("No video"), QStringLiteral("red"), false}},
+        {"can't be read, with reels",
+         Recording::Status::rendered(2),
+         {},
+         QStringLiteral("Can't be read"),
+         {QStringLiteral("Can't be read · 2"), QStringLiteral("red"), false}},
+        {"can't be read beats failed",
+         {Kind::New},
+         TState::failed(QStringLiteral("x")),
+         QStringLiteral("Can't be read"),
+         {QStringLiteral("Can't be read"), QStringLiteral("red"), false}},
         {"transcribing",
          Recording::Status::rendered(2),
          TState::running(QStringLiteral("x")),
@@ -108,6 +118,10 @@ TEST(StatusPill, LabelTintAndDot)
     }
 
     // What counts as unavailable.
+    Recording damaged = recording(QStringLiteral("a"));
+    EXPECT_EQ(StatusPill::unavailable(damaged), std::nullopt);
+    damaged.unreadable = Recording::Unreadable::NoFrames;
+    EXPECT_EQ(StatusPill::unavailable(damaged), QStringLiteral("Can't be read"));
     Recording missing = recording(QStringLiteral("a"));
     missing.videoMissing = true;
     EXPECT_EQ(StatusPill::unavailable(missing), QStringLiteral("No video"));
@@ -270,8 +284,9 @@ TEST_F(RecordingListTest, ARowsStillAddressChangesOnlyWithItsStill)
     late.status = Recording::Status::rendered(1);
     publish({early, late});
     ASSERT_TRUE(waitFor([&] { return !role(model, 1, RecordingListModel::ThumbnailRole).toString().isEmpty(); }));
-    EXPECT_TRUE(role(model, 1, RecordingListModel::ThumbnailRole).toString().startsWith(
-        QStringLiteral("image://thumbs/late?rev=")));
+    EXPECT_TRUE(role(model, 1, RecordingListModel::ThumbnailRole)
+                    .toString()
+                    .startsWith(QStringLiteral("image://thumbs/late?rev=")));
     EXPECT_EQ(role(model, 0, RecordingListModel::ThumbnailRole), earlyAddress);
 }
 

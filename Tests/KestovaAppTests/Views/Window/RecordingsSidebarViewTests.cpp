@@ -1,6 +1,7 @@
 #include "Account/ReferralCenter.h"
 #include "Library/RecordingStore.h"
 #include "ListedRecordings.h"
+#include "LocalPath.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
@@ -179,6 +180,39 @@ TEST_F(RecordingsSidebarView, StillsAreMadeForTheRowsThatComeIntoView)
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     ASSERT_TRUE(waitFor([&] { return shownStills().contains(calls.last().stem); }));
     view.savePng(QStringLiteral("sidebar-scrolled-stills"));
+    view.expectNoWarnings();
+}
+
+TEST_F(RecordingsSidebarView, AStillShowsWhateverItsRecordingsNameHolds)
+{
+    // Names an address could take apart: a "#", a "?", a "%", a byte that
+    // is not UTF-8 (kept as the file system has it).
+    const QStringList stems{QStringLiteral("talk #1"), QStringLiteral("why?"), QStringLiteral("100% real"),
+                            KVSupport::LocalPath::fromNative("caf\xe9")};
+    QDir().mkpath(home.path(QStringLiteral("state/stills")));
+    QList<Recording> calls;
+    for (const QString &stem : stems) {
+        QImage still(64, 36, QImage::Format_RGB32);
+        still.fill(Qt::darkCyan);
+        ASSERT_TRUE(still.save(home.path(QStringLiteral("state/stills/") + stem + QStringLiteral(".jpg"))));
+        calls.append(Recording{.stem = stem,
+                               .url = QStringLiteral("/v/") + stem + QStringLiteral(".mp4"),
+                               .fileSize = 1000,
+                               .status = {Recording::Status::Kind::New},
+                               .videoMissing = true});
+    }
+    QmlView view;
+    ASSERT_TRUE(load(view));
+    publish(calls);
+    // Each row's picture loads: its address leads back to its own still.
+    const auto loaded = [&] {
+        int ready = 0;
+        for (QQuickItem *still : view.findAll(QStringLiteral("still")))
+            ready += still->isVisible() && still->property("status").toInt() == 1; // Image.Ready
+        return ready;
+    };
+    EXPECT_TRUE(waitFor([&] { return loaded() == int(stems.size()); })) << loaded();
+    view.savePng(QStringLiteral("sidebar-odd-names"));
     view.expectNoWarnings();
 }
 
