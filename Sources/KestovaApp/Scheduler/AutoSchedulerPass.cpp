@@ -16,6 +16,7 @@
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Reconciler.h"
 #include "ReelFile.h"
+#include "State/AppState.h"
 
 #include <QFile>
 #include <QHash>
@@ -269,9 +270,9 @@ void Pass::correctOnce()
     // A correction that was not saved runs again in the next pass.
     if (!isWrittenOrUnchanged(outcome))
         return;
-    QFile file(marker);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.close();
+    // A state file like the others: private, written whole.
+    if (const std::optional<KVSupport::PrivateFile::Error> error = AppState::writePrivate({}, marker))
+        log(QStringLiteral("couldn't write .buffer-drafts-v2: ") + error->message);
 }
 
 void Pass::readBuffer()
