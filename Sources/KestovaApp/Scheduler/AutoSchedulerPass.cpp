@@ -683,16 +683,19 @@ bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure
     if (stopping() && failure.code == PublishErrorCode::network && !failure.mayExist)
         return false;
     if (failure.mayExist) {
-        // Nothing more is sent for the item until the user has looked; the
-        // pass ends, as Buffer is not answering as it should.
+        // The item gets no new drafts in later passes until the user has
+        // looked. When Buffer answered and only the post it made can't be
+        // kept (its id) or told apart, the item's other channels and the
+        // other items go on in this pass; otherwise the pass ends, as Buffer
+        // is not answering as it should.
         const LedgerFile::Outcome recorded = PostMayExist::record(m_env.stateRoot, key, channel.id, {}, m_env.now);
         URLSessionPublisherTransport::resetLastBufferMessage();
         m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + mayExistSentence);
-        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name +
-            QStringLiteral(": ") + failure.reason() + QStringLiteral("; it may hold the draft") +
+        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name + QStringLiteral(": ") +
+            failure.reason() + QStringLiteral("; it may hold the draft") +
             (isWrittenOrUnchanged(recorded) ? QString()
                                             : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
-        return false;
+        return failure.bufferAnswered && isWrittenOrUnchanged(recorded);
     }
     if (rateLimited(failure))
         return false;
