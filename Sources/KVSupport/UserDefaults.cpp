@@ -255,10 +255,11 @@ std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, con
         for (auto it = after.cbegin(); it != after.cend(); ++it)
             settings.setValue(it.key(), it.value());
         settings.sync();
+        // No entry left: QSettings makes no file, and the text is empty.
         QFile written(made);
-        if (settings.status() != QSettings::NoError || !written.open(QIODevice::ReadOnly))
+        if (settings.status() != QSettings::NoError || (!written.open(QIODevice::ReadOnly) && !after.isEmpty()))
             return notSaved(tooFull);
-        bytes = written.readAll();
+        bytes = written.isOpen() ? written.readAll() : QByteArray();
     }
     // The text made must read back as every entry, or it was cut.
     const std::optional<Entries> check = parsed(QStringLiteral("check.ini"), bytes);

@@ -151,6 +151,17 @@ TEST(UserDefaults, AFileThatDoesNotReadIsNeverWrittenOver)
     EXPECT_EQ(defaults.stringValue(QStringLiteral("settings.section")), QStringLiteral("brand"));
 }
 
+// Removing the last key is a write like any other (no file is made for
+// the empty text).
+TEST(UserDefaults, TheLastKeyCanBeRemoved)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("app/defaults.ini")));
+    ASSERT_FALSE(defaults.setValue(QStringLiteral("systemCheck.passed"), QStringLiteral("1.1.0")));
+    EXPECT_FALSE(defaults.remove(QStringLiteral("systemCheck.passed")));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("systemCheck.passed")), std::nullopt);
+}
+
 // Each write is read back at once, also when the file keeps its size and
 // the writes follow each other within a millisecond, as they do in a home
 // in memory (tmpfs, taken here where the machine has one).
