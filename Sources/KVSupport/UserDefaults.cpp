@@ -1,14 +1,97 @@
 #include "UserDefaults.h"
 
+#include "DamagedFile.h"
+#include "Descriptor.h"
+#include "NoReplaceFile.h"
+#include "SaveFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
-UserDefaults::UserDefaults(QString filePath)
-    : m_filePath(std::move(filePath))
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcDefaults, "kestova.defaults")
+
+namespace {
+
+using KVSupport::Descriptor;
+
+QString systemText(int code)
 {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
+
+// What a file holds: its bytes, none when there is no file, or the error
+// that stopped the reading of one that is there.
+struct Contents
+{
+    std::optional<QByteArray> bytes;
+    int error = 0;
+};
+
+Contents readWhole(const QByteArray &path)
+{
+    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return errno == ENOENT ? Contents{} : Contents{.bytes = std::nullopt, .error = errno};
+    QByteArray bytes;
+    char block[16384];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), block, sizeof block);
+        if (count == 0)
+            return Contents{.bytes = bytes, .error = 0};
+        if (count > 0)
+            bytes.append(block, count);
+        else if (errno != EINTR)
+            return Contents{.bytes = std::nullopt, .error = errno};
+    }
+}
+
+// What QSettings read of a file: every key with its entry, and whether
+// the whole file read.
+struct Entries
+{
+    QMap<QString, QVariant> values;
+    bool complete = true;
+};
+
+qint64 milliseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+// QSettings keeps what it read of a file for as long as the file's size and
+// modification time (to the millisecond) stay the same; a new file of the
+// old one's size written within the same millisecond would go unseen by the
+// readers of this process. The new file's time is moved past the old one's.
+void stampAfter(const QByteArray &path, const struct stat &before)
+{
+    struct stat after
+    {
+    };
+    if (::stat(path.constData(), &after) != 0 || milliseconds(after.st_mtim) > milliseconds(before.st_mtim))
+        return;
+    const qint64 next = milliseconds(before.st_mtim) + 1;
+    const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                               {.tv_sec = time_t(next / 1000), .tv_nsec = long(next % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {}
 
 UserDefaults UserDefaults::forApplication(const QString &configHome, const QString &applicationId)
 {
@@ -73,34 +156,135 @@ QVariant UserDefaults::entry(const QString &key) const
     return QSettings(m_filePath, QSettings::IniFormat).value(key);
 }
 
-void UserDefaults::setEntry(const QString &key, const QVariant &entry)
+std::optional<UserDefaults::Failure> UserDefaults::setEntry(const QString &key, const QVariant &entry)
 {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.setValue(key, entry);
-    settings.sync();
+    return write(key, entry);
 }
 
-void UserDefaults::setValue(const QString &key, const QJsonValue &value)
+std::optional<UserDefaults::Failure> UserDefaults::setValue(const QString &key, const QJsonValue &value)
 {
-    if (value.isUndefined()) {
-        remove(key);
-        return;
-    }
+    if (value.isUndefined())
+        return remove(key);
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     text = text.mid(1, text.size() - 2); // the element without the list's brackets
-    QSettings settings(m_filePath, QSettings::IniFormat);
     const QString stored = QString::fromUtf8(text);
     // The same value is not written again: the file would be rewritten
     // (and flushed to disk) for nothing, as at every start.
-    if (settings.value(key) == stored)
-        return;
-    settings.setValue(key, stored);
-    settings.sync();
+    if (entry(key) == stored)
+        return std::nullopt;
+    return write(key, stored);
 }
 
-void UserDefaults::remove(const QString &key)
+std::optional<UserDefaults::Failure> UserDefaults::remove(const QString &key)
 {
-    QSettings settings(m_filePath, QSettings::IniFormat);
-    settings.remove(key);
-    settings.sync();
+    if (!entry(key).isValid())
+        return std::nullopt;
+    return write(key, std::nullopt);
+}
+
+std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, const std::optional<QVariant> &entry) const
+{
+    const auto failed = [&](const QString &sentence, const QString &why) {
+        qCWarning(lcDefaults).noquote() << QStringLiteral("Couldn't save %1 in %2: %3").arg(key, m_filePath, why);
+        return std::optional<Failure>(Failure{sentence});
+    };
+    const auto notSaved = [&](const QString &reason) {
+        return failed(QStringLiteral("Couldn't save the setting: %1.").arg(reason), reason);
+    };
+    const QFileInfo file(m_filePath);
+    const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+    if (!QDir().mkpath(file.absolutePath()))
+        return notSaved(QStringLiteral("the folder %1 can't be made").arg(file.absolutePath()));
+
+    // The two programs write single keys of one file: each holds the lock
+    // from its read to its replacement, so neither loses the other's change.
+    const Descriptor lock(::open(
+        QFile::encodeName(file.absolutePath() + u'/' + file.completeBaseName() + QStringLiteral(".lock")).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0)
+        return notSaved(systemText(errno));
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return notSaved(systemText(errno));
+    }
+
+    // A file that is there but can't be read is no empty one: it is kept.
+    const Contents current = readWhole(path);
+    if (current.error != 0)
+        return failed(KVSupport::DamagedFile::unreadableSentence(m_filePath), systemText(current.error));
+
+    // QSettings reads and makes the text in a scratch folder, each file
+    // under a name of its own (it keeps what it read of a file by name).
+    // Its save is never trusted with the real file: when the disk is full
+    // it can put a cut file in place of the whole one and report success.
+    const QTemporaryDir scratch;
+    const QString tooFull = QStringLiteral("the temporary folder %1 is full or can't be written").arg(QDir::tempPath());
+    if (!scratch.isValid())
+        return notSaved(tooFull);
+    const auto parsed = [&](const QString &name, const QByteArray &bytes) -> std::optional<Entries> {
+        const QString copy = scratch.filePath(name);
+        QFile copied(copy);
+        if (!copied.open(QIODevice::WriteOnly) || copied.write(bytes) != bytes.size() || !copied.flush())
+            return std::nullopt;
+        copied.close();
+        QSettings settings(copy, QSettings::IniFormat);
+        Entries entries{.values = {}, .complete = true};
+        for (const QString &stored : settings.allKeys()) // every section parsed
+            entries.values.insert(stored, settings.value(stored));
+        if (settings.status() == QSettings::AccessError)
+            return std::nullopt;
+        entries.complete = settings.status() == QSettings::NoError;
+        return entries;
+    };
+    const std::optional<Entries> before = parsed(QStringLiteral("read.ini"), current.bytes.value_or(QByteArray()));
+    if (!before)
+        return notSaved(tooFull);
+    // A file that reads only in part goes on with the keys that did read.
+    QMap<QString, QVariant> after = before->values;
+    if (entry)
+        after.insert(key, *entry);
+    else
+        after.remove(key);
+    if (after == before->values && before->complete)
+        return std::nullopt;
+
+    QByteArray bytes;
+    {
+        const QString made = scratch.filePath(QStringLiteral("made.ini"));
+        QSettings settings(made, QSettings::IniFormat);
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        // No entry left: QSettings makes no file, and the text is empty.
+        QFile written(made);
+        if (settings.status() != QSettings::NoError || (!written.open(QIODevice::ReadOnly) && !after.isEmpty()))
+            return notSaved(tooFull);
+        bytes = written.isOpen() ? written.readAll() : QByteArray();
+    }
+    // The text made must read back as every entry, or it was cut.
+    const std::optional<Entries> check = parsed(QStringLiteral("check.ini"), bytes);
+    if (!check || !check->complete || check->values != after)
+        return notSaved(tooFull);
+
+    struct stat old
+    {
+    };
+    const bool existed = ::stat(path.constData(), &old) == 0;
+    std::optional<QString> setAside;
+    if (!before->complete) {
+        const KVSupport::DamagedFile::SetAside moved =
+            KVSupport::DamagedFile::setAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (moved.error)
+            return failed(KVSupport::DamagedFile::unreadableSentence(m_filePath), moved.error->message);
+        setAside = moved.path;
+    }
+    if (const std::optional<KVSupport::SaveFile::Failure> failure = KVSupport::SaveFile::write(m_filePath, bytes)) {
+        // The damaged file goes back in its place: what read of it still does.
+        if (setAside)
+            KVSupport::PrivateFile::renameNoReplace(QFile::encodeName(*setAside), path);
+        return notSaved(failure->message);
+    }
+    if (existed)
+        stampAfter(path, old);
+    return std::nullopt;
 }

@@ -1,17 +1,28 @@
 #include "UserDefaults.h"
 
+#include "CapturedLog.h"
+#include "FileSizeLimit.h"
+#include "QtPrinters.h"
+#include "ScopedVariable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
 
 ino_t inode(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -38,4 +49,133 @@ TEST(UserDefaults, TheSameValueIsNotWrittenAgain)
     EXPECT_NE(inode(defaults.filePath()), written);
     EXPECT_EQ(defaults.boolValue(QStringLiteral("flag")), false);
     EXPECT_EQ(defaults.value(QStringLiteral("list")), QJsonValue(list));
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// A start on a nearly full disk: a write that can't be made whole leaves
+// the preferences as they were (before, the save put a cut file in their
+// place, and the next write one key in an empty file), and says so.
+TEST(UserDefaults, AWriteThatCantBeMadeWholeLeavesTheFileAsItWas)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("app/defaults.ini")));
+    ASSERT_FALSE(defaults.setEntry(QStringLiteral("onboarding.v1"),
+                                   QByteArray(R"({"current":"done","completed":["updates"],"complete":true})")));
+    ASSERT_FALSE(defaults.setValue(QStringLiteral("autoTranscribe"), false));
+    ASSERT_FALSE(defaults.setValue(QStringLiteral("autoFindReels"), false));
+    const QByteArray before = bytesOf(defaults.filePath());
+    const QStringList files = listing(home.filePath(QStringLiteral("app")));
+
+    for (const rlim_t room : {rlim_t(0), rlim_t(before.size())}) {
+        SCOPED_TRACE(room);
+        CapturedLog log;
+        std::optional<UserDefaults::Failure> failure;
+        {
+            const FileSizeLimit full(room);
+            failure = defaults.setValue(QStringLiteral("autoFindSince"), 7.5e8);
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->message.startsWith(QStringLiteral("Couldn't save the setting: ")))
+            << failure->message.toStdString();
+        EXPECT_EQ(bytesOf(defaults.filePath()), before);
+        EXPECT_EQ(listing(home.filePath(QStringLiteral("app"))), files);
+        EXPECT_EQ(defaults.value(QStringLiteral("autoFindSince")), QJsonValue(QJsonValue::Undefined));
+        EXPECT_TRUE(log.captured().join(u'\n').contains(QStringLiteral("Couldn't save autoFindSince in ")));
+    }
+    // With room again the write is made, the rest kept.
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("autoFindSince"), 7.5e8));
+    EXPECT_EQ(defaults.value(QStringLiteral("autoFindSince")), QJsonValue(7.5e8));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("autoTranscribe")), false);
+    EXPECT_TRUE(defaults.entry(QStringLiteral("onboarding.v1")).toByteArray().contains("\"complete\":true"));
+}
+
+// A preferences file that is there but can't be read is no empty one: a
+// write is refused and the file kept. One that reads in part is set aside
+// whole, and the keys that read go on with the change.
+TEST(UserDefaults, AFileThatDoesNotReadIsNeverWrittenOver)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("app"));
+    const QString path = folder + QStringLiteral("/defaults.ini");
+    const QString unreadable = path + QStringLiteral(" can't be read; fix or remove it.");
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+    } refused[] = {
+        // Permissions stop no root; a link to itself can't be opened by anyone.
+        {"a link that can't be opened", [&] { ASSERT_TRUE(QFile::link(path, path)); }},
+        {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/kept"))); }},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make();
+        const QStringList files = listing(folder);
+        const std::optional<UserDefaults::Failure> failure =
+            UserDefaults(path).setValue(QStringLiteral("autoTranscribe"), false);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message, unreadable);
+        EXPECT_EQ(listing(folder), files + QStringList{QStringLiteral("defaults.lock")});
+        EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path + QStringLiteral("/kept")));
+    }
+
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray damaged = "[General]\nautoFindReels=false\n\x01\x02 not a setting\nautoTranscribe=false\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+    file.close();
+    UserDefaults defaults(path);
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("settings.section"), QStringLiteral("brand")));
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("defaults.ini.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(bytesOf(folder + u'/' + aside.first()), damaged);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("autoFindReels")), false);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("autoTranscribe")), false);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("settings.section")), QStringLiteral("brand"));
+}
+
+// Removing the last key is a write like any other (no file is made for
+// the empty text).
+TEST(UserDefaults, TheLastKeyCanBeRemoved)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("app/defaults.ini")));
+    ASSERT_FALSE(defaults.setValue(QStringLiteral("systemCheck.passed"), QStringLiteral("1.1.0")));
+    EXPECT_FALSE(defaults.remove(QStringLiteral("systemCheck.passed")));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("systemCheck.passed")), std::nullopt);
+}
+
+// Each write is read back at once, also when the file keeps its size and
+// the writes follow each other within a millisecond, as they do in a home
+// in memory (tmpfs, taken here where the machine has one).
+TEST(UserDefaults, EveryWriteIsReadBack)
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    QTemporaryDir home(QFileInfo(memory).isDir() ? memory + QStringLiteral("/defaults-XXXXXX")
+                                                 : QDir::tempPath() + QStringLiteral("/defaults-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(home.path()));
+    UserDefaults defaults(home.filePath(QStringLiteral("app/defaults.ini")));
+    for (int i = 0; i < 40; ++i) {
+        const QString value = i % 2 ? QStringLiteral("general") : QStringLiteral("buffers");
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("settings.section"), value));
+        ASSERT_EQ(defaults.stringValue(QStringLiteral("settings.section")), value) << i;
+    }
 }

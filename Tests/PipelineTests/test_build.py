@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import subprocess
+import threading
 import time
 from pathlib import Path
 
@@ -48,8 +49,9 @@ def start_build(run_script) -> subprocess.Popen:
 
 
 def left_in(output: Path) -> list:
-    """What a build left in the output folder, the reels' lock files aside."""
-    return sorted(p.name for p in output.iterdir() if not p.name.endswith(".lock"))
+    """What a build left in the output folder, hidden files (a reel's lock,
+    a temporary reel) too."""
+    return sorted(p.name for p in output.iterdir())
 
 
 def encoding(process: subprocess.Popen, output: Path, timeout=120) -> tuple:
@@ -232,6 +234,7 @@ def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspac
     assert second.status == 1
     assert second.stdout.splitlines() == [f"{KEY} FAILED: already being built"]
     assert part.exists()
+    assert (output / f".{KEY}.lock").exists()  # the first one's, left while held
     with open(workspace / ".render.lock", "rb") as lock:
         with pytest.raises(BlockingIOError):  # a still renderer wanting it alone is refused
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -244,6 +247,45 @@ def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspac
     assert abs(float(probe(output / f"{KEY}.mp4")["format"]["duration"]) - 12) < 0.1
     with open(workspace / ".render.lock", "rb") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+
+def blocked_on(inode: int) -> bool:
+    """Whether a flock request waits on the file with `inode` (/proc/locks
+    lists a waiting request after "->")."""
+    lines = Path("/proc/locks").read_text().splitlines()
+    return any("->" in line.split() and line.split()[-3].endswith(f":{inode}") for line in lines)
+
+
+def test_a_reel_lock_removed_by_its_holder_is_not_held_by_a_waiter(workspace, tmp_path):
+    """A build removes its reel's lock file while it still holds it: a locker
+    that was waiting on that file gets it only once it is removed, and then
+    locks the file that the path names, so that two never hold the reel."""
+    cut = pipeline_modules(workspace, ("cut",))[0]
+    path = tmp_path / f".{KEY}.lock"
+    holding, release = threading.Event(), threading.Event()
+    seen = {}
+
+    def first():
+        with cut.flocked(path, shared=False, wait=False, remove=True):
+            holding.set()
+            release.wait(60)
+
+    def second():
+        with cut.flocked(path, shared=False, wait=True) as held:
+            seen["second"] = held and path.exists()
+            with cut.flocked(path, shared=False, wait=False) as third:
+                seen["third"] = third
+
+    threads = [threading.Thread(target=first, daemon=True), threading.Thread(target=second, daemon=True)]
+    threads[0].start()
+    assert holding.wait(60)
+    inode = path.stat().st_ino
+    threads[1].start()
+    assert waited(lambda: blocked_on(inode))
+    release.set()
+    for thread in threads:
+        thread.join(60)
+    assert seen == {"second": True, "third": False}
 
 
 def test_reel_format_captions_and_title(workspace, run_script, plain):

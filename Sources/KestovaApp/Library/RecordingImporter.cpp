@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -28,6 +30,7 @@ using KVSupport::Descriptor;
 namespace LocalPath = KVSupport::LocalPath;
 
 const QString copyFailed = QStringLiteral("Couldn't copy the file: ");
+const QString stillWritten = QStringLiteral("The file is still being written; add it once it is complete.");
 
 QString sentence(int code)
 {
@@ -44,6 +47,55 @@ bool unchanged(const struct stat &before, const struct stat &after)
 {
     return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
            before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
+using Folder = std::unique_ptr<DIR, int (*)(DIR *)>;
+
+Folder openFolder(const QByteArray &path)
+{
+    return Folder(::opendir(path.constData()), &::closedir);
+}
+
+// The access mode in /proc/<pid>/fdinfo/<fd> ("flags:\t<octal>"); none
+// when it can't be read.
+std::optional<int> accessMode(const QByteArray &fdinfo)
+{
+    QFile file(QString::fromLocal8Bit(fdinfo));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        bool octal = false;
+        const int flags = line.startsWith("flags:") ? line.mid(6).trimmed().toInt(&octal, 8) : 0;
+        if (octal)
+            return flags & O_ACCMODE;
+    }
+    return std::nullopt;
+}
+
+// Whether a process has the file `info` describes open for writing (a copy
+// under way, a download): among the processes /proc lets us look into,
+// which are the user's own.
+bool openForWriting(const struct stat &info)
+{
+    const Folder processes = openFolder("/proc");
+    while (const dirent *process = processes ? ::readdir(processes.get()) : nullptr) {
+        if (process->d_name[0] < '1' || process->d_name[0] > '9')
+            continue;
+        const QByteArray base = QByteArray("/proc/") + process->d_name;
+        const Folder fds = openFolder(base + "/fd");
+        while (const dirent *fd = fds ? ::readdir(fds.get()) : nullptr) {
+            struct stat opened
+            {
+            };
+            if (fd->d_name[0] == '.' || ::stat((base + "/fd/" + fd->d_name).constData(), &opened) != 0 ||
+                opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)
+                continue;
+            const std::optional<int> mode = accessMode(base + "/fdinfo/" + fd->d_name);
+            if (mode == O_WRONLY || mode == O_RDWR)
+                return true;
+        }
+    }
+    return false;
 }
 
 // A name beside the final one that no scan takes for a recording.
@@ -198,6 +250,10 @@ std::variant<QString, Failure> importFile(const QString &source, const QString &
     if (!S_ISREG(info.st_mode))
         return Failure{copyFailed + QStringLiteral("“%1” is not a regular file.").arg(name)};
     ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) & ~O_NONBLOCK);
+    // A file that is still being copied (or downloaded) would be cut off,
+    // and its media often can't be read yet.
+    if (openForWriting(info))
+        return Failure{stillWritten};
     if (info.st_size == 0)
         return Failure{QStringLiteral("“%1” is empty.").arg(name)};
 
@@ -247,7 +303,7 @@ std::variant<QString, Failure> importFile(const QString &source, const QString &
     if (::fstat(input.get(), &after) != 0 || !unchanged(info, after) ||
         ::stat(encoded(partial).constData(), &copied) != 0 || copied.st_size != info.st_size) {
         ::unlink(encoded(partial).constData());
-        return Failure{QStringLiteral("The file is still being written; add it once it is complete.")};
+        return Failure{stillWritten};
     }
 
     // The sidecar claims the stem: one the recorder made meanwhile for the

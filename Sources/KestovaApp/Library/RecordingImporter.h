@@ -15,9 +15,10 @@
 // for a recording appears before it is whole: the media is copied to a
 // hidden file first and renamed into place, and neither the sidecar nor the
 // media ever replaces a file of the same name (the recorder may make one
-// meanwhile). Only a whole media file is taken: an empty one, one in which
-// libav finds no audio or video, and one that changes while it is copied
-// (another program still writes it) are refused. Paths are read as
+// meanwhile). Only a whole media file is taken: one that a process still
+// has open for writing (a copy or download under way), an empty one, one
+// in which libav finds no audio or video, and one that changes while it is
+// copied (another program still writes it) are refused. Paths are read as
 // KVSupport::LocalPath writes them, so a name that isn't UTF-8 imports.
 namespace RecordingImporter {
 

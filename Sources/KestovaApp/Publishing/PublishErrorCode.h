@@ -42,6 +42,10 @@ struct PublishFailure
     // For a post that may exist: why it can't be told whether Buffer made
     // it, as a log line says it.
     QString mayExistWhy{};
+    // For a post that may exist: Buffer answered the write and its queue was
+    // read, only the post made can't be kept (its id) or told apart. Buffer
+    // itself works, so the writes of other posts may go on.
+    bool bufferAnswered = false;
 
     PublishFailure(PublishErrorCode code, std::optional<QString> bufferMessage = std::nullopt)
         : code(code), bufferMessage(std::move(bufferMessage))
@@ -59,7 +63,8 @@ struct PublishFailure
     QString reason() const
     {
         if (mayExist)
-            return mayExistWhy.isEmpty() ? QStringLiteral("the answer was lost and Buffer could not be read") : mayExistWhy;
+            return mayExistWhy.isEmpty() ? QStringLiteral("the answer was lost and Buffer could not be read")
+                                         : mayExistWhy;
         if (code == PublishErrorCode::network && serverStatus >= 500)
             return QStringLiteral("Buffer answered with server error ") + QString::number(serverStatus);
         return rawValue(code);

@@ -273,7 +273,9 @@ URLSessionPublisherTransport::lookFor(const QString &channelID,
     // Two candidates, or one whose id can't be kept: which post is ours
     // can't be told, so none is taken for it.
     if (found.size() > 1)
-        return {Found::Kind::unknown, {}, QStringLiteral("the answer was lost and Buffer holds more than one post that could be it")};
+        return {Found::Kind::unknown,
+                {},
+                QStringLiteral("the answer was lost and Buffer holds more than one post that could be it")};
     if (!isKeepableID(found.first().id))
         return {Found::Kind::unknown, {}, QStringLiteral("Buffer's id for it can't be kept exactly")};
     return {Found::Kind::found, ScheduledPost{.id = found.first().id, .dueAt = found.first().dueAt}};
@@ -355,8 +357,12 @@ Published<QString> URLSessionPublisherTransport::createdDraft(const QJsonObject 
     // sent again.
     const Published<ScheduledPost> found =
         settleCreate(input, result ? PublishFailure(PublishErrorCode::network) : result.error());
-    if (!found)
-        return found.error();
+    if (!found) {
+        PublishFailure failure = found.error();
+        // A reason beyond the lost answer means the channel's queue was read.
+        failure.bufferAnswered = result && failure.mayExist && !failure.mayExistWhy.isEmpty();
+        return failure;
+    }
     return found->id;
 }
 

@@ -16,6 +16,7 @@
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Reconciler.h"
 #include "ReelFile.h"
+#include "State/AppState.h"
 
 #include <QFile>
 #include <QHash>
@@ -269,9 +270,9 @@ void Pass::correctOnce()
     // A correction that was not saved runs again in the next pass.
     if (!isWrittenOrUnchanged(outcome))
         return;
-    QFile file(marker);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.close();
+    // A state file like the others: private, written whole.
+    if (const std::optional<KVSupport::PrivateFile::Error> error = AppState::writePrivate({}, marker))
+        log(QStringLiteral("couldn't write .buffer-drafts-v2: ") + error->message);
 }
 
 void Pass::readBuffer()
@@ -682,16 +683,19 @@ bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure
     if (stopping() && failure.code == PublishErrorCode::network && !failure.mayExist)
         return false;
     if (failure.mayExist) {
-        // Nothing more is sent for the item until the user has looked; the
-        // pass ends, as Buffer is not answering as it should.
+        // The item gets no new drafts in later passes until the user has
+        // looked. When Buffer answered and only the post it made can't be
+        // kept (its id) or told apart, the item's other channels and the
+        // other items go on in this pass; otherwise the pass ends, as Buffer
+        // is not answering as it should.
         const LedgerFile::Outcome recorded = PostMayExist::record(m_env.stateRoot, key, channel.id, {}, m_env.now);
         URLSessionPublisherTransport::resetLastBufferMessage();
         m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + mayExistSentence);
-        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name +
-            QStringLiteral(": ") + failure.reason() + QStringLiteral("; it may hold the draft") +
+        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name + QStringLiteral(": ") +
+            failure.reason() + QStringLiteral("; it may hold the draft") +
             (isWrittenOrUnchanged(recorded) ? QString()
                                             : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
-        return false;
+        return failure.bufferAnswered && isWrittenOrUnchanged(recorded);
     }
     if (rateLimited(failure))
         return false;

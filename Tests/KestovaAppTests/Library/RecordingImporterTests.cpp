@@ -244,6 +244,34 @@ TEST_F(RecordingImporterTest, AFileThatChangesWhileItIsCopiedIsRefused)
     EXPECT_EQ(stemOf(RecordingImporter::importFile(memo, folder(), now)), QStringLiteral("2025-03-01_0915"));
 }
 
+// A file that a process still has open for writing (a copy or a download
+// under way) is one still being written, whether what is there so far reads
+// or not (before, a cut one was refused as holding no audio or video). Once
+// it is closed, a whole one imports and a cut one is refused for what it
+// holds.
+TEST_F(RecordingImporterTest, AFileStillOpenForWritingIsRefusedAsOneStillBeingWritten)
+{
+    QDir().mkpath(source(QString()));
+    const QString whole = source(QStringLiteral("whole.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(whole, 160, 90, 2));
+    const QByteArray bytes = readFile(whole);
+    const QString cut = source(QStringLiteral("cut.mp4"));
+    writeFile(cut, bytes.left(bytes.size() * 6 / 10)); // its index comes last: not there yet
+    for (const QString &path : {whole, cut}) {
+        SCOPED_TRACE(path.toStdString());
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_EQ(failureOf(RecordingImporter::importFile(path, folder(), now)),
+                  QStringLiteral("The file is still being written; add it once it is complete."));
+        ::close(writer);
+    }
+    EXPECT_TRUE(listing().isEmpty()) << listing().join(u' ').toStdString();
+
+    EXPECT_EQ(failureOf(RecordingImporter::importFile(cut, folder(), now)),
+              QStringLiteral("“cut.mp4” holds no audio or video that can be read."));
+    EXPECT_EQ(stemOf(RecordingImporter::importFile(whole, folder(), now)), QStringLiteral("2025-03-01_0915"));
+}
+
 // A name that is not UTF-8, as a file manager's drop or the desktop's file
 // dialog hands it over, with a line break and a direction override in it.
 TEST_F(RecordingImporterTest, ANameThatIsNotUtf8Imports)

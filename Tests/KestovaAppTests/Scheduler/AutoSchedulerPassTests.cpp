@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using SchedulerSelfTest::FakeBuffer;
@@ -149,7 +151,12 @@ TEST_F(PassFixture, EachOutcomeSetsItsGateAndLogLines)
         EXPECT_EQ(status.drafts.has_value(), c.draftsCounted);
         EXPECT_EQ(status.waiting, c.waiting);
         EXPECT_EQ(SchedulerStatus::load(f.state), status);
-        EXPECT_TRUE(QFile::exists(f.state + QStringLiteral("/.buffer-drafts-v2")));
+        // A state file like every other: the owner's only.
+        struct stat marker
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(f.state + QStringLiteral("/.buffer-drafts-v2")).constData(), &marker), 0);
+        EXPECT_EQ(marker.st_mode & 07777, 0600u);
     }
 }
 

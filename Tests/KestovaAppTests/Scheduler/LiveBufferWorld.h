@@ -13,8 +13,9 @@
 #include <QTemporaryDir>
 
 // One reel, "rec/01_a.mp4" with its caption, approved a minute ago, on
-// channel c1 ("One", TikTok) of the Buffer fake, reached by the live
-// transport and queue reader over real HTTPS with the key in the vault.
+// the given channel of the Buffer fake (c1, "One", TikTok, as the tests
+// give it) and any channel added, reached by the live transport and queue
+// reader over real HTTPS with the key in the vault.
 struct LiveBufferWorld
 {
     BufferFake buffer;
@@ -26,15 +27,23 @@ struct LiveBufferWorld
     QString workspace = dir.path() + QStringLiteral("/workspace");
     QString key = QStringLiteral("rec/01_a.mp4");
     QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<PublishJob::Channel> channels; // saved, in order
 
     LiveBufferWorld(const BufferFake::Channel &channel, const QByteArray &video, const QByteArray &caption)
     {
-        buffer.addChannel(channel);
+        addChannel(channel);
         vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
         URLSessionPublisherTransport::resetLastBufferMessage();
         writeFile(workspace + QStringLiteral("/output/") + key, video);
         writeFile(workspace + QStringLiteral("/output/rec/01_a.txt"), caption);
         LedgerFile::mutate(state, [&](ReelLedger &ledger) { ledger.approve(key, now.addSecs(-60)); });
+    }
+
+    // A channel of Buffer's that is saved too.
+    void addChannel(const BufferFake::Channel &channel)
+    {
+        buffer.addChannel(channel);
+        channels.append({channel.id, channel.service, channel.name});
     }
 
     // The scheduler's world over `http` (the client itself or a probe of it).
@@ -44,7 +53,7 @@ struct LiveBufferWorld
         return SchedulerEnv{state,
                             workspace,
                             {},
-                            {{QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("One")}},
+                            channels,
                             std::make_shared<URLSessionPublisherTransport>(http, vault, config, endpoints),
                             std::make_shared<BufferQueueAPI>(http, vault, endpoints),
                             now,

@@ -137,6 +137,43 @@ QString schedulerLog(const LiveWorld &world)
 
 } // namespace
 
+// Buffer makes the first draft of a reel on two channels but answers with
+// an id that can't be kept: that channel is held with the sentence, while
+// the reel's other channel and the next reel are drafted in the same pass
+// and counted (before, the pass ended there and nothing else was drafted).
+TEST(LiveSchedulerPass, AnIdThatCantBeKeptHoldsOnlyItsOwnDraft)
+{
+    LiveWorld world;
+    world.addChannel(
+        {.id = QStringLiteral("c2"), .service = QStringLiteral("linkedin"), .name = QStringLiteral("Two")});
+    addSecondReel(world);
+    world.buffer.setNextPostIDs({QStringLiteral("p") + QChar(0xD800) + QStringLiteral("x")});
+    const SchedulerStatus status = world.pass();
+
+    const QString sentence = QStringLiteral("Buffer may have this post already; check Buffer before trying again.");
+    const ReelLedger ledger = LedgerFile::load(world.state);
+    const ChannelPost held = ledger.entry(world.key).posts.value(QStringLiteral("c1"));
+    EXPECT_EQ(held.status, ChannelPost::Status::failed);
+    EXPECT_EQ(held.reason, sentence);
+    const auto drafted = [&](const QString &key, const char *channel) {
+        const QMap<QString, ChannelPost> posts = ledger.entry(key).posts;
+        const auto post = posts.constFind(QString::fromUtf8(channel));
+        return post != posts.cend() && post->status == ChannelPost::Status::draft && post->postId.has_value();
+    };
+    EXPECT_TRUE(drafted(world.key, "c2"));
+    for (const char *channel : {"c1", "c2"})
+        EXPECT_TRUE(drafted(QStringLiteral("rec/02_b.mp4"), channel)) << channel;
+    EXPECT_EQ(status.errors, QStringList{QStringLiteral("rec/01_a.mp4 → One: ") + sentence});
+    EXPECT_EQ(status.drafts, 2);
+    EXPECT_EQ(status.waiting, 0);
+    EXPECT_TRUE(schedulerLog(world).contains(QStringLiteral("[app] pass done: drafts 2, waiting 0")));
+    EXPECT_EQ(world.buffer.posts().size(), 4);
+
+    // The next pass sends nothing again.
+    world.pass();
+    EXPECT_EQ(world.buffer.count(BufferFake::Operation::create), 4);
+}
+
 TEST(LiveSchedulerPass, AStopWhileBufferAnswersACreateRecordsThatDraftAndLeavesTheRestForTheNextPass)
 {
     LiveWorld world;

@@ -27,10 +27,7 @@ bool SidebarModel::autoTranscribe() const
 
 void SidebarModel::setAutoTranscribe(bool on)
 {
-    const bool before = autoTranscribe();
-    m_sources.defaults.setValue(autoTranscribeKey, on);
-    if (on != before)
-        Q_EMIT switchesChanged();
+    setSwitch(autoTranscribeKey, on, autoTranscribe());
 }
 
 bool SidebarModel::autoFindReels() const
@@ -40,10 +37,17 @@ bool SidebarModel::autoFindReels() const
 
 void SidebarModel::setAutoFindReels(bool on)
 {
-    const bool before = autoFindReels();
-    m_sources.defaults.setValue(autoFindKey, on);
-    if (on != before)
-        Q_EMIT switchesChanged();
+    setSwitch(autoFindKey, on, autoFindReels());
+}
+
+void SidebarModel::setSwitch(const QString &key, bool on, bool before)
+{
+    const std::optional<UserDefaults::Failure> failure = m_sources.defaults.setValue(key, on);
+    const QString problem = failure ? failure->message : QString();
+    if (on == before && problem == m_switchProblem)
+        return;
+    m_switchProblem = problem;
+    Q_EMIT switchesChanged();
 }
 
 void SidebarModel::setShowVideoStyle(bool show)

@@ -31,6 +31,7 @@ class SidebarModel : public QObject
     Q_PROPERTY(RecordingListModel *recordings READ recordings CONSTANT)
     Q_PROPERTY(bool autoTranscribe READ autoTranscribe WRITE setAutoTranscribe NOTIFY switchesChanged)
     Q_PROPERTY(bool autoFindReels READ autoFindReels WRITE setAutoFindReels NOTIFY switchesChanged)
+    Q_PROPERTY(QString switchProblem READ switchProblem NOTIFY switchesChanged)
     Q_PROPERTY(bool showVideoStyle READ showVideoStyle WRITE setShowVideoStyle NOTIFY sheetsChanged)
     Q_PROPERTY(bool showSchedule READ showSchedule WRITE setShowSchedule NOTIFY sheetsChanged)
     Q_PROPERTY(bool importing READ importing NOTIFY sheetsChanged)
@@ -67,6 +68,9 @@ public:
     void setAutoTranscribe(bool on);
     bool autoFindReels() const;
     void setAutoFindReels(bool on);
+    // Why the last change of a switch was not saved (the switch shows what
+    // is stored); empty once one is.
+    QString switchProblem() const { return m_switchProblem; }
     bool showVideoStyle() const { return m_showVideoStyle; }
     void setShowVideoStyle(bool show);
     bool showSchedule() const { return m_showSchedule; }
@@ -105,10 +109,12 @@ Q_SIGNALS:
     void sheetsChanged();
 
 private:
+    void setSwitch(const QString &key, bool on, bool before);
     void openImport(const QStringList &files);
     void openOffload(const QStringList &urls, bool bulk);
 
     Sources m_sources;
+    QString m_switchProblem;
     bool m_showVideoStyle = false;
     bool m_showSchedule = false;
     bool m_importing = false;

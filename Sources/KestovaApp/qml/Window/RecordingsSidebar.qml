@@ -346,6 +346,19 @@ Rectangle {
             color: Brand.line
         }
 
+        // A switch of the settings menu whose change could not be saved.
+        BrandText {
+            objectName: "switchProblem"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            visible: text !== ""
+            text: rail.sidebar.switchProblem
+            size: 12
+            color: Brand.red
+            wrapMode: Text.Wrap
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 16

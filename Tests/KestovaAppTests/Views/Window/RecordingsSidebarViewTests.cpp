@@ -14,6 +14,7 @@
 #include "WaitFor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
@@ -142,6 +143,36 @@ TEST_F(RecordingsSidebarView, EmptyAndFilledWithoutWarnings)
     EXPECT_TRUE(view.find(QStringLiteral("dropOverlay"))->isVisible());
     view.savePng(QStringLiteral("sidebar-drop"));
     view.expectNoWarnings();
+}
+
+// A switch of the settings menu whose change can't be saved keeps what is
+// stored and says why under the list, until a change is saved.
+TEST_F(RecordingsSidebarView, ASwitchWhoseChangeIsNotSavedSaysWhy)
+{
+    QmlView view;
+    ASSERT_TRUE(load(view));
+    QQuickItem *note = view.find(QStringLiteral("switchProblem"));
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
+
+    // A folder where the preferences file belongs: it can't be read, so it
+    // is not written over.
+    QFile::remove(defaults.filePath());
+    ASSERT_TRUE(QDir().mkpath(defaults.filePath()));
+    sidebar.setAutoTranscribe(false);
+    EXPECT_TRUE(sidebar.autoTranscribe());
+    EXPECT_EQ(text(view, "switchProblem"), defaults.filePath() + QStringLiteral(" can't be read; fix or remove it."));
+    EXPECT_TRUE(note->isVisible());
+    view.savePng(QStringLiteral("sidebar-switch-not-saved"));
+
+    ASSERT_TRUE(QDir(defaults.filePath()).removeRecursively());
+    sidebar.setAutoTranscribe(false);
+    EXPECT_FALSE(sidebar.autoTranscribe());
+    EXPECT_FALSE(note->isVisible());
+    // The write that was refused is logged, and nothing else.
+    const QString refused = QStringLiteral("Couldn't save autoTranscribe in ");
+    EXPECT_EQ(view.warnings().filter(refused).size(), 1) << view.warnings().join(u'\n').toStdString();
+    view.expectNoWarnings({refused});
 }
 
 TEST_F(RecordingsSidebarView, StillsAreMadeForTheRowsThatComeIntoView)

@@ -28,10 +28,11 @@ that breaks a rule; "<key> FAILED: <reason>" (1) for every other failure,
 stopped; 0 once the reel is in place.
 
 One run builds a reel at a time: it holds output/<stem>/.<key>.lock for the
-whole build. Its ffmpeg runs in its process group, dies with it and is
-stopped when it is stopped. The reel is written to a temporary file of this
-run's own, read back, synced and only then renamed, so a stopped or
-overtaken build never leaves a half reel under its name.
+whole build and removes it, still holding it, when the build ends. Its
+ffmpeg runs in its process group, dies with it and is stopped when it is
+stopped. The reel is written to a temporary file of this run's own, read
+back, synced and only then renamed, so a stopped or overtaken build never
+leaves a half reel under its name.
 """
 
 import glob
@@ -1028,7 +1029,7 @@ def build(job: Path, out_dir: Path, stem: str, clip_id: str, key: str, entry: di
     so that builds never wait on each other while a still renderer that
     wants it alone is kept out."""
     out_dir.mkdir(parents=True, exist_ok=True)
-    with cut.flocked(out_dir / f".{key}.lock", shared=False, wait=False) as held:
+    with cut.flocked(out_dir / f".{key}.lock", shared=False, wait=False, remove=True) as held:
         if not held:
             print(f"{key} FAILED: already being built", flush=True)
             return 1

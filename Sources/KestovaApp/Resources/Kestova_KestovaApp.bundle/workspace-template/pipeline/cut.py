@@ -182,21 +182,42 @@ def failure_reason(error: BaseException) -> str:
     return str(error) or type(error).__name__
 
 
-@contextlib.contextmanager
-def flocked(path: Path, shared: bool, wait: bool):
-    """flock on `path` (made when missing) for the block: yields whether it
-    is held. Without `wait`, a lock held elsewhere yields False at once."""
-    descriptor = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+def _names(path: Path, descriptor: int) -> bool:
+    """Whether `path` still names the file open as `descriptor`."""
     try:
-        operation = (fcntl.LOCK_SH if shared else fcntl.LOCK_EX) | (0 if wait else fcntl.LOCK_NB)
+        named = os.stat(path)
+    except FileNotFoundError:
+        return False
+    opened = os.fstat(descriptor)
+    return (named.st_dev, named.st_ino) == (opened.st_dev, opened.st_ino)
+
+
+@contextlib.contextmanager
+def flocked(path: Path, shared: bool, wait: bool, remove: bool = False):
+    """flock on `path` (made when missing) for the block: yields whether it
+    is held. Without `wait`, a lock held elsewhere yields False at once.
+    With `remove` the file goes at the end of the block, while it is still
+    held; so a lock taken on a file that its holder removed meanwhile is no
+    lock on `path`, and the file that `path` names then is locked instead."""
+    while True:
+        descriptor = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
         try:
-            fcntl.flock(descriptor, operation)
-        except BlockingIOError:
-            yield False
+            operation = (fcntl.LOCK_SH if shared else fcntl.LOCK_EX) | (0 if wait else fcntl.LOCK_NB)
+            try:
+                fcntl.flock(descriptor, operation)
+            except BlockingIOError:
+                yield False
+                return
+            if not _names(path, descriptor):
+                continue
+            try:
+                yield True
+            finally:
+                if remove:
+                    path.unlink(missing_ok=True)
             return
-        yield True
-    finally:
-        os.close(descriptor)
+        finally:
+            os.close(descriptor)
 
 
 def ffmpeg() -> str:
