@@ -377,6 +377,8 @@ TEST_F(RecordingDetailViewsTest, TheFailedTranscriptionCardIsLaidOutAsDrawnAtEve
     auto detail = pane(stem);
     transcriber.transcribe(call, ws, {});
     ASSERT_TRUE(waitFor([&] { return transcriber.state(stem).kind == Transcriber::State::Kind::Failed; }));
+    // The details box says what the recording's row says.
+    EXPECT_EQ(detail->transcriptStatus(), QStringLiteral("Transcription failed"));
     // From the window's least width (the pane's content, less its padding)
     // on a small screen up.
     for (const int width : {paneOnASmallScreen - 48, paneAtMinimum - 48, 1100, 1600}) {
