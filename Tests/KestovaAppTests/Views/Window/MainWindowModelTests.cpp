@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, DeletingTheSelectedRecordingSelectsTheNewestRemainingAtOn
     window.deleteSelected();
     DeleteRecordingModel *sheet = window.deleting();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->derivedLabel(), QStringLiteral("Also delete its transcript and reels (transcript)"));
+    EXPECT_EQ(sheet->derivedLabel(), QStringLiteral("Also delete its transcript"));
     EXPECT_EQ(sheet->summary().section(QStringLiteral(" · "), 1),
               QStringLiteral("2 KB moves to the Trash, along with its sidecar. You can put it back from there."));
     sheet->confirm();
@@ -286,17 +286,19 @@ TEST(DeleteRecording, DerivedSummary)
         const char *stem;
         Recording::Status status;
         const char *summary;
+        const char *label;
     } cases[] = {
-        {"with-jobs", Recording::Status::rendered(3), "transcript and 3 reels"},
-        {"one", Recording::Status::rendered(1), "1 reel"},
-        {"new", {}, "nothing derived yet"},
-        {"with-jobs", {}, "transcript"},
+        {"with-jobs", Recording::Status::rendered(3), "transcript and 3 reels",
+         "Also delete its transcript and 3 reels"},
+        {"one", Recording::Status::rendered(1), "1 reel", "Also delete its 1 reel"},
+        {"new", {}, "nothing derived yet", "Also delete its transcript and reels (nothing derived yet)"},
+        {"with-jobs", {}, "transcript", "Also delete its transcript"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stem);
-        EXPECT_EQ(DeleteRecordingModel::derivedSummary(Recording{.stem = QString::fromUtf8(c.stem), .status = c.status},
-                                                       workspace),
-                  QString::fromUtf8(c.summary));
+        const Recording recording{.stem = QString::fromUtf8(c.stem), .status = c.status};
+        EXPECT_EQ(DeleteRecordingModel::derivedSummary(recording, workspace), QString::fromUtf8(c.summary));
+        EXPECT_EQ(DeleteRecordingModel::derivedLabel(recording, workspace), QString::fromUtf8(c.label));
     }
 }
 
