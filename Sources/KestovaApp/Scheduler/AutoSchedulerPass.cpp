@@ -172,7 +172,7 @@ SchedulerStatus Pass::run()
             m_byID.insert(channel.id, channel);
 
     if (m_env.channels.isEmpty()) {
-        m_status.gate = QStringLiteral("Buffer isn't connected (Settings → Connect Buffer).");
+        m_status.gate = QStringLiteral("Buffer isn't connected (Settings → Buffer).");
         m_status.waiting = LedgerFile::load(m_env.stateRoot).waiting({}).size();
         log(QStringLiteral("skip: no channels"));
         return finish();
@@ -687,8 +687,8 @@ bool Pass::fail(const QString &key, const Channel &channel, const PublishFailure
         const LedgerFile::Outcome recorded = PostMayExist::record(m_env.stateRoot, key, channel.id, {}, m_env.now);
         URLSessionPublisherTransport::resetLastBufferMessage();
         m_status.errors.append(key + QStringLiteral(" → ") + channel.name + QStringLiteral(": ") + mayExistSentence);
-        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name +
-            QStringLiteral(": ") + failure.reason() + QStringLiteral("; it may hold the draft") +
+        log(QStringLiteral("failed ") + key + QStringLiteral(" on ") + channel.name + QStringLiteral(": ") +
+            failure.reason() + QStringLiteral("; it may hold the draft") +
             (isWrittenOrUnchanged(recorded) ? QString()
                                             : QStringLiteral(" (not recorded: ") + recorded.sentence + u')'));
         return false;
