@@ -74,7 +74,8 @@ Window {
     }
 
     Component.onCompleted: {
-        const placed = App.mainWindow.restoreGeometry(available, Qt.platform.pluginName !== "wayland");
+        const placed = App.mainWindow.restoreGeometry(available, Qt.platform.pluginName !== "wayland",
+                                                      Screen.devicePixelRatio);
         width = placed.width;
         height = placed.height;
         if (placed.hasPosition) {

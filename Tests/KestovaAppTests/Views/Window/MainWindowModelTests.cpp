@@ -380,6 +380,16 @@ TEST(WindowGeometry, RestoreKeepsTheWindowOnTheScreenAndAtItsMinimum)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WindowGeometry::restore(c.stored, c.available, QSize(1440, 900), c.canPlace).frame, c.frame);
     }
+    // At scale 1.5 a 1600 × 1000 screen is 1067 × 667 points, which would
+    // map to 1601 × 1001 pixels: the window stays a point smaller, within
+    // the screen. A ratio whose points map back exactly loses nothing.
+    EXPECT_EQ(WindowGeometry::restore(std::nullopt, QRect(0, 0, 1067, 667), QSize(1440, 900), true, 1.5).frame,
+              QRect(0, 0, 1066, 666));
+    EXPECT_EQ(
+        WindowGeometry::restore(stored({0, 0, 4000, 3000}), QRect(0, 0, 1067, 667), QSize(1440, 900), true, 1.5).frame,
+        QRect(0, 0, 1066, 666));
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        EXPECT_EQ(WindowGeometry::within(QRect(0, 32, 1280, 688), ratio), QRect(0, 32, 1280, 688)) << ratio;
     // The least size leaves the desktop room for a title bar on such a
     // screen, and is the content's own wherever that fits.
     EXPECT_EQ(WindowGeometry::minimumOn(QRect(0, 32, 1280, 688)), QSize(1200, 640));
