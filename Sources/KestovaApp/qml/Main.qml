@@ -129,7 +129,8 @@ Window {
         source: "Setup/SettingsWindow.qml"
     }
 
-    // Made at the first refusal of the desktop to open or show a file.
+    // Made at the first refusal of the desktop to open or show a file, or
+    // the first report of "Publish queued".
     Loader {
         id: refusal
         active: false
@@ -144,6 +145,13 @@ Window {
         function onRefused(message, path) {
             refusal.active = true;
             refusal.item.offer(message, path);
+        }
+    }
+    Connections {
+        target: App.model
+        function onPublishReported(report) {
+            refusal.active = true;
+            refusal.item.offer(report.join("\n"), "");
         }
     }
 

@@ -44,6 +44,8 @@ protected:
     static constexpr int generousWaitMs = 30000;
     // The detail pane's "Source call" tab in a window of the default size.
     static inline const QPoint sourceTab{330, 120};
+    // The "…" at the end of the detail pane's header there.
+    static inline const QPoint moreActions{1398, 69};
     static inline const QString title = QStringLiteral("Kestova Content System");
     static inline const QString contentId = QStringLiteral("com.veltrano.kestovacontent");
 

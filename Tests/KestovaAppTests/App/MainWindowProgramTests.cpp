@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -139,10 +140,64 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     const QImage before = picture(whole);
     keys({QStringLiteral("Menu")});
     ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
-    keys({QStringLiteral("Down"), QStringLiteral("Return")}); // its first entry
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});   // its first entry
     ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
                            u'/' + call + QStringLiteral(".mp4")));
     savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
+}
+
+// The same desktop, from the detail header's "…": each action that shows
+// nothing by itself answers in the window's note, with the place broken
+// between folders, and "Publish queued" with nothing queued says so there
+// as well as in the recording's chat.
+TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open is installed here: the desktop answers for itself";
+    finishWizard();
+    addRecordings();
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    // The note stands over the window's foot, in its middle.
+    const QRect note(whole.width() / 2 - 280, whole.height() - 24 - 110, 560, 110);
+    ASSERT_TRUE(waitForDrawn(QRect(moreActions - QPoint(18, 18), QSize(36, 36)))); // the pane's header
+    const auto choose = [&](int downs) {
+        const QImage before = picture(whole);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
+        const QImage withoutNote = picture(note);
+        QStringList presses(downs, QStringLiteral("Down"));
+        keys(presses << QStringLiteral("Return"));
+        ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
+    };
+
+    // "Show in File Manager", the first entry.
+    choose(1);
+    ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
+                           u'/' + call + QStringLiteral(".mp4")));
+    savePng(QStringLiteral("desktop-refusal-more-menu"));
+    keys({QStringLiteral("Escape")});
+
+    // "Open output folder" and "Edit brand", the third and fourth: the
+    // desktop refuses at once, while the menu is still closing.
+    for (const auto &[downs, place] : {std::pair{3, "/output"}, std::pair{4, "/brand.md"}}) {
+        choose(downs);
+        ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no application that opens this. It is here: ")));
+        ASSERT_TRUE(waitForLog(QString::fromLatin1(place)));
+        keys({QStringLiteral("Escape")});
+    }
+
+    // "Publish queued", the fifth: nothing is queued.
+    choose(5);
+    savePng(QStringLiteral("publish-queued-nothing-queued"));
+    const QString chat = AppState::shared().root + QStringLiteral("/chats/") + call + QStringLiteral(".json");
+    ASSERT_TRUE(waitFor([&] { return readFile(chat).contains("Nothing is queued to publish"); }))
+        << readFile(chat).toStdString();
 }
 
 TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
@@ -489,22 +544,26 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
     keys({QStringLiteral("Return")});
     savePng(QStringLiteral("settings-brand-no-service"), settings);
     EXPECT_FALSE(QFileInfo::exists(history));
-    EXPECT_FALSE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
+    EXPECT_FALSE(
+        readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("no API URL configured"));
     EXPECT_EQ(x11.mapped(QStringLiteral("Settings")).size(), 1) << "Return doesn't close Settings";
 }
 
-// Offline, at the window's smallest size: the first-run check says the
-// internet could not be reached, pip's words are in their box, and Retry
-// is in the window, reached with Tab. The stand-in for uv answers the
-// package install as pip does without a network.
+// Offline, as a new user meets it: the first-run check says the internet
+// could not be reached, with Retry beside the sentence in a card scrolled
+// into view above the footer, at the window's first size and at the least
+// the wizard takes. The stand-in for uv answers the package install as pip
+// does without a network, once the test lets it (the file "go").
 TEST_F(MainWindowProgram, OfflineTheFirstRunCheckSaysSoWithRetryInView)
 {
     const QString bin = home.path(QStringLiteral("stand-in-bin"));
+    const QString go = home.path(QStringLiteral("go"));
     writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
 if [ "$1" = venv ]; then
   mkdir -p "${@: -1}/bin"
   exit 0
 fi
+while [ ! -e ')SH") + QFile::encodeName(go) + QByteArray(R"SH(' ]; do sleep 0.05; done
 for total in 4 3 2 1 0; do
   echo "WARNING: Retrying (Retry(total=$total, connect=None, read=None, redirect=None, status=None)) after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection.HTTPSConnection object at 0x7f3c2a1b5d50>: Failed to establish a new connection: [Errno -3] Temporary failure in name resolution')': /simple/faster-whisper/" >&2
 done
