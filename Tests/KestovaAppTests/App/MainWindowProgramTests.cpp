@@ -580,12 +580,39 @@ exit 1
                     {QStringLiteral("completed"), QJsonArray{QStringLiteral("updates")}},
                     {QStringLiteral("complete"), false}});
     start(bin);
-    x11.resize(window, 1200, 740);
-    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1200, 740); }));
+    // Retry in the window, over the footer (Back and Continue, 79 points high).
+    const auto retryInView = [&](QSize size) {
+        const std::optional<QRect> retry = goldButton(0, 30);
+        EXPECT_TRUE(retry.has_value()) << "no Retry in view at " << size.width() << "×" << size.height();
+        if (!retry)
+            return std::optional<QRect>();
+        EXPECT_GE(retry->top(), 0);
+        EXPECT_LE(retry->right(), size.width());
+        EXPECT_LT(retry->bottom(), size.height() - 79) << "under the footer";
+        return retry;
+    };
+
+    const QSize first(1440, 900);
+    ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), first);
+    writeFile(go, {});
     ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
     EXPECT_TRUE(log.contains(QStringLiteral("Temporary failure in name resolution")));
-    keys({QStringLiteral("Tab")});
-    savePng(QStringLiteral("xvfb-first-run-offline-1200x740"));
+    const std::optional<QRect> retry = retryInView(first);
+    ASSERT_TRUE(retry);
+    savePng(QStringLiteral("xvfb-first-run-offline-1440x900"));
+
+    // Retry starts the check again; it fails at the least size the wizard takes.
+    QFile::remove(go);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(retry->center().x()), QString::number(retry->center().y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    const QSize least(960, 640);
+    x11.resize(window, least.width(), least.height());
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == least; }));
+    writeFile(go, {});
+    ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
+    ASSERT_TRUE(retryInView(least));
+    savePng(QStringLiteral("xvfb-first-run-offline-960x640"));
 }
 
 // The window at its smallest size as a user meets it: a recording with a
