@@ -191,10 +191,10 @@ TEST_F(RecordingDetailViewsTest, ALongTranscriptsRowsAreMadeAsTheyScrollIntoView
     ASSERT_TRUE(waitFor([&] { return detail->transcript()->lineCount() == 1200; }));
     detail->pickTab(QStringLiteral("source"));
     QmlView view;
-    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
-                          {{QStringLiteral("detail"), QVariant::fromValue(detail.get())},
-                           {QStringLiteral("implicitHeight"), 900}},
-                          1100));
+    ASSERT_TRUE(view.load(
+        QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
+        {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 900}},
+        1100));
     const auto made = [&] { return view.findAll(QStringLiteral("rows")).value(0)->childItems().size() - 1; };
     ASSERT_TRUE(waitFor([&] { return made() == 40; }));
     ASSERT_TRUE(view.find(QStringLiteral("row39")));
@@ -211,7 +211,8 @@ TEST_F(RecordingDetailViewsTest, ALongTranscriptsRowsAreMadeAsTheyScrollIntoView
     auto *flick = view.find(QStringLiteral("scroll"))->property("contentItem").value<QObject *>();
     ASSERT_TRUE(flick);
     EXPECT_TRUE(waitFor([&] {
-        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
+        flick->setProperty("contentY",
+                           flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
         return made() == 311;
     }));
     EXPECT_TRUE(view.find(QStringLiteral("row310")));
@@ -235,7 +236,7 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
 
     QmlView empty;
     ASSERT_TRUE(empty.load(QStringLiteral("Kestova"), QStringLiteral("ReelsEmptyState"),
-                           {{QStringLiteral("noShortlistWritten"), true},
+                           {{QStringLiteral("note"), DetailRules::emptyNote(true, true, true)},
                             {QStringLiteral("disabled"), true},
                             {QStringLiteral("help"), QStringLiteral("Still recording.")}},
                            800));
