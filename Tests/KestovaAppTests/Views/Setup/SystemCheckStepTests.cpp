@@ -38,6 +38,20 @@ TEST(WizardSteps, EyebrowAndHeadlineOfAStep)
     EXPECT_EQ(steps.headline(QStringLiteral("systemCheck")), QStringLiteral("Everything, *installed for you*"));
     EXPECT_EQ(steps.headline(QStringLiteral("recorder")), QStringLiteral("Capture, *don't create*"));
     EXPECT_EQ(steps.headline(QStringLiteral("elsewhere")), QString());
+
+    // The last step's subtitle says what this copy does with a call: the
+    // original promise only where both hold.
+    EXPECT_EQ(steps.completeSubtitle(true, true),
+              QStringLiteral("Kestova Content System is ready to turn your calls into reels and posts. Your next call "
+                             "is already content."));
+    EXPECT_EQ(steps.completeSubtitle(true, false),
+              QStringLiteral("Kestova Content System is ready to turn your calls into reels and posts: after a call, "
+                             "click Discover content to make them."));
+    for (const bool autoContent : {true, false})
+        EXPECT_EQ(steps.completeSubtitle(false, autoContent),
+                  QStringLiteral("Kestova Content System is ready to record your calls and transcribe them on this "
+                                 "computer. Turning them into reels and posts needs the Kestova service, and this copy "
+                                 "has no address for it (\"apiURL\" in the bundle's config.json)."));
 }
 
 // The step on a set-up that says what it does, then passes or fails at the
