@@ -143,10 +143,16 @@ ColumnLayout {
         Layout.fillWidth: true
         highlighted: true
         visible: checkStep.check.error !== ""
-        // Shown when the check fails, wherever the page was scrolled: after
-        // the layout has placed the card.
-        onVisibleChanged: if (visible)
-            Qt.callLater(() => Brand.showInPage(failure, 24))
+        // Shown when the check fails, wherever the page was scrolled. The
+        // layout places the card only after it turns visible, so it is
+        // brought into view again each time the layout moves or grows it.
+        function reveal() {
+            if (visible)
+                Qt.callLater(Brand.showInPage, failure, 24);
+        }
+        onVisibleChanged: reveal()
+        onYChanged: reveal()
+        onHeightChanged: reveal()
 
         RowLayout {
             width: parent.width
