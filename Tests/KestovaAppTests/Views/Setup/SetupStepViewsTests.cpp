@@ -65,7 +65,8 @@ TEST_F(SetupStepViews, TheWizardsRailFooterAndPagesFollowTheSteps)
         if (step.id == QLatin1String("complete")) {
             // As shipped, with no service address: what this copy does, and
             // the brand profile the wizard let pass, where it waits.
-            EXPECT_TRUE(text(view.find(QStringLiteral("subtitle")))
+            // The page's header, not the rail's wordmark.
+            EXPECT_TRUE(text(QmlView::findIn(view.find(QStringLiteral("page")), QStringLiteral("subtitle")))
                             .startsWith(QStringLiteral("Kestova Content System is ready to record your calls and "
                                                        "transcribe them on this computer.")));
             EXPECT_TRUE(shown(view.find(QStringLiteral("brandWaits"))));
