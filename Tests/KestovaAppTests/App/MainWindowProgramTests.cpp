@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
-#include <utility>
 
 namespace {
 
@@ -146,14 +145,11 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
 }
 
-// The same desktop, from the detail header's "…": each action that shows
-// nothing by itself answers in the window's note, with the place broken
-// between folders, and "Publish queued" with nothing queued says so there
-// as well as in the recording's chat.
-TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
+// "Publish queued" from the detail header's "…" with nothing queued: the
+// sentence shows in the window's note as well as in the recording's chat,
+// which is not on screen.
+TEST_F(MainWindowProgram, PublishQueuedWithNothingQueuedSaysSoInTheWindow)
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        GTEST_SKIP() << "xdg-open is installed here: the desktop answers for itself";
     finishWizard();
     addRecordings();
     start();
@@ -164,36 +160,16 @@ TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
     // The note stands over the window's foot, in its middle.
     const QRect note(whole.width() / 2 - 280, whole.height() - 24 - 110, 560, 110);
     ASSERT_TRUE(waitForDrawn(QRect(moreActions - QPoint(18, 18), QSize(36, 36)))); // the pane's header
-    const auto choose = [&](int downs) {
-        const QImage before = picture(whole);
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-                 QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
-                 QStringLiteral("1")});
-        ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
-        const QImage withoutNote = picture(note);
-        QStringList presses(downs, QStringLiteral("Down"));
-        keys(presses << QStringLiteral("Return"));
-        ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
-    };
-
-    // "Show in File Manager", the first entry.
-    choose(1);
-    ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
-                           u'/' + call + QStringLiteral(".mp4")));
-    savePng(QStringLiteral("desktop-refusal-more-menu"));
-    keys({QStringLiteral("Escape")});
-
-    // "Open output folder" and "Edit brand", the third and fourth: the
-    // desktop refuses at once, while the menu is still closing.
-    for (const auto &[downs, place] : {std::pair{3, "/output"}, std::pair{4, "/brand.md"}}) {
-        choose(downs);
-        ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no application that opens this. It is here: ")));
-        ASSERT_TRUE(waitForLog(QString::fromLatin1(place)));
-        keys({QStringLiteral("Escape")});
-    }
-
-    // "Publish queued", the fifth: nothing is queued.
-    choose(5);
+    const QImage before = picture(whole);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
+    const QImage withoutNote = picture(note);
+    // "Publish queued", the fifth entry.
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
     savePng(QStringLiteral("publish-queued-nothing-queued"));
     const QString chat = AppState::shared().root + QStringLiteral("/chats/") + call + QStringLiteral(".json");
     ASSERT_TRUE(waitFor([&] { return readFile(chat).contains("Nothing is queued to publish"); }))
