@@ -44,10 +44,15 @@ DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, co
     facts.rows.append({QStringLiteral("Video"), video});
     if (recording.sidecar) {
         const Recording::Sidecar &sidecar = *recording.sidecar;
+        // A device the recorder could not name is still a fact, said in words.
         if (sidecar.videoDevice)
-            facts.rows.append({QStringLiteral("Camera"), *sidecar.videoDevice});
+            facts.rows.append({QStringLiteral("Camera"), sidecar.videoDevice->isEmpty()
+                                                             ? QStringLiteral("Unknown camera")
+                                                             : *sidecar.videoDevice});
         if (sidecar.audioDevice)
-            facts.rows.append({QStringLiteral("Microphone"), *sidecar.audioDevice});
+            facts.rows.append({QStringLiteral("Microphone"), sidecar.audioDevice->isEmpty()
+                                                                 ? QStringLiteral("Unknown microphone")
+                                                                 : *sidecar.audioDevice});
         facts.room = nonEmpty(sidecar.roomCode);
         facts.callName = nonEmpty(sidecar.callName);
     }
@@ -83,6 +88,11 @@ QString text(Queue queue, bool offloaded, const TranscriptFile &file)
         return QStringLiteral("Transcribing\u2026");
     case Queue::Queued:
         return QStringLiteral("Queued");
+    case Queue::Failed:
+        // As the recording's row says it; an offloaded one is told by its files.
+        if (!offloaded)
+            return QStringLiteral("Transcription failed");
+        break;
     case Queue::Idle:
         break;
     }

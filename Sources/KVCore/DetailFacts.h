@@ -55,10 +55,11 @@ struct TranscriptFile
 };
 
 // The "Transcript" fact: the queue's state of the recording first, then the
-// file. A queue entry that is failed or idle is passed as `Idle`.
+// file. A failed transcription says so, as the recording's row does, unless
+// the recording was offloaded; an idle entry is told by the file.
 namespace TranscriptStatus {
 
-enum class Queue { Idle, Queued, Running };
+enum class Queue { Idle, Queued, Running, Failed };
 
 QString text(Queue queue, bool offloaded, const TranscriptFile &file);
 

@@ -1,5 +1,6 @@
 #include "DetailRules.h"
 
+#include "AIError.h"
 #include "ClipID.h"
 
 #include <QHash>
@@ -188,6 +189,22 @@ QString stateChip(const Gates &gates)
     if (gates.unreadable)
         return QStringLiteral("CAN'T BE READ");
     return {};
+}
+
+QString emptyNote(bool noShortlistWritten, bool hasService, bool autoContent)
+{
+    if (noShortlistWritten)
+        return QStringLiteral("The last run answered without saving a shortlist. Click Discover content again to get "
+                              "proposed reels and posts here.");
+    if (!hasService)
+        return AIError::missingAddress().explanation(AIError::Use::ReelSearch);
+    if (!autoContent)
+        return QStringLiteral("Making content automatically after each call is off. Click Discover content and the "
+                              "app picks the moments worth posting in this call, renders the best reels, writes text "
+                              "and image posts and puts them here for you to approve.");
+    return QStringLiteral("New calls turn into content by themselves right after the call... the app transcribes it, "
+                          "picks the moments worth posting, renders the best reels, writes text and image posts and "
+                          "puts them here for you to approve. For this call, click Discover content to do it now.");
 }
 
 QString elapsed(const QDateTime &since, const QDateTime &now)

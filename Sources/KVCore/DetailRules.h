@@ -80,6 +80,13 @@ bool discoverDisabled(const Gates &gates);
 // "OFFLOADED", "NO VIDEO", "CAN'T BE READ" or empty.
 QString stateChip(const Gates &gates);
 
+// What the "Content" tab says before anything was made from the call: that
+// the last run saved no shortlist, else how content comes: by itself after
+// each call where a service address is configured and automatic content is
+// on, by Discover content where it is off, and not at all without the
+// service.
+QString emptyNote(bool noShortlistWritten, bool hasService, bool autoContent);
+
 // Whole seconds from `since` to `now` as "m:ss" (minutes not wrapped into
 // hours); 0:00 when `now` lies before `since`.
 QString elapsed(const QDateTime &since, const QDateTime &now);

@@ -3,9 +3,10 @@
 #include <QString>
 
 // What the recorder answers on the session bus under its application id,
-// besides owning the name: where the user finds it. It decides that itself
-// at start (its tray icon when the desktop shows tray icons, else its own
-// status window), and the content program shows what it says.
+// besides owning the name: where the user finds it, and whether its set-up
+// needs the user. It decides where at start (its tray icon when the desktop
+// shows tray icons, else its own status window), and the content program
+// shows what it says.
 namespace KVSupport::RecorderBus {
 
 inline const QString service = QStringLiteral("com.veltrano.kestovarecorder");
@@ -15,5 +16,8 @@ inline const QString interface = QStringLiteral("com.veltrano.kestovarecorder.Pr
 inline const QString whereMethod = QStringLiteral("Where");
 inline const QString inTray = QStringLiteral("tray");
 inline const QString inWindow = QStringLiteral("window");
+// The method that answers whether its set-up needs the user (a camera or
+// microphone missing or blocked), as its status line then says.
+inline const QString attentionMethod = QStringLiteral("NeedsAttention");
 
 } // namespace KVSupport::RecorderBus

@@ -54,7 +54,8 @@ TEST(DetailFacts, CallStillBeingRecorded)
     EXPECT_EQ(value(facts, "Time"), Format::time(start) + QStringLiteral(" \u2013 now"));
     EXPECT_EQ(value(facts, "Length"), QStringLiteral("2:05"));
     EXPECT_EQ(value(facts, "Video"), QStringLiteral("Recording\u2026"));
-    EXPECT_EQ(value(facts, "Camera"), QString()) << "an empty device name is still a fact";
+    EXPECT_EQ(value(facts, "Camera"), QStringLiteral("Unknown camera")) << "an empty device name is still a fact";
+    EXPECT_EQ(value(facts, "Microphone"), QStringLiteral("USB mic"));
     EXPECT_EQ(value(facts, "Size"), QStringLiteral("2.5 MB"));
     EXPECT_EQ(facts.room, std::nullopt) << "an empty room code gives no fact";
     EXPECT_EQ(facts.callName, std::nullopt);
@@ -142,6 +143,9 @@ TEST(TranscriptStatus, QueueFirstThenTheFile)
     const Case cases[] = {
         {Q::Running, false, S::Ready, "Transcribing…"},
         {Q::Queued, true, S::Missing, "Queued"},
+        {Q::Failed, false, S::Missing, "Transcription failed"},
+        {Q::Failed, false, S::Ready, "Transcription failed"},
+        {Q::Failed, true, S::Missing, "Offloaded"},
         {Q::Idle, true, S::Missing, "Offloaded"},
         {Q::Idle, false, S::Missing, "Not yet"},
         {Q::Idle, true, S::Ready, "Ready"},

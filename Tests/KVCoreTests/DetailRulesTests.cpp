@@ -199,4 +199,30 @@ TEST(DetailRules, Elapsed)
     EXPECT_EQ(elapsed(since, since.addSecs(-30)), QStringLiteral("0:00")) << "a start in the future";
 }
 
+// The empty "Content" tab says how content comes in the state the copy is
+// in: by itself only with a service address and automatic content on.
+TEST(DetailRules, EmptyNoteSaysHowContentComes)
+{
+    const QString byItself = QStringLiteral("New calls turn into content by themselves right after the call");
+    const struct
+    {
+        bool noShortlistWritten, hasService, autoContent;
+        QString starts;
+    } cases[] = {
+        {false, true, true, byItself},
+        {false, true, false, QStringLiteral("Making content automatically after each call is off. Click Discover")},
+        {false, false, true,
+         QStringLiteral("Discovering content needs the Kestova service, and this copy of Kestova "
+                        "has no address for it (\"apiURL\" in the bundle's config.json).")},
+        {false, false, false, QStringLiteral("Discovering content needs the Kestova service")},
+        {true, true, true, QStringLiteral("The last run answered without saving a shortlist.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.noShortlistWritten << c.hasService << c.autoContent);
+        const QString note = emptyNote(c.noShortlistWritten, c.hasService, c.autoContent);
+        EXPECT_TRUE(note.startsWith(c.starts)) << note.toStdString();
+        EXPECT_EQ(note.contains(byItself), c.starts == byItself);
+    }
+}
+
 } // namespace

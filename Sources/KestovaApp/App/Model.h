@@ -87,11 +87,12 @@ public:
     // added or already held pending.
     Q_INVOKABLE QStringList renderApproved(const QStringList &ids, const QString &url);
     Q_INVOKABLE QStringList rerender(const QStringList &ids, const QString &url);
-    // One publish-queue run; its lines go into the chat of `url`, else of the
-    // recording selected when the run ends, else nowhere. `done` after that.
-    void runPublishQueue(const std::optional<QString> &url, std::function<void()> done = {});
+    // One publish-queue run; its lines (or the sentence that nothing was
+    // queued) go into the chat of `url`, else of the recording selected when
+    // the run ends, else nowhere. `done` after that, with those lines.
+    void runPublishQueue(const std::optional<QString> &url, std::function<void(const QStringList &report)> done = {});
     // "Publish queued": one run at a time, reporting to the recording
-    // selected at the click.
+    // selected at the click, and to the window by `publishReported`.
     Q_INVOKABLE void publishQueuedNow();
     // ---- end of requests ----
 
@@ -117,6 +118,9 @@ Q_SIGNALS:
     void chatChanged(const QString &stem);
     void runChanged(const QString &stem);
     void busyChanged();
+    // A "Publish queued" run is over: what it wrote into the chat, for the
+    // window to show, as the chat is not on screen.
+    void publishReported(const QStringList &report);
 
 private:
     void append(const QString &stem, bool user, const QString &text, const std::optional<QString> &note = {});

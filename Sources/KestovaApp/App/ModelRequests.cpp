@@ -336,19 +336,20 @@ void Model::autoRender(const QString &clipID, const Recording &recording, Render
         });
 }
 
-void Model::runPublishQueue(const std::optional<QString> &url, std::function<void()> done)
+void Model::runPublishQueue(const std::optional<QString> &url, std::function<void(const QStringList &)> done)
 {
     if (!m_work)
         return;
     m_work->processPublishQueue([self = QPointer(this), url, done = std::move(done)](const QStringList &lines) {
         if (!self)
             return;
+        const QStringList report = lines.isEmpty() ? QStringList{nothingQueuedText} : lines;
         if (const std::optional<QString> target = url ? url : self->m_selected) {
-            for (const QString &line : lines.isEmpty() ? QStringList{nothingQueuedText} : lines)
+            for (const QString &line : report)
                 self->append(stem(*target), false, line);
         }
         if (done)
-            done();
+            done(report);
     });
 }
 
@@ -358,8 +359,9 @@ void Model::publishQueuedNow()
         return;
     m_busy = true;
     Q_EMIT busyChanged();
-    runPublishQueue(m_selected, [self = QPointer(this)] {
+    runPublishQueue(m_selected, [self = QPointer(this)](const QStringList &report) {
         self->m_busy = false;
         Q_EMIT self->busyChanged();
+        Q_EMIT self->publishReported(report);
     });
 }

@@ -466,7 +466,7 @@ QString PublishQueue::message(PublishErrorCode code, std::optional<InvalidJobRea
     case PublishErrorCode::bufferRejected:
         return u"Buffer refused the post."_s;
     case PublishErrorCode::notConnected:
-        return u"Buffer isn't connected (Setup → Connect Buffer)."_s;
+        return u"Buffer isn't connected (Settings → Buffer)."_s;
     case PublishErrorCode::hostingNotSetUp:
         return u"video hosting isn't set up yet; post the file from output/ manually."_s;
     case PublishErrorCode::invalidJob:

@@ -379,10 +379,14 @@ Recorder::Probe Recorder::probe() const
         probe.loaded = autostartEntryOn();
     }
     probe.running = m_environment.apps->firstLive(RecorderEnvironment::recorderId);
-    if (probe.running)
+    if (probe.running) {
         probe.presence = m_environment.apps->presence(RecorderEnvironment::recorderId, probe.running->pid);
-    else
+        // A recorder that doesn't say where it is (an older one) isn't asked.
+        probe.needsAttention =
+            !probe.presence.isEmpty() && m_environment.apps->needsAttention(RecorderEnvironment::recorderId);
+    } else {
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
+    }
     probe.embeddedExists = embeddedExists();
     probe.stableExists = QFileInfo::exists(m_environment.stableExecutable());
     probe.recording = callBeingRecorded();
@@ -465,6 +469,7 @@ void Recorder::applyProbe(const Probe &probe)
     }
     m_startsFromAutostart = probe.autostart;
     m_presence = probe.presence;
+    m_needsAttention = probe.needsAttention;
     m_isRunning = probe.running.has_value();
     m_runningURL = probe.running ? probe.running->executable : QString();
     if (m_isRunning)

@@ -43,6 +43,7 @@ class Recorder : public QObject
     Q_PROPERTY(QString errorDetails READ errorDetails NOTIFY stateChanged)
     Q_PROPERTY(bool startsFromAutostart READ startsFromAutostart NOTIFY stateChanged)
     Q_PROPERTY(QString presence READ presence NOTIFY stateChanged)
+    Q_PROPERTY(bool needsAttention READ needsAttention NOTIFY stateChanged)
 
 public:
     enum class LoginState { notRegistered, enabled, requiresApproval, notFound };
@@ -81,6 +82,9 @@ public:
     // Where the running recorder says it is: "tray", "window", or empty
     // when it doesn't say (not running, or an older recorder).
     QString presence() const { return m_presence; }
+    // The running recorder says its set-up needs the user: a camera or
+    // microphone is missing or blocked.
+    bool needsAttention() const { return m_needsAttention; }
     // A recorder runs, but not the stable copy's executable (the shipped
     // one, another download or the earlier recorder).
     bool runningOtherCopy() const;
@@ -115,6 +119,7 @@ private:
         bool loaded = false;
         bool autostart = false;
         QString presence;
+        bool needsAttention = false;
         std::optional<RunningApplication> running;
         bool embeddedExists = false;
         bool stableExists = false;
@@ -175,6 +180,7 @@ private:
     QString m_errorDetails;
     bool m_startsFromAutostart = false;
     QString m_presence;
+    bool m_needsAttention = false;
     QTimer *m_timer = nullptr;
     bool m_pending = false;
     bool m_blockedByUser = false;

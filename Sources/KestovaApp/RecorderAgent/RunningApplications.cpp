@@ -149,3 +149,16 @@ QString SystemRunningApplications::presence(const QString &applicationId, qint64
     m_presenceById.insert(applicationId, {pid, answer});
     return answer;
 }
+
+bool SystemRunningApplications::needsAttention(const QString &applicationId) const
+{
+    if (!m_bus || !m_bus->isConnected())
+        return false;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(applicationId, KVSupport::RecorderBus::objectPath,
+                                       KVSupport::RecorderBus::interface, KVSupport::RecorderBus::attentionMethod);
+    const QDBusMessage reply = m_bus->call(call, QDBus::Block, 5000);
+    // An older recorder doesn't know the question: it needs nothing said.
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
+}

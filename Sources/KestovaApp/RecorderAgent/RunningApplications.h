@@ -35,6 +35,9 @@ public:
     // Where the running program with that id, process `pid`, says the user
     // finds it (the recorder's "tray" or "window"); empty when it doesn't say.
     virtual QString presence(const QString &applicationId, qint64 pid) const = 0;
+    // Whether the running program with that id says its set-up needs the
+    // user (the recorder's camera or microphone); false when it doesn't say.
+    virtual bool needsAttention(const QString &applicationId) const = 0;
 
     // The first of `list` that is not terminated.
     std::optional<RunningApplication> firstLive(const QString &applicationId) const;
@@ -54,6 +57,8 @@ public:
     bool launch(const QString &executable) const override;
     // Asked once per process: the recorder decides where it is at its start.
     QString presence(const QString &applicationId, qint64 pid) const override;
+    // Asked each time: it changes as devices come and go.
+    bool needsAttention(const QString &applicationId) const override;
 
     // What /proc says of one process: its executable and whether it is gone
     // or a zombie. Public for the tests.

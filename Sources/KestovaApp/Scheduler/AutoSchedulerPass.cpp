@@ -173,7 +173,7 @@ SchedulerStatus Pass::run()
             m_byID.insert(channel.id, channel);
 
     if (m_env.channels.isEmpty()) {
-        m_status.gate = QStringLiteral("Buffer isn't connected (Settings → Connect Buffer).");
+        m_status.gate = QStringLiteral("Buffer isn't connected (Settings → Buffer).");
         m_status.waiting = LedgerFile::load(m_env.stateRoot).waiting({}).size();
         log(QStringLiteral("skip: no channels"));
         return finish();

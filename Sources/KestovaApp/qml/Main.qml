@@ -74,7 +74,8 @@ Window {
     }
 
     Component.onCompleted: {
-        const placed = App.mainWindow.restoreGeometry(available, Qt.platform.pluginName !== "wayland");
+        const placed = App.mainWindow.restoreGeometry(available, Qt.platform.pluginName !== "wayland",
+                                                      Screen.devicePixelRatio);
         width = placed.width;
         height = placed.height;
         if (placed.hasPosition) {
@@ -128,7 +129,8 @@ Window {
         source: "Setup/SettingsWindow.qml"
     }
 
-    // Made at the first refusal of the desktop to open or show a file.
+    // Made at the first refusal of the desktop to open or show a file, or
+    // the first report of "Publish queued".
     Loader {
         id: refusal
         active: false
@@ -143,6 +145,13 @@ Window {
         function onRefused(message, path) {
             refusal.active = true;
             refusal.item.offer(message, path);
+        }
+    }
+    Connections {
+        target: App.model
+        function onPublishReported(report) {
+            refusal.active = true;
+            refusal.item.offer(report.join("\n"), "");
         }
     }
 

@@ -44,6 +44,8 @@ protected:
     static constexpr int generousWaitMs = 30000;
     // The detail pane's "Source call" tab in a window of the default size.
     static inline const QPoint sourceTab{330, 120};
+    // The "…" at the end of the detail pane's header there.
+    static inline const QPoint moreActions{1398, 69};
     static inline const QString title = QStringLiteral("Kestova Content System");
     static inline const QString contentId = QStringLiteral("com.veltrano.kestovacontent");
 
@@ -257,8 +259,9 @@ exit 0
 
     // The first gold-filled button right of the recordings rail (gold runs
     // far longer than a letter's stroke, in consecutive rows) at or below
-    // `fromY`, once one shows; nothing when none does.
-    std::optional<QRect> goldButton(int fromY = 0)
+    // `fromY`, once one shows; nothing when none does. A compact button's
+    // runs above its label are shorter: `minimumRun` 30 finds it.
+    std::optional<QRect> goldButton(int fromY = 0, int minimumRun = 60)
     {
         QRect found;
         QRect before;
@@ -275,8 +278,8 @@ exit 0
                     const bool gold =
                         qAbs(pixel.red() - 0xd4) < 8 && qAbs(pixel.green() - 0xaf) < 8 && qAbs(pixel.blue() - 0x5f) < 8;
                     run = gold ? run + 1 : 0;
-                    if (run == 60)
-                        row = QRect(x - 59, y, 60, 1);
+                    if (run == minimumRun)
+                        row = QRect(x - minimumRun + 1, y, minimumRun, 1);
                 }
                 if (!row.isNull() && (found.isNull() || found.bottom() == y - 1))
                     found |= row;

@@ -149,6 +149,37 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
 }
 
+// "Publish queued" from the detail header's "…" with nothing queued: the
+// sentence shows in the window's note as well as in the recording's chat,
+// which is not on screen.
+TEST_F(MainWindowProgram, PublishQueuedWithNothingQueuedSaysSoInTheWindow)
+{
+    finishWizard();
+    addRecordings();
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    // The note stands over the window's foot, in its middle.
+    const QRect note(whole.width() / 2 - 280, whole.height() - 24 - 110, 560, 110);
+    ASSERT_TRUE(waitForDrawn(QRect(moreActions - QPoint(18, 18), QSize(36, 36)))); // the pane's header
+    const QImage before = picture(whole);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
+    const QImage withoutNote = picture(note);
+    // "Publish queued", the fifth entry.
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
+    savePng(QStringLiteral("publish-queued-nothing-queued"));
+    const QString chat = AppState::shared().root + QStringLiteral("/chats/") + call + QStringLiteral(".json");
+    ASSERT_TRUE(waitFor([&] { return readFile(chat).contains("Nothing is queued to publish"); }))
+        << readFile(chat).toStdString();
+}
+
 TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
 {
     finishWizard();
@@ -498,18 +529,21 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
     EXPECT_EQ(x11.mapped(QStringLiteral("Settings")).size(), 1) << "Return doesn't close Settings";
 }
 
-// Offline, at the window's smallest size: the first-run check says the
-// internet could not be reached, pip's words are in their box, and Retry
-// is in the window, reached with Tab. The stand-in for uv answers the
-// package install as pip does without a network.
+// Offline, as a new user meets it: the first-run check says the internet
+// could not be reached, with Retry beside the sentence in a card scrolled
+// into view above the footer, at the window's first size and at the least
+// the wizard takes. The stand-in for uv answers the package install as pip
+// does without a network, once the test lets it (the file "go").
 TEST_F(MainWindowProgram, OfflineTheFirstRunCheckSaysSoWithRetryInView)
 {
     const QString bin = home.path(QStringLiteral("stand-in-bin"));
+    const QString go = home.path(QStringLiteral("go"));
     writeFile(bin + QStringLiteral("/uv"), QByteArray(R"SH(#!/bin/bash
 if [ "$1" = venv ]; then
   mkdir -p "${@: -1}/bin"
   exit 0
 fi
+while [ ! -e ')SH") + QFile::encodeName(go) + QByteArray(R"SH(' ]; do sleep 0.05; done
 for total in 4 3 2 1 0; do
   echo "WARNING: Retrying (Retry(total=$total, connect=None, read=None, redirect=None, status=None)) after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection.HTTPSConnection object at 0x7f3c2a1b5d50>: Failed to establish a new connection: [Errno -3] Temporary failure in name resolution')': /simple/faster-whisper/" >&2
 done
@@ -526,12 +560,39 @@ exit 1
                     {QStringLiteral("completed"), QJsonArray{QStringLiteral("updates")}},
                     {QStringLiteral("complete"), false}});
     start(bin);
-    x11.resize(window, 1200, 740);
-    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1200, 740); }));
+    // Retry in the window, over the footer (Back and Continue, 79 points high).
+    const auto retryInView = [&](QSize size) {
+        const std::optional<QRect> retry = goldButton(0, 30);
+        EXPECT_TRUE(retry.has_value()) << "no Retry in view at " << size.width() << "×" << size.height();
+        if (!retry)
+            return std::optional<QRect>();
+        EXPECT_GE(retry->top(), 0);
+        EXPECT_LE(retry->right(), size.width());
+        EXPECT_LT(retry->bottom(), size.height() - 79) << "under the footer";
+        return retry;
+    };
+
+    const QSize first(1440, 900);
+    ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), first);
+    writeFile(go, {});
     ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
     EXPECT_TRUE(log.contains(QStringLiteral("Temporary failure in name resolution")));
-    keys({QStringLiteral("Tab")});
-    savePng(QStringLiteral("xvfb-first-run-offline-1200x740"));
+    const std::optional<QRect> retry = retryInView(first);
+    ASSERT_TRUE(retry);
+    savePng(QStringLiteral("xvfb-first-run-offline-1440x900"));
+
+    // Retry starts the check again; it fails at the least size the wizard takes.
+    QFile::remove(go);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(retry->center().x()), QString::number(retry->center().y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    const QSize least(960, 640);
+    x11.resize(window, least.width(), least.height());
+    ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == least; }));
+    writeFile(go, {});
+    ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
+    ASSERT_TRUE(retryInView(least));
+    savePng(QStringLiteral("xvfb-first-run-offline-960x640"));
 }
 
 // The window at its smallest size as a user meets it: a recording with a

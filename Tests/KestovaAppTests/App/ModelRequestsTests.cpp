@@ -12,6 +12,7 @@
 #include "WaitFor.h"
 
 #include <QMutex>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -439,21 +440,26 @@ TEST_F(ModelRequestsTest, PublishQueuedRunsOnceAndReportsToTheRecordingClicked)
               (QStringList{QStringLiteral("A:one posted"), QStringLiteral("A:two failed")}));
     EXPECT_TRUE(texts(QStringLiteral("b")).isEmpty());
 
-    // A run that found nothing to publish says so.
+    // A run that found nothing to publish says so, in the chat and to the
+    // window, which shows it: the chat is not on screen.
+    QSignalSpy reported(model.get(), &Model::publishReported);
     model->setSelected(url(QStringLiteral("a")));
     model->publishQueuedNow();
     EXPECT_EQ(work.publishRuns.size(), 2);
     work.publishRuns.last()({});
     EXPECT_FALSE(model->busy());
-    EXPECT_EQ(texts(QStringLiteral("a")).last(),
-              QStringLiteral("A:Nothing is queued to publish: the publish queue has no job files."));
+    const QString nothing = QStringLiteral("Nothing is queued to publish: the publish queue has no job files.");
+    EXPECT_EQ(texts(QStringLiteral("a")).last(), QStringLiteral("A:") + nothing);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported.first().first().toStringList(), QStringList{nothing});
 
     // No URL and no selection: the lines are dropped.
     model->setSelected(std::nullopt);
     bool done = false;
-    model->runPublishQueue(std::nullopt, [&] { done = true; });
+    model->runPublishQueue(std::nullopt, [&](const QStringList &) { done = true; });
     work.publishRuns.last()({QStringLiteral("dropped")});
     EXPECT_TRUE(done);
+    EXPECT_EQ(reported.size(), 1) << "only the button's runs are shown";
     EXPECT_TRUE(model->chats().isEmpty() || !texts(QStringLiteral("a")).contains(QStringLiteral("A:dropped")));
     EXPECT_EQ(model->chats().size(), 1);
 }

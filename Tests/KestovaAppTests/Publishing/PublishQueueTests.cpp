@@ -367,6 +367,9 @@ TEST(PublishQueue, Summaries)
     const QTimeZone utc = QTimeZone::utc();
     EXPECT_EQ(PublishQueue::summary({.id = u"a"_s, .errorCode = PublishErrorCode::network}, utc),
               u"Publish a: nothing posted — couldn't reach the internet."_s);
+    // The place to mend it, by the name Settings gives it.
+    EXPECT_EQ(PublishQueue::summary({.id = u"a"_s, .errorCode = PublishErrorCode::notConnected}, utc),
+              u"Publish a: nothing posted — Buffer isn't connected (Settings → Buffer)."_s);
     EXPECT_EQ(PublishQueue::summary({.id = u"a"_s}, utc), u"Publish a: nothing to post."_s);
     EXPECT_EQ(PublishQueue::summary(PublishResult::refused(u"a"_s, InvalidJobReason::noFreeSlotTemporary), utc),
               u"Publish a: nothing posted — Temporary hosting keeps videos for 3 days — schedule within 60 hours or "

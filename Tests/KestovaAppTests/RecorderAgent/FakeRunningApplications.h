@@ -57,6 +57,16 @@ public:
         const QMutexLocker lock(&m_mutex);
         m_presence = presence;
     }
+    bool needsAttention(const QString &applicationId) const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        return !m_running.value(applicationId).isEmpty() && m_needsAttention;
+    }
+    void setNeedsAttention(bool needsAttention)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_needsAttention = needsAttention;
+    }
     QList<qint64> terminated() const
     {
         const QMutexLocker lock(&m_mutex);
@@ -70,4 +80,5 @@ private:
     mutable QStringList m_launched;
     QString m_launchedId;
     QString m_presence;
+    bool m_needsAttention = false;
 };

@@ -371,6 +371,20 @@ TEST_F(RecorderTest, WithoutAUserManagerTheRecordersAutostartEntryStartsIt)
     EXPECT_EQ(recorder->presence(), QStringLiteral("window"));
     EXPECT_TRUE(recorder->error().isEmpty());
     EXPECT_TRUE(step.ready());
+    EXPECT_FALSE(step.chipAttention());
+    // The recorder's set-up comes to need the user (its camera went): the
+    // next look says so on the chip, which still says it runs.
+    apps->setNeedsAttention(true);
+    QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+    recorder->refresh();
+    ASSERT_TRUE(refreshed.wait(30000));
+    EXPECT_TRUE(recorder->needsAttention());
+    EXPECT_TRUE(step.chipAttention());
+    EXPECT_EQ(step.chipText(), QStringLiteral("RECORDER ON"));
+    EXPECT_EQ(
+        step.chipNote(),
+        QStringLiteral("It needs attention: see Permissions and Setup in the Menu of its Kestova Recorder window."));
+    apps->setNeedsAttention(false);
     EXPECT_EQ(step.loginText(), QStringLiteral("Starts at login, from your desktop's autostart"));
 
     // The next start of the program keeps it running the same way: no

@@ -18,7 +18,8 @@ namespace {
 
 using namespace KVSupport;
 
-// The recorder as the bus sees it: its name and its answer to "Where".
+// The recorder as the bus sees it: its name and its answers to "Where" and
+// "NeedsAttention".
 class FakeRecorderPresence : public QObject
 {
     Q_OBJECT
@@ -26,9 +27,11 @@ class FakeRecorderPresence : public QObject
 
 public:
     QString answer;
+    bool attention = false;
 
 public Q_SLOTS:
     QString Where() const { return answer; }
+    bool NeedsAttention() const { return attention; }
 };
 
 TEST(SystemRunningApplications, AsksEachRecorderProcessOnceWhereItIs)
@@ -66,6 +69,30 @@ TEST(SystemRunningApplications, AsksEachRecorderProcessOnceWhereItIs)
         EXPECT_EQ(ask(pid), shown) << said.toStdString();
         ++pid; // a new recorder process is asked
     }
+}
+
+// Whether its set-up needs the user changes while it runs: asked each time.
+TEST(SystemRunningApplications, AsksTheRecorderEachTimeWhetherItNeedsAttention)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const SystemRunningApplications apps(bus.connect(), {});
+    const auto ask = [&] {
+        QFuture<bool> answer = QtConcurrent::run([&] { return apps.needsAttention(RecorderBus::service); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 30000));
+        return answer.result();
+    };
+    EXPECT_FALSE(ask()); // nobody owns the name
+    QDBusConnection recorder = bus.connect();
+    ASSERT_TRUE(recorder.registerService(RecorderBus::service));
+    EXPECT_FALSE(ask()); // a recorder that doesn't say
+    FakeRecorderPresence presence;
+    ASSERT_TRUE(recorder.registerObject(RecorderBus::objectPath, &presence, QDBusConnection::ExportAllSlots));
+    EXPECT_FALSE(ask());
+    presence.attention = true;
+    EXPECT_TRUE(ask());
+    presence.attention = false;
+    EXPECT_FALSE(ask());
 }
 
 TEST(SystemRunningApplications, LaunchStartsAProgramOfItsOwn)

@@ -107,7 +107,7 @@ TEST_F(PassFixture, EachOutcomeSetsItsGateAndLogLines)
     const QList<Case> cases{
         {"no channels",
          [](World &f) { f.channels.clear(); },
-         QStringLiteral("Buffer isn't connected (Settings → Connect Buffer)."),
+         QStringLiteral("Buffer isn't connected (Settings → Buffer)."),
          {QStringLiteral("[selftest] skip: no channels")},
          false,
          0},

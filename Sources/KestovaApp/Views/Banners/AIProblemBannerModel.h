@@ -13,9 +13,10 @@
 class AIHealth;
 
 // The AI problem banner's view model: the error's symbol and texts, and its
-// two buttons. "Try again" runs the banner's own retry action when it has
-// one, else the health monitor's retry; "Copy details" puts the error's
-// support text on the clipboard and leaves the problem set.
+// two buttons (without "Try again" where no retry can help). "Try again"
+// runs the banner's own retry action when it has one, else the health
+// monitor's retry; "Copy details" puts the error's support text on the
+// clipboard and leaves the problem set.
 class AIProblemBannerModel : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ class AIProblemBannerModel : public QObject
     Q_PROPERTY(QUrl symbol READ symbol NOTIFY errorChanged)
     Q_PROPERTY(QString title READ title NOTIFY errorChanged)
     Q_PROPERTY(QString explanation READ explanation NOTIFY errorChanged)
+    // Whether "Try again" can help: not for a copy without a service address,
+    // which no retry gives one (config.json is read once, at start).
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY errorChanged)
 
 public:
     AIProblemBannerModel(AIError error, AIHealth *health, std::function<void()> retry = {}, QObject *parent = nullptr);
@@ -36,6 +40,7 @@ public:
     QUrl symbol() const;
     QString title() const { return m_error.title(); }
     QString explanation() const { return m_error.explanation(); }
+    bool canRetry() const { return !m_error.noAddress; }
 
     // The symbol's name for each kind ("wifi.slash", "cloud.bolt", …).
     static QString symbolName(AIError::Kind kind);

@@ -1,10 +1,12 @@
 #include "Views/Recording/FileManager.h"
 
+#include <QClipboard>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -79,6 +81,11 @@ void FileManager::open(const QString &path)
 {
     if (!m_open(QUrl::fromLocalFile(path)))
         refuse(noOpenerMessage, path);
+}
+
+void FileManager::copyPath(const QString &path) const
+{
+    QGuiApplication::clipboard()->setText(path);
 }
 
 void FileManager::refuse(const QString &message, const QString &path)

@@ -48,6 +48,8 @@ public:
 
     Q_INVOKABLE void reveal(const QStringList &paths);
     Q_INVOKABLE void open(const QString &path);
+    // The place a refusal names, to the clipboard as it is spelled.
+    Q_INVOKABLE void copyPath(const QString &path) const;
 
 Q_SIGNALS:
     // The desktop refused: `message` says what failed, `path` is the place.

@@ -369,8 +369,10 @@ QString ScheduleSheetModel::summary(const std::optional<SchedulerStatus> &status
                         (*status->drafts == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in drafts"));
     else
         segments.append(QStringLiteral("no drafts waiting"));
-    return segments.join(QStringLiteral(" · ")) + QStringLiteral(". Checked ") +
-           DraftScheduling::shortDate(status->lastRun, zone) + u'.';
+    // A sentence: it starts with a capital whichever segment comes first.
+    QString sentence = segments.join(QStringLiteral(" · "));
+    sentence[0] = sentence[0].toUpper();
+    return sentence + QStringLiteral(". Checked ") + DraftScheduling::shortDate(status->lastRun, zone) + u'.';
 }
 
 std::optional<ScheduleSheetModel::Problem> ScheduleSheetModel::problem(const std::optional<SchedulerStatus> &status)

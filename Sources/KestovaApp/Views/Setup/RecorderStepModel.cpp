@@ -26,6 +26,7 @@ RecorderStepModel::Snapshot RecorderStepModel::snapshot() const
     s.errorDetails = m_recorder->errorDetails();
     s.startsFromAutostart = m_recorder->startsFromAutostart();
     s.presence = m_recorder->presence();
+    s.needsAttention = m_recorder->needsAttention();
     return s;
 }
 
@@ -36,10 +37,34 @@ bool RecorderStepModel::ready(const Snapshot &s)
     return registered && s.isRunning;
 }
 
+QString RecorderStepModel::introduction(const Snapshot &s)
+{
+    // Where the recorder says it is: without a tray it is in a window.
+    if (s.presence == QStringLiteral("window"))
+        return QStringLiteral("The recorder starts by itself with every call, in any app: Zoom, Meet, Teams, Slack "
+                              "and more. Your desktop shows no tray icons, so it lives in its own Kestova Recorder "
+                              "window.");
+    return QStringLiteral("The recorder lives in your system tray and starts by itself with every call, in any app: "
+                          "Zoom, Meet, Teams, Slack and more.");
+}
+
+QString RecorderStepModel::devicesNote(const Snapshot &s)
+{
+    const QString lead = QStringLiteral("The recorder uses the camera and microphone your desktop offers. If one is "
+                                        "missing or blocked, ");
+    if (s.presence == QStringLiteral("window"))
+        return lead + QStringLiteral("Permissions and Setup in the Menu of its window says what to fix.");
+    return lead + QStringLiteral("its tray menu's checklist says what to fix.");
+}
+
 QString RecorderStepModel::buttonText(const Snapshot &s)
 {
-    return s.status == Recorder::Status::running ? QStringLiteral("Repair recorder")
-                                                 : QStringLiteral("Install recorder");
+    if (s.status == Recorder::Status::running)
+        return QStringLiteral("Repair recorder");
+    // Installed and set to start, only not running now.
+    if (s.status == Recorder::Status::off && s.loginState == Recorder::LoginState::enabled)
+        return QStringLiteral("Start recorder");
+    return QStringLiteral("Install recorder");
 }
 
 QString RecorderStepModel::loginRow() const
@@ -102,6 +127,11 @@ QString RecorderStepModel::chipNote(const Snapshot &s)
 {
     switch (s.status) {
     case Recorder::Status::running:
+        if (s.needsAttention)
+            return s.presence == QStringLiteral("window")
+                       ? QStringLiteral("It needs attention: see Permissions and Setup in the Menu of its Kestova "
+                                        "Recorder window.")
+                       : QStringLiteral("It needs attention: see Permissions and Setup in its tray menu.");
         return s.startsFromAutostart && s.loginState == Recorder::LoginState::enabled
                    ? QStringLiteral("Starts at login, from your desktop's autostart.")
                    : QString();

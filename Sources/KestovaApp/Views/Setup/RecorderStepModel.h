@@ -18,6 +18,10 @@ class RecorderStepModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by App.newRecorderStep()")
     // The step.
+    // Where the recorder lives and what it does: the header's first sentence.
+    Q_PROPERTY(QString introduction READ introduction NOTIFY changed)
+    // Where its checklist of what a missing camera or microphone needs is.
+    Q_PROPERTY(QString devicesNote READ devicesNote NOTIFY changed)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // "enabled", "approval" or "notRegistered".
@@ -33,6 +37,8 @@ class RecorderStepModel : public QObject
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     // The chip.
     Q_PROPERTY(bool chipOn READ chipOn NOTIFY changed)
+    // It runs, but its set-up needs the user.
+    Q_PROPERTY(bool chipAttention READ chipAttention NOTIFY changed)
     Q_PROPERTY(QString chipText READ chipText NOTIFY changed)
     Q_PROPERTY(QString chipNote READ chipNote NOTIFY changed)
     Q_PROPERTY(QString chipHelp READ chipHelp NOTIFY changed)
@@ -57,12 +63,15 @@ public:
         bool acknowledged = false;
         bool startsFromAutostart = false;
         QString presence{}; // what the recorder says: "tray", "window" or nothing
+        bool needsAttention = false;
     };
 
     RecorderStepModel(Recorder *recorder, UserDefaults defaults, QObject *parent = nullptr);
 
     // The views' rules over a snapshot.
     static bool ready(const Snapshot &s);
+    static QString introduction(const Snapshot &s);
+    static QString devicesNote(const Snapshot &s);
     static QString buttonText(const Snapshot &s);
     static QString loginText(const Snapshot &s);
     static QString runningText(const Snapshot &s);
@@ -73,6 +82,8 @@ public:
     static QString chipAction(const Snapshot &s);
     static QString chipError(const Snapshot &s);
 
+    QString introduction() const { return introduction(snapshot()); }
+    QString devicesNote() const { return devicesNote(snapshot()); }
     QString buttonText() const { return buttonText(snapshot()); }
     bool busy() const { return snapshot().busy; }
     QString loginRow() const;
@@ -86,6 +97,7 @@ public:
     void setApprovalAcknowledged(bool acknowledged);
     bool ready() const { return ready(snapshot()); }
     bool chipOn() const { return snapshot().status == Recorder::Status::running; }
+    bool chipAttention() const { return chipOn() && snapshot().needsAttention; }
     QString chipText() const { return chipText(snapshot()); }
     QString chipNote() const { return chipNote(snapshot()); }
     QString chipHelp() const { return chipHelp(snapshot()); }
@@ -95,7 +107,7 @@ public:
     // Came on screen: refresh now and every 2 seconds from then on (one
     // timer however many views appear).
     Q_INVOKABLE void appear();
-    // "Install recorder", "Repair recorder", "Start recorder now".
+    // "Install recorder", "Start recorder", "Repair recorder", "Start recorder now".
     Q_INVOKABLE void fix();
     // "Copy command": the line that lifts the switch-off, to the clipboard.
     Q_INVOKABLE void copyCommand() const;

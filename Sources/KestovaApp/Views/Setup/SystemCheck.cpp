@@ -38,6 +38,29 @@ QString SystemCheck::offlineLine()
                           "then press Retry.");
 }
 
+QString SystemCheck::stoppedLine()
+{
+    return QStringLiteral("The set-up stopped before everything was installed. What it said is below.");
+}
+
+QString SystemCheck::installingSubtitle()
+{
+    return QStringLiteral("Installing the video tools and the speech model. The first run takes a few minutes — "
+                          "nothing for you to configure.");
+}
+
+QString SystemCheck::installedSubtitle()
+{
+    return QStringLiteral("The video tools and the speech model are installed — nothing for you to configure.");
+}
+
+QString SystemCheck::errorLead() const
+{
+    if (!m_error)
+        return {};
+    return isNetworkFailure(*m_error) ? offlineLine() : stoppedLine();
+}
+
 bool SystemCheck::isNetworkFailure(const QString &failure)
 {
     static const QLatin1StringView signs[] = {

@@ -24,9 +24,12 @@ class SystemCheck : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("made by App.newSystemCheck")
     Q_PROPERTY(QStringList log READ log NOTIFY changed)
+    // What the step's header says under its title: what it does, or once
+    // everything is ready, that it is done.
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
-    // The plain sentence shown before the error when the set-up could not
-    // reach the network, else empty.
+    // The plain sentence shown before the error, beside "Retry": what the
+    // network kept from happening, or that the set-up stopped.
     Q_PROPERTY(QString errorLead READ errorLead NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
@@ -40,6 +43,9 @@ public:
     static QString passedVersionKey() { return QStringLiteral("systemCheck.passedVersion"); }
     static QString restoredLine();
     static QString offlineLine();
+    static QString stoppedLine();
+    static QString installingSubtitle();
+    static QString installedSubtitle();
     // Whether a set-up failure's text tells of a name that did not resolve
     // or a connection that could not be made (pip's, uv's and the model
     // download's own words for it).
@@ -59,7 +65,8 @@ public:
     QStringList log() const { return m_log; }
     std::optional<QString> error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
-    QString errorLead() const { return m_error && isNetworkFailure(*m_error) ? offlineLine() : QString(); }
+    QString errorLead() const;
+    QString subtitle() const { return allDone() ? installedSubtitle() : installingSubtitle(); }
     bool running() const { return m_running; }
     // What the host's Continue waits for: every item ready.
     bool ready() const { return m_ready; }

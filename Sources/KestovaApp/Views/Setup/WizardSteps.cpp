@@ -30,3 +30,16 @@ QString WizardSteps::headline(const QString &step) const
     }
     return {};
 }
+
+QString WizardSteps::completeSubtitle(bool hasService, bool autoContent) const
+{
+    if (!hasService)
+        return QStringLiteral("Kestova Content System is ready to record your calls and transcribe them on this "
+                              "computer. Turning them into reels and posts needs the Kestova service, and this copy "
+                              "has no address for it (\"apiURL\" in the bundle's config.json).");
+    if (!autoContent)
+        return QStringLiteral("Kestova Content System is ready to turn your calls into reels and posts: after a call, "
+                              "click Discover content to make them.");
+    return QStringLiteral("Kestova Content System is ready to turn your calls into reels and posts. Your next call is "
+                          "already content.");
+}

@@ -8,7 +8,7 @@ class QJSEngine;
 class QQmlEngine;
 
 // What a step's header shows of the wizard's steps (`Onboarding::steps`):
-// its eyebrow and its headline markup.
+// its eyebrow and its headline markup, and the last step's subtitle.
 class WizardSteps : public QObject
 {
     Q_OBJECT
@@ -25,4 +25,8 @@ public:
     // The headline markup ("Everything, *installed for you*"); empty for an
     // id that names no step.
     Q_INVOKABLE QString headline(const QString &step) const;
+    // The last step's subtitle: what the program now does with a call, which
+    // depends on whether this copy has an address for the Kestova service
+    // and whether content is made automatically after each call.
+    Q_INVOKABLE QString completeSubtitle(bool hasService, bool autoContent) const;
 };

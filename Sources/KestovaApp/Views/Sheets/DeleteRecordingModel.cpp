@@ -23,12 +23,22 @@ QString DeleteRecordingModel::derivedSummary(const Recording &recording, const Q
     if (recording.status.kind == Recording::Status::Kind::Rendered)
         parts.append(recording.status.reelCount == 1 ? QStringLiteral("1 reel")
                                                      : QStringLiteral("%1 reels").arg(recording.status.reelCount));
-    return parts.isEmpty() ? QStringLiteral("nothing derived yet") : parts.join(QStringLiteral(" and "));
+    return parts.isEmpty() ? nothingDerived : parts.join(QStringLiteral(" and "));
 }
 
 QString DeleteRecordingModel::derivedLabel() const
 {
-    return QStringLiteral("Also delete its transcript and reels (%1)").arg(derivedSummary(m_recording, m_workspace));
+    return derivedLabel(m_recording, m_workspace);
+}
+
+QString DeleteRecordingModel::derivedLabel(const Recording &recording, const QString &workspace)
+{
+    const QString summary = derivedSummary(recording, workspace);
+    // What there is, named once; the kinds in brackets only when there is
+    // none of them yet.
+    if (summary == nothingDerived)
+        return QStringLiteral("Also delete its transcript and reels (%1)").arg(summary);
+    return QStringLiteral("Also delete its ") + summary;
 }
 
 void DeleteRecordingModel::setAlsoDerived(bool also)

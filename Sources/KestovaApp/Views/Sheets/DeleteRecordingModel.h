@@ -36,9 +36,12 @@ public:
     const Recording &recording() const { return m_recording; }
     // "<title> · <size> moves to the Trash, along with its sidecar. …"
     QString summary() const { return m_summary; }
-    // "Also delete its transcript and reels (transcript and 3 reels)"
+    static inline const QString nothingDerived = QStringLiteral("nothing derived yet");
+    // "Also delete its transcript and 3 reels", "Also delete its transcript",
+    // or "Also delete its transcript and reels (nothing derived yet)".
     QString derivedLabel() const;
-    // "transcript", "3 reels", both joined with " and ", or "nothing derived yet".
+    static QString derivedLabel(const Recording &recording, const QString &workspace);
+    // "transcript", "3 reels", both joined with " and ", or `nothingDerived`.
     static QString derivedSummary(const Recording &recording, const QString &workspace);
     bool alsoDerived() const { return m_alsoDerived; }
     void setAlsoDerived(bool also);

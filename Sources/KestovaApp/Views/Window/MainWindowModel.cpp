@@ -26,7 +26,6 @@ MainWindowModel::MainWindowModel(Sources sources, QObject *parent) : QObject(par
     makeDetail();
 }
 
-
 void MainWindowModel::makeDetail()
 {
     m_detail = nullptr;
@@ -157,10 +156,11 @@ void MainWindowModel::deleted(const QString &url)
     selectionChanged();
 }
 
-QVariantMap MainWindowModel::restoreGeometry(const QRect &available, bool canPlace) const
+QVariantMap MainWindowModel::restoreGeometry(const QRect &available, bool canPlace, qreal pixelRatio) const
 {
-    const WindowGeometry geometry = WindowGeometry::restore(
-        WindowGeometry::fromJson(m_sources.defaults.value(WindowGeometry::key)), available, QSize(1440, 900), canPlace);
+    const WindowGeometry geometry =
+        WindowGeometry::restore(WindowGeometry::fromJson(m_sources.defaults.value(WindowGeometry::key)), available,
+                                QSize(1440, 900), canPlace, pixelRatio);
     return {{QStringLiteral("x"), geometry.frame.x()},         {QStringLiteral("y"), geometry.frame.y()},
             {QStringLiteral("width"), geometry.frame.width()}, {QStringLiteral("height"), geometry.frame.height()},
             {QStringLiteral("maximized"), geometry.maximized}, {QStringLiteral("hasPosition"), geometry.hasPosition}};

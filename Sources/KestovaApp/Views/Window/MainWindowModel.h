@@ -76,9 +76,10 @@ public:
     // The sheet closed without deleting.
     Q_INVOKABLE void closeDelete();
 
-    // Where the window goes in `available` (the screen's free area), as
+    // Where the window goes in `available` (the screen's free area, on a
+    // screen of `pixelRatio` device pixels a point), as
     // {x, y, width, height, maximized, hasPosition}.
-    Q_INVOKABLE QVariantMap restoreGeometry(const QRect &available, bool canPlace) const;
+    Q_INVOKABLE QVariantMap restoreGeometry(const QRect &available, bool canPlace, qreal pixelRatio = 1) const;
     // A window's least size on a screen whose free area is `available`:
     // `wanted` where it fits.
     Q_INVOKABLE QSize leastSize(const QRect &available, QSize wanted) const;

@@ -136,6 +136,14 @@ bool RecordingDetailModel::showEmptyState() const
     return m_reels.isEmpty() && !shortlist() && m_posts.isEmpty();
 }
 
+void RecordingDetailModel::setAutoContent(bool on)
+{
+    if (on == m_autoContent)
+        return;
+    m_autoContent = on;
+    Q_EMIT changed();
+}
+
 bool RecordingDetailModel::noShortlistWritten() const
 {
     if (shortlist() || !m_services.model)

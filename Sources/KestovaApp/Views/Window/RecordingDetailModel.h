@@ -7,6 +7,7 @@
 #include "RunStatus.h"
 #include "SocialPost.h"
 #include "State/Workspace.h"
+#include "Transcription/AIClient.h"
 #include "UserDefaults.h"
 #include "Views/Banners/RunBannerModel.h"
 #include "Views/Recording/ContentFilterModel.h"
@@ -81,6 +82,10 @@ class RecordingDetailModel : public QObject
     Q_PROPERTY(QStringList reelFiles READ reelFiles NOTIFY changed)
     Q_PROPERTY(bool showEmptyState READ showEmptyState NOTIFY changed)
     Q_PROPERTY(bool noShortlistWritten READ noShortlistWritten NOTIFY changed)
+    // Whether "Make content automatically after each call" is on, as the
+    // window's switch says; the empty state's words follow it.
+    Q_PROPERTY(bool autoContent READ autoContent WRITE setAutoContent NOTIFY changed)
+    Q_PROPERTY(QString emptyNote READ emptyNote NOTIFY changed)
     Q_PROPERTY(bool emptyDisabled READ discoverDisabled NOTIFY changed)
     Q_PROPERTY(bool showRenderedReels READ showRenderedReels NOTIFY changed)
     Q_PROPERTY(bool showProposed READ showProposed NOTIFY changed)
@@ -171,6 +176,8 @@ public:
         std::optional<UserDefaults> defaults{};
         // The templates' resource folder.
         std::optional<QString> bundle = Workspace::resourceBundle();
+        // This copy has an address for the Kestova service.
+        bool hasService = AIClient().hasAddress();
     };
 
     RecordingDetailModel(Services services, QString stem, QObject *parent = nullptr);
@@ -227,6 +234,12 @@ public:
     Q_INVOKABLE QStringList linkedPostIDs(const QString &clipID) const;
     bool showEmptyState() const;
     bool noShortlistWritten() const;
+    bool autoContent() const { return m_autoContent; }
+    void setAutoContent(bool on);
+    QString emptyNote() const
+    {
+        return DetailRules::emptyNote(noShortlistWritten(), m_services.hasService, m_autoContent);
+    }
     bool showRenderedReels() const;
     bool showProposed() const;
     bool showPostsByIdea() const;
@@ -350,6 +363,7 @@ private:
     QString m_playing;
     ContentIdeas::Filter m_filter = ContentIdeas::Filter::All;
     bool m_confirmReprocess = false;
+    bool m_autoContent = true;
     bool m_offloading = false;
     QPointer<OffloadSheetModel> m_offloadSheet;
     UnavailableSourceModel *m_unavailable = nullptr; // a child

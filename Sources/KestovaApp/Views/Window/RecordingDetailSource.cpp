@@ -44,8 +44,10 @@ QString RecordingDetailModel::transcriptStatus() const
     case Transcriber::State::Kind::Queued:
         queue = TranscriptStatus::Queue::Queued;
         break;
-    case Transcriber::State::Kind::Idle:
     case Transcriber::State::Kind::Failed:
+        queue = TranscriptStatus::Queue::Failed;
+        break;
+    case Transcriber::State::Kind::Idle:
         break;
     }
     const std::optional<QString> path = DetailPaths::jobFile(workspace(), m_stem, QStringLiteral("call_ts.txt"));

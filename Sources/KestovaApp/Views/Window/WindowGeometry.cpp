@@ -40,9 +40,26 @@ QSize WindowGeometry::minimumOn(const QRect &available, QSize least)
     return least.boundedTo((available.size() - decorations).expandedTo(QSize(1, 1)));
 }
 
-WindowGeometry WindowGeometry::restore(const std::optional<WindowGeometry> &stored, const QRect &available,
-                                       QSize fallback, bool canPlace)
+QRect WindowGeometry::within(const QRect &available, qreal pixelRatio)
 {
+    if (pixelRatio <= 0 || pixelRatio == std::floor(pixelRatio))
+        return available; // whole pixels a point: nothing is rounded
+    const auto fitting = [pixelRatio](int points) {
+        // The fewest pixels that Qt shows as `points`, and the most points
+        // whose pixels stay within them.
+        const int pixels = int(std::ceil((points - 0.5) * pixelRatio - 1e-9));
+        int fit = points;
+        while (fit > 1 && qRound(fit * pixelRatio) > pixels)
+            --fit;
+        return fit;
+    };
+    return QRect(available.topLeft(), QSize(fitting(available.width()), fitting(available.height())));
+}
+
+WindowGeometry WindowGeometry::restore(const std::optional<WindowGeometry> &stored, const QRect &screenArea,
+                                       QSize fallback, bool canPlace, qreal pixelRatio)
+{
+    const QRect available = within(screenArea, pixelRatio);
     if (!stored) {
         // The first start: the default size, centred where it fits.
         QRect frame(QPoint(), fallback.boundedTo(available.size()));

@@ -32,9 +32,17 @@ struct WindowGeometry
     QJsonObject toJson() const;
     // None when the value is not an object with four whole numbers and a flag.
     static std::optional<WindowGeometry> fromJson(const QJsonValue &value);
+    // The part of `available` (in points) that a window can fill on a
+    // screen of `pixelRatio` device pixels a point. Qt rounds the screen's
+    // pixels to whole points and a window's points back to pixels, so at a
+    // fractional ratio a window as large as the screen's points can come out
+    // a pixel larger than the screen (1067 points at 1.5 are 1601 pixels of
+    // a 1600-pixel screen): such a size is taken down to one that fits.
+    static QRect within(const QRect &available, qreal pixelRatio);
+
     // `stored` fitted into `available` (the screen's free area) and grown to
     // `minimumOn(available)`; without a stored value, `fallback` centred
-    // where it fits and at most the screen.
+    // where it fits and at most the screen, on a screen of `pixelRatio`.
     static WindowGeometry restore(const std::optional<WindowGeometry> &stored, const QRect &available, QSize fallback,
-                                  bool canPlace);
+                                  bool canPlace, qreal pixelRatio = 1);
 };

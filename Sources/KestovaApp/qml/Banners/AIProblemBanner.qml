@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kestova
 
 // The card that says what went wrong with the AI service, with the two ways
-// out: try again, or copy the failure's details for support.
+// out: try again (where that can help), or copy the failure's details for
+// support.
 Rectangle {
     id: card
 
@@ -73,6 +74,7 @@ Rectangle {
 
                 QuietButton {
                     objectName: "tryAgain"
+                    visible: card.banner.canRetry
                     text: qsTr("Try again")
                     compact: true
                     onClicked: card.banner.tryAgain()

@@ -28,4 +28,22 @@ QtObject {
     function tint(base: color, alpha: real): color {
         return Qt.rgba(base.r, base.g, base.b, alpha);
     }
+
+    // Scrolls the page that holds `item` (its nearest Flickable) until the
+    // item shows whole, with `margin` around it: for what answers a button
+    // that may lie a screen away from it. Its top wins when it is taller
+    // than the page.
+    function showInPage(item: Item, margin: real) {
+        for (let page = item.parent; page; page = page.parent) {
+            if (page instanceof Flickable) {
+                const top = item.mapToItem(page.contentItem, 0, 0).y - margin;
+                const bottom = top + item.height + 2 * margin;
+                if (top < page.contentY)
+                    page.contentY = top;
+                else if (bottom > page.contentY + page.height)
+                    page.contentY = Math.min(top, bottom - page.height);
+                return;
+            }
+        }
+    }
 }

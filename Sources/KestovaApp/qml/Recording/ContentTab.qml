@@ -22,7 +22,7 @@ ColumnLayout {
         objectName: "emptyState"
         visible: root.detail.showEmptyState
         Layout.fillWidth: true
-        noShortlistWritten: root.detail.noShortlistWritten
+        note: root.detail.emptyNote
         disabled: root.detail.emptyDisabled
         help: root.detail.findReelsHelp
         onFindReels: root.detail.findReels()

@@ -8,7 +8,7 @@ import Kestova
 ColumnLayout {
     id: root
 
-    property bool noShortlistWritten: false
+    property string note
     property bool disabled: false
     property string help
 
@@ -56,9 +56,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 560
                     size: 14
-                    text: root.noShortlistWritten
-                        ? "The last run answered without saving a shortlist. Click Discover content again to get proposed reels and posts here."
-                        : "New calls turn into content by themselves right after the call... the app transcribes it, picks the moments worth posting, renders the best reels, writes text and image posts and puts them here for you to approve. For this call, click Discover content to do it now."
+                    text: root.note
                 }
                 // The wrapper keeps the tooltip when the button is disabled.
                 Item {

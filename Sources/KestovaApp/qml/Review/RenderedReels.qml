@@ -49,17 +49,7 @@ FocusScope {
             function show() {
                 // The column places the line once it is visible.
                 column.forceLayout();
-                for (let page = root.parent; page; page = page.parent) {
-                    if (page instanceof Flickable) {
-                        const top = messageLine.mapToItem(page.contentItem, 0, 0).y - 12;
-                        const bottom = top + messageLine.height + 24;
-                        if (top < page.contentY)
-                            page.contentY = top;
-                        else if (bottom > page.contentY + page.height)
-                            page.contentY = Math.min(top, bottom - page.height);
-                        return;
-                    }
-                }
+                Brand.showInPage(messageLine, 12);
             }
 
             objectName: "messageLine"

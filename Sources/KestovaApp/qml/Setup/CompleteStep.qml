@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Kestova
 
-// The last step of the wizard: what is in place, and the two ways out,
+// The last step of the wizard: what the program now does, what is in place
+// (and the brand profile, where it still waits), and the two ways out,
 // which both finish the wizard first.
 ColumnLayout {
     id: completeStep
@@ -15,7 +16,7 @@ ColumnLayout {
         Layout.fillWidth: true
         step: "complete"
         inSettings: completeStep.inSettings
-        subtitle: "Kestova Content System is ready to turn your calls into reels and posts. Your next call is already content."
+        subtitle: WizardSteps.completeSubtitle(App.brandInterview.hasService, App.sidebar.autoFindReels)
     }
 
     Card {
@@ -32,6 +33,14 @@ ColumnLayout {
                 symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
                 text: modelData
             }
+        }
+        // What the wizard let the user pass without doing.
+        StatusLine {
+            objectName: "brandWaits"
+            width: parent.width
+            visible: !App.brandInterview.complete
+            symbol: "image://symbol/circle/" + Brand.faint
+            text: "Your brand profile waits for you in Settings \u2192 Brand"
         }
     }
 

@@ -16,7 +16,8 @@ ColumnLayout {
     Chip {
         objectName: "chip"
         text: view.model.chipText
-        dot: view.model.chipOn ? Brand.red : Brand.faint
+        // Gold while it runs but needs the user, as its own status says.
+        dot: view.model.chipAttention ? Brand.gold2 : view.model.chipOn ? Brand.red : Brand.faint
 
         HoverHandler {
             id: hover

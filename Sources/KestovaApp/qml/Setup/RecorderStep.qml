@@ -21,7 +21,7 @@ ColumnLayout {
         step: "recorder"
         inSettings: recorderStep.inSettings
         // The folder stays on one line: a word joiner after each slash.
-        subtitle: "The recorder lives in your system tray and starts by itself with every call, in any app: Zoom, Meet, Teams, Slack and more. It records your camera and microphone into "
+        subtitle: recorderStep.model.introduction + " It records your camera and microphone into "
                   + App.mainWindow.recordingsFolder.replace(/\//g, "/\u2060") + ". You just take the call."
     }
 
@@ -126,9 +126,10 @@ ColumnLayout {
             text: "Camera and microphone"
         }
         Note {
+            objectName: "devicesNote"
             width: parent.width
             size: 14.5
-            text: "The recorder uses the camera and microphone your desktop offers. If one is missing or blocked, its tray menu's checklist says what to fix."
+            text: recorderStep.model.devicesNote
         }
         StatusLine {
             width: parent.width

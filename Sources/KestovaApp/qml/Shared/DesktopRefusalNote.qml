@@ -3,13 +3,14 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kestova
 
-// What the window says when the desktop refused to open or show a file
-// (FileManager.refused): the sentence and the place, selectable so it can
-// be copied into a terminal or another program. It stands over the window's
-// content and its sheets, near the bottom, until closed or replaced by the
-// next refusal. A window places one over its content (its `parent`) and
-// offers it every refusal; it answers only while its window is the active
-// one, or, for the main window, while no window of the program is.
+// What the window says when an action the user started can't be seen to
+// happen: the desktop refused to open or show a file (FileManager.refused),
+// with the place and "Copy path" to take it into a terminal or another
+// program, or a publish run's report. It stands over the window's content
+// and its sheets, near the bottom, until closed or replaced by the next
+// one. A window places one over its content (its `parent`) and offers it
+// every such answer; it answers only while its window is the active one,
+// or, for the main window, while no window of the program is.
 Popup {
     id: note
 
@@ -17,12 +18,15 @@ Popup {
     // not in front (a file manager's answer arrives late).
     property bool takesInactive: false
 
-    function offer(message, path) {
+    // The place the sentence names; empty when it names none.
+    property string path
+
+    function offer(message, place) {
         const inFront = parent !== null && parent.Window.active;
         if (!inFront && !(takesInactive && Qt.application.state !== Qt.ApplicationActive))
             return;
         sentence.text = message;
-        place.text = path;
+        path = place;
         open();
     }
 
@@ -63,28 +67,51 @@ Popup {
                 weight: Font.Medium
                 wrapMode: Text.Wrap
             }
-            TextEdit {
-                id: place
+            // The place, broken only between its folders, so a file's name
+            // is read in one piece; "Copy path" gives it whole.
+            Flow {
                 objectName: "path"
                 Layout.fillWidth: true
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
-                color: Brand.muted
-                font.family: BrandFonts.sansFamily
-                font.pixelSize: 12
-                selectionColor: Brand.tint(Brand.gold, 0.4)
-                selectedTextColor: Brand.text
+                visible: note.path !== ""
+
+                Repeater {
+                    // "/", "home/", "me/" … and the name at its end.
+                    model: note.path.match(/[^\/]*\/|[^\/]+$/g) ?? []
+
+                    BrandText {
+                        required property string modelData
+
+                        objectName: "pathPart"
+                        width: Math.min(implicitWidth, parent.width)
+                        text: modelData
+                        size: 12
+                        color: Brand.muted
+                        maximumLineCount: 1
+                        elide: Text.ElideMiddle
+                    }
+                }
             }
         }
 
-        QuietButton {
-            objectName: "close"
+        ColumnLayout {
             Layout.alignment: Qt.AlignTop
-            text: "OK"
-            compact: true
-            onClicked: note.close()
+            spacing: 6
+
+            QuietButton {
+                objectName: "copyPath"
+                Layout.fillWidth: true
+                visible: note.path !== ""
+                text: "Copy path"
+                compact: true
+                onClicked: FileManager.copyPath(note.path)
+            }
+            QuietButton {
+                objectName: "close"
+                Layout.fillWidth: true
+                text: "OK"
+                compact: true
+                onClicked: note.close()
+            }
         }
     }
 }

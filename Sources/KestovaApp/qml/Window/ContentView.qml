@@ -119,6 +119,12 @@ Rectangle {
                             // stops being made before its context goes; else
                             // the slices left would be made in a dead context.
                             Component.onDestruction: active = false
+                            // The pane's words follow the window's switch.
+                            Binding {
+                                target: modelData
+                                property: "autoContent"
+                                value: App.sidebar.autoFindReels
+                            }
                             Component.onCompleted: {
                                 // Nothing waits for a hidden window's frame.
                                 if (!view.Window.window || !view.Window.window.visible)

@@ -3,7 +3,7 @@ import Kestova
 
 // One recording of the rail: its still, title (with a spinner while work
 // runs on it), length and size, what automatic discovery says, and its
-// status pill. The facts shorten first when the rail is narrow.
+// status pill, under the facts when they don't fit beside them.
 Rectangle {
     id: row
 
@@ -104,17 +104,24 @@ Rectangle {
                 }
             }
 
+            // Length and size stay whole: where they don't fit beside the
+            // discovery note and the pill, those go to a line of their own.
             Item {
+                id: factsLine
+
+                readonly property bool stacked: factsText.implicitWidth + 4 + trailing.implicitWidth > width
+
+                objectName: "factsLine"
                 width: parent.width
-                height: Math.max(factsText.implicitHeight, pill.height)
+                height: stacked ? factsText.implicitHeight + 4 + trailing.implicitHeight
+                                : Math.max(factsText.implicitHeight, trailing.implicitHeight)
 
                 BrandText {
                     id: factsText
                     objectName: "facts"
                     anchors.left: parent.left
-                    anchors.right: trailing.left
-                    anchors.rightMargin: 4
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: factsLine.stacked ? 0 : (parent.height - height) / 2
+                    width: factsLine.stacked ? parent.width : parent.width - trailing.width - 4
                     text: row.facts
                     size: 12
                     color: row.selected ? Brand.gold : Brand.faint
@@ -125,7 +132,7 @@ Rectangle {
                 Row {
                     id: trailing
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: factsLine.stacked ? factsText.implicitHeight + 4 : (parent.height - height) / 2
                     spacing: 8
 
                     // Each made only while it shows.

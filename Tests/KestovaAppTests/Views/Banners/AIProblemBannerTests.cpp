@@ -46,6 +46,7 @@ TEST_F(AIProblemBannerTest, EachKindOffscreen)
         EXPECT_EQ(view.find(QStringLiteral("title"))->property("text").toString(), error.title());
         EXPECT_EQ(view.find(QStringLiteral("explanation"))->property("text").toString(), error.explanation());
         EXPECT_EQ(view.find(QStringLiteral("tryAgain"))->property("text").toString(), QStringLiteral("Try again"));
+        EXPECT_TRUE(view.find(QStringLiteral("tryAgain"))->isVisible());
         EXPECT_EQ(view.find(QStringLiteral("copyDetails"))->property("text").toString(),
                   QStringLiteral("Copy details"));
         view.savePng(QStringLiteral("ai-problem-banner-") + AIError::rawValue(shown.kind));
@@ -67,6 +68,9 @@ TEST_F(AIProblemBannerTest, AMissingAddressOffscreen)
               QStringLiteral("Discovering content needs the Kestova service, and this copy of Kestova has no address "
                              "for it (\"apiURL\" in the bundle's config.json)."));
     EXPECT_EQ(model.kind(), QStringLiteral("server"));
+    // No retry gives this copy an address: only the details are offered.
+    EXPECT_FALSE(view.find(QStringLiteral("tryAgain"))->isVisible());
+    EXPECT_TRUE(view.find(QStringLiteral("copyDetails"))->isVisible());
     view.savePng(QStringLiteral("ai-problem-banner-no-address"));
     view.expectNoWarnings();
 }

@@ -54,7 +54,7 @@ TEST(ScheduleSheetSummary, SumsChannelsAndDrafts)
     const QList<Case> cases{
         {std::nullopt, QStringLiteral("Not run yet — it runs when the app opens and 3 times a day.")},
         {statusWith([](SchedulerStatus &s) { s.channels = {channel(QStringLiteral("tiktok"), 2, false)}; }),
-         QStringLiteral("no drafts waiting. Checked Mon, 2 Mar, 09:05.")},
+         QStringLiteral("No drafts waiting. Checked Mon, 2 Mar, 09:05.")},
         {statusWith([](SchedulerStatus &s) {
              s.channels = {channel(QStringLiteral("linkedin"), 3), channel(QStringLiteral("x"), 1)};
              s.drafts = 1;
@@ -66,7 +66,10 @@ TEST(ScheduleSheetSummary, SumsChannelsAndDrafts)
          }),
          QStringLiteral("Scheduled in Buffer: Google Business 0/10 · 2 reels in drafts. Checked Mon, 2 Mar, 09:05.")},
         {statusWith([](SchedulerStatus &s) { s.drafts = 0; }),
-         QStringLiteral("no drafts waiting. Checked Mon, 2 Mar, 09:05.")},
+         QStringLiteral("No drafts waiting. Checked Mon, 2 Mar, 09:05.")},
+        // After the channels it goes on the sentence in lower case.
+        {statusWith([](SchedulerStatus &s) { s.channels = {channel(QStringLiteral("x"), 1)}; }),
+         QStringLiteral("Scheduled in Buffer: X 1/10 · no drafts waiting. Checked Mon, 2 Mar, 09:05.")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ScheduleSheetModel::summary(c.status, berlin), c.summary);

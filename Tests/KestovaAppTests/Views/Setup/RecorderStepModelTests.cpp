@@ -46,6 +46,11 @@ TEST(RecorderStep, RowsFollowTheControllersState)
     EXPECT_EQ(RecorderStepModel::buttonText({.status = Status::running}), QStringLiteral("Repair recorder"));
     for (const Status status : {Status::off, Status::needsApproval, Status::notEmbedded})
         EXPECT_EQ(RecorderStepModel::buttonText({.status = status}), QStringLiteral("Install recorder"));
+    // Installed and set to start at login, only not running now: it is started.
+    EXPECT_EQ(RecorderStepModel::buttonText({.loginState = Login::enabled, .status = Status::off}),
+              QStringLiteral("Start recorder"));
+    EXPECT_EQ(RecorderStepModel::buttonText({.loginState = Login::enabled, .status = Status::notEmbedded}),
+              QStringLiteral("Install recorder"));
 
     const Snapshot other{.status = Status::running,
                          .isRunning = true,
@@ -71,6 +76,21 @@ TEST(RecorderStep, SaysWhereTheRecorderSaysItIsAndHowItStarts)
     for (const auto &[presence, text] : places)
         EXPECT_EQ(RecorderStepModel::runningText({.isRunning = true, .presence = presence}), text)
             << presence.toStdString();
+    // The step's words about the tray hold only where there is one.
+    const Snapshot inWindow{.isRunning = true, .presence = QStringLiteral("window")};
+    EXPECT_EQ(
+        RecorderStepModel::introduction(inWindow),
+        QStringLiteral("The recorder starts by itself with every call, in any app: Zoom, Meet, Teams, Slack and "
+                       "more. Your desktop shows no tray icons, so it lives in its own Kestova Recorder window."));
+    EXPECT_TRUE(RecorderStepModel::devicesNote(inWindow).endsWith(
+        QStringLiteral("Permissions and Setup in the Menu of its window says what to fix.")));
+    for (const QString &presence : {QStringLiteral("tray"), QString()}) {
+        const Snapshot s{.isRunning = !presence.isEmpty(), .presence = presence};
+        EXPECT_TRUE(RecorderStepModel::introduction(s).startsWith(QStringLiteral("The recorder lives in your system "
+                                                                                 "tray")));
+        EXPECT_TRUE(RecorderStepModel::devicesNote(s).endsWith(QStringLiteral("its tray menu's checklist says what "
+                                                                              "to fix.")));
+    }
 
     const Snapshot autostart{
         .loginState = Login::enabled, .status = Status::running, .isRunning = true, .startsFromAutostart = true};
@@ -109,6 +129,12 @@ TEST(RecorderStep, TheChipForEveryStatus)
         EXPECT_EQ(RecorderStepModel::chipAction(s), QString::fromUtf8(c.action));
         EXPECT_EQ(RecorderStepModel::chipError(s), c.error); // not while the recorder runs
     }
+    // Running, but its set-up needs the user: the chip says both, and where
+    // the recorder shows what.
+    const Snapshot attention{.status = Status::running, .presence = QStringLiteral("tray"), .needsAttention = true};
+    EXPECT_EQ(RecorderStepModel::chipText(attention), QStringLiteral("RECORDER ON"));
+    EXPECT_EQ(RecorderStepModel::chipNote(attention),
+              QStringLiteral("It needs attention: see Permissions and Setup in its tray menu."));
 }
 
 TEST(RecorderStep, TheAcknowledgementIsSharedThroughTheDefaultsAndCopyPutsTheCommandOnTheClipboard)

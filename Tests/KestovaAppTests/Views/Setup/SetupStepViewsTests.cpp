@@ -62,6 +62,17 @@ TEST_F(SetupStepViews, TheWizardsRailFooterAndPagesFollowTheSteps)
         context.onboarding().jump(step.id);
         ASSERT_TRUE(waitFor([&] { return text(view.find(QStringLiteral("eyebrow"))).endsWith(step.title); }));
         EXPECT_EQ(shown(view.find(QStringLiteral("continue"))), step.id != QLatin1String("complete"));
+        if (step.id == QLatin1String("complete")) {
+            // As shipped, with no service address: what this copy does, and
+            // the brand profile the wizard let pass, where it waits.
+            // The page's header, not the rail's wordmark.
+            EXPECT_TRUE(text(QmlView::findIn(view.find(QStringLiteral("page")), QStringLiteral("subtitle")))
+                            .startsWith(QStringLiteral("Kestova Content System is ready to record your calls and "
+                                                       "transcribe them on this computer.")));
+            EXPECT_TRUE(shown(view.find(QStringLiteral("brandWaits"))));
+            EXPECT_EQ(view.find(QStringLiteral("brandWaits"))->property("text").toString(),
+                      QStringLiteral("Your brand profile waits for you in Settings \u2192 Brand"));
+        }
         picture(view, QStringLiteral("wizard-") + step.id);
     }
     context.onboarding().setReopened(false); // "Close settings" writes nothing

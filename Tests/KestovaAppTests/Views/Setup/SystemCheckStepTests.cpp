@@ -38,6 +38,20 @@ TEST(WizardSteps, EyebrowAndHeadlineOfAStep)
     EXPECT_EQ(steps.headline(QStringLiteral("systemCheck")), QStringLiteral("Everything, *installed for you*"));
     EXPECT_EQ(steps.headline(QStringLiteral("recorder")), QStringLiteral("Capture, *don't create*"));
     EXPECT_EQ(steps.headline(QStringLiteral("elsewhere")), QString());
+
+    // The last step's subtitle says what this copy does with a call: the
+    // original promise only where both hold.
+    EXPECT_EQ(steps.completeSubtitle(true, true),
+              QStringLiteral("Kestova Content System is ready to turn your calls into reels and posts. Your next call "
+                             "is already content."));
+    EXPECT_EQ(steps.completeSubtitle(true, false),
+              QStringLiteral("Kestova Content System is ready to turn your calls into reels and posts: after a call, "
+                             "click Discover content to make them."));
+    for (const bool autoContent : {true, false})
+        EXPECT_EQ(steps.completeSubtitle(false, autoContent),
+                  QStringLiteral("Kestova Content System is ready to record your calls and transcribe them on this "
+                                 "computer. Turning them into reels and posts needs the Kestova service, and this copy "
+                                 "has no address for it (\"apiURL\" in the bundle's config.json)."));
 }
 
 // The step on a set-up that says what it does, then passes or fails at the
@@ -87,6 +101,9 @@ TEST_F(SystemCheckStepTest, RunsOnScreenThenIsRestoredAsPassed)
         EXPECT_EQ(statuses(view),
                   (QStringList{QStringLiteral("READY"), QStringLiteral("READY"), QStringLiteral("READY")}));
         EXPECT_EQ(check.log().last(), QStringLiteral("Everything is ready."));
+        // The header no longer says it is installing.
+        EXPECT_EQ(view.find(QStringLiteral("subtitle"))->property("text").toString(),
+                  QStringLiteral("The video tools and the speech model are installed — nothing for you to configure."));
         EXPECT_TRUE(view.find(QStringLiteral("runAgain"))->isVisible());
         EXPECT_FALSE(view.find(QStringLiteral("failure"))->isVisible());
         view.grab(); // lays the step out, and the window follows its height
@@ -122,8 +139,10 @@ TEST_F(SystemCheckStepTest, AFailureShowsTheItemTheSentenceAndRetry)
     EXPECT_EQ(view.find(QStringLiteral("error"))->property("text").toString(),
               QStringLiteral("uv: no matching distribution for Pillow"));
     EXPECT_TRUE(view.find(QStringLiteral("errorText"))->property("selectByMouse").toBool());
-    EXPECT_FALSE(view.find(QStringLiteral("errorLead"))->isVisible()); // not a network failure
+    EXPECT_EQ(view.find(QStringLiteral("errorLead"))->property("text").toString(), // not a network failure
+              QStringLiteral("The set-up stopped before everything was installed. What it said is below."));
     EXPECT_FALSE(view.find(QStringLiteral("runAgain"))->isVisible());
+    EXPECT_EQ(view.find(QStringLiteral("subtitle"))->property("text").toString(), SystemCheck::installingSubtitle());
     view.grab(); // lays the step out, and the window follows its height
     view.savePng(QStringLiteral("system-check-step-failed"));
 
@@ -134,10 +153,11 @@ TEST_F(SystemCheckStepTest, AFailureShowsTheItemTheSentenceAndRetry)
     view.expectNoWarnings();
 }
 
-// Offline in a wizard at the window's height: the plain sentence first,
-// pip's words in a box of their own, and the buttons in view and reachable
-// with Tab however long the log grew.
-TEST(SystemCheckStepOffline, SaysSoAndKeepsRetryInView)
+// Offline, on a page as high as the wizard's at the window's least size
+// (its footer below): the plain sentence with Retry beside it, pip's words
+// in a box of their own under them, and the card scrolled into the page
+// however long the log grew; Tab reaches Retry.
+TEST(SystemCheckStepOffline, SaysSoWithRetryBesideTheSentenceInView)
 {
     TempHome home;
     UserDefaults defaults{home.path(QStringLiteral("defaults.ini"))};
@@ -158,64 +178,66 @@ TEST(SystemCheckStepOffline, SaysSoAndKeepsRetryInView)
     }};
     SystemCheck check{runner, defaults, QStringLiteral("1.2.0")};
     QmlView view;
-    // The wizard's place for the step in a window of 1200 × 740.
-    QQuickItem *host = view.loadData(QByteArrayLiteral(R"(
+    // The wizard's page: the step 72 below its top, in a column 560 wide.
+    QQuickItem *page = view.loadData(QByteArrayLiteral(R"(
 import QtQuick
 import Kestova
 
-Item {
-    id: host
+Flickable {
+    id: page
     required property SystemCheck check
-    implicitHeight: 740
+    implicitHeight: 560
+    contentWidth: width
+    contentHeight: step.height + 72 + 48
+    clip: true
     SystemCheckStep {
         id: step
-        anchors.centerIn: parent
+        x: 64
+        y: 72
         width: 560
-        height: Math.min(implicitHeight, host.height - 64)
-        check: host.check
-        QuietButton {
-            objectName: "continue"
-            text: "Continue"
-            enabled: step.ready
-        }
+        check: page.check
     }
 }
 )"),
-                                     {{QStringLiteral("check"), QVariant::fromValue(&check)}}, 1200);
-    ASSERT_TRUE(host);
+                                     {{QStringLiteral("check"), QVariant::fromValue(&check)}}, 720);
+    ASSERT_TRUE(page);
     ASSERT_TRUE(waitFor([&] { return !check.running() && check.error(); }));
-    view.grab();
+    const auto rect = [&](const char *name) {
+        QQuickItem *item = view.find(QString::fromLatin1(name));
+        return item ? item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    // Placed by the layout and scrolled on the next turn.
+    ASSERT_TRUE(waitFor([&] {
+        view.grab();
+        return rect("failure").top() >= 0 && rect("failure").bottom() <= page->height();
+    })) << "the card at "
+        << rect("failure").top() << ", the page " << page->height() << " high";
     QQuickItem *lead = view.find(QStringLiteral("errorLead"));
     ASSERT_TRUE(lead->isVisible());
     EXPECT_EQ(lead->property("text").toString(),
               QStringLiteral("Couldn't reach the internet to download the video tools and the speech model. Connect, "
                              "then press Retry."));
-    QQuickItem *box = view.find(QStringLiteral("error"));
-    EXPECT_LT(lead->mapToItem(host, QPointF(0, 0)).y(), box->mapToItem(host, QPointF(0, 0)).y());
+    ASSERT_TRUE(view.find(QStringLiteral("retry"))->isVisible());
+    const QRectF retry = rect("retry");
+    const QRectF sentence = rect("errorLead");
+    const QRectF box = rect("error");
+    EXPECT_LT(retry.top(), sentence.bottom()) << "beside the sentence";
+    EXPECT_GE(retry.left(), sentence.right());
+    EXPECT_LE(retry.bottom(), box.top()) << "above the box";
     EXPECT_EQ(view.find(QStringLiteral("errorText"))->property("text").toString(), pip);
     QQuickItem *boxScroller = view.find(QStringLiteral("errorScroller"));
     EXPECT_LT(boxScroller->height(), boxScroller->property("contentHeight").toDouble());
-    for (const char *name : {"retry", "continue"}) {
-        QQuickItem *button = view.find(QString::fromLatin1(name));
-        ASSERT_TRUE(button && button->isVisible()) << name;
-        const QRectF at = button->mapRectToItem(host, QRectF(0, 0, button->width(), button->height()));
-        EXPECT_GE(at.top(), 0) << name;
-        EXPECT_LE(at.bottom(), 740) << name;
-    }
-    // The step's content scrolls instead.
-    QQuickItem *stepScroller = view.find(QStringLiteral("stepScroller"));
-    EXPECT_LT(stepScroller->height(), stepScroller->property("contentHeight").toDouble());
+    EXPECT_GT(page->property("contentY").toDouble(), 0) << "the log pushed the card below the page's first screen";
     view.savePng(QStringLiteral("system-check-offline"));
 
     view.window().show();
     view.window().requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view.window()));
-    QQuickItem *retry = view.find(QStringLiteral("retry"));
-    for (int i = 0; i < 8 && !retry->hasActiveFocus(); ++i)
+    QQuickItem *button = view.find(QStringLiteral("retry"));
+    for (int i = 0; i < 8 && !button->hasActiveFocus(); ++i)
         QTest::keyClick(&view.window(), Qt::Key_Tab);
-    ASSERT_TRUE(retry->hasActiveFocus());
-    EXPECT_TRUE(retry->property("visualFocus").toBool());
-    EXPECT_TRUE(view.find(QStringLiteral("focusRing"))->isVisible());
+    ASSERT_TRUE(button->hasActiveFocus());
+    EXPECT_TRUE(button->property("visualFocus").toBool());
     view.expectNoWarnings();
 }
 

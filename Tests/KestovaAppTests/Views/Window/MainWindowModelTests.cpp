@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, DeletingTheSelectedRecordingSelectsTheNewestRemainingAtOn
     window.deleteSelected();
     DeleteRecordingModel *sheet = window.deleting();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->derivedLabel(), QStringLiteral("Also delete its transcript and reels (transcript)"));
+    EXPECT_EQ(sheet->derivedLabel(), QStringLiteral("Also delete its transcript"));
     EXPECT_EQ(sheet->summary().section(QStringLiteral(" · "), 1),
               QStringLiteral("2 KB moves to the Trash, along with its sidecar. You can put it back from there."));
     sheet->confirm();
@@ -286,17 +286,19 @@ TEST(DeleteRecording, DerivedSummary)
         const char *stem;
         Recording::Status status;
         const char *summary;
+        const char *label;
     } cases[] = {
-        {"with-jobs", Recording::Status::rendered(3), "transcript and 3 reels"},
-        {"one", Recording::Status::rendered(1), "1 reel"},
-        {"new", {}, "nothing derived yet"},
-        {"with-jobs", {}, "transcript"},
+        {"with-jobs", Recording::Status::rendered(3), "transcript and 3 reels",
+         "Also delete its transcript and 3 reels"},
+        {"one", Recording::Status::rendered(1), "1 reel", "Also delete its 1 reel"},
+        {"new", {}, "nothing derived yet", "Also delete its transcript and reels (nothing derived yet)"},
+        {"with-jobs", {}, "transcript", "Also delete its transcript"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stem);
-        EXPECT_EQ(DeleteRecordingModel::derivedSummary(Recording{.stem = QString::fromUtf8(c.stem), .status = c.status},
-                                                       workspace),
-                  QString::fromUtf8(c.summary));
+        const Recording recording{.stem = QString::fromUtf8(c.stem), .status = c.status};
+        EXPECT_EQ(DeleteRecordingModel::derivedSummary(recording, workspace), QString::fromUtf8(c.summary));
+        EXPECT_EQ(DeleteRecordingModel::derivedLabel(recording, workspace), QString::fromUtf8(c.label));
     }
 }
 
@@ -378,6 +380,16 @@ TEST(WindowGeometry, RestoreKeepsTheWindowOnTheScreenAndAtItsMinimum)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WindowGeometry::restore(c.stored, c.available, QSize(1440, 900), c.canPlace).frame, c.frame);
     }
+    // At scale 1.5 a 1600 × 1000 screen is 1067 × 667 points, which would
+    // map to 1601 × 1001 pixels: the window stays a point smaller, within
+    // the screen. A ratio whose points map back exactly loses nothing.
+    EXPECT_EQ(WindowGeometry::restore(std::nullopt, QRect(0, 0, 1067, 667), QSize(1440, 900), true, 1.5).frame,
+              QRect(0, 0, 1066, 666));
+    EXPECT_EQ(
+        WindowGeometry::restore(stored({0, 0, 4000, 3000}), QRect(0, 0, 1067, 667), QSize(1440, 900), true, 1.5).frame,
+        QRect(0, 0, 1066, 666));
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        EXPECT_EQ(WindowGeometry::within(QRect(0, 32, 1280, 688), ratio), QRect(0, 32, 1280, 688)) << ratio;
     // The least size leaves the desktop room for a title bar on such a
     // screen, and is the content's own wherever that fits.
     EXPECT_EQ(WindowGeometry::minimumOn(QRect(0, 32, 1280, 688)), QSize(1200, 640));

@@ -215,6 +215,18 @@ TEST_F(RecordingDetailTest, EmptyStateAndNoPostsNote)
     EXPECT_TRUE(detail->showEmptyState());
     EXPECT_FALSE(detail->noShortlistWritten());
     EXPECT_EQ(detail->contentBadge(), 0);
+    // Its words follow the copy's service address and the window's switch.
+    for (const bool hasService : {false, true}) {
+        RecordingDetailModel::Services with = services();
+        with.hasService = hasService;
+        RecordingDetailModel pane(with, stem);
+        QSignalSpy changed(&pane, &RecordingDetailModel::changed);
+        for (const bool on : {true, false}) {
+            pane.setAutoContent(on);
+            EXPECT_EQ(pane.emptyNote(), DetailRules::emptyNote(false, hasService, on)) << hasService << on;
+        }
+        EXPECT_EQ(changed.size(), 1);
+    }
 
     writeJob(stem, QStringLiteral("shortlist.json"), R"({"clips":[]})");
     ASSERT_TRUE(waitFor([&] { return detail->shortlist().has_value(); }));

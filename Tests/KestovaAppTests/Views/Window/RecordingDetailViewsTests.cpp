@@ -191,10 +191,10 @@ TEST_F(RecordingDetailViewsTest, ALongTranscriptsRowsAreMadeAsTheyScrollIntoView
     ASSERT_TRUE(waitFor([&] { return detail->transcript()->lineCount() == 1200; }));
     detail->pickTab(QStringLiteral("source"));
     QmlView view;
-    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
-                          {{QStringLiteral("detail"), QVariant::fromValue(detail.get())},
-                           {QStringLiteral("implicitHeight"), 900}},
-                          1100));
+    ASSERT_TRUE(view.load(
+        QStringLiteral("Kestova"), QStringLiteral("RecordingDetail"),
+        {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 900}},
+        1100));
     const auto made = [&] { return view.findAll(QStringLiteral("rows")).value(0)->childItems().size() - 1; };
     ASSERT_TRUE(waitFor([&] { return made() == 40; }));
     ASSERT_TRUE(view.find(QStringLiteral("row39")));
@@ -211,7 +211,8 @@ TEST_F(RecordingDetailViewsTest, ALongTranscriptsRowsAreMadeAsTheyScrollIntoView
     auto *flick = view.find(QStringLiteral("scroll"))->property("contentItem").value<QObject *>();
     ASSERT_TRUE(flick);
     EXPECT_TRUE(waitFor([&] {
-        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
+        flick->setProperty("contentY",
+                           flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
         return made() == 311;
     }));
     EXPECT_TRUE(view.find(QStringLiteral("row310")));
@@ -235,7 +236,7 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
 
     QmlView empty;
     ASSERT_TRUE(empty.load(QStringLiteral("Kestova"), QStringLiteral("ReelsEmptyState"),
-                           {{QStringLiteral("noShortlistWritten"), true},
+                           {{QStringLiteral("note"), DetailRules::emptyNote(true, true, true)},
                             {QStringLiteral("disabled"), true},
                             {QStringLiteral("help"), QStringLiteral("Still recording.")}},
                            800));
@@ -377,6 +378,8 @@ TEST_F(RecordingDetailViewsTest, TheFailedTranscriptionCardIsLaidOutAsDrawnAtEve
     auto detail = pane(stem);
     transcriber.transcribe(call, ws, {});
     ASSERT_TRUE(waitFor([&] { return transcriber.state(stem).kind == Transcriber::State::Kind::Failed; }));
+    // The details box says what the recording's row says.
+    EXPECT_EQ(detail->transcriptStatus(), QStringLiteral("Transcription failed"));
     // From the window's least width (the pane's content, less its padding)
     // on a small screen up.
     for (const int width : {paneOnASmallScreen - 48, paneAtMinimum - 48, 1100, 1600}) {

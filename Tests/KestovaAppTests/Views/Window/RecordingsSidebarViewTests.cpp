@@ -175,6 +175,53 @@ TEST_F(RecordingsSidebarView, ASwitchWhoseChangeIsNotSavedSaysWhy)
     view.expectNoWarnings({refused});
 }
 
+// A row as wide as the rail gives it (its 260 points less the list's
+// margins): the length and size show whole beside whatever pill and
+// discovery chip there is, or above them when they don't fit beside.
+TEST(RecordingRowView, LengthAndSizeShowWholeBesideOrAboveThePill)
+{
+    const struct
+    {
+        const char *facts;
+        const char *pill;
+        const char *ready;
+        bool besideFacts;
+    } cases[] = {
+        {"34 s · 2 KB", "New", "", true},
+        {"34 s · 12.3 MB", "Transcription failed", "", false},
+        {"1 h 02 min · 1.24 GB", "Transcribing…", "", false},
+        {"25 min · 12.3 MB", "12 reels", "3 pieces ready", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.facts);
+        QmlView view;
+        QQuickItem *row = view.load(QStringLiteral("Kestova"), QStringLiteral("RecordingRow"),
+                                    {{QStringLiteral("title"), QStringLiteral("Weekly sync")},
+                                     {QStringLiteral("facts"), QString::fromUtf8(c.facts)},
+                                     {QStringLiteral("pillLabel"), QString::fromUtf8(c.pill)},
+                                     {QStringLiteral("ready"), QString::fromUtf8(c.ready)}},
+                                    240);
+        ASSERT_TRUE(row);
+        view.grab();
+        QQuickItem *facts = view.find(QStringLiteral("facts"));
+        QQuickItem *pill = view.find(QStringLiteral("pill"));
+        ASSERT_TRUE(facts && pill);
+        EXPECT_FALSE(facts->property("truncated").toBool()) << facts->property("text").toString().toStdString();
+        const QRectF text = facts->mapRectToItem(row, QRectF(0, 0, facts->implicitWidth(), facts->height()));
+        const QRectF badge = pill->mapRectToItem(row, QRectF(0, 0, pill->width(), pill->height()));
+        for (const QRectF &part : {text, badge}) {
+            EXPECT_GE(part.left(), 0);
+            EXPECT_LE(part.right(), row->width() - 10 + 0.5);
+            EXPECT_LE(part.bottom(), row->height());
+        }
+        EXPECT_FALSE(text.intersects(badge));
+        EXPECT_EQ(badge.top() < text.bottom(), c.besideFacts);
+        if (QString::fromUtf8(c.pill) == QStringLiteral("Transcription failed"))
+            view.savePng(QStringLiteral("recording-row-failed-at-least-width"));
+        view.expectNoWarnings();
+    }
+}
+
 TEST_F(RecordingsSidebarView, StillsAreMadeForTheRowsThatComeIntoView)
 {
     // Offloaded calls: each shows the still kept in the state folder.

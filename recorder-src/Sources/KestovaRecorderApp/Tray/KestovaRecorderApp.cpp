@@ -65,6 +65,7 @@ void KestovaRecorderApp::refresh()
     m_refreshSoon.stop();
     const MenuInputs inputs = m_content->inputs();
     m_label->setState(inputs.iconState());
+    m_presence->setNeedsAttention(inputs.setupProblem);
     if (m_window)
         m_window->refresh(inputs);
     MenuBuilder::fill(m_menu, MenuContent::items(inputs),

@@ -19,3 +19,8 @@ QString PresenceService::Where() const
 {
     return m_inTray ? KVSupport::RecorderBus::inTray : KVSupport::RecorderBus::inWindow;
 }
+
+bool PresenceService::NeedsAttention() const
+{
+    return m_needsAttention;
+}
