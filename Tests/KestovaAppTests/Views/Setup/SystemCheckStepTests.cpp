@@ -215,7 +215,7 @@ Item {
         QTest::keyClick(&view.window(), Qt::Key_Tab);
     ASSERT_TRUE(retry->hasActiveFocus());
     EXPECT_TRUE(retry->property("visualFocus").toBool());
-    EXPECT_TRUE(view.find(QStringLiteral("focusRing"))->isVisible());
+    EXPECT_TRUE(QmlView::findIn(retry, QStringLiteral("focusRing"))->isVisible());
     view.expectNoWarnings();
 }
 
