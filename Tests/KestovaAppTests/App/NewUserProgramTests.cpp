@@ -176,9 +176,9 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
                                  QStringLiteral("consent"), QStringLiteral("recorder"), QStringLiteral("systemCheck"),
                                  QStringLiteral("updates"), QStringLiteral("videoStyle")}));
 
-    // The rail's settings menu (search, list, then its button), "Setup
-    // steps", "Recorder": the wizard again, as the settings.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    // The rail's settings menu, "Setup steps", "Recorder": the wizard
+    // again, as the settings.
+    ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     savePng(QStringLiteral("new-user-10-settings-menu"));
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
