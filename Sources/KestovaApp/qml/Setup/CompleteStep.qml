@@ -3,11 +3,13 @@ import QtQuick.Layouts
 import Kestova
 
 // The last step of the wizard: what is in place, and the two ways out,
-// which both finish the wizard first.
+// which both finish the wizard first. "Open Kestova" is the page's default
+// button (the wizard's Return presses it).
 ColumnLayout {
     id: completeStep
 
     property bool inSettings: false
+    readonly property Item defaultButton: openKestova
 
     spacing: 20
 
@@ -39,6 +41,7 @@ ColumnLayout {
         spacing: 12
 
         GoldButton {
+            id: openKestova
             objectName: "openKestova"
             text: "Open Kestova"
             onClicked: {
