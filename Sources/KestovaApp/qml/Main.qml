@@ -43,7 +43,8 @@ Window {
 
     // The content keeps the keyboard focus in a scope of its own, so that it
     // goes back to the item that had it when a sheet, a dialog or a menu
-    // closes (a popup gives it back to the window's root).
+    // closes (a popup gives it back to the window's root), ringed again when
+    // it was ringed before (a control's ring follows the keys, not a click).
     FocusScope {
         id: content
 
@@ -55,9 +56,19 @@ Window {
             anchors.fill: parent
         }
     }
+    property bool contentRinged: false
     onActiveFocusItemChanged: {
-        if (activeFocusItem === contentItem)
-            content.forceActiveFocus();
+        const item = activeFocusItem;
+        if (item === contentItem) {
+            content.forceActiveFocus(contentRinged ? Qt.TabFocusReason : Qt.OtherFocusReason);
+            return;
+        }
+        for (let up = item; up; up = up.parent) {
+            if (up === content) {
+                contentRinged = item.visualFocus !== false;
+                return;
+            }
+        }
     }
 
     // The place and size of the last session, kept on the screen and at the

@@ -306,6 +306,53 @@ exit 0
         return true;
     }
 
+    // How many points of `area` (window points) show the design system's
+    // focus ring: its colour (gold2), which nothing else of the rail uses.
+    int ringPoints(const QRect &area) const
+    {
+        const QImage shot = picture(area);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += (shot.pixel(x, y) & 0xffffff) == 0xe8c97f;
+        return count;
+    }
+    // The band where a ring around `control` is drawn.
+    static QRect ringBand(const QRect &control) { return control.adjusted(-6, -6, 6, 6); }
+    // Presses `key` (Tab, shift+Tab) until the focus ring shows in `area`,
+    // as a user watches it move; false when it never does.
+    bool keyUntilRingIn(const QRect &area, const QString &key = QStringLiteral("Tab"), int most = 80)
+    {
+        const auto there = [&] { return ringPoints(area) >= 40; };
+        const QRect whole(QPoint(), x11.mapped(title).constFirst().geometry.size());
+        for (int i = 0; i < most && !there(); ++i) {
+            const QImage before = picture(whole);
+            keys({key});
+            // The ring moved somewhere (or a moment passed for a stop that
+            // draws nothing new).
+            waitFor([&] { return there() || picture(whole) != before; }, 2000);
+        }
+        const bool reached = there();
+        if (!reached)
+            ADD_FAILURE() << "no focus ring at " << area.x() << "," << area.y() << " " << area.width() << "×"
+                          << area.height();
+        return reached;
+    }
+    // The rail's gear, its settings menu: Tab to it, Return opens the menu.
+    void openSettingsMenu()
+    {
+        const QSize size = x11.mapped(title).constFirst().geometry.size();
+        ASSERT_TRUE(keyUntilRingIn(ringBand(QRect(219, size.height() - 36, 24, 24))));
+        keys({QStringLiteral("Return")});
+    }
+    // The rail's list of recordings (its current row ringed), from the
+    // focus wherever it is, by `key`.
+    bool keyToList(const QString &key = QStringLiteral("Tab"))
+    {
+        const QSize size = x11.mapped(title).constFirst().geometry.size();
+        return keyUntilRingIn(QRect(4, 150, 252, size.height() - 300), key);
+    }
+
     // What X shows of `area` (in the main window's points) now.
     QImage picture(const QRect &area) const
     {

@@ -41,21 +41,25 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     savePng(QStringLiteral("main-window-recordings"));
 
-    // Tab reaches the search, then the list; the arrows move the selection.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    // Tab reaches the refresh button, the search, "+", then the list; the
+    // arrows move the selection.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+          QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
     keys({QStringLiteral("Up")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     keys({QStringLiteral("End")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + imported));
 
-    // A typed room code narrows the list: Home then takes its only row.
-    keys({QStringLiteral("shift+Tab")});
+    // A typed room code narrows the list: Home then takes its only row
+    // (past the search's clear button and "+").
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});
     type(QStringLiteral("drum"));
     savePng(QStringLiteral("main-window-search"));
-    keys({QStringLiteral("Tab"), QStringLiteral("Home")});
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Home")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
-    keys({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace"), QStringLiteral("Tab"),
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
+          QStringLiteral("ctrl+a"), QStringLiteral("BackSpace"), QStringLiteral("Tab"), QStringLiteral("Tab"),
           QStringLiteral("End")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + imported));
 
@@ -101,7 +105,7 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     savePng(QStringLiteral("main-window-all-deleted"));
 
     // From the list, Tab reaches the settings menu; Return opens it.
-    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     savePng(QStringLiteral("main-window-settings-menu"));
     keys({QStringLiteral("Escape")});
 }
@@ -119,7 +123,8 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
     // The ledger loads beside the recordings' scan: either may log first.
     ASSERT_TRUE(waitForLogLines(
         {QStringLiteral("reels.json can't be read; fix or remove it."), QStringLiteral("selected ") + live}));
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(keyToList());
+    keys({QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     QTest::qWait(1500); // the pane and its posters
     savePng(QStringLiteral("main-window-damaged-ledger"));
@@ -137,7 +142,8 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     addRecordings();
     start();
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(keyToList());
+    keys({QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
     const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
     const QImage before = picture(whole);
@@ -245,8 +251,8 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     writeFile(pick + QStringLiteral("/notes.mkv"), "not offered");
     start({}, {{QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3")}});
 
-    // Search, list, settings button; the menu's third entry.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    // The settings button; the menu's third entry.
+    ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
     savePng(QStringLiteral("import-sheet-program"));
@@ -363,7 +369,7 @@ TEST_F(MainWindowProgram, QtsOwnFileDialogReadsInTheBrandsPaletteAndTakesATypedP
     start({}, {{QStringLiteral("XDG_CURRENT_DESKTOP"), QString()},
                {QStringLiteral("DESKTOP_SESSION"), QString()},
                {QStringLiteral("QT_QPA_PLATFORMTHEME"), QString()}});
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("import sheet opened with 0 files")));
     const QRect whole(QPoint(), x11.mapped(title).constFirst().geometry.size());
@@ -455,7 +461,7 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     QTest::qWait(1500); // the stills of the list are made
 
     // Settings menu, "Offload all fully handled calls…", Return confirms.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));
@@ -466,8 +472,10 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     EXPECT_TRUE(
         QFileInfo::exists(AppState::shared().root + QStringLiteral("/stills/") + reels + QStringLiteral(".jpg")));
 
-    // Its pane, on the source tab: offloaded, with its still.
-    keys({QStringLiteral("shift+Tab"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")});
+    // Its pane, on the source tab: offloaded, with its still. The keys are
+    // back on the settings button; the list is before it.
+    ASSERT_TRUE(keyToList(QStringLiteral("shift+Tab")));
+    keys({QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
              QString::number(sourceTab.x()), QString::number(sourceTab.y()), QStringLiteral("click"),
@@ -676,7 +684,8 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
     }
 
     // The reels: the wheel over their row scrolls the page, Shift+wheel the row.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(keyToList());
+    keys({QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     QTest::qWait(1500); // the pane is made over the next frames
     const QRect frame = x11.mapped(title).constFirst().geometry;

@@ -159,11 +159,13 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     ASSERT_TRUE(waitFor(
         [&] { return UserDefaults::standard(contentId).isTrue(QStringLiteral("onboarding.consentAcknowledged")); }));
     savePng(QStringLiteral("new-user-7-consent"));
-    ASSERT_TRUE(returnUntil(QStringLiteral("complete")));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return current() == QStringLiteral("complete"); }));
 
-    // 8. "Open Kestova" has the first Tab: the main window.
+    // 8. Return presses "Open Kestova", the page's default button: the main
+    // window.
     savePng(QStringLiteral("new-user-8-complete"));
-    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
     savePng(QStringLiteral("new-user-9-main-window"));
     const QJsonObject record = onboardingRecord();
@@ -176,9 +178,9 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
                                  QStringLiteral("consent"), QStringLiteral("recorder"), QStringLiteral("systemCheck"),
                                  QStringLiteral("updates"), QStringLiteral("videoStyle")}));
 
-    // The rail's settings menu (search, list, then its button), "Setup
-    // steps", "Recorder": the wizard again, as the settings.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    // The rail's settings menu, "Setup steps", "Recorder": the wizard
+    // again, as the settings.
+    ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     savePng(QStringLiteral("new-user-10-settings-menu"));
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
           QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
@@ -311,11 +313,13 @@ TEST_F(ShippedNewUser, FromUpdatesToTheMainWindowByKeys)
     ASSERT_TRUE(waitFor(
         [&] { return UserDefaults::standard(contentId).isTrue(QStringLiteral("onboarding.consentAcknowledged")); }));
     savePng(QStringLiteral("shipped-7-consent"));
-    ASSERT_TRUE(returnUntil(QStringLiteral("complete")));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitFor([&] { return current() == QStringLiteral("complete"); }));
 
-    // 8. "Open Kestova": the main window.
+    // 8. Return presses "Open Kestova", the page's default button: the main
+    // window.
     savePng(QStringLiteral("shipped-8-complete"));
-    keys({QStringLiteral("Tab"), QStringLiteral("Return")});
+    keys({QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
     savePng(QStringLiteral("shipped-9-main-window"));
     const QJsonObject record = onboardingRecord();

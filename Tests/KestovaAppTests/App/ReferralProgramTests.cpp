@@ -73,7 +73,8 @@ TEST_F(ReferralProgram, ApprovingAReelBringsTheBannerWhichOpensTheSheet)
     startInstalled();
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     // The list, then down to the call with two rendered reels.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")});
+    ASSERT_TRUE(keyToList());
+    keys({QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     savePng(QStringLiteral("referrals-reels"));
 

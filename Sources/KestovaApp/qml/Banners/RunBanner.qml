@@ -153,6 +153,7 @@ Item {
                     selectionColor: Brand.tint(Brand.gold, 0.4)
                 }
                 Button {
+                    id: dismiss
                     objectName: "dismiss"
                     Layout.alignment: Qt.AlignTop
                     flat: true
@@ -160,7 +161,14 @@ Item {
                     implicitWidth: 18
                     implicitHeight: 18
                     Accessible.name: "Dismiss"
-                    background: null
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    background: Item {
+                        FocusRing {
+                            shown: dismiss.visualFocus
+                            controlRadius: 4
+                        }
+                    }
                     contentItem: Image {
                         source: "image://symbol/xmark/faint"
                         sourceSize: Qt.size(12, 12)

@@ -43,8 +43,13 @@ ComboBox {
         objectName: "pickerFrame"
         radius: 8
         color: Brand.bg2
-        border.width: picker.visualFocus ? 2 : 1
-        border.color: picker.visualFocus || picker.popup.visible ? Brand.gold : Brand.line2
+        border.width: 1
+        border.color: picker.popup.visible ? Brand.gold : Brand.line2
+
+        FocusRing {
+            shown: picker.visualFocus
+            controlRadius: 8
+        }
     }
 
     delegate: ItemDelegate {

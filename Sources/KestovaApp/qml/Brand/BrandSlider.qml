@@ -43,7 +43,10 @@ Slider {
         implicitHeight: 16
         radius: 8
         color: slider.pressed ? Brand.gold2 : Brand.gold
-        border.width: slider.visualFocus ? 2 : 0
-        border.color: Brand.text
+
+        FocusRing {
+            shown: slider.visualFocus
+            controlRadius: 8
+        }
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kestova
 
-// The checkbox look of an on/off option; the box and the label both flip it.
+// The checkbox look of an on/off option; the box and the label both flip it,
+// and so does Space while it has the keyboard focus, which rings the box.
 CheckBox {
     id: toggle
 
@@ -30,6 +31,11 @@ CheckBox {
             visible: toggle.checked
             sourceSize: Qt.size(11, 11)
             source: "image://symbol/checkmark/" + Brand.goldInk
+        }
+
+        FocusRing {
+            shown: toggle.visualFocus
+            controlRadius: 5
         }
     }
 

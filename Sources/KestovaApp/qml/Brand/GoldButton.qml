@@ -45,15 +45,9 @@ Button {
             color: Brand.tint(Brand.gold, 0.35)
         }
 
-        Rectangle {
-            objectName: "focusRing"
-            visible: button.visualFocus
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: height / 2
-            color: "transparent"
-            border.width: 2
-            border.color: Brand.gold2
+        FocusRing {
+            shown: button.visualFocus
+            controlRadius: button.height / 2
         }
 
         Rectangle {

@@ -2,8 +2,8 @@ import QtQuick
 import Kestova
 
 // A gold text link, built without Qt Quick Controls (the recorder's chip at
-// the foot of the recordings rail shows one at start). Tab reaches it; its
-// text is underlined while it has the keyboard focus.
+// the foot of the recordings rail shows one at start). Tab reaches it and
+// rings it.
 PlainButton {
     id: button
 
@@ -26,7 +26,11 @@ PlainButton {
         font.family: BrandFonts.sansFamily
         font.pixelSize: 14
         font.weight: Font.Medium
-        font.underline: button.visualFocus
         color: Brand.gold
+    }
+
+    FocusRing {
+        shown: button.visualFocus
+        controlRadius: 4
     }
 }

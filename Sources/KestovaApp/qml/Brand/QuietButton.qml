@@ -42,13 +42,18 @@ Button {
         objectName: "outline"
         radius: height / 2
         color: "transparent"
-        border.width: button.visualFocus ? 2 : 1
-        border.color: button.lit || button.visualFocus ? Brand.gold : Brand.line2
+        border.width: 1
+        border.color: button.lit ? Brand.gold : Brand.line2
         Behavior on border.color {
             ColorAnimation {
                 duration: 150
                 easing.type: Easing.OutQuad
             }
+        }
+
+        FocusRing {
+            shown: button.visualFocus
+            controlRadius: button.height / 2
         }
     }
 }

@@ -8,7 +8,9 @@ import Kestova
 // for the tab already selected) and leaves `selection` to the caller, so
 // the gold tab always follows the caller's state, also when the caller
 // switches tabs by itself. The tabs share the strip's width, which the
-// caller bounds. The gold moves with a short fade.
+// caller bounds. The gold moves with a short fade. The strip is one stop of
+// the keyboard's Tab: Left and Right (Home and End) ask for the tab beside
+// (the first, the last), as a click would.
 Rectangle {
     id: strip
 
@@ -20,6 +22,19 @@ Rectangle {
     property real widest: 0
 
     signal picked(var tab)
+
+    // Asks for the tab at `index` of `items`, when there is one.
+    function pickAt(index) {
+        if (index >= 0 && index < items.length)
+            picked(items[index].tab);
+    }
+    function selectedIndex() {
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].tab === selection)
+                return i;
+        }
+        return -1;
+    }
 
     function measure() {
         let w = 0;
@@ -37,6 +52,25 @@ Rectangle {
     color: Brand.bg2
     border.width: 1
     border.color: Brand.line2
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTabList
+
+    Keys.onLeftPressed: pickAt(selectedIndex() - 1)
+    Keys.onRightPressed: pickAt(selectedIndex() + 1)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Home)
+            pickAt(0);
+        else if (event.key === Qt.Key_End)
+            pickAt(items.length - 1);
+        else
+            return;
+        event.accepted = true;
+    }
+
+    FocusRing {
+        shown: strip.activeFocus
+        controlRadius: strip.radius
+    }
 
     RowLayout {
         id: row

@@ -74,8 +74,13 @@ Item {
                 background: Rectangle {
                     radius: height / 2
                     color: chipButton.selected ? Brand.gold : Brand.bg2
-                    border.width: chipButton.selected && !chipButton.visualFocus ? 0 : 1
-                    border.color: chipButton.visualFocus ? (chipButton.selected ? Brand.text : Brand.gold) : Brand.line2
+                    border.width: chipButton.selected ? 0 : 1
+                    border.color: Brand.line2
+
+                    FocusRing {
+                        shown: chipButton.visualFocus
+                        controlRadius: chipButton.height / 2
+                    }
                 }
             }
         }

@@ -114,6 +114,7 @@ RowLayout {
     }
 
     MoreMenu {
+        objectName: "more"
         detail: root.detail
     }
 }

@@ -4,7 +4,10 @@ import Kestova
 
 // The less frequent actions on one recording, behind the ellipsis at the
 // end of the detail header. The entries are laid out afresh each time the
-// menu opens, so the conditional ones follow the recording.
+// menu opens, so the conditional ones follow the recording. The ellipsis is
+// a stop of the keyboard's Tab: Space or Return opens the menu (Down then
+// walks its entries), and the focus comes back to the ellipsis when it
+// closes.
 Item {
     id: root
 
@@ -32,10 +35,24 @@ Item {
         menu.addAction(remove);
     }
 
+    function open() {
+        rebuild();
+        menu.popup(root, 0, root.height);
+    }
+
     implicitWidth: icon.implicitWidth
     implicitHeight: icon.implicitHeight
+    activeFocusOnTab: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "More actions"
+    Accessible.onPressAction: open()
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true;
+            root.open();
+        }
+    }
 
     HeaderIconLabel {
         id: icon
@@ -48,6 +65,11 @@ Item {
         }
     }
 
+    FocusRing {
+        shown: root.activeFocus
+        controlRadius: 9
+    }
+
     HoverHandler {
         id: pointer
     }
@@ -58,10 +80,7 @@ Item {
     }
 
     TapHandler {
-        onTapped: {
-            root.rebuild();
-            menu.popup(root, 0, root.height);
-        }
+        onTapped: root.open()
     }
 
     Component {

@@ -9,7 +9,10 @@ import Kestova
 // playback is paused), `Inline` (the bar always shown), `Minimal` (a play
 // button alone) or `None`. The bar has play/pause, a scrubber, the times and
 // full screen. The view shows `controller`'s player; giving it another
-// controller moves the picture, the same one changes nothing.
+// controller moves the picture, the same one changes nothing. The view is a
+// stop of the keyboard's Tab (Space or Return plays and pauses); while the
+// keys are in it or in its bar, the bar shows, so that Tab goes on through
+// its controls.
 Item {
     id: view
 
@@ -31,8 +34,14 @@ Item {
 
     readonly property QtObject player: controller ? controller.player : null
     readonly property bool playing: player !== null && player.playbackState === MediaPlayer.PlayingState
+    // The keyboard is on the view (not given by a click) or on its bar.
+    readonly property bool keysInside: (activeFocus && !focusClicked) || playPauseButton.visualFocus
+        || scrubber.visualFocus || fullScreenButton.visualFocus
     readonly property bool barShown: controls === PlayerView.Inline
-        || (controls === PlayerView.Floating && (pointer.containsMouse || !playing || scrubber.pressed))
+        || (controls === PlayerView.Floating && (pointer.containsMouse || !playing || scrubber.pressed || keysInside))
+    // The view's focus came from a click on the picture (for Space), not
+    // from the keyboard.
+    property bool focusClicked: false
     // The controller whose player draws into this view.
     property PlayerController shown: null
 
@@ -61,6 +70,10 @@ Item {
     Accessible.role: Accessible.Animation
     Accessible.name: "Video player"
     Keys.onSpacePressed: togglePlayback()
+    Keys.onReturnPressed: togglePlayback()
+    Keys.onEnterPressed: togglePlayback()
+    onActiveFocusChanged: if (!activeFocus)
+        focusClicked = false
 
     onControllerChanged: show(controller)
     Component.onCompleted: show(controller)
@@ -109,7 +122,10 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton
-            onClicked: view.forceActiveFocus()
+            onClicked: {
+                view.focusClicked = true;
+                view.forceActiveFocus();
+            }
             onDoubleClicked: view.fullScreen = !view.fullScreen
         }
 
@@ -158,10 +174,9 @@ Item {
                 anchors.rightMargin: 6
                 spacing: 8
 
-                AbstractButton {
+                BarButton {
+                    id: playPauseButton
                     objectName: "playPauseButton"
-                    width: 28
-                    height: parent.height
                     Accessible.name: view.playing ? "Pause" : "Play"
                     onClicked: view.togglePlayback()
                     contentItem: PlaybackGlyph {
@@ -192,6 +207,8 @@ Item {
                     to: view.player ? Math.max(view.player.duration, 1) : 1
                     value: view.player ? view.player.position : 0
                     enabled: view.player !== null && view.player.seekable
+                    // The arrows step five seconds.
+                    stepSize: 5000
                     Accessible.name: "Position"
                     onMoved: view.player.position = value
 
@@ -217,15 +234,18 @@ Item {
                         height: 12
                         radius: 6
                         color: scrubber.pressed ? Brand.gold2 : Brand.text
+
+                        FocusRing {
+                            shown: scrubber.visualFocus
+                            controlRadius: 6
+                        }
                     }
                 }
 
-                AbstractButton {
+                BarButton {
                     id: fullScreenButton
 
                     objectName: "fullScreenButton"
-                    width: 28
-                    height: parent.height
                     Accessible.name: view.fullScreen ? "Exit Full Screen" : "Full Screen"
                     onClicked: view.fullScreen = !view.fullScreen
                     contentItem: Image {
@@ -238,6 +258,12 @@ Item {
                 }
             }
         }
+    }
+
+    // The view's own ring: outside the picture, so never over it.
+    FocusRing {
+        shown: view.activeFocus && !view.focusClicked
+        controlRadius: 12
     }
 
     // Full screen: a window made only while it is shown; the stage above
@@ -256,6 +282,23 @@ Item {
             Shortcut {
                 sequence: "Escape"
                 onActivated: view.fullScreen = false
+            }
+        }
+    }
+
+    // A button of the bar: Space or Return presses it.
+    component BarButton: AbstractButton {
+        id: barButton
+
+        width: 28
+        height: parent.height
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        background: Item {
+            FocusRing {
+                shown: barButton.visualFocus
+                controlRadius: 6
+                offset: -1
             }
         }
     }

@@ -182,12 +182,19 @@ ColumnLayout {
                         implicitHeight: 18
                         flat: true
                         padding: 0
-                        background: null
+                        background: Item {
+                            FocusRing {
+                                shown: copyRoom.visualFocus
+                                controlRadius: 4
+                            }
+                        }
                         HoverHelp {
                             shown: copyRoom.hovered
                             text: "Copy room code"
                         }
                         Accessible.name: "Copy room code"
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         contentItem: Image {
                             source: root.detail.roomCopied ? "image://symbol/checkmark/gold"
                                                            : "image://symbol/doc.on.doc/faint"

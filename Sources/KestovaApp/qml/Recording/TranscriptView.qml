@@ -161,7 +161,7 @@ ColumnLayout {
         radius: 10
         color: Brand.bg2
         border.width: 1
-        border.color: Brand.line2
+        border.color: searchField.activeFocus ? Brand.tint(Brand.gold, 0.7) : Brand.line2
 
         RowLayout {
             id: searchRow
@@ -177,6 +177,7 @@ ColumnLayout {
                 sourceSize: Qt.size(15, 15)
             }
             TextField {
+                id: searchField
                 objectName: "search"
                 Layout.fillWidth: true
                 placeholderText: "Search the transcript"
@@ -191,17 +192,29 @@ ColumnLayout {
                 Accessible.name: "Search transcript"
             }
             Button {
+                id: clearSearch
                 objectName: "clearSearch"
                 visible: root.transcript.query !== ""
                 flat: true
                 padding: 0
-                background: null
+                background: Item {
+                    FocusRing {
+                        shown: clearSearch.visualFocus
+                        controlRadius: 7
+                    }
+                }
                 Accessible.name: "Clear search"
                 contentItem: Image {
                     source: "image://symbol/xmark.circle.fill/faint"
                     sourceSize: Qt.size(14, 14)
                 }
-                onClicked: root.transcript.clearQuery()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                // The field takes the keys again: the button goes.
+                onClicked: {
+                    root.transcript.clearQuery();
+                    searchField.forceActiveFocus();
+                }
             }
             Text {
                 objectName: "matches"

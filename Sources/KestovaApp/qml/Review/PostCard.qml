@@ -405,9 +405,12 @@ Rectangle {
                         background: Rectangle {
                             radius: height / 2
                             color: chip.modelData.on ? Brand.goldSoft : Brand.bg
-                            border.width: chip.visualFocus ? 1 : 0
-                            border.color: Brand.gold
                             opacity: chip.enabled ? 1 : 0.5
+
+                            FocusRing {
+                                shown: chip.visualFocus
+                                controlRadius: chip.height / 2
+                            }
                         }
                     }
                 }

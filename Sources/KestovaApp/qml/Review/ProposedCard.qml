@@ -71,15 +71,9 @@ FocusScope {
                         color: tick.checked ? Brand.gold : Brand.bg2
                         border.width: 1
                         border.color: tick.checked ? Brand.gold : Brand.line2
-                        Rectangle {
-                            objectName: "focusRing"
-                            visible: tick.visualFocus
-                            anchors.fill: parent
-                            anchors.margins: -3
-                            radius: 7
-                            color: "transparent"
-                            border.width: 2
-                            border.color: Brand.text
+                        FocusRing {
+                            shown: tick.visualFocus
+                            controlRadius: 5
                         }
                         Image {
                             anchors.centerIn: parent
@@ -167,11 +161,11 @@ FocusScope {
                                     sourceSize: Qt.size(13, 13)
                                 }
                             }
-                            background: Rectangle {
-                                radius: 6
-                                color: "transparent"
-                                border.width: trash.visualFocus ? 2 : 0
-                                border.color: Brand.gold
+                            background: Item {
+                                FocusRing {
+                                    shown: trash.visualFocus
+                                    controlRadius: 6
+                                }
                             }
                         }
                     }
@@ -266,11 +260,11 @@ FocusScope {
                     Accessible.name: root.card.optionsOpen ? "Hide options" : "Show options"
                     onClicked: root.proposals.setOptionsOpen(root.row, !root.card.optionsOpen)
                     Keys.onReturnPressed: clicked()
-                    background: Rectangle {
-                        color: "transparent"
-                        radius: 4
-                        border.width: disclosure.visualFocus ? 2 : 0
-                        border.color: Brand.gold
+                    background: Item {
+                        FocusRing {
+                            shown: disclosure.visualFocus
+                            controlRadius: 4
+                        }
                     }
                     contentItem: Row {
                         spacing: 6
@@ -365,8 +359,13 @@ FocusScope {
                             background: Rectangle {
                                 radius: height / 2
                                 color: Brand.goldSoft
-                                border.width: templateChip.visualFocus ? 2 : 1
-                                border.color: templateChip.visualFocus ? Brand.gold : Brand.line2
+                                border.width: 1
+                                border.color: Brand.line2
+
+                                FocusRing {
+                                    shown: templateChip.visualFocus
+                                    controlRadius: templateChip.height / 2
+                                }
                             }
                         }
                     }

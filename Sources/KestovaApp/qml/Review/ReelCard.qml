@@ -90,8 +90,13 @@ FocusScope {
         background: Rectangle {
             radius: height / 2
             color: "transparent"
-            border.width: capsule.visualFocus ? 2 : 1
-            border.color: capsule.visualFocus ? Brand.gold : Brand.line2
+            border.width: 1
+            border.color: Brand.line2
+
+            FocusRing {
+                shown: capsule.visualFocus
+                controlRadius: capsule.height / 2
+            }
         }
     }
 
@@ -180,8 +185,12 @@ FocusScope {
                     anchors.fill: parent
                     radius: 12
                     color: "transparent"
-                    border.width: poster.visualFocus ? 2 : 1
-                    border.color: poster.visualFocus || poster.hovered ? Brand.tint(Brand.gold, 0.6) : Brand.line
+                    border.width: 1
+                    border.color: poster.hovered ? Brand.tint(Brand.gold, 0.6) : Brand.line
+                }
+                FocusRing {
+                    shown: poster.visualFocus
+                    controlRadius: 12
                 }
             }
         }

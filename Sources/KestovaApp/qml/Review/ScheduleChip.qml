@@ -7,6 +7,8 @@ import Kestova
 PlainButton {
     id: chip
 
+    objectName: "schedule"
+
     property ScheduleChipModel model: ScheduleChipModel {
     }
 
@@ -19,6 +21,13 @@ PlainButton {
     help: "Buffer drafts, scheduled posts, Schedule drafts"
     onClicked: chip.open()
     Accessible.name: "Schedule, " + chip.model.line
+
+    // Inside the chip, which runs across the whole rail.
+    FocusRing {
+        shown: chip.visualFocus
+        controlRadius: 12
+        offset: -4
+    }
 
     RowLayout {
         id: row

@@ -4,11 +4,13 @@ import Kestova
 
 // The last step of the wizard: what the program now does, what is in place
 // (and the brand profile, where it still waits), and the two ways out,
-// which both finish the wizard first.
+// which both finish the wizard first. "Open Kestova" is the page's default
+// button (the wizard's Return presses it).
 ColumnLayout {
     id: completeStep
 
     property bool inSettings: false
+    readonly property Item defaultButton: openKestova
 
     spacing: 20
 
@@ -48,6 +50,7 @@ ColumnLayout {
         spacing: 12
 
         GoldButton {
+            id: openKestova
             objectName: "openKestova"
             text: "Open Kestova"
             onClicked: {

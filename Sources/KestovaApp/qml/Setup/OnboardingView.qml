@@ -28,6 +28,17 @@ FocusScope {
         enabled: view.activeFocus && continueButton.visible && continueButton.enabled
         onActivated: App.onboarding.advance()
     }
+    // The last page has no Continue but a default button of its own: Return
+    // presses it from wherever the focus is that doesn't take Return (a
+    // focused button presses itself).
+    readonly property Item pageDefault: page.view && page.view.defaultButton ? page.view.defaultButton : null
+    function pressPageDefault(event) {
+        event.accepted = !continueButton.visible && pageDefault !== null && pageDefault.enabled;
+        if (event.accepted)
+            pageDefault.clicked();
+    }
+    Keys.onReturnPressed: event => pressPageDefault(event)
+    Keys.onEnterPressed: event => pressPageDefault(event)
 
     Rectangle {
         anchors.fill: parent

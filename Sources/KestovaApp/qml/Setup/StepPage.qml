@@ -25,6 +25,12 @@ ScrollView {
     // The brand's own bar at the page's edge, in place of the style's.
     ScrollBar.vertical.policy: ScrollBar.AlwaysOff
 
+    // The keys reach every control of a long page.
+    FocusInView {
+        parent: scroller
+        flickable: scroller.contentItem
+    }
+
     BrandScrollBar {
         objectName: "pageScrollBar"
         parent: scroller

@@ -16,9 +16,10 @@ Sheet {
     objectName: "importSheet"
     padding: 24
     contentWidth: 460
-    // The keys start at "Choose file…", or at the box once there are files.
+    // The keys start at "Choose file…", or at the box once there are files,
+    // which shows its ring as if Tab had brought them there.
     function focusFirst() {
-        (hasFiles ? consent : choose).forceActiveFocus();
+        (hasFiles ? consent : choose).forceActiveFocus(Qt.TabFocusReason);
     }
     onOpened: focusFirst()
     onHasFilesChanged: if (opened) focusFirst()

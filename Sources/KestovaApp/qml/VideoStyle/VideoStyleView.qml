@@ -255,9 +255,11 @@ ColumnLayout {
                                         fillMode: Image.Pad
                                         source: "image://symbol/pencil/" + (pencil.hovered ? Brand.text : Brand.faint)
                                     }
-                                    background: Rectangle {
-                                        radius: 6
-                                        color: pencil.visualFocus ? Brand.goldSoft : "transparent"
+                                    background: Item {
+                                        FocusRing {
+                                            shown: pencil.visualFocus
+                                            controlRadius: 6
+                                        }
                                     }
                                 }
                             }

@@ -61,6 +61,8 @@ Rectangle {
             color: Brand.line
         }
 
+        // Tab goes on from the header and the tab strip into the tab's
+        // content, which scrolls to the control it reaches.
         ScrollView {
             id: scroll
             objectName: "scroll"
@@ -83,6 +85,10 @@ Rectangle {
                 }
             }
         }
+    }
+
+    FocusInView {
+        flickable: scroll.contentItem
     }
 
     // A clip preview started in "Content" moves to "Source call" with a
@@ -137,7 +143,8 @@ Rectangle {
         }
     }
 
-    // The re-discover confirmation; Escape cancels.
+    // The re-discover confirmation; Escape cancels, Return confirms (a
+    // focused button presses itself).
     Sheet {
         objectName: "confirmReprocess"
         shown: pane.detail.confirmReprocess
@@ -147,6 +154,9 @@ Rectangle {
         ColumnLayout {
             width: 440
             spacing: 14
+            focus: true
+            Keys.onReturnPressed: pane.detail.rediscover()
+            Keys.onEnterPressed: pane.detail.rediscover()
 
             BrandText {
                 Layout.fillWidth: true

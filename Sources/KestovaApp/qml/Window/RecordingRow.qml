@@ -3,7 +3,8 @@ import Kestova
 
 // One recording of the rail: its still, title (with a spinner while work
 // runs on it), length and size, what automatic discovery says, and its
-// status pill, under the facts when they don't fit beside them.
+// status pill, under the facts when they don't fit beside them. While the
+// list has the keyboard focus its current row is ringed.
 Rectangle {
     id: row
 
@@ -17,12 +18,20 @@ Rectangle {
     property bool pillDot: false
     property bool discovering: false
     property string ready
+    property bool focused: false
 
     implicitHeight: content.implicitHeight + 16
     radius: 10
     color: selected ? Brand.goldSoft : "transparent"
     Accessible.role: Accessible.ListItem
     Accessible.selected: selected
+
+    // Inside the row: the first and last rows touch the list's clipped edges.
+    FocusRing {
+        shown: row.focused
+        controlRadius: row.radius
+        offset: 0
+    }
 
     Row {
         id: content

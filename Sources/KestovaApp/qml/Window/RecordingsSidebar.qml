@@ -7,7 +7,8 @@ import Kestova
 // Backspace asks to delete, a secondary click or the Menu key opens the
 // recording's menu, files dropped on it go to the import sheet), the
 // schedule chip and the footer with the recorder's state and the settings
-// menu. Tab goes search → list → settings menu.
+// menu. Tab reaches every control in that order, from the refresh button to
+// the settings menu's gear, and then goes on to the recording's pane.
 Rectangle {
     id: rail
 
@@ -33,11 +34,11 @@ Rectangle {
 
         implicitWidth: side + 10
         implicitHeight: side + 10
+        activeFocusOnTab: true
 
-        Rectangle {
-            anchors.fill: parent
-            radius: 6
-            color: symbolButton.visualFocus ? Brand.goldSoft : "transparent"
+        FocusRing {
+            shown: symbolButton.visualFocus
+            controlRadius: 6
         }
         Image {
             anchors.fill: parent
@@ -109,7 +110,6 @@ Rectangle {
                     font.pixelSize: 14
                     text: rail.recordings.query
                     onTextEdited: rail.recordings.query = text
-                    KeyNavigation.tab: list
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Search recordings"
 
@@ -131,7 +131,11 @@ Rectangle {
                     symbol: "xmark.circle.fill"
                     side: 12
                     Accessible.name: "Clear search"
-                    onClicked: rail.recordings.query = ""
+                    // The field takes the keys again: the button goes.
+                    onClicked: {
+                        rail.recordings.query = "";
+                        search.forceActiveFocus();
+                    }
                 }
             }
         }
@@ -185,8 +189,6 @@ Rectangle {
             // the scroll are made in slices between frames, and at start each
             // slice is one more frame after the window has settled.
             cacheBuffer: 0
-            KeyNavigation.tab: settingsButton
-            KeyNavigation.backtab: search
             onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
 
             Keys.onPressed: event => {
@@ -240,6 +242,7 @@ Rectangle {
                 objectName: "row" + index
                 x: 10
                 width: list.width - 20
+                focused: ListView.isCurrentItem && list.activeFocus
                 Accessible.name: accessibleLabel
 
                 MouseArea {
@@ -382,9 +385,6 @@ Rectangle {
                 symbol: "gearshape"
                 side: 14
                 help: "Settings"
-                activeFocusOnTab: true
-                KeyNavigation.tab: search
-                KeyNavigation.backtab: list
                 onClicked: rail.openSettingsMenu()
             }
         }

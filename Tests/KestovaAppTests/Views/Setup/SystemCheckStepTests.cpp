@@ -238,6 +238,7 @@ Flickable {
         QTest::keyClick(&view.window(), Qt::Key_Tab);
     ASSERT_TRUE(button->hasActiveFocus());
     EXPECT_TRUE(button->property("visualFocus").toBool());
+    EXPECT_TRUE(QmlView::findIn(button, QStringLiteral("focusRing"))->isVisible());
     view.expectNoWarnings();
 }
 

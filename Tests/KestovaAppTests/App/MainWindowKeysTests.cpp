@@ -1,0 +1,260 @@
+// The main window as the program composes it (its context and the window
+// the shell loads) on an X server (Xvfb), walked with the keyboard alone,
+// the keys sent through the X server (xdotool): run by the
+// "MainWindowKeysOnXvfb" test; skipped elsewhere.
+
+#include "App/AppContext.h"
+#include "App/FinishedWizard.h"
+#include "Library/MediaFixtures.h"
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/Workspace.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "Updates/FakeUpdateEngine.h"
+#include "WaitFor.h"
+#include "XKeys.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const QString stem = QStringLiteral("2026-03-05_0900");
+// What the window says of what this test does not give it: a sound server,
+// and the still of a reel that is drawn before its poster is made.
+const QStringList aroundTheWindow = {
+    QStringLiteral("PulseAudioService: pa_context_connect() failed"),
+    QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Review/ReelCard.qml:132:17: "
+                   "QML QQuickImage: Failed to get image from provider: "
+                   "image://reelposter/")};
+
+class MainWindowKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "needs an X server and xdotool";
+        finishWizard();
+    }
+
+    // A call that has everything the pane can show: its video with a room
+    // code, a rendered reel, a clip still to render, a post and a
+    // transcript.
+    void addCall()
+    {
+        const QString folder = Workspace::recordingsDir();
+        ASSERT_TRUE(MediaFixtures::video(folder + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 6));
+        const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+        writeFile(folder + u'/' + stem + QStringLiteral(".json"),
+                  QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","roomCode":"qpx-drum-tok","callName":"Weekly"})")
+                      .arg(started.toString(Qt::ISODate), started.addSecs(6).toString(Qt::ISODate))
+                      .toUtf8());
+        const QString job = Workspace::root() + QStringLiteral("/jobs/") + stem;
+        writeFile(job + QStringLiteral("/shortlist.json"), R"({"clips":[{"id":"a","title":"Pricing","start":1,"end":3},
+            {"id":"b","title":"Hooks","start":3,"end":5,"recommended":true}]})");
+        writeFile(job + QStringLiteral("/posts.json"),
+                  QStringLiteral(R"({"version":1,"stem":"%1","posts":[{"id":"p1","hook":"Price it","body":"b"}]})")
+                      .arg(stem)
+                      .toUtf8());
+        writeFile(job + QStringLiteral("/call_ts.txt"), "[0:00|0] Hello and welcome.\n[0:02|2] Pricing fails.\n");
+        ASSERT_TRUE(MediaFixtures::video(
+            Workspace::root() + QStringLiteral("/output/") + stem + QStringLiteral("/A_pricing.mp4"), 180, 320, 2));
+    }
+
+    // The program's context and its main window at 1400 × 900, shown, with
+    // the keyboard, once the pane has its reel, its clip and its post.
+    void showWindow()
+    {
+        context =
+            std::make_unique<AppContext>(false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
+                                         std::make_shared<FakeUpdateEngine>(
+                                             Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate}));
+        QQmlComponent component(&view.engine());
+        component.setData("import Kestova\nMain {}\n", QUrl());
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->resize(1400, 900);
+        ASSERT_NO_FATAL_FAILURE(XKeys::show(window.get()));
+        ASSERT_TRUE(waitFor([&] {
+            return find(QStringLiteral("review-approve")) && find(QStringLiteral("renderSelected")) &&
+                   find(QStringLiteral("approve"));
+        })) << "the pane with its reel, clip and post";
+    }
+
+    QQuickItem *find(const QString &name) const { return QmlView::findIn(window->contentItem(), name); }
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    static QString nameOf(const QQuickItem *item)
+    {
+        if (!item)
+            return QStringLiteral("(none)");
+        return item->objectName().isEmpty() ? QString::fromUtf8(item->metaObject()->className()) : item->objectName();
+    }
+
+    // One key, then the focus wherever it went.
+    QQuickItem *press(const QString &key)
+    {
+        QQuickItem *before = focused();
+        XKeys::key(key);
+        waitFor([&] { return focused() != before; }, 5000);
+        return focused();
+    }
+
+    // What shows that `item` has the keyboard: a field its caret, every
+    // other control the design system's ring, which lies in the window.
+    ::testing::AssertionResult marked(QQuickItem *item) const
+    {
+        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+            return ::testing::AssertionSuccess();
+        for (QQuickItem *ring : QmlView::findAllIn(item, QStringLiteral("focusRing"))) {
+            if (!ring->isVisible())
+                continue;
+            const QRectF at = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+            if (QRectF(0, 0, window->width(), window->height()).contains(at))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << nameOf(item).toStdString() << "'s ring lies outside the window";
+        }
+        return ::testing::AssertionFailure() << nameOf(item).toStdString() << " shows no ring";
+    }
+
+    // Presses `key` until the focus is back on `until`; every stop's name.
+    // The window's picture is saved at the stops named in `pictures`.
+    QStringList walk(const QString &key, QQuickItem *until, const QStringList &pictures = {})
+    {
+        QStringList stops;
+        for (int i = 0; i < 80; ++i) {
+            QQuickItem *now = press(key);
+            if (now == until || !now)
+                break;
+            stops.append(nameOf(now));
+            EXPECT_TRUE(marked(now));
+            if (pictures.contains(stops.last()))
+                savePng(QStringLiteral("keys-") + stops.last());
+        }
+        return stops;
+    }
+
+    QString savePng(const QString &name)
+    {
+        const QString path = XKeys::savePng(window.get(), name);
+        std::cout << "window picture: " << path.toStdString() << '\n';
+        return path;
+    }
+
+    TempHome home;
+    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
+    std::unique_ptr<AppContext> context;
+    QmlView view;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+// From the search field Tab reaches every control of the window in reading
+// order (the rail, the pane's header, its tab strip, the tab's content) and
+// comes back round; Shift+Tab goes the same way backwards. Each stop shows
+// its ring, in view. The tab strip's arrows switch to the call, whose
+// player and transcript come next.
+TEST_F(MainWindowKeys, TabReachesEveryControlInReadingOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QQuickItem *search = find(QStringLiteral("search"));
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(XKeys::tabTo(search));
+
+    // The list's stop is its current row, which takes the keys for the list.
+    QStringList rail = {QStringLiteral("add"), QStringLiteral("row0"), QStringLiteral("schedule")};
+    if (QQuickItem *recorder = find(QStringLiteral("chipAction")); recorder && recorder->isVisible())
+        rail.append(QStringLiteral("chipAction"));
+    rail.append(QStringLiteral("settingsButton"));
+    const QStringList header = {QStringLiteral("rediscover"), QStringLiteral("discover"), QStringLiteral("more"),
+                                QStringLiteral("tabs")};
+    // The reel's card, its moment still to render (ticked, as recommended)
+    // and the post (whose Approve waits for Buffer), then round to the top.
+    QStringList content = {QStringLiteral("chip-all"),       QStringLiteral("chip-reels"),
+                           QStringLiteral("chip-posts"),     QStringLiteral("poster"),
+                           QStringLiteral("review-approve"), QStringLiteral("review-reject"),
+                           QStringLiteral("files"),          QStringLiteral("rerender")};
+    if (QQuickItem *looks = find(QStringLiteral("lookArrow")); looks && looks->isVisible())
+        content.append(QStringLiteral("lookArrow"));
+    content += {QStringLiteral("selectLink"), QStringLiteral("tick"),           QStringLiteral("trash"),
+                QStringLiteral("disclosure"), QStringLiteral("renderSelected"), QStringLiteral("edit"),
+                QStringLiteral("rewrite"),    QStringLiteral("image"),          QStringLiteral("reject"),
+                QStringLiteral("refresh")};
+    const QStringList forward =
+        walk(QStringLiteral("Tab"), search,
+             {QStringLiteral("recordingList"), QStringLiteral("settingsButton"), QStringLiteral("discover"),
+              QStringLiteral("tabs"), QStringLiteral("review-approve"), QStringLiteral("files"), QStringLiteral("tick"),
+              QStringLiteral("renderSelected"), QStringLiteral("edit")});
+    EXPECT_EQ(forward, rail + header + content);
+
+    QStringList backward = walk(QStringLiteral("shift+Tab"), search);
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+
+    // The tab strip: Left shows the call; Tab goes on to its player, the
+    // bar that the keys bring up, the room code and the transcript.
+    QQuickItem *tabs = find(QStringLiteral("tabs"));
+    ASSERT_TRUE(XKeys::tabTo(tabs));
+    XKeys::key(QStringLiteral("Left"));
+    ASSERT_TRUE(waitFor([&] { return tabs->property("selection").toString() == QStringLiteral("source"); }));
+    EXPECT_EQ(focused(), tabs);
+    QStringList source;
+    for (int i = 0; i < 8; ++i) {
+        QQuickItem *now = press(QStringLiteral("Tab"));
+        source.append(nameOf(now));
+        EXPECT_TRUE(marked(now));
+        if (i == 0)
+            savePng(QStringLiteral("keys-player"));
+    }
+    EXPECT_EQ(source,
+              QStringList({QStringLiteral("player"), QStringLiteral("playPauseButton"), QStringLiteral("scrubber"),
+                           QStringLiteral("fullScreenButton"), QStringLiteral("copyRoom"), QStringLiteral("copy"),
+                           QStringLiteral("search"), QStringLiteral("refresh")}));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// A menu or a sheet that closes gives the keyboard back to the control that
+// opened it: the rail's gear.
+TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto opensAndComesBack = [&](const QString &name, const QString &popup) {
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem *control = find(name);
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(XKeys::tabTo(control));
+        XKeys::key(QStringLiteral("Return"));
+        // The pane keeps more than one header while it changes: the open one.
+        QObject *opened = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QObject *candidate : window->findChildren<QObject *>(popup)) {
+                if (candidate->property("opened").toBool())
+                    opened = candidate;
+            }
+            return opened != nullptr;
+        }));
+        savePng(QStringLiteral("keys-") + popup);
+        EXPECT_NE(focused(), control);
+        XKeys::key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return !opened->property("visible").toBool(); }));
+        EXPECT_TRUE(waitFor([&] { return focused() == control; }, 5000)) << nameOf(focused()).toStdString();
+        EXPECT_TRUE(marked(control));
+    };
+    opensAndComesBack(QStringLiteral("settingsButton"), QStringLiteral("settingsMenu"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+} // namespace
