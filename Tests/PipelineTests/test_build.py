@@ -83,10 +83,16 @@ def gone(pid: int) -> bool:
         return True
 
 
-def long_job(workspace, tmp_path, seconds=12):
-    source = make_plain(tmp_path / "media" / "long.mp4", seconds, size="640x360")
-    make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
-    return source
+@pytest.fixture(scope="module")
+def long_source(tmp_path_factory):
+    """A 12 s source, made once: jobs link it and builds only read it."""
+    return make_plain(tmp_path_factory.mktemp("media") / "long.mp4", 12, size="640x360")
+
+
+def long_job(workspace, long_source, seconds=12):
+    """A job whose reel is the first `seconds` of the long source."""
+    make_job(workspace, long_source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
+    return long_source
 
 
 def custom_template(workspace: Path, number: int, **overrides) -> str:
@@ -178,8 +184,8 @@ def test_an_unexpected_error_is_one_failure_line(workspace, run_script, plain):
     assert "Traceback" in result.stderr  # kept for the log, never as the job's failure
 
 
-def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, tmp_path):
-    source = long_job(workspace, tmp_path)
+def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, long_source):
+    source = long_job(workspace, long_source)
     output = workspace / "output" / STEM
     process = start_build(run_script)
     _, children = encoding(process, output)
@@ -196,8 +202,8 @@ def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, r
 
 
 @pytest.mark.parametrize("stop", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP], ids=lambda s: s.name)
-def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, tmp_path, stop):
-    long_job(workspace, tmp_path)
+def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, long_source, stop):
+    long_job(workspace, long_source)
     output = workspace / "output" / STEM
     process = start_build(run_script)
     _, children = encoding(process, output)
@@ -209,8 +215,8 @@ def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, tmp
     assert left_in(output) == []
 
 
-def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspace, run_script, tmp_path):
-    source = long_job(workspace, tmp_path, seconds=8)
+def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspace, run_script, long_source):
+    source = long_job(workspace, long_source, seconds=8)
     output = workspace / "output" / STEM
     process = start_build(run_script)
     part, children = encoding(process, output)
@@ -224,8 +230,8 @@ def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspa
     assert left_in(output) == [f"{KEY}.mp4"]
 
 
-def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspace, run_script, tmp_path):
-    long_job(workspace, tmp_path, seconds=4)
+def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspace, run_script, long_source):
+    long_job(workspace, long_source, seconds=4)
     output = workspace / "output" / STEM
     first = start_build(run_script)
     part, renders = encoding(first, output)
