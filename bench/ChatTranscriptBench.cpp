@@ -84,13 +84,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Exits 1 when the long transcript's first frame costs more than 1.5
-    // times the short one's, or when it builds 40 bubbles or more.
-    const auto shortOne = reporter.medians.find("firstFrame/10");
-    const auto longOne = reporter.medians.find("firstFrame/1000");
-    if (shortOne != reporter.medians.end() && longOne != reporter.medians.end())
-        reporter.hold("first frame, 1,000 replies against 10 (medians)", longOne->second / shortOne->second, 1.5,
-                      "x");
-    if (const auto bubbles = reporter.counters.find("firstFrame/1000:bubbles"); bubbles != reporter.counters.end())
-        reporter.hold("bubbles built for 1,000 replies", bubbles->second, 39, "");
+    // times the short one's, or when it builds 40 bubbles or more (or when
+    // a case did not run).
+    const std::optional<double> shortOne = reporter.median("firstFrame/10");
+    const std::optional<double> longOne = reporter.median("firstFrame/1000");
+    if (shortOne && longOne)
+        reporter.hold("first frame, 1,000 replies against 10 (medians)", *longOne / *shortOne, 1.5, "x");
+    if (const std::optional<double> bubbles = reporter.counter("firstFrame/1000:bubbles"))
+        reporter.hold("bubbles built for 1,000 replies", *bubbles, 39, "");
     return reporter.verdict();
 }

@@ -2,13 +2,15 @@
 
 // Prints as Google Benchmark's console does and keeps what each run
 // measured, so that a bench can hold its figures to their goals and exit 1
-// when one is missed.
+// when one is missed, or when a goal's figure is missing because its case
+// did not run (left out by --benchmark_filter, say).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 class GoalReporter : public benchmark::ConsoleReporter
@@ -31,6 +33,12 @@ public:
         }
     }
 
+    // The median of a case's runs ("name[/args]") and a counter of its last
+    // run ("name[/args]:counter"); nothing, and a goal missed, when the case
+    // did not run.
+    std::optional<double> median(const std::string &name) { return found(medians, name); }
+    std::optional<double> counter(const std::string &name) { return found(counters, name); }
+
     // Prints the figure against its goal (at most `goal`); remembers a miss.
     void hold(const std::string &what, double figure, double goal, const char *unit)
     {
@@ -51,10 +59,18 @@ public:
         return missed || failed ? 1 : 0;
     }
 
+private:
+    std::optional<double> found(const std::map<std::string, double> &figures, const std::string &name)
+    {
+        if (const auto figure = figures.find(name); figure != figures.end())
+            return figure->second;
+        std::printf("%s: no figure, the case did not run: NOT REACHED\n", name.c_str());
+        missed = true;
+        return std::nullopt;
+    }
+
     std::map<std::string, double> medians;  // "name[/args]" → median real time, in the bench's unit
     std::map<std::string, double> counters; // "name[/args]:counter" → its value in the last run
-
-private:
     bool missed = false;
     bool failed = false;
 };

@@ -61,14 +61,14 @@ BENCHMARK(BM_ScanThousandRecordings)->Unit(benchmark::kMillisecond)->Repetitions
 
 } // namespace
 
-// Exits 1 when the median scan takes 100 ms or more.
+// Exits 1 when the median scan takes 100 ms or more, or did not run.
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (const auto found = reporter.medians.find("BM_ScanThousandRecordings"); found != reporter.medians.end())
-        reporter.hold("scan of 1,000 recordings, median", found->second, 100, "ms");
+    if (const std::optional<double> scan = reporter.median("BM_ScanThousandRecordings"))
+        reporter.hold("scan of 1,000 recordings, median", *scan, 100, "ms");
     return reporter.verdict();
 }

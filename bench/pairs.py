@@ -17,7 +17,9 @@ work on, a short warm-up of the same program). For each figure the
 ratios A/B are taken pair by pair; the report gives their median with the
 lowest and highest, the medians of both sides, and the load average before
 and after. With --goal, the program exits 1 when a median ratio misses its
-goal, so a benchmark that stops reaching its goal fails.
+goal, so a benchmark that stops reaching its goal fails; a goal that can't
+be judged (its figure missing from a run, or 0 on the baseline's side) fails
+as well.
 
 Also imported by the Python benchmarks: `measure`, `Pairs`, `report`.
 """
@@ -115,8 +117,9 @@ class Pairs:
 
 def report(pairs, goals=None, title=None, out=sys.stdout):
     """Prints the figures of the measured side against each baseline;
-    returns the goals missed. `goals` maps a figure, or (a figure, a
-    baseline's label), to the highest median ratio that reaches it."""
+    returns the goals missed, among them those that can't be judged.
+    `goals` maps a figure, or (a figure, a baseline's label), to the highest
+    median ratio that reaches it."""
     goals = goals or {}
     if title:
         print(title, file=out)
@@ -126,15 +129,29 @@ def report(pairs, goals=None, title=None, out=sys.stdout):
         label = pairs.labels[baseline]
         print(f"{len(pairs.figures[0])} interleaved pairs, {measured} / {label}; load average "
               f"{pairs.load_before[0]:.2f} before, {pairs.load_after[0]:.2f} after", file=out)
-        for name in pairs.names():
+        runs = pairs.figures[0] + pairs.figures[baseline]
+        present = [name for name in pairs.figures[0][0] if all(name in run for run in runs)]
+        wanted = {key if isinstance(key, str) else key[0]
+                  for key in goals if isinstance(key, str) or key[1] == label}
+        for name in sorted(wanted - set(present)):
+            lacking = sum(name not in run for run in runs)
+            print(f"  {name:<14} goal <= {goals.get((name, label), goals.get(name)):g}: NOT JUDGED, the figure "
+                  f"is missing from {lacking} of {len(runs)} runs", file=out)
+            missed.append((name, label))
+        for name in present:
             a = [run[name] for run in pairs.figures[0]]
             b = [run[name] for run in pairs.figures[baseline]]
+            goal = goals.get((name, label), goals.get(name))
+            if goal is not None and any(value <= 0 for value in b):
+                print(f"  {name:<14} {measured} {a}, {label} {b}  goal <= {goal:g}: NOT JUDGED, the figure is 0 "
+                      f"on the baseline's side", file=out)
+                missed.append((name, label))
+                continue
             ratios = pairs.ratios(name, baseline)
             if not ratios:  # a count that is 0 on the baseline's side
                 print(f"  {name:<14} {measured} {a}, {label} {b}", file=out)
                 continue
             median = statistics.median(ratios)
-            goal = goals.get((name, label), goals.get(name))
             verdict = ""
             if goal is not None:
                 reached = median <= goal

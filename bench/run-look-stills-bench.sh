@@ -35,7 +35,9 @@ cmake --build "$build" --target LookStillsBench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-exec /usr/bin/python3 - "$tool" "$bundle" "$work" "$pairs" <<'PYTHON'
+# Not exec'd: the shell stays to remove the scratch folder (the EXIT trap),
+# and exits with Python's status.
+/usr/bin/python3 - "$tool" "$bundle" "$work" "$pairs" <<'PYTHON'
 import json, os, resource, shutil, statistics, subprocess, sys, time
 from pathlib import Path
 

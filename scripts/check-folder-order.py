@@ -2,10 +2,17 @@
 """Checks that the content program's folders use each other in one direction.
 
 Reads the "May use" line of every folder in Sources/KestovaApp/README.md and
-every `#include "Folder/..."` line of the C++ files below it, and fails,
-naming file, line and folder, when a file includes a folder (or a file of
-one) that its own folder's line does not allow. A line allows whole folders
-("State/") and single files ("App/Model.h"); "every folder" allows all.
+every `#include "..."` line of the C++ files below it, and fails, naming
+file, line and folder, when a file includes a folder (or a file of one) that
+its own folder's line does not allow. A line allows whole folders ("State/")
+and single files ("App/Model.h"); "every folder" allows all.
+
+An include is judged by the file it reaches, found as the compiler finds it:
+beside the including file, then from the source folder; a bare name
+("OnboardingRailModel.h") that neither holds is the file of that name in
+whichever folder has it, as the build puts folders of the tree on the
+include path. So a file of another folder is judged the same however its
+include is written.
 
 A folder's folders may have lines of their own ("- `Views/Setup/`: ...",
 also as an indented item): such a folder may use what its parent's line
@@ -17,13 +24,14 @@ Usage: check-folder-order.py [SOURCE_FOLDER]   (default: Sources/KestovaApp)
 Exit status 0 when every include is allowed, 1 otherwise.
 """
 
+import os
 import pathlib
 import re
 import sys
 
 # "- `Net/`: what it holds. May use State/."   "  - `Views/Setup/`: ..."
 LINE = re.compile(r"^\s*- `(?P<folder>[A-Za-z]+(?:/[A-Za-z]+)*)/`:(?P<text>.*)$")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"(?P<path>[A-Za-z]+/[^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*"(?P<path>[^"]+)"')
 # "State/," allows a folder, "Views/Brand/" a folder's folder, "App/Model.h"
 # one file; "App/'s Model" is words.
 TOKEN = re.compile(
@@ -152,13 +160,31 @@ def cycles(folders):
     return problems
 
 
+def resolve(root, including, written, by_name):
+    """The files below `root` (as paths relative to it) that `#include
+    "written"` in the file `including` (relative too) reaches: the file
+    beside it, else the one from `root`, else, for a bare name, every file of
+    that name in the tree. Nothing for a file outside the tree (a core's), and
+    the path as written when it names no file, so that an include of a file
+    not yet there is judged by its folder still."""
+    for base in (including.parent, pathlib.PurePosixPath()):
+        candidate = pathlib.PurePosixPath(os.path.normpath((base / written).as_posix()))
+        if not candidate.as_posix().startswith("../") and (root / candidate).is_file():
+            return [candidate.as_posix()]
+    if "/" not in written:
+        return by_name.get(written, [])
+    return [written]
+
+
 def check(root):
     root = pathlib.Path(root)
     rules, problems = read_rules(root / "README.md")
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in SOURCES or not path.is_file():
-            continue
-        relative = path.relative_to(root)
+    files = [path for path in sorted(root.rglob("*")) if path.suffix in SOURCES and path.is_file()]
+    by_name = {}
+    for path in files:
+        by_name.setdefault(path.name, []).append(path.relative_to(root).as_posix())
+    for path in files:
+        relative = pathlib.PurePosixPath(path.relative_to(root).as_posix())
         folder = rules.owner(relative.as_posix())
         # A file outside every line, or in a folder of a folder whose
         # folders have lines but not this one.
@@ -170,13 +196,11 @@ def check(root):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            used = rules.owner(match["path"])
-            if used is None:
-                continue
-            if not rules.allows(folder, used, match["path"]):
-                problems.append(
-                    f"{relative}:{number}: {folder}/ may not use {used}/ " f"(#include \"{match['path']}\")"
-                )
+            for reached in resolve(root, relative, match["path"], by_name):
+                used = rules.owner(reached)
+                if used is not None and not rules.allows(folder, used, reached):
+                    shown = match["path"] if reached == match["path"] else f"{match['path']}\", that is \"{reached}"
+                    problems.append(f"{relative}:{number}: {folder}/ may not use {used}/ (#include \"{shown}\")")
     return problems
 
 

@@ -54,7 +54,10 @@ GOOD = {
     "Ledger/Store.cpp": '#include "Net/Client.h"\n#include <QFile>\n',
     "Views/Brand/Pill.cpp": '#include "Views/Brand/Pill.h"\n#include "State/AppState.h"\n',
     "Views/Shared/Rules.h": '#include "Views/Brand/Pill.h"\n',
-    "Views/Pane/Pane.cpp": '#include "App/Model.h"\n#include "Ledger/Store.h"\n#include "Views/Shared/Rules.h"\n',
+    # A file beside it and a core's file by their bare names.
+    "Views/Pane/Pane.h": '#pragma once\n#include "Graphemes.h"\n',
+    "Views/Pane/Pane.cpp": '#include "Pane.h"\n#include "App/Model.h"\n#include "Ledger/Store.h"\n'
+                           '#include "Views/Shared/Rules.h"\n',
     "Views/Sheet/Sheet.h": '#include "Views/Shared/Rules.h"\n#include "Views/Brand/Pill.h"\n',
     "Views/Window/Window.h": '#include "Views/Pane/Pane.h"\n#include "Views/Sheet/Sheet.h"\n#include "Net/Client.h"\n',
     "App/Model.cpp": '#include "Views/Window/Window.h"\n#include "Views/Pane/Pane.h"\n#include "Ledger/Store.h"\n',
@@ -88,6 +91,13 @@ def test_a_tree_that_keeps_its_lines_passes(tmp_path):
         ("Views/Entry.cpp", '#include "Views/Pane/Pane.h"\n', "Views/Entry.cpp:1: Views/ may not use Views/Pane/"),
         # Lower folders may not reach into a folder of Views/ either.
         ("Net/Client.cpp", '#include "Views/Brand/Pill.h"\n', "Net/Client.cpp:1: Net/ may not use Views/Brand/"),
+        # Another folder's file by its bare name (the build puts the folders
+        # of Views/ on the include path) or by a path from the file's own
+        # folder is judged by the folder that holds it.
+        ("Views/Sheet/Sheet.h", '#include "Pane.h"\n',
+         'Views/Sheet/Sheet.h:1: Views/Sheet/ may not use Views/Pane/ (#include "Pane.h", that is "Views/Pane/Pane.h")'),
+        ("Net/Client.cpp", '#include "Rules.h"\n', "Net/Client.cpp:1: Net/ may not use Views/Shared/"),
+        ("Views/Sheet/Sheet.h", '#include "../Pane/Pane.h"\n', "Views/Sheet/Sheet.h:1: Views/Sheet/ may not use Views/Pane/"),
     ],
 )
 def test_a_back_include_is_named_by_file_line_and_folder(tmp_path, name, text, expected):

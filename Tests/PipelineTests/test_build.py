@@ -33,9 +33,10 @@ def modules(workspace):
     return pipeline_modules(workspace)
 
 
-@pytest.fixture
-def plain(tmp_path):
-    return make_plain(tmp_path / "media" / "plain.mp4", 6)
+@pytest.fixture(scope="module")
+def plain(tmp_path_factory):
+    """A 6 s source, made once: jobs link it and builds only read it."""
+    return make_plain(tmp_path_factory.mktemp("media") / "plain.mp4", 6)
 
 
 def build(run_script, clip_id="a", stem=STEM, job=None, out=None, env=None):
@@ -84,10 +85,16 @@ def gone(pid: int) -> bool:
         return True
 
 
-def long_job(workspace, tmp_path, seconds=12):
-    source = make_plain(tmp_path / "media" / "long.mp4", seconds, size="640x360")
-    make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
-    return source
+@pytest.fixture(scope="module")
+def long_source(tmp_path_factory):
+    """A 12 s source, made once: jobs link it and builds only read it."""
+    return make_plain(tmp_path_factory.mktemp("media") / "long.mp4", 12, size="640x360")
+
+
+def long_job(workspace, long_source, seconds=12):
+    """A job whose reel is the first `seconds` of the long source."""
+    make_job(workspace, long_source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
+    return long_source
 
 
 def custom_template(workspace: Path, number: int, **overrides) -> str:
@@ -179,8 +186,8 @@ def test_an_unexpected_error_is_one_failure_line(workspace, run_script, plain):
     assert "Traceback" in result.stderr  # kept for the log, never as the job's failure
 
 
-def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, tmp_path):
-    source = long_job(workspace, tmp_path, seconds=40)
+def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, run_script, long_source):
+    source = long_job(workspace, long_source)
     output = workspace / "output" / STEM
     process = start_build(run_script)
     _, children = encoding(process, output)
@@ -197,8 +204,8 @@ def test_a_killed_encode_leaves_no_reel_and_the_next_build_succeeds(workspace, r
 
 
 @pytest.mark.parametrize("stop", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP], ids=lambda s: s.name)
-def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, tmp_path, stop):
-    long_job(workspace, tmp_path)
+def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, long_source, stop):
+    long_job(workspace, long_source)
     output = workspace / "output" / STEM
     process = start_build(run_script)
     _, children = encoding(process, output)
@@ -210,8 +217,8 @@ def test_a_stopped_build_stops_its_ffmpeg_and_says_so(workspace, run_script, tmp
     assert left_in(output) == []
 
 
-def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspace, run_script, tmp_path):
-    long_job(workspace, tmp_path, seconds=8)
+def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspace, run_script, long_source):
+    source = long_job(workspace, long_source, seconds=8)
     output = workspace / "output" / STEM
     process = start_build(run_script)
     part, children = encoding(process, output)
@@ -220,31 +227,39 @@ def test_a_killed_build_takes_its_ffmpeg_along_and_a_new_build_cleans_up(workspa
     assert waited(lambda: all(gone(child) for child in children))
     assert part.exists()  # a killed run can't clean up: the next one does
 
+    make_job(workspace, source, {KEY: ENTRY})  # the same reel, shorter
     assert build(run_script).status == 0
     assert left_in(output) == [f"{KEY}.mp4"]
 
 
-def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspace, run_script, tmp_path):
-    long_job(workspace, tmp_path)
+def test_one_build_of_a_reel_at_a_time_and_builds_share_the_render_lock(workspace, run_script, long_source):
+    long_job(workspace, long_source, seconds=4)
     output = workspace / "output" / STEM
     first = start_build(run_script)
-    part, _ = encoding(first, output)
-
-    second = build(run_script)
-    assert second.status == 1
-    assert second.stdout.splitlines() == [f"{KEY} FAILED: already being built"]
-    assert part.exists()
-    assert (output / f".{KEY}.lock").exists()  # the first one's, left while held
-    with open(workspace / ".render.lock", "rb") as lock:
-        with pytest.raises(BlockingIOError):  # a still renderer wanting it alone is refused
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)  # another build is not
+    part, renders = encoding(first, output)
+    # The first build's ffmpeg is held still meanwhile, so that it is still
+    # building however fast the machine renders.
+    for render in renders:
+        os.kill(render, signal.SIGSTOP)
+    try:
+        second = build(run_script)
+        assert second.status == 1
+        assert second.stdout.splitlines() == [f"{KEY} FAILED: already being built"]
+        assert part.exists()
+        assert (output / f".{KEY}.lock").exists()  # the first one's, left while held
+        with open(workspace / ".render.lock", "rb") as lock:
+            with pytest.raises(BlockingIOError):  # a still renderer wanting it alone is refused
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)  # another build is not
+    finally:
+        for render in renders:
+            os.kill(render, signal.SIGCONT)
 
     stdout, _ = first.communicate(timeout=280)
     assert first.returncode == 0, stdout
     assert stdout.splitlines()[-1] == f"{KEY} rendered: {KEY}.mp4"
     assert left_in(output) == [f"{KEY}.mp4"]
-    assert abs(float(probe(output / f"{KEY}.mp4")["format"]["duration"]) - 12) < 0.1
+    assert abs(float(probe(output / f"{KEY}.mp4")["format"]["duration"]) - 4) < 0.1
     with open(workspace / ".render.lock", "rb") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
@@ -321,12 +336,19 @@ def test_reel_format_captions_and_title(workspace, run_script, plain):
     ("inset", (76, 699, 1000, 1220)),
     ("splitTop", (0, 0, 1076, 959)),
 ])
-def test_framing_sizes(workspace, run_script, tmp_path, framing, box):
+def test_framing_sizes(workspace, modules, tmp_path, framing, box):
+    # The reel's own run, as build.py plans it, up to its first frame: a
+    # quiet look over a still white picture frames every frame alike.
+    cut, _, build_py, _ = modules
     white = make_plain(tmp_path / "media" / "white.mp4", 4, colour="white", size="320x180")
-    template = custom_template(workspace, 2, framing=framing)
-    make_job(workspace, white, {KEY: {**ENTRY, "template": template}})
-    assert build(run_script).status == 0
-    found = bright_box(gray_frame(workspace / "output" / STEM / f"{KEY}.mp4", 1.0))
+    entry = {**ENTRY, "template": custom_template(workspace, 2, framing=framing)}
+    job = make_job(workspace, white, {KEY: entry})
+    folder = tmp_path / "run"
+    folder.mkdir()
+    argv = build_py.plan(job, folder / "reel.mp4", STEM, "A", entry, cut.Source(white), folder, workspace).argv
+    assert argv[-3:-1] == ["-f", "mp4"]
+    subprocess.run(argv[:-3] + ["-frames:v", "1"] + argv[-3:], cwd=folder, check=True)
+    found = bright_box(gray_frame(folder / "reel.mp4", 0))
     assert found is not None
     assert all(abs(a - b) <= 6 for a, b in zip(found, box)), found
 

@@ -57,8 +57,10 @@ def cuts_sound(source: Path, segs, folder: Path) -> Path:
 
 
 def frame_count(path: Path) -> int:
-    result = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v",
-                             "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", str(path)],
+    """The video's frames, counted as its packets (one picture each in an
+    H.264 MP4), without decoding them."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-count_packets", "-select_streams", "v",
+                             "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", str(path)],
                             check=True, capture_output=True, text=True)
     return int(result.stdout.strip())
 
@@ -68,11 +70,11 @@ def frame_count(path: Path) -> int:
     ([[0.5, 3.75], [5.0, 8.2], [9.6, 11.25]], lambda count: count == 3, 243, True, 250),
     # One long cut, split in time; it starts between two frames of the
     # source, so a later piece must be shifted as one run shifts the cut.
-    ([[0.505, 11.205]], lambda count: count >= 2, 321, True, 250),
+    ([[0.505, 8.705]], lambda count: count >= 2, 246, True, 250),
     # A recording without sound: the reel's sound is silence. Its key frames
     # lie 1 s apart, so that later pieces start where they read from just
     # after one.
-    ([[0.505, 11.205]], lambda count: count >= 2, 321, False, 30),
+    ([[0.505, 8.705]], lambda count: count >= 2, 246, False, 30),
 ], ids=["three cuts", "one long cut", "without sound"])
 def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run_script, modules, tmp_path, segs,
                                                                    pieces, frames, sound, key_every):
@@ -92,7 +94,11 @@ def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run
     folder.mkdir()
     plan = build_py.plan(job, folder / "one.mp4", STEM, "A", entry, cut.Source(source), folder, workspace)
     assert pieces(len(plan.pieces)), len(plan.pieces)
-    subprocess.run(plan.argv, cwd=folder, check=True)
+    # The one run's frames are what the reel is held to, not its encoder's
+    # effort: a quicker preset gives the same pictures.
+    argv = list(plan.argv)
+    argv[argv.index("-preset") + 1] = "veryfast"
+    subprocess.run(argv, cwd=folder, check=True)
     one = folder / "one.mp4"
 
     assert frame_count(reel) == frame_count(one) == frames

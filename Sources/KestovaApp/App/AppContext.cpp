@@ -265,7 +265,7 @@ ModelAccess AppContext::modelAccess()
         .selected = [model] { return model->selected(); },
         .select = [model](const std::optional<QString> &url) { model->setSelected(url); },
         .reconcileSelection = [model] { model->reconcileSelection(); },
-        .refresh = [model] { model->refresh(); },
+        .refresh = [model](std::function<void()> done) { model->refresh(std::move(done)); },
         .isRunning = [model](const QString &url) { return model->isRunning(url); },
         .blockReason = [model](const QString &url) { return model->blockReason(url); },
         .startPipeline = [this] { m_launch->startPipeline(); },

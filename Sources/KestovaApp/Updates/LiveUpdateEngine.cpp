@@ -116,8 +116,16 @@ Updates::CheckResult LiveUpdateEngine::check()
 {
     const Updates::CheckResult result =
         Updates::check(*m_config.http, m_config.updateURL, m_config.hosts, m_config.currentVersion);
+    std::optional<QString> failure;
     if (result.outcome == Updates::CheckResult::Outcome::Failed)
-        qCInfo(lcUpdate) << "update check failed:" << result.reason;
+        failure = result.reason;
+    // A check that fails as the last one did is not logged again: at the
+    // first start the start's check and the updates step's come one after
+    // the other, and an offline copy would log every six hours.
+    const std::lock_guard lock(m_checks);
+    if (failure && failure != m_lastFailure)
+        qCInfo(lcUpdate) << "update check failed:" << *failure;
+    m_lastFailure = failure;
     return result;
 }
 

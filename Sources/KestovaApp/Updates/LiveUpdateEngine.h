@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class HttpClient;
 
@@ -51,6 +52,7 @@ public:
     QString programFolder() const override { return m_config.programFolder; }
     bool canReplaceProgram() const override;
 
+    // Logs a failure, unless the check before failed the same way.
     Updates::CheckResult check() override;
     std::optional<AppUpdate::Failure> checkRunningCopy() override;
     std::variant<QString, AppUpdate::Failure> prepare(const AppUpdate::Release &release, const QUrl &from,
@@ -76,4 +78,8 @@ private:
     // by this process are never leftovers.
     std::mutex m_staging;
     QSet<QString> m_stagedHere;
+    // Why the last check failed (nothing when it got an answer), so that the
+    // same failure is logged once.
+    std::mutex m_checks;
+    std::optional<QString> m_lastFailure;
 };

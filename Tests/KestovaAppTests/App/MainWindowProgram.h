@@ -353,22 +353,24 @@ exit 0
         return keyUntilRingIn(QRect(4, 150, 252, size.height() - 300), key);
     }
 
-    // What X shows of `area` (in the main window's points) now.
-    QImage picture(const QRect &area) const
+    // What X shows of `area` (in the main window's points, or `of`'s) now.
+    QImage picture(const QRect &area, xcb_window_t of = 0) const
     {
         return QGuiApplication::primaryScreen()
-            ->grabWindow(window, area.x(), area.y(), area.width(), area.height())
+            ->grabWindow(of ? of : window, area.x(), area.y(), area.width(), area.height())
             .toImage();
     }
-    // Waits until `area` shows what `wanted` looks for and has stopped
-    // changing (the same for `stillMs`): the frames a change brings are
-    // drawn, so a click lands on what they show.
-    bool waitForPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted, int stillMs = 150)
+    // Waits until `area` (of the main window, or of `of`) shows what
+    // `wanted` looks for and has stopped changing (the same for `stillMs`):
+    // the frames a change brings are drawn, so a click lands on what they
+    // show.
+    bool waitForPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted, int stillMs = 150,
+                        xcb_window_t of = 0)
     {
         QImage last;
         QElapsedTimer same;
         const bool shown = waitFor([&] {
-            const QImage now = picture(area);
+            const QImage now = picture(area, of);
             if (!wanted(now))
                 return false;
             if (now != last) {
@@ -403,6 +405,19 @@ exit 0
         if (!changed)
             ADD_FAILURE() << "no change of " << pixels << " pixels";
         return changed;
+    }
+    // Waits until the whole of the program's window titled `named` has
+    // stopped changing.
+    bool waitForStill(const QString &named = title, int stillMs = 150)
+    {
+        const QList<X11Windows::Window> shown = x11.mapped(named);
+        if (shown.isEmpty()) {
+            ADD_FAILURE() << "no window " << named.toStdString();
+            return false;
+        }
+        return waitForPicture(
+            QRect(QPoint(), shown.constFirst().geometry.size()), [](const QImage &) { return true; }, stillMs,
+            shown.constFirst().id);
     }
     // Waits until `area` is drawn: more than one colour.
     bool waitForDrawn(const QRect &area)

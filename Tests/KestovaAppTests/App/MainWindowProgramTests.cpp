@@ -63,12 +63,14 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
           QStringLiteral("End")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + imported));
 
-    // Delete opens the sheet, Escape closes it: nothing moved.
+    // Delete opens the sheet, Escape closes it: nothing moved. (Keys are
+    // handled in turn, and a deletion at once: once Ctrl+R's rescan is
+    // logged, the Escape before it has done what it does.)
     keys({QStringLiteral("Up"), QStringLiteral("Delete")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
     savePng(QStringLiteral("main-window-delete-sheet"));
-    keys({QStringLiteral("Escape")});
-    QTest::qWait(500);
+    keys({QStringLiteral("Escape"), QStringLiteral("ctrl+r")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
     EXPECT_TRUE(trashed().isEmpty());
 
     // Delete, Return: media, sidecar and derived files go to the Trash and
@@ -87,18 +89,17 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     keys({QStringLiteral("End"), QStringLiteral("Delete"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
-    keys({QStringLiteral("Delete"), QStringLiteral("Return")});
-    QTest::qWait(500);
+    keys({QStringLiteral("Delete"), QStringLiteral("Return"), QStringLiteral("Escape"), QStringLiteral("ctrl+r")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
     EXPECT_TRUE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
-    keys({QStringLiteral("Escape")});
 
-    // The call ends; Ctrl+R rescans, and the last one goes: the hero shows.
+    // The call ends; once Ctrl+R's rescan has found that, the last one goes:
+    // the hero shows.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-300).toString(Qt::ISODate)},
                    {QStringLiteral("endedAt"), now.toString(Qt::ISODate)}});
     keys({QStringLiteral("ctrl+r")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("refreshing the recordings")));
-    QTest::qWait(1500);
+    ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
     keys({QStringLiteral("Delete"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("nothing selected")));
     EXPECT_FALSE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
@@ -126,7 +127,10 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
     ASSERT_TRUE(keyToList());
     keys({QStringLiteral("Down"), QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
-    QTest::qWait(1500); // the pane and its posters
+    // The pane and its posters, right of the list (whose live row pulses).
+    const QSize size = x11.mapped(title).constFirst().geometry.size();
+    ASSERT_TRUE(waitForPicture(
+        QRect(270, 0, size.width() - 270, size.height()), [](const QImage &) { return true; }, 300));
     savePng(QStringLiteral("main-window-damaged-ledger"));
     EXPECT_EQ(readFile(ledger), damaged);
 }
@@ -191,8 +195,9 @@ TEST_F(MainWindowProgram, TheWindowComesBackWhereAndAsBigAsItWasLeft)
     finishWizard();
     start();
     x11.resize(window, 1300, 800);
+    // X has it at the new size: the program has heard of it before it hears
+    // of the keys sent after (X delivers in order).
     ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == QSize(1300, 800); }));
-    QTest::qWait(300); // the program has the new size before it quits: X delivers in order
     keys({QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(generousWaitMs));
     const QJsonObject saved = UserDefaults::standard(contentId).value(QStringLiteral("mainWindow.geometry")).toObject();
@@ -265,7 +270,7 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     const xcb_window_t dialog = x11.mapped(dialogTitle).constFirst().id;
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
     savePng(QStringLiteral("import-file-dialog-opened"), dialog);
-    QTest::qWait(1000); // the videos folder listed
+    ASSERT_TRUE(waitForStill(dialogTitle)); // the videos folder listed
     // The file list has the keys, on "Kestova": Down, Return go into
     // "to-add", whose Ctrl+A takes the two offered files. (No typed path: the
     // location field's completions can take the Return.)
@@ -276,7 +281,7 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     const QString chose = QStringLiteral("chose 2 of 2 files");
     bool chosen = false;
     for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
-        QTest::qWait(1000);
+        ASSERT_TRUE(waitForStill(dialogTitle));
         keys({QStringLiteral("ctrl+a")});
         if (attempt == 0)
             savePng(QStringLiteral("import-file-dialog"), dialog);
@@ -664,7 +669,7 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
         ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), QSize(1200, 740));
         ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + longTitle));
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(ran); }));
-        QTest::qWait(1500); // the failure reaches the pane over the next frames
+        ASSERT_TRUE(waitForStill()); // the failure reaches the pane over the next frames
         if (run == 1)
             savePng(QStringLiteral("xvfb-long-title"));
         // The transcript card under the player, the page scrolled by the wheel.
@@ -672,7 +677,7 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
                  QStringLiteral("700"), QStringLiteral("600")});
         for (int i = 0; i < 5; ++i)
             xdotool({QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(1000);
+        ASSERT_TRUE(waitForStill());
         savePng(run == 1 ? QStringLiteral("xvfb-transcription-failed")
                          : QStringLiteral("xvfb-transcription-failed-after-restart"));
         if (run == 1) {
@@ -687,7 +692,7 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
     ASSERT_TRUE(keyToList());
     keys({QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + reels));
-    QTest::qWait(1500); // the pane is made over the next frames
+    ASSERT_TRUE(waitForStill()); // the pane is made over the next frames
     const QRect frame = x11.mapped(title).constFirst().geometry;
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("700"),
              QStringLiteral("470")});

@@ -230,9 +230,13 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
 
 // The same new user with the program as it ships: installed with its own
 // config.json (no service address), nothing faked, no namespace, so it
-// runs wherever there is an X server. Each page is left by Return, with
-// the keyboard focus where a user leaves it; the recorder step runs the
-// machine's own systemctl, which has no user manager in a test's home.
+// runs wherever there is an X server. Only the update address is one on
+// this machine (see OfflineProgram.h): the shipped one names the maker's
+// host, whose name a test may not even look up. The walk runs under a
+// resolver that never answers and marks any look-up, so that a look-up of
+// any name would show. Each page is left by Return, with the keyboard
+// focus where a user leaves it; the recorder step runs the machine's own
+// systemctl, which has no user manager in a test's home.
 class ShippedNewUser : public MainWindowProgram
 {
 protected:
@@ -254,11 +258,19 @@ protected:
 TEST_F(ShippedNewUser, FromUpdatesToTheMainWindowByKeys)
 {
     ASSERT_NO_FATAL_FAILURE(ReleaseFixture::installBuild(prefix()));
-    const QJsonObject shipped =
-        QJsonDocument::fromJson(readFile(prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json")))
-            .object();
+    const QString config = prefix() + QStringLiteral("/share/kestova/Kestova_KestovaApp.bundle/config.json");
+    QJsonObject shipped = QJsonDocument::fromJson(readFile(config)).object();
     ASSERT_EQ(shipped.value(QStringLiteral("apiURL")).toString(), QString());
-    start(standInUv(), {}, prefix() + QStringLiteral("/bin/kestova"));
+    shipped.insert(QStringLiteral("updateURL"), offlineUpdateURL);
+    writeFile(config, QJsonDocument(shipped).toJson());
+    const QString lookedUp = home.path(QStringLiteral("looked-up"));
+    start(standInUv(),
+          {{QStringLiteral("LD_PRELOAD"), QStringLiteral(KESTOVA_SILENT_LOOKUP)},
+           // In a sanitizer build the preloaded stand-in comes before the
+           // sanitizer's runtime, which would refuse to start.
+           {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0")},
+           {QStringLiteral("KESTOVA_LOOKUP_MARK"), lookedUp}},
+          prefix() + QStringLiteral("/bin/kestova"));
 
     // 1. Updates: the check fails offline and says so; Return continues.
     consumed = 0;
@@ -353,6 +365,10 @@ TEST_F(ShippedNewUser, FromUpdatesToTheMainWindowByKeys)
     keys({QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(generousWaitMs));
     EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(lookedUp)) << "a name was looked up";
+    // The start's check and the updates step's failed alike: logged once.
+    log += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("update check failed:")), 1) << log.toStdString();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -98,9 +99,12 @@ TEST_F(ProgramWindow, TheWindowMapsAtItsSizeAndAReopenBringsBackTheSameOne)
     ASSERT_TRUE(waitFor([&] { return x11.mapped(title).size() == 1; }));
     const X11Windows::Window window = x11.mapped(title).constFirst();
     EXPECT_EQ(window.geometry.size(), QSize(1440, 900));
-    // Let the first frame be drawn before the picture is taken.
+    // The picture once the first frame is drawn: more than one colour.
     ASSERT_TRUE(waitForLog(first, QStringLiteral("main window shown")));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.id).toImage();
+        return shot.pixel(0, 0) != shot.pixel(shot.width() / 2, shot.height() / 2);
+    }));
     std::cout << "window picture: " << savePng(window.id, QStringLiteral("kestova-main-window")).toStdString() << '\n';
 
     // The user makes it smaller, then uses the title bar's close button:

@@ -298,6 +298,29 @@ TEST_F(LiveUpdateEngineTest, ALargeReleaseStreams)
     }
 }
 
+// A check that fails as the one before it did (the start's and the updates
+// step's, one after the other) is logged once; after an answer, or for
+// another reason, a failure is logged again.
+TEST_F(LiveUpdateEngineTest, AFailedCheckIsLoggedOnceUntilItChanges)
+{
+    LiveUpdateEngine engine(config());
+    CapturedLog log;
+    using Outcome = Updates::CheckResult::Outcome;
+    const auto check = [&](int status) {
+        server.enqueue(HttpsTestServer::reply(status));
+        return QtConcurrent::run([&] { return engine.check(); }).result().outcome;
+    };
+    EXPECT_EQ(check(500), Outcome::Failed);
+    EXPECT_EQ(check(500), Outcome::Failed);
+    EXPECT_EQ(check(404), Outcome::NoInfo);
+    EXPECT_EQ(check(500), Outcome::Failed);
+    EXPECT_EQ(check(503), Outcome::Failed);
+    EXPECT_EQ(log.captured().filter(QStringLiteral("kestova.update update check failed:")),
+              QStringList({QStringLiteral("kestova.update update check failed: \"HTTP 500\""),
+                           QStringLiteral("kestova.update update check failed: \"HTTP 500\""),
+                           QStringLiteral("kestova.update update check failed: \"HTTP 503\"")}));
+}
+
 TEST_F(LiveUpdateEngineTest, TheRunningCopyAndItsFolder)
 {
     ReleaseFixture::smallProgram(programFolder, QStringLiteral("1.0"));

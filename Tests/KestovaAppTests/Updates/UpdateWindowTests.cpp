@@ -14,10 +14,12 @@
 #include "State/WorkspaceSetupRunner.h"
 #include "Updates/ReleaseFixture.h"
 #include "WaitFor.h"
+#include "WaitForFrame.h"
 
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QPixmap>
@@ -121,7 +123,7 @@ TEST_F(UpdateWindow, TheBannerThroughAWholeUpdate)
     const auto shot = [&](UpdateCenter::Phase phase, const char *name) {
         ASSERT_TRUE(waitFor([&] { return center.phase() == phase; }, generousWaitMs))
             << name << ": " << int(center.phase());
-        QTest::qWait(300); // the frame after the change
+        ASSERT_TRUE(waitForFrame(*window)) << name; // the frame after the change
         savePng(window->grabWindow(), QStringLiteral("update-window-") + QString::fromUtf8(name));
     };
 
@@ -207,9 +209,13 @@ TEST_F(UpdateWindow, TheHelperReopensAnInstalledKestova)
     EXPECT_EQ(ProgramFolder::readInfo(programFolder)->version, QStringLiteral("1.4"));
     EXPECT_EQ(ProgramFolder::checkSignature(programFolder, signer.publicKey), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return reopened() != 0; }));
-    QTest::qWait(1500); // its first frames
-    savePng(QGuiApplication::primaryScreen()->grabWindow(x11.mapped(title).constFirst().id).toImage(),
-            QStringLiteral("update-reopened-kestova"));
+    // Its first frame drawn: more than one colour.
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(x11.mapped(title).constFirst().id).toImage();
+        return shot.pixel(0, 0) != shot.pixel(shot.width() / 2, shot.height() / 2);
+    }));
+    savePng(shot, QStringLiteral("update-reopened-kestova"));
 }
 
 } // namespace

@@ -78,7 +78,7 @@ void SidebarModel::refresh()
 {
     qCInfo(lcSidebar) << "refreshing the recordings";
     if (m_sources.model.refresh)
-        m_sources.model.refresh();
+        m_sources.model.refresh([] { qCInfo(lcSidebar) << "the recordings are refreshed"; });
 }
 
 void SidebarModel::select(const QString &url)

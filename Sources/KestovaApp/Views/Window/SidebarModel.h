@@ -85,6 +85,8 @@ public:
     // [{step: "updates", title: "Updates"}, …] in the wizard's order.
     QVariantList setupSteps() const;
 
+    // Rescans the recordings folder (Ctrl+R); logs when it starts and when
+    // the list shows what it found.
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void select(const QString &url);
     // Up/Down/Home/End through the rows shown; with nothing selected Down

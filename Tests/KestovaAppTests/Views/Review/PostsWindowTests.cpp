@@ -7,6 +7,7 @@
 #include "Views/Brand/ViewImages.h"
 #include "Views/Recording/ContentFilterModel.h"
 #include "WaitFor.h"
+#include "WaitForFrame.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -114,8 +115,7 @@ protected:
 
     QString savePng(const QString &name)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(300); // a frame on screen before the grab
+        EXPECT_TRUE(waitForFrame(*window)); // a frame on screen before the grab
         const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
         QDir().mkpath(folder);
         const QString path = folder + u'/' + name + u".png"_s;
@@ -191,10 +191,11 @@ TEST_F(PostsWindow, AFilterChipByTabAndSpace)
     EXPECT_TRUE(findItem(bar, u"chip-reels"_s)->property("checked").toBool());
     EXPECT_FALSE(findItem(bar, u"chip-all"_s)->property("checked").toBool());
     keys({u"space"_s}); // the chosen chip again: it stays chosen
-    QTest::qWait(200);
+    // Keys are handled in turn: once the Tabs after it have moved the focus,
+    // that Space has done what it does.
+    ASSERT_TRUE(tabTo(bar, u"chip-posts"_s));
     EXPECT_EQ(filter.filter(), ContentIdeas::Filter::Reels);
     EXPECT_TRUE(findItem(bar, u"chip-reels"_s)->property("checked").toBool());
-    ASSERT_TRUE(tabTo(bar, u"chip-posts"_s));
     keys({u"Return"_s}); // Return presses as Space does
     ASSERT_TRUE(waitFor([&] { return filter.filter() == ContentIdeas::Filter::Posts; }));
     savePng(u"posts-filter-bar"_s);

@@ -33,6 +33,24 @@ namespace {
 
 const QString stem = u"2026-12-01_1000"_s;
 
+// Counts the wheel steps a window is given, while it lives.
+class WheelSteps : public QObject
+{
+public:
+    WheelSteps(QObject &window, int &steps) : m_window(window), m_steps(steps) { window.installEventFilter(this); }
+    ~WheelSteps() override { m_window.removeEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_steps += event->type() == QEvent::Wheel;
+        return false;
+    }
+
+private:
+    QObject &m_window;
+    int &m_steps;
+};
+
 class ReelViewsWindow : public testing::Test
 {
 protected:
@@ -192,9 +210,13 @@ TEST_F(ReelViewsWindow, ScreensOfEveryState)
     ASSERT_TRUE(waitFor([&] { return row->width() == 700; }));
     const QPoint over = window->mapToGlobal(row->mapToScene(QPointF(300, 200)).toPoint());
     xdotool({u"mousemove"_s, u"--sync"_s, QString::number(over.x()), QString::number(over.y())});
+    // Once the window has had the three steps, the row has not begun to move.
+    int steps = 0;
+    WheelSteps counted(*window, steps);
     for (int i = 0; i < 3; ++i)
         xdotool({u"click"_s, u"5"_s});
-    QTest::qWait(300);
+    ASSERT_TRUE(waitFor([&] { return steps == 3; })) << steps;
+    EXPECT_FALSE(row->property("moving").toBool());
     EXPECT_EQ(row->property("contentX").toDouble(), row->property("originX").toDouble());
     xdotool({u"keydown"_s, u"shift"_s});
     for (int i = 0; i < 3; ++i)

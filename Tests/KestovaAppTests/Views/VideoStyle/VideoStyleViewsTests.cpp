@@ -56,9 +56,10 @@ protected:
         // (and the overlay a sheet centres on) takes the size here.
         view.window().contentItem()->setSize(size);
         QObject *sheet = host->findChild<QObject *>(sheetName);
-        if (!sheet || !waitFor([&] { return sheet->property("opened").toBool(); }))
+        // Open and past its opening fade.
+        if (!sheet ||
+            !waitFor([&] { return sheet->property("opened").toBool() && sheet->property("opacity").toDouble() == 1; }))
             return nullptr;
-        QTest::qWait(200); // the opening fade
         return host;
     }
 

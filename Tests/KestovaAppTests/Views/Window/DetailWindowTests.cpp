@@ -8,6 +8,7 @@
 #include "Library/VideoMetadata.h"
 #include "QtPrinters.h"
 #include "Views/Brand/ViewImages.h"
+#include "WaitForFrame.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,7 +115,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
 
     QQuickView window;
     ASSERT_NO_FATAL_FAILURE(show(window, detail.get()));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitForFrame(window));
     savePng(window, QStringLiteral("xvfb-detail-content"));
 
     // A clip preview from "Content" plays in the "Source call" tab.
@@ -136,7 +137,7 @@ TEST_F(DetailWindow, BothTabsThePlayerAndAClickedLine)
     EXPECT_FALSE(detail->player()->stopAt().has_value());
     EXPECT_TRUE(row->property("current").toBool());
     ASSERT_TRUE(waitFor([&] { return detail->player()->player()->position() >= 5000; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForFrame(window));
     savePng(window, QStringLiteral("xvfb-detail-clicked-line"));
     detail->hidden();
     EXPECT_NE(detail->player()->player()->playbackState(), QMediaPlayer::PlayingState);

@@ -90,7 +90,11 @@ protected:
             .selected = [this] { return selected; },
             .select = [this](const std::optional<QString> &url) { selected = url; },
             .reconcileSelection = [this] { reconcile(); },
-            .refresh = [this] { ++refreshes; },
+            .refresh =
+                [this](std::function<void()> done) {
+                    ++refreshes;
+                    done();
+                },
             .isRunning = {},
             .blockReason = {},
             .startPipeline = [this] { ++pipelineStarts; },

@@ -230,7 +230,7 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
     ASSERT_TRUE(menu);
     QMetaObject::invokeMethod(menuView.item(), "rebuild");
     QMetaObject::invokeMethod(menu, "open");
-    QTest::qWait(300); // the menu's opening transition
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); })); // past its opening transition
     menuView.savePng(QStringLiteral("more-menu"));
     menuView.expectNoWarnings();
 
