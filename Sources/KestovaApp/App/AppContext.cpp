@@ -79,7 +79,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_model = std::make_unique<Model>(*m_store, ChatStore::shared(), *m_transcription, m_setup,
                                       [] { return QDateTime::currentDateTimeUtc(); });
     m_onboarding = std::make_unique<Onboarding>(m_defaults);
-    m_fileManager = std::make_unique<FileManager>();
+    m_fileManager = std::make_unique<FileManager>(QDBusConnection::sessionBus());
 
     const RecorderEnvironment recorderEnvironment =
         RecorderEnvironment::standard(RecorderEnvironment::shippedRecorder(applicationDir), version);

@@ -44,7 +44,7 @@ FileManager *FileManager::create(QQmlEngine *, QJSEngine *)
         QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
         return instance;
     }
-    return new FileManager; // owned by the engine
+    return new FileManager(QDBusConnection::sessionBus()); // owned by the engine
 }
 
 void FileManager::reveal(const QStringList &paths)

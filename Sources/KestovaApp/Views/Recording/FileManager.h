@@ -38,8 +38,10 @@ public:
         QStringLiteral("The desktop has no file manager that shows this. It is here:");
 
     // `open` hands a file or folder to the desktop (QDesktopServices when empty).
-    explicit FileManager(QDBusConnection bus = QDBusConnection::sessionBus(), Opener open = {},
-                         QObject *parent = nullptr);
+    // The bus is named by every caller: a default constructor would be the
+    // one the QML engine (Qt 6.4) makes its singleton with, past create(),
+    // so that the views heard another object than shared().
+    explicit FileManager(QDBusConnection bus, Opener open = {}, QObject *parent = nullptr);
     ~FileManager() override;
     // The first one made, until it is destroyed.
     static FileManager *shared();
