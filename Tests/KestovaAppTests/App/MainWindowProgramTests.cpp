@@ -240,7 +240,8 @@ TEST_F(MainWindowProgram, ANewUserGetsThroughUpdatesAndTheFirstRunCheck)
 // "Add video…" in the settings menu opens the import sheet; its "Choose
 // file…" the file dialog (GTK's, as on a GNOME desktop), where the keys
 // choose every file of a folder that the dialog offers. The box is ticked
-// and Add pressed by keys: both files are imported and the last selected.
+// by Space and Return adds from it: both files are imported and the last
+// selected.
 TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
 {
     finishWizard();
@@ -292,8 +293,9 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     savePng(QStringLiteral("import-sheet-chosen"));
     EXPECT_FALSE(log.contains(QStringLiteral("Popup can only be centered"))) << log.toStdString();
 
-    // The box has the keys once the list is filled; Cancel, then Add.
-    keys({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")});
+    // The box has the keys once the list is filled: Space ticks it, and
+    // Return adds from it.
+    keys({QStringLiteral("space"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral(".mov")));
     QStringList media =
         QDir(folder()).entryList({QStringLiteral("*.mp4"), QStringLiteral("*.mov")}, QDir::Files, QDir::Name);

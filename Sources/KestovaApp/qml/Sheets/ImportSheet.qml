@@ -6,7 +6,9 @@ import Kestova
 
 // "Add a video": the files to add (dropped on the rail or chosen here), the
 // rights box and the adding; `model` decides and does the work. Cancel and
-// Escape close it, and so does an adding that got every file in.
+// Escape close it, and so does an adding that got every file in. Return
+// from the rights box adds while "Add" may; a focused button takes Return
+// as a press of itself.
 Sheet {
     id: sheet
 
@@ -23,6 +25,12 @@ Sheet {
     }
     onOpened: focusFirst()
     onHasFilesChanged: if (opened) focusFirst()
+
+    function addByKey(event) {
+        event.accepted = add.enabled;
+        if (add.enabled)
+            add.clicked();
+    }
 
     // Opens the file dialog (also for the rail's tests and keys).
     function chooseFiles() {
@@ -99,6 +107,10 @@ Sheet {
             font.pixelSize: 13
             checked: sheet.model !== null && sheet.model.consent
             onToggled: if (sheet.model) sheet.model.consent = checked
+            // Before the box's own keys: under some desktop themes (GTK's)
+            // a checkbox takes Return for itself without ticking.
+            Keys.onReturnPressed: event => sheet.addByKey(event)
+            Keys.onEnterPressed: event => sheet.addByKey(event)
         }
         BrandText {
             objectName: "error"
@@ -123,6 +135,7 @@ Sheet {
                 onClicked: sheet.dismiss()
             }
             QuietButton {
+                id: add
                 objectName: "add"
                 text: sheet.model ? sheet.model.addTitle : "Add"
                 compact: true
