@@ -71,6 +71,21 @@ protected:
 
     QString folder() const { return home.videos() + QStringLiteral("/Kestova"); }
 
+    // A PATH that finds every program this one's PATH finds but `missing`:
+    // a folder of links to them, for a desktop that lacks that program.
+    QString pathWithout(const QString &missing)
+    {
+        const QString links = home.path(QStringLiteral("path-without-") + missing);
+        QDir().mkpath(links);
+        for (const QString &dir : qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts)) {
+            for (const QFileInfo &entry : QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+                if (entry.fileName() != missing) // the first folder's wins, as PATH's would
+                    QFile::link(entry.absoluteFilePath(), links + u'/' + entry.fileName());
+            }
+        }
+        return links;
+    }
+
     // A folder for the front of PATH whose `uv` makes the workspace's
     // environment with a python that answers the first-run check's
     // questions (ffmpeg is the system's): the check passes offline.

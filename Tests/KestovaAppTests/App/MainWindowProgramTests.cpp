@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -140,11 +139,9 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
 // window, with the file's place.
 TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileIs)
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        GTEST_SKIP() << "xdg-open is installed here: the desktop answers for itself";
     finishWizard();
     addRecordings();
-    start();
+    start({}, {{QStringLiteral("PATH"), pathWithout(QStringLiteral("xdg-open"))}});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
     ASSERT_TRUE(keyToList());
     keys({QStringLiteral("Down")});
@@ -159,31 +156,59 @@ TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileI
     savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
 }
 
-// "Publish queued" from the detail header's "…" with nothing queued: the
-// sentence shows in the window's note as well as in the recording's chat,
-// which is not on screen.
-TEST_F(MainWindowProgram, PublishQueuedWithNothingQueuedSaysSoInTheWindow)
+// The same desktop, from the detail header's "…": each action that shows
+// nothing by itself answers in the window's note, with its place, and
+// "Publish queued" with nothing queued says so there as well as in the
+// recording's chat, which is not on screen.
+TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
 {
     finishWizard();
     addRecordings();
-    start();
+    start({}, {{QStringLiteral("PATH"), pathWithout(QStringLiteral("xdg-open"))}});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down")});
+    ASSERT_TRUE(keyToList());
+    keys({QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
     const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
     // The note stands over the window's foot, in its middle.
     const QRect note(whole.width() / 2 - 280, whole.height() - 24 - 110, 560, 110);
     ASSERT_TRUE(waitForDrawn(QRect(moreActions - QPoint(18, 18), QSize(36, 36)))); // the pane's header
-    const QImage before = picture(whole);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-             QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
-    ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
-    const QImage withoutNote = picture(note);
-    // "Publish queued", the fifth entry.
-    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Down"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
+    const auto choose = [&](int downs) {
+        const QImage before = picture(whole);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
+        const QImage withoutNote = picture(note);
+        QStringList presses(downs, QStringLiteral("Down"));
+        keys(presses << QStringLiteral("Return"));
+        ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
+    };
+    const QString media = folder() + u'/' + call + QStringLiteral(".mp4");
+    const QString noOpener = QStringLiteral("The desktop has no application that opens this. It is here: ");
+    const struct
+    {
+        int downs;
+        QString line;
+        const char *picture;
+    } entries[] = {
+        {1, QStringLiteral("The desktop has no file manager that shows this. It is here: ") + media,
+         "desktop-refusal-more-menu"},
+        {2, noOpener + media, nullptr},
+        {3, noOpener + Workspace::root() + QStringLiteral("/output"), nullptr},
+        {4, noOpener + Workspace::root() + QStringLiteral("/brand.md"), "desktop-refusal-more-menu-brand"},
+    };
+    for (const auto &entry : entries) {
+        SCOPED_TRACE(entry.downs);
+        choose(entry.downs);
+        ASSERT_TRUE(waitForLog(entry.line));
+        if (entry.picture)
+            savePng(QString::fromLatin1(entry.picture));
+        keys({QStringLiteral("Escape")});
+    }
+
+    // "Publish queued", the fifth: nothing is queued.
+    choose(5);
     savePng(QStringLiteral("publish-queued-nothing-queued"));
     const QString chat = AppState::shared().root + QStringLiteral("/chats/") + call + QStringLiteral(".json");
     ASSERT_TRUE(waitFor([&] { return readFile(chat).contains("Nothing is queued to publish"); }))
