@@ -135,32 +135,12 @@ TEST_F(MainWindowProgram, ADamagedLedgerIsNamedInABanner)
 }
 
 // Where the desktop has no file manager on the bus and no program that
-// opens folders, "Show in File Manager" from a row's menu says so in the
-// window, with the file's place.
-TEST_F(MainWindowProgram, ShowInFileManagerOnADesktopWithoutOneSaysWhereTheFileIs)
-{
-    finishWizard();
-    addRecordings();
-    start({}, {{QStringLiteral("PATH"), pathWithout(QStringLiteral("xdg-open"))}});
-    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
-    ASSERT_TRUE(keyToList());
-    keys({QStringLiteral("Down")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
-    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
-    const QImage before = picture(whole);
-    keys({QStringLiteral("Menu")});
-    ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
-    keys({QStringLiteral("Down"), QStringLiteral("Return")});   // its first entry
-    ASSERT_TRUE(waitForLog(QStringLiteral("The desktop has no file manager that shows this. It is here: ") + folder() +
-                           u'/' + call + QStringLiteral(".mp4")));
-    savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
-}
-
-// The same desktop, from the detail header's "…": each action that shows
-// nothing by itself answers in the window's note, with its place, and
-// "Publish queued" with nothing queued says so there as well as in the
+// opens files (no xdg-open), every action that shows nothing by itself
+// answers in the window's note, with its place: "Show in File Manager" from
+// a row's menu, and each such entry of the detail header's "…", where
+// "Publish queued" with nothing queued says so too, as well as in the
 // recording's chat, which is not on screen.
-TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
+TEST_F(MainWindowProgram, OnADesktopWithoutAnOpenerEveryMenuAnswersInTheWindow)
 {
     finishWizard();
     addRecordings();
@@ -170,6 +150,16 @@ TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
     keys({QStringLiteral("Down")});
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
     const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    const QString media = folder() + u'/' + call + QStringLiteral(".mp4");
+    const QString noFileManager = QStringLiteral("The desktop has no file manager that shows this. It is here: ");
+    const QImage withoutMenu = picture(whole);
+    keys({QStringLiteral("Menu")});
+    ASSERT_TRUE(waitForLargeChange(whole, withoutMenu, menuPixels)); // the row's menu is up
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});        // its first entry
+    ASSERT_TRUE(waitForLog(noFileManager + media));
+    savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
+    keys({QStringLiteral("Escape")});
+
     // The note stands over the window's foot, in its middle.
     const QRect note(whole.width() / 2 - 280, whole.height() - 24 - 110, 560, 110);
     ASSERT_TRUE(waitForDrawn(QRect(moreActions - QPoint(18, 18), QSize(36, 36)))); // the pane's header
@@ -184,7 +174,6 @@ TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
         keys(presses << QStringLiteral("Return"));
         ASSERT_TRUE(waitForLargeChange(note, withoutNote, 5000)) << "no note over the window's foot";
     };
-    const QString media = folder() + u'/' + call + QStringLiteral(".mp4");
     const QString noOpener = QStringLiteral("The desktop has no application that opens this. It is here: ");
     const struct
     {
@@ -192,8 +181,7 @@ TEST_F(MainWindowProgram, TheMoreMenuAnswersInTheWindow)
         QString line;
         const char *picture;
     } entries[] = {
-        {1, QStringLiteral("The desktop has no file manager that shows this. It is here: ") + media,
-         "desktop-refusal-more-menu"},
+        {1, noFileManager + media, "desktop-refusal-more-menu"},
         {2, noOpener + media, nullptr},
         {3, noOpener + Workspace::root() + QStringLiteral("/output"), nullptr},
         {4, noOpener + Workspace::root() + QStringLiteral("/brand.md"), "desktop-refusal-more-menu-brand"},

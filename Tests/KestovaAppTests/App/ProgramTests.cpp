@@ -517,7 +517,8 @@ TEST_F(ProgramRender, AQuitSignalStopsTheRenderWithTheProgram)
     ASSERT_TRUE(queue);
     ASSERT_EQ(queue->jobs.size(), 1);
     EXPECT_EQ(queue->jobs.front().status, RenderQueueState::Status::Rendering); // queued again at the next start
-    EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".A_whole-reel.lock")});
+    // The stopped build took its reel's lock file away with it.
+    EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ProgramRender, AProgramKilledMidRenderAndStartedAgainMakesOneWholeReel)
@@ -546,8 +547,8 @@ TEST_F(ProgramRender, AProgramKilledMidRenderAndStartedAgainMakesOneWholeReel)
     EXPECT_LE(mostWriters, 1) << "two builds of one reel wrote at once";
 
     const QString reel = output() + QStringLiteral("/A_whole-reel.mp4");
-    EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral(".A_whole-reel.lock"), QStringLiteral("A_whole-reel.mp4")}));
+    // The reel alone: no part, and no lock file once no build holds it.
+    EXPECT_EQ(QDir(output()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("A_whole-reel.mp4")});
     const std::optional<VideoProbe> probe = VideoMetadata::probe(reel);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->width, 1080);
