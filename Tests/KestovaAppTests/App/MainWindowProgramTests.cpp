@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -561,7 +563,8 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
 // could not be reached, with Retry beside the sentence in a card scrolled
 // into view above the footer, at the window's first size and at the least
 // the wizard takes. The stand-in for uv answers the package install as pip
-// does without a network, once the test lets it (the file "go").
+// does without a network, once the test lets it: it reads a line from the
+// pipe "go", which the test writes when the window is at the size it wants.
 TEST_F(MainWindowProgram, OfflineTheFirstRunCheckSaysSoWithRetryInView)
 {
     const QString bin = home.path(QStringLiteral("stand-in-bin"));
@@ -571,7 +574,7 @@ if [ "$1" = venv ]; then
   mkdir -p "${@: -1}/bin"
   exit 0
 fi
-while [ ! -e ')SH") + QFile::encodeName(go) + QByteArray(R"SH(' ]; do sleep 0.05; done
+read -r _ < ')SH") + QFile::encodeName(go) + QByteArray(R"SH('
 for total in 4 3 2 1 0; do
   echo "WARNING: Retrying (Retry(total=$total, connect=None, read=None, redirect=None, status=None)) after connection broken by 'NewConnectionError('<pip._vendor.urllib3.connection.HTTPSConnection object at 0x7f3c2a1b5d50>: Failed to establish a new connection: [Errno -3] Temporary failure in name resolution')': /simple/faster-whisper/" >&2
 done
@@ -581,6 +584,14 @@ exit 1
 )SH"));
     QFile::setPermissions(bin + QStringLiteral("/uv"),
                           QFile::permissions(bin + QStringLiteral("/uv")) | QFileDevice::ExeOwner);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+    // Lets the install go on: opening the pipe waits for the stand-in to be
+    // reading it.
+    const auto letInstallFail = [&] {
+        QFile pipe(go);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        pipe.write("go\n");
+    };
     // The wizard resumes on its system check.
     UserDefaults::standard(contentId).setValue(
         QStringLiteral("onboarding.v1"),
@@ -602,7 +613,7 @@ exit 1
 
     const QSize first(1440, 900);
     ASSERT_EQ(x11.mapped(title).constFirst().geometry.size(), first);
-    writeFile(go, {});
+    letInstallFail();
     ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
     EXPECT_TRUE(log.contains(QStringLiteral("Temporary failure in name resolution")));
     const std::optional<QRect> retry = retryInView(first);
@@ -610,14 +621,13 @@ exit 1
     savePng(QStringLiteral("xvfb-first-run-offline-1440x900"));
 
     // Retry starts the check again; it fails at the least size the wizard takes.
-    QFile::remove(go);
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
              QString::number(retry->center().x()), QString::number(retry->center().y()), QStringLiteral("click"),
              QStringLiteral("1")});
     const QSize least(960, 640);
     x11.resize(window, least.width(), least.height());
     ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == least; }));
-    writeFile(go, {});
+    letInstallFail();
     ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
     ASSERT_TRUE(retryInView(least));
     savePng(QStringLiteral("xvfb-first-run-offline-960x640"));
