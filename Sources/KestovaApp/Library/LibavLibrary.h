@@ -19,6 +19,7 @@ extern "C" {
     X(util, av_display_rotation_get)                                                                                   \
     X(util, av_frame_alloc)                                                                                            \
     X(util, av_frame_free)                                                                                             \
+    X(util, av_frame_get_buffer)                                                                                       \
     X(util, av_frame_move_ref)                                                                                         \
     X(util, av_frame_unref)                                                                                            \
     X(codec, av_packet_alloc)                                                                                          \

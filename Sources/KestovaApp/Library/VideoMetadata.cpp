@@ -224,12 +224,24 @@ std::optional<QImage> uprightImage(const AVFrame &frame, int quarterTurns, QSize
                                              outHeight, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return std::nullopt;
-    QImage image(outWidth, outHeight, QImage::Format_RGB888);
-    if (image.isNull())
+    // The scaler's vector code writes whole blocks of pixels, so past the
+    // end of a row whose width is not a multiple of its block: 24 bytes past
+    // the last row of a 360-pixel-wide picture that needs no scaling, which
+    // in an image of its exact size is the heap's next block. It writes into
+    // a frame of libav's own, whose rows and end are padded for that, and
+    // the image is copied from there.
+    Libav::Frame rgb(av().av_frame_alloc());
+    if (!rgb)
         return std::nullopt;
-    uint8_t *const planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (av().sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != outHeight)
+    rgb->format = AV_PIX_FMT_RGB24;
+    rgb->width = outWidth;
+    rgb->height = outHeight;
+    if (av().av_frame_get_buffer(rgb.get(), 0) < 0 ||
+        av().sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, rgb->data, rgb->linesize) !=
+            outHeight)
+        return std::nullopt;
+    QImage image = QImage(rgb->data[0], outWidth, outHeight, rgb->linesize[0], QImage::Format_RGB888).copy();
+    if (image.isNull())
         return std::nullopt;
     if (quarterTurns != 0)
         image = image.transformed(QTransform().rotate(90.0 * quarterTurns));

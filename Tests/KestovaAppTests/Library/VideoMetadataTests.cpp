@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace {
 
 void setModified(const QString &path, const QDateTime &time)
@@ -113,6 +115,31 @@ TEST_F(VideoMetadataTest, StillsFitTheirBoxAndAreCachedInMissingFolders)
     ASSERT_TRUE(poster);
     EXPECT_EQ(QImage::fromData(*poster, "JPEG").size(), QSize(360, 640));
     EXPECT_TRUE(QFileInfo::exists(posters + QStringLiteral("/A1_hook.jpg")));
+}
+
+// Stills that need no scaling, 360 pixels wide: a reel at the poster's size
+// and a small call under the thumbnail's. With the heap's limit for giving a
+// large block a mapping of its own raised, each image lies between other
+// blocks, so a write past its end spoils the next block's header, which the C
+// library checks when the image is freed (and stops the process). A
+// sanitizer's allocator ignores the limit, and the scaler's own writes are not
+// checked there, so only the plain build shows such a write.
+TEST_F(VideoMetadataTest, StillsThatNeedNoScalingStayInsideTheirImage)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    const QString reel = path(QStringLiteral("reel.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(reel, 360, 640, 1));
+    const QString call = path(QStringLiteral("call.mp4"));
+    ASSERT_TRUE(MediaFixtures::video(call, 360, 202, 1));
+
+    const std::optional<QByteArray> poster =
+        VideoMetadata::reelPoster(reel, QStringLiteral("A1_hook"), path(QStringLiteral("posters")));
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(QImage::fromData(*poster, "JPEG").size(), QSize(360, 640));
+    const std::optional<QByteArray> thumb =
+        VideoMetadata::thumbnail(call, QStringLiteral("call"), path(QStringLiteral("thumbs")), 640);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(QImage::fromData(*thumb, "JPEG").size(), QSize(360, 202));
 }
 
 TEST_F(VideoMetadataTest, StillOfRotatedVideoIsUpright)
