@@ -17,6 +17,7 @@
 #include "XKeys.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,6 +39,35 @@ const QStringList aroundTheWindow = {
     QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Review/ReelCard.qml:132:17: "
                    "QML QQuickImage: Failed to get image from provider: "
                    "image://reelposter/")};
+
+// The import sheet open by the rail's "+": the model it shows (the sheet
+// is made anew each time it opens).
+QObject *openImportSheet(QQuickWindow *window, QQuickItem *add)
+{
+    if (!XKeys::tabTo(add))
+        return nullptr;
+    XKeys::key(QStringLiteral("Return"));
+    QObject *sheet = nullptr;
+    waitFor([&] {
+        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("importSheet"))) {
+            if (candidate->property("opened").toBool())
+                sheet = candidate;
+        }
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+// The names of the files an import sheet holds.
+QStringList heldFiles(QObject *sheet)
+{
+    QStringList names;
+    if (auto *model = sheet->property("model").value<QObject *>()) {
+        for (const QVariant &file : model->property("files").toList())
+            names.append(file.toMap().value(QStringLiteral("name")).toString());
+    }
+    return names;
+}
 
 class MainWindowKeys : public ::testing::Test
 {
@@ -254,6 +284,79 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
         EXPECT_TRUE(marked(control));
     };
     opensAndComesBack(QStringLiteral("settingsButton"), QStringLiteral("settingsMenu"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// Where the desktop offers no file chooser (as on this bare X server), Qt
+// draws its own in the window. A folder typed into its path opens with its
+// first file highlighted and the keys in its list; the arrows move the
+// highlight, and Return or "Open" take the highlighted file into the
+// import sheet.
+TEST_F(MainWindowKeys, TheWindowsOwnFileChooserTakesTheHighlightedFile)
+{
+    const QString pick = home.videos() + QStringLiteral("/to-add");
+    for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")})
+        writeFile(pick + u'/' + name);
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QQuickItem *add = find(QStringLiteral("add"));
+    ASSERT_TRUE(add);
+
+    // "Choose file…" has the keys in a new sheet; in the chooser, Ctrl+L
+    // opens the path field, where the folder is typed.
+    QQuickItem *entries = nullptr;
+    const auto openFolder = [&](QObject *sheet) {
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitFor([&] { return nameOf(focused()) == QStringLiteral("chooseFile"); }));
+        XKeys::key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] {
+            entries = find(QStringLiteral("fileDialogListView"));
+            return entries && entries->isVisible();
+        })) << "no chooser in the window";
+        XKeys::key(QStringLiteral("ctrl+l"));
+        XKeys::key(QStringLiteral("ctrl+a"));
+        XKeys::type(pick);
+        XKeys::key(QStringLiteral("Return"));
+    };
+    // The entry the list highlights, when it has the keys and shows it.
+    const auto highlighted = [&]() -> QString {
+        auto *row = entries->property("currentItem").value<QQuickItem *>();
+        if (!row || !entries->hasActiveFocus() || !row->property("highlighted").toBool())
+            return {};
+        auto *background = row->property("background").value<QQuickItem *>();
+        if (!background || !background->isVisible())
+            return {};
+        return row->property("file").toUrl().fileName();
+    };
+
+    QObject *sheet = openImportSheet(window.get(), add);
+    ASSERT_NO_FATAL_FAILURE(openFolder(sheet));
+    EXPECT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("a.mp4"); })) << highlighted().toStdString();
+    savePng(QStringLiteral("keys-file-chooser"));
+    XKeys::key(QStringLiteral("Down"));
+    EXPECT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("b.mp4"); })) << highlighted().toStdString();
+    XKeys::key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("b.mp4")}; }))
+        << heldFiles(sheet).join(u' ').toStdString();
+
+    // Again, with "Open" pressed from the keys: the first file. The sheet
+    // that closes goes.
+    XKeys::key(QStringLiteral("Escape"));
+    const QPointer<QObject> closing = sheet;
+    ASSERT_TRUE(waitFor([&] { return !closing || !closing->property("visible").toBool(); }));
+    sheet = openImportSheet(window.get(), add);
+    ASSERT_NO_FATAL_FAILURE(openFolder(sheet));
+    ASSERT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("a.mp4"); })) << highlighted().toStdString();
+    QQuickItem *open = nullptr;
+    for (QQuickItem *button : QmlView::findAllIn(window->contentItem(), QString())) {
+        if (button->inherits("QQuickAbstractButton") && button->property("text").toString() == QStringLiteral("Open"))
+            open = button;
+    }
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(XKeys::tabTo(open));
+    XKeys::key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("a.mp4")}; }))
+        << heldFiles(sheet).join(u' ').toStdString();
     view.expectNoWarnings(aroundTheWindow);
 }
 
