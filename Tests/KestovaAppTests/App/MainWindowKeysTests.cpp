@@ -5,6 +5,7 @@
 
 #include "App/AppContext.h"
 #include "App/FinishedWizard.h"
+#include "App/Model.h"
 #include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
@@ -256,34 +257,56 @@ TEST_F(MainWindowKeys, TabReachesEveryControlInReadingOrder)
 }
 
 // A menu or a sheet that closes gives the keyboard back to the control that
-// opened it: the rail's gear.
+// opened it, ringed after Escape: the rail's gear, the detail header's "…"
+// and its "Rediscover content", whose sheet Return confirms.
 TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
 {
     ASSERT_NO_FATAL_FAILURE(addCall());
     ASSERT_NO_FATAL_FAILURE(showWindow());
-    const auto opensAndComesBack = [&](const QString &name, const QString &popup) {
-        SCOPED_TRACE(name.toStdString());
+    const auto opensAndComesBack = [&](const QString &name, const QString &popup, const QString &closing) {
+        SCOPED_TRACE((name + u' ' + closing).toStdString());
         QQuickItem *control = find(name);
         ASSERT_TRUE(control);
         ASSERT_TRUE(XKeys::tabTo(control));
         XKeys::key(QStringLiteral("Return"));
         // The pane keeps more than one header while it changes: the open one.
+        // A popup of the pane lies under one of its opener's items.
+        QObjectList popups = window->findChildren<QObject *>(popup);
+        for (QQuickItem *up = control; up; up = up->parentItem())
+            popups += up->findChildren<QObject *>(popup, Qt::FindDirectChildrenOnly);
         QObject *opened = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            for (QObject *candidate : window->findChildren<QObject *>(popup)) {
+            for (QObject *candidate : popups) {
                 if (candidate->property("opened").toBool())
                     opened = candidate;
             }
             return opened != nullptr;
-        }));
+        })) << "the keys on "
+            << nameOf(focused()).toStdString() << " in "
+            << (focused() && focused()->parentItem() ? nameOf(focused()->parentItem()).toStdString() : "");
         savePng(QStringLiteral("keys-") + popup);
         EXPECT_NE(focused(), control);
-        XKeys::key(QStringLiteral("Escape"));
+        XKeys::key(closing);
         ASSERT_TRUE(waitFor([&] { return !opened->property("visible").toBool(); }));
         EXPECT_TRUE(waitFor([&] { return focused() == control; }, 5000)) << nameOf(focused()).toStdString();
-        EXPECT_TRUE(marked(control));
     };
-    opensAndComesBack(QStringLiteral("settingsButton"), QStringLiteral("settingsMenu"));
+    const auto asked = [&] {
+        const QList<ChatRecord::Message> messages = context->model().chats().value(stem).messages;
+        return std::any_of(messages.cbegin(), messages.cend(), [](const ChatRecord::Message &message) {
+            return message.role == QStringLiteral("user") && message.text == QStringLiteral("REPROCESS");
+        });
+    };
+    for (const auto &[control, popup] : {std::pair(QStringLiteral("settingsButton"), QStringLiteral("settingsMenu")),
+                                         std::pair(QStringLiteral("more"), QStringLiteral("moreMenu")),
+                                         std::pair(QStringLiteral("rediscover"), QStringLiteral("confirmReprocess"))}) {
+        opensAndComesBack(control, popup, QStringLiteral("Escape"));
+        EXPECT_TRUE(marked(find(control))) << control.toStdString();
+    }
+    EXPECT_FALSE(asked()) << "Escape rediscovered";
+    // Return confirms; the button is off while the search runs, and has the
+    // keys again once it is back.
+    opensAndComesBack(QStringLiteral("rediscover"), QStringLiteral("confirmReprocess"), QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor(asked)) << "Return didn't rediscover";
     view.expectNoWarnings(aroundTheWindow);
 }
 
