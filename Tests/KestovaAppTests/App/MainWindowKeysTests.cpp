@@ -5,6 +5,7 @@
 
 #include "App/AppContext.h"
 #include "App/FinishedWizard.h"
+#include "App/Model.h"
 #include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
@@ -17,6 +18,7 @@
 #include "XKeys.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,6 +40,35 @@ const QStringList aroundTheWindow = {
     QStringLiteral("qrc:/qt-project.org/imports/Kestova/qml/Review/ReelCard.qml:132:17: "
                    "QML QQuickImage: Failed to get image from provider: "
                    "image://reelposter/")};
+
+// The import sheet open by the rail's "+": the model it shows (the sheet
+// is made anew each time it opens).
+QObject *openImportSheet(QQuickWindow *window, QQuickItem *add)
+{
+    if (!XKeys::tabTo(add))
+        return nullptr;
+    XKeys::key(QStringLiteral("Return"));
+    QObject *sheet = nullptr;
+    waitFor([&] {
+        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("importSheet"))) {
+            if (candidate->property("opened").toBool())
+                sheet = candidate;
+        }
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+// The names of the files an import sheet holds.
+QStringList heldFiles(QObject *sheet)
+{
+    QStringList names;
+    if (auto *model = sheet->property("model").value<QObject *>()) {
+        for (const QVariant &file : model->property("files").toList())
+            names.append(file.toMap().value(QStringLiteral("name")).toString());
+    }
+    return names;
+}
 
 class MainWindowKeys : public ::testing::Test
 {
@@ -226,34 +257,129 @@ TEST_F(MainWindowKeys, TabReachesEveryControlInReadingOrder)
 }
 
 // A menu or a sheet that closes gives the keyboard back to the control that
-// opened it: the rail's gear.
+// opened it, ringed after Escape: the rail's gear, the detail header's "…"
+// and its "Rediscover content", whose sheet Return confirms.
 TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
 {
     ASSERT_NO_FATAL_FAILURE(addCall());
     ASSERT_NO_FATAL_FAILURE(showWindow());
-    const auto opensAndComesBack = [&](const QString &name, const QString &popup) {
-        SCOPED_TRACE(name.toStdString());
+    const auto opensAndComesBack = [&](const QString &name, const QString &popup, const QString &closing) {
+        SCOPED_TRACE((name + u' ' + closing).toStdString());
         QQuickItem *control = find(name);
         ASSERT_TRUE(control);
         ASSERT_TRUE(XKeys::tabTo(control));
         XKeys::key(QStringLiteral("Return"));
         // The pane keeps more than one header while it changes: the open one.
+        // A popup of the pane lies under one of its opener's items.
+        QObjectList popups = window->findChildren<QObject *>(popup);
+        for (QQuickItem *up = control; up; up = up->parentItem())
+            popups += up->findChildren<QObject *>(popup, Qt::FindDirectChildrenOnly);
         QObject *opened = nullptr;
         ASSERT_TRUE(waitFor([&] {
-            for (QObject *candidate : window->findChildren<QObject *>(popup)) {
+            for (QObject *candidate : popups) {
                 if (candidate->property("opened").toBool())
                     opened = candidate;
             }
             return opened != nullptr;
-        }));
+        })) << "the keys on "
+            << nameOf(focused()).toStdString() << " in "
+            << (focused() && focused()->parentItem() ? nameOf(focused()->parentItem()).toStdString() : "");
         savePng(QStringLiteral("keys-") + popup);
         EXPECT_NE(focused(), control);
-        XKeys::key(QStringLiteral("Escape"));
+        XKeys::key(closing);
         ASSERT_TRUE(waitFor([&] { return !opened->property("visible").toBool(); }));
         EXPECT_TRUE(waitFor([&] { return focused() == control; }, 5000)) << nameOf(focused()).toStdString();
-        EXPECT_TRUE(marked(control));
     };
-    opensAndComesBack(QStringLiteral("settingsButton"), QStringLiteral("settingsMenu"));
+    const auto asked = [&] {
+        const QList<ChatRecord::Message> messages = context->model().chats().value(stem).messages;
+        return std::any_of(messages.cbegin(), messages.cend(), [](const ChatRecord::Message &message) {
+            return message.role == QStringLiteral("user") && message.text == QStringLiteral("REPROCESS");
+        });
+    };
+    for (const auto &[control, popup] : {std::pair(QStringLiteral("settingsButton"), QStringLiteral("settingsMenu")),
+                                         std::pair(QStringLiteral("more"), QStringLiteral("moreMenu")),
+                                         std::pair(QStringLiteral("rediscover"), QStringLiteral("confirmReprocess"))}) {
+        opensAndComesBack(control, popup, QStringLiteral("Escape"));
+        EXPECT_TRUE(marked(find(control))) << control.toStdString();
+    }
+    EXPECT_FALSE(asked()) << "Escape rediscovered";
+    // Return confirms; the button is off while the search runs, and has the
+    // keys again once it is back.
+    opensAndComesBack(QStringLiteral("rediscover"), QStringLiteral("confirmReprocess"), QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor(asked)) << "Return didn't rediscover";
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// Where the desktop offers no file chooser (as on this bare X server), Qt
+// draws its own in the window. A folder typed into its path opens with its
+// first file highlighted and the keys in its list; the arrows move the
+// highlight, and Return or "Open" take the highlighted file into the
+// import sheet.
+TEST_F(MainWindowKeys, TheWindowsOwnFileChooserTakesTheHighlightedFile)
+{
+    const QString pick = home.videos() + QStringLiteral("/to-add");
+    for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")})
+        writeFile(pick + u'/' + name);
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QQuickItem *add = find(QStringLiteral("add"));
+    ASSERT_TRUE(add);
+
+    // "Choose file…" has the keys in a new sheet; in the chooser, Ctrl+L
+    // opens the path field, where the folder is typed.
+    QQuickItem *entries = nullptr;
+    const auto openFolder = [&](QObject *sheet) {
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitFor([&] { return nameOf(focused()) == QStringLiteral("chooseFile"); }));
+        XKeys::key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] {
+            entries = find(QStringLiteral("fileDialogListView"));
+            return entries && entries->isVisible();
+        })) << "no chooser in the window";
+        XKeys::key(QStringLiteral("ctrl+l"));
+        XKeys::key(QStringLiteral("ctrl+a"));
+        XKeys::type(pick);
+        XKeys::key(QStringLiteral("Return"));
+    };
+    // The entry the list highlights, when it has the keys and shows it.
+    const auto highlighted = [&]() -> QString {
+        auto *row = entries->property("currentItem").value<QQuickItem *>();
+        if (!row || !entries->hasActiveFocus() || !row->property("highlighted").toBool())
+            return {};
+        auto *background = row->property("background").value<QQuickItem *>();
+        if (!background || !background->isVisible())
+            return {};
+        return row->property("file").toUrl().fileName();
+    };
+
+    QObject *sheet = openImportSheet(window.get(), add);
+    ASSERT_NO_FATAL_FAILURE(openFolder(sheet));
+    EXPECT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("a.mp4"); })) << highlighted().toStdString();
+    savePng(QStringLiteral("keys-file-chooser"));
+    XKeys::key(QStringLiteral("Down"));
+    EXPECT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("b.mp4"); })) << highlighted().toStdString();
+    XKeys::key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("b.mp4")}; }))
+        << heldFiles(sheet).join(u' ').toStdString();
+
+    // Again, with "Open" pressed from the keys: the first file. The sheet
+    // that closes goes.
+    XKeys::key(QStringLiteral("Escape"));
+    const QPointer<QObject> closing = sheet;
+    ASSERT_TRUE(waitFor([&] { return !closing || !closing->property("visible").toBool(); }));
+    sheet = openImportSheet(window.get(), add);
+    ASSERT_NO_FATAL_FAILURE(openFolder(sheet));
+    ASSERT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("a.mp4"); })) << highlighted().toStdString();
+    QQuickItem *open = nullptr;
+    for (QQuickItem *button : QmlView::findAllIn(window->contentItem(), QString())) {
+        if (button->inherits("QQuickAbstractButton") && button->property("text").toString() == QStringLiteral("Open"))
+            open = button;
+    }
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(XKeys::tabTo(open));
+    XKeys::key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("a.mp4")}; }))
+        << heldFiles(sheet).join(u' ').toStdString();
     view.expectNoWarnings(aroundTheWindow);
 }
 

@@ -8,7 +8,8 @@ import Kestova
 // rights box and the adding; `model` decides and does the work. Cancel and
 // Escape close it, and so does an adding that got every file in. Return
 // from the rights box adds while "Add" may; a focused button takes Return
-// as a press of itself.
+// as a press of itself. In the chooser the window draws itself, Return and
+// "Open" take the highlighted file.
 Sheet {
     id: sheet
 
@@ -47,6 +48,10 @@ Sheet {
     ColumnLayout {
         width: 460
         spacing: 16
+
+        FileChooserHighlight {
+            dialog: picker
+        }
 
         SerifTitle {
             Layout.fillWidth: true
