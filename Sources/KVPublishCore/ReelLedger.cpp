@@ -142,13 +142,16 @@ Lifecycle ReelLedger::lifecycle(const QString &key, const QStringList &channels,
     return Lifecycle{Lifecycle::Scheduled{.next = next, .partial = beyondDraft < targets.size()}};
 }
 
-QStringList ReelLedger::channelsNeeding(const QString &key, const QStringList &channels) const
+namespace {
+
+// Whether an entry that a failed post holds back from new drafts counts.
+enum class Held { left, counted };
+
+// The target channels without a post of an approved entry that gets drafts.
+QStringList channelsWithoutPost(const ReelEntry &e, const QStringList &channels, Held held)
 {
-    const auto it = reels.constFind(key);
-    if (it == reels.cend())
-        return {}; // a default entry is pending
-    const ReelEntry &e = *it;
-    if (e.review != ReviewState::approved || e.failures >= maxFailures || e.rerenderingSince || e.hasFailedPost())
+    if (e.review != ReviewState::approved || e.failures >= ReelLedger::maxFailures || e.rerenderingSince ||
+        (held == Held::left && e.hasFailedPost()))
         return {};
     QStringList result;
     for (const QString &channel : e.targets(channels)) {
@@ -158,15 +161,35 @@ QStringList ReelLedger::channelsNeeding(const QString &key, const QStringList &c
     return result;
 }
 
-QStringList ReelLedger::waiting(const QStringList &channels) const
+QStringList keysWithoutPost(const QMap<QString, ReelEntry> &reels, const QStringList &channels, Held held)
 {
     QStringList keys;
     for (auto it = reels.cbegin(); it != reels.cend(); ++it) {
-        if (!channelsNeeding(it.key(), channels).isEmpty())
+        if (!channelsWithoutPost(*it, channels, held).isEmpty())
             keys.append(it.key());
     }
     sortByReview(keys, reels);
     return keys;
+}
+
+} // namespace
+
+QStringList ReelLedger::channelsNeeding(const QString &key, const QStringList &channels) const
+{
+    const auto it = reels.constFind(key);
+    if (it == reels.cend())
+        return {}; // a default entry is pending
+    return channelsWithoutPost(*it, channels, Held::left);
+}
+
+QStringList ReelLedger::waiting(const QStringList &channels) const
+{
+    return keysWithoutPost(reels, channels, Held::left);
+}
+
+QStringList ReelLedger::waitingOrHeld(const QStringList &channels) const
+{
+    return keysWithoutPost(reels, channels, Held::counted);
 }
 
 QStringList ReelLedger::drafts(const QString &channel) const

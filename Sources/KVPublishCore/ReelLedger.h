@@ -51,6 +51,10 @@ struct ReelLedger
     QStringList channelsNeeding(const QString &key, const QStringList &channels) const;
     // Keys that need drafts, oldest approval first, then by key.
     QStringList waiting(const QStringList &channels) const;
+    // Keys that still wait for a draft on a target channel, same order: those
+    // of waiting(), and those that a failed post holds back from new drafts
+    // until the user has looked, while a target channel has no post yet.
+    QStringList waitingOrHeld(const QStringList &channels) const;
     // Approved keys (not re-rendering) with a draft on `channel`, same order.
     QStringList drafts(const QString &channel) const;
     // Rejected, or approved and scheduled or posted on every target channel.

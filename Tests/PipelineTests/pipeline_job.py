@@ -108,3 +108,18 @@ def failing_ffmpeg(folder: Path, pattern: str, *messages: str) -> dict:
         f"#!/bin/sh\ncase \"$*\" in {pattern}) {said}exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n")
     (folder / "ffmpeg").chmod(0o755)
     return {"PATH": f"{folder}:/usr/bin:/bin"}
+
+
+def quicker_ffmpeg(folder: Path, preset: str) -> dict:
+    """An environment whose ffmpeg encodes with x264's `preset` whatever
+    preset a command names: for tests of what a render shows and how its
+    runs fit together, not of the encoder's effort."""
+    folder.mkdir()
+    (folder / "ffmpeg").write_text(
+        "#!/bin/sh\nafter_preset=0\nfor arg do\n    shift\n"
+        f"    if [ $after_preset = 1 ]; then arg={preset}; fi\n"
+        "    if [ \"$arg\" = -preset ]; then after_preset=1; else after_preset=0; fi\n"
+        "    set -- \"$@\" \"$arg\"\ndone\nexec /usr/bin/ffmpeg \"$@\"\n")
+    (folder / "ffmpeg").chmod(0o755)
+    return {"PATH": f"{folder}:/usr/bin:/bin"}
+

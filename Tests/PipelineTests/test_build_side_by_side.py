@@ -7,8 +7,12 @@ from pathlib import Path
 
 import pytest
 
-from pipeline_job import STEM, failing_ffmpeg, make_job, pipeline_modules, probe, words_at
+from pipeline_job import STEM, failing_ffmpeg, make_job, pipeline_modules, probe, quicker_ffmpeg, words_at
 from test_build import ENTRY, KEY, build, custom_template, left_in
+
+
+# The x264 preset of the renders compared frame by frame.
+QUICKER_PRESET = "ultrafast"
 
 
 @pytest.fixture
@@ -86,7 +90,10 @@ def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run
     entry = {**ENTRY, "segs": segs, "template": template}
     words = words_at(*[(0.6 + i * 0.5, 0.9 + i * 0.5) for i in range(20)])
     job = make_job(workspace, source, {KEY: entry}, words=words)
-    assert build(run_script).status == 0
+    # The frames are what the reel is held to, not its encoder's effort: a
+    # quicker preset, in the pieces and in the one run, gives the same
+    # pictures.
+    assert build(run_script, env=quicker_ffmpeg(tmp_path / "quicker-bin", QUICKER_PRESET)).status == 0
     reel = workspace / "output" / STEM / f"{KEY}.mp4"
 
     cut, _, build_py, _ = modules
@@ -94,10 +101,8 @@ def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run
     folder.mkdir()
     plan = build_py.plan(job, folder / "one.mp4", STEM, "A", entry, cut.Source(source), folder, workspace)
     assert pieces(len(plan.pieces)), len(plan.pieces)
-    # The one run's frames are what the reel is held to, not its encoder's
-    # effort: a quicker preset gives the same pictures.
     argv = list(plan.argv)
-    argv[argv.index("-preset") + 1] = "veryfast"
+    argv[argv.index("-preset") + 1] = QUICKER_PRESET
     subprocess.run(argv, cwd=folder, check=True)
     one = folder / "one.mp4"
 

@@ -114,7 +114,10 @@ private:
     bool fail(const QString &key, const Channel &channel, const PublishFailure &failure);
     bool rateLimited(const PublishFailure &failure);
     int countDrafts() const;
-    int countPresent() const;
+    // The items on disk that wait for a draft, held ones among them: a
+    // pass that ends before an item's other channels are reached leaves
+    // them waiting.
+    int countWaiting(const ReelLedger &ledger) const;
 
     const SchedulerEnv &m_env;
     AutoScheduleSettings m_settings;
@@ -226,7 +229,7 @@ SchedulerStatus Pass::run()
         return halt();
 
     m_status.drafts = countDrafts();
-    m_status.waiting = countPresent();
+    m_status.waiting = countWaiting(LedgerFile::load(m_env.stateRoot));
     fillUpcoming();
     log(QStringLiteral("pass done: drafts %1, waiting %2").arg(*m_status.drafts).arg(m_status.waiting));
     return finish();
@@ -235,7 +238,7 @@ SchedulerStatus Pass::run()
 SchedulerStatus Pass::halt()
 {
     m_status.drafts = countDrafts();
-    m_status.waiting = countPresent();
+    m_status.waiting = countWaiting(LedgerFile::load(m_env.stateRoot));
     fillUpcoming();
     log(QStringLiteral("pass stopped: drafts %1, waiting %2").arg(*m_status.drafts).arg(m_status.waiting));
     return finish();
@@ -425,7 +428,7 @@ void Pass::waitingItems()
         else
             missing.append(key);
     }
-    m_status.waiting = m_present.size();
+    m_status.waiting = countWaiting(m_ledger);
     for (auto file = unreadable.cbegin(); file != unreadable.cend(); ++file) {
         m_status.errors.append(KVSupport::DamagedFile::unreadableSentence(file.key()));
         log(QStringLiteral("posts file can't be read: ") + file.key() + QStringLiteral(" (") +
@@ -722,9 +725,9 @@ int Pass::countDrafts() const
     return keys.size();
 }
 
-int Pass::countPresent() const
+int Pass::countWaiting(const ReelLedger &ledger) const
 {
-    const QStringList waiting = LedgerFile::load(m_env.stateRoot).waiting(m_targetIDs);
+    const QStringList waiting = ledger.waitingOrHeld(m_targetIDs);
     return int(std::count_if(waiting.begin(), waiting.end(),
                              [&](const QString &key) { return AutoScheduler::isOnDisk(key, m_env); }));
 }

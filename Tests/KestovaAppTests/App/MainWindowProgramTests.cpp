@@ -480,7 +480,12 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     ASSERT_FALSE(AppState::writePrivate(*ledger.encode(), AppState::shared().root + QStringLiteral("/reels.json")));
     start();
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + live));
-    QTest::qWait(1500); // the stills of the list are made
+    // The list's stills of the two calls are made (the offload keeps them).
+    for (const QString &stem : {reels, call})
+        ASSERT_TRUE(waitFor([&] {
+            return QFileInfo::exists(AppState::shared().root + QStringLiteral("/thumbs/") + stem +
+                                     QStringLiteral(".jpg"));
+        })) << stem.toStdString();
 
     // Settings menu, "Offload all fully handled calls…", Return confirms.
     ASSERT_NO_FATAL_FAILURE(openSettingsMenu());

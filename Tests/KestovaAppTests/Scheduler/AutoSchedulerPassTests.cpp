@@ -339,6 +339,27 @@ TEST_F(PassFixture, UnrecordedDraftEndsTheLoop)
         QStringLiteral("draft rec/01_a.mp4 on One created in Buffer as d1 but not recorded: ")));
 }
 
+// A lost answer on the reel's first channel holds the reel and ends the
+// pass before its second channel: the reel still waits, in this pass's
+// count and in the next one's, which sends nothing for it.
+TEST_F(PassFixture, AReelHeldBeforeItsOtherChannelsAreReachedIsCountedAsWaiting)
+{
+    channels.append({QStringLiteral("c2"), QStringLiteral("linkedin"), QStringLiteral("Two")});
+    const QString key = reel(QStringLiteral("01_a.mp4"));
+    transport->refuse = [](const QString &, bool) { return std::optional(PublishFailure::postMayExist()); };
+    const SchedulerStatus first = AutoScheduler::runPass(env());
+    EXPECT_EQ(transport->draftCalls, 1);
+    EXPECT_EQ(ledger().entry(key).posts.keys(), QStringList{QStringLiteral("c1")});
+    EXPECT_EQ(first.waiting, 1);
+    EXPECT_EQ(logLines().last(), QStringLiteral("[selftest] pass done: drafts 0, waiting 1"));
+
+    transport->refuse = {};
+    const SchedulerStatus next = AutoScheduler::runPass(env());
+    EXPECT_EQ(transport->draftCalls, 1);
+    EXPECT_EQ(next.waiting, 1);
+    EXPECT_EQ(SchedulerStatus::load(state), next);
+}
+
 TEST_F(PassFixture, ChannelsSharingAnIdGetOneDraft)
 {
     channels.append({QStringLiteral("c1"), QStringLiteral("tiktok"), QStringLiteral("Again")});

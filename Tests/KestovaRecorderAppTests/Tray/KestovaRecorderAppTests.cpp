@@ -159,6 +159,45 @@ TEST_F(TrayTest, togglesChangeSettingsAndTheLoginItem)
     EXPECT_TRUE(action(tray.menu(), QStringLiteral("Launch at Login"))->isChecked());
 }
 
+// A setting whose change can't be saved keeps what is stored, in the menu
+// too, and the menu says why until a change is saved.
+TEST_F(TrayTest, aSettingWhoseChangeIsNotSavedGoesBackAndSaysWhy)
+{
+    // A folder where the preferences file belongs: it can't be read, so it
+    // is not written over.
+    const QString file = settings->defaults().filePath();
+    ASSERT_TRUE(QDir().mkpath(file));
+    const QString why = file + QStringLiteral(" can't be read; fix or remove it.");
+    // The menu is made anew when a line comes or goes: each look finds it afresh.
+    const auto setting = [&](const QString &title) {
+        QMenu *settingsMenu = submenu(tray.menu(), QStringLiteral("Settings"));
+        return settingsMenu ? action(*settingsMenu, title) : nullptr;
+    };
+    const QString other = QStringLiteral("Other apps using the microphone");
+    const QString ask = QStringLiteral("Ask before recording");
+
+    choose(setting(other));
+    EXPECT_TRUE(settings->disabledCallFamilies().contains(QStringLiteral("other")));
+    EXPECT_FALSE(setting(other)->isChecked());
+    choose(setting(ask));
+    EXPECT_FALSE(settings->askBeforeRecording());
+    EXPECT_FALSE(setting(ask)->isChecked());
+    choose(action(*submenu(tray.menu(), QStringLiteral("Camera")), QStringLiteral("Stand-in Camera (freezes)")));
+    EXPECT_EQ(settings->preferredVideoDeviceID(), std::nullopt);
+    EXPECT_EQ(texts(*submenu(tray.menu(), QStringLiteral("Camera"))).first(),
+              QStringLiteral("\u2713 System default (Stand-in Camera)"));
+    QAction *note = action(tray.menu(), why);
+    ASSERT_NE(note, nullptr) << texts(tray.menu()).join(u'\n').toStdString();
+    EXPECT_FALSE(note->isEnabled());
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    choose(setting(ask));
+    EXPECT_TRUE(settings->askBeforeRecording());
+    EXPECT_TRUE(setting(ask)->isChecked());
+    EXPECT_EQ(action(tray.menu(), why), nullptr);
+    EXPECT_EQ(UserDefaults(file).boolValue(QStringLiteral("askBeforeRecording")), true);
+}
+
 // A desktop without a tray host: the recorder says so and keeps recording,
 // stopping and quitting within reach through its own window.
 class NoTrayTest : public ::testing::Test, protected ShellFixture
@@ -214,8 +253,8 @@ TEST_F(NoTrayTest, theWindowTellsAndControlsTheRecorder)
     }
     // The folder's size grows with the recording's file.
     const QString sizeAtStart = tray.delegate().model().folderSizeText();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.delegate().model().folderSizeText() != sizeAtStart; },
-                                generousWaitMs))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tray.delegate().model().folderSizeText() != sizeAtStart; }, generousWaitMs))
         << sizeAtStart.toStdString();
     EXPECT_TRUE(window->grab().save(QDir(qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath()))
                                         .filePath(QStringLiteral("recorder-no-tray-window-recording.png"))));

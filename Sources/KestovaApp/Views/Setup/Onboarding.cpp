@@ -51,22 +51,29 @@ bool finishedByEvidence(const UserDefaults &defaults)
 
 // Copies an unreadable record, as it stands, to a key of its own,
 // "onboarding.v1.damaged-<yyyyMMddTHHmmssZ>", unless an earlier copy holds
-// the same; an earlier copy is never replaced.
-void keepAside(UserDefaults &defaults, const QVariant &damaged)
+// the same; an earlier copy is never replaced. False when the copy could
+// not be saved: the record must then stay where it is.
+bool keepAside(UserDefaults &defaults, const QVariant &damaged)
 {
     const QString prefix = Onboarding::key() + QStringLiteral(".damaged-");
     for (const QString &earlier : defaults.keys()) {
         if (earlier.startsWith(prefix) && defaults.entry(earlier) == damaged)
-            return;
+            return true;
     }
-    const QString stamped =
-        prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString stamped = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside = stamped;
     for (int n = 2; defaults.entry(aside).isValid(); ++n)
         aside = stamped + u'-' + QString::number(n);
-    defaults.setEntry(aside, damaged);
+    if (const std::optional<UserDefaults::Failure> failure = defaults.setEntry(aside, damaged)) {
+        qCWarning(lcOnboarding).noquote()
+            << QStringLiteral("Onboarding: the stored record doesn't read and couldn't be kept aside (%1); "
+                              "it stays in place")
+                   .arg(failure->message);
+        return false;
+    }
     qCWarning(lcOnboarding).noquote()
         << QStringLiteral("Onboarding: the stored record doesn't read; kept it as %1").arg(aside);
+    return true;
 }
 
 } // namespace
@@ -80,7 +87,9 @@ Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent)
     m_recordUnreadable = !record && entry.isValid();
     Stored stored = record.value_or(Stored{});
     if (m_recordUnreadable) {
-        keepAside(m_defaults, entry);
+        m_damagedRecord = entry;
+        if (keepAside(m_defaults, entry))
+            m_damagedRecord.clear();
         stored.complete = finishedByEvidence(m_defaults);
     }
     m_current = position(stored.current) > 0 ? stored.current : steps().first().id;
@@ -208,6 +217,13 @@ QString Onboarding::state(const QString &step) const
 
 void Onboarding::save()
 {
+    // A record that didn't read is written over only once a copy of it is
+    // kept.
+    if (m_damagedRecord.isValid()) {
+        if (!keepAside(m_defaults, m_damagedRecord))
+            return;
+        m_damagedRecord.clear();
+    }
     m_defaults.setValue(key(), QJsonObject{{QStringLiteral("current"), m_current},
                                            {QStringLiteral("completed"), QJsonArray::fromStringList(completedList())},
                                            {QStringLiteral("complete"), m_complete}});

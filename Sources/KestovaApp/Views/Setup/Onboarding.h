@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 // The first-run wizard's state: which step shows, which are done, whether
@@ -89,6 +90,8 @@ Q_SIGNALS:
     void finished();
 
 private:
+    // Writes the record; not while a damaged one that is not kept aside
+    // stands in its place.
     void save();
 
     UserDefaults m_defaults;
@@ -97,4 +100,6 @@ private:
     bool m_complete = false;
     bool m_reopened = false;
     bool m_recordUnreadable = false;
+    // The record that didn't read, while no copy of it could be kept aside.
+    QVariant m_damagedRecord;
 };

@@ -1,11 +1,14 @@
 #include "Views/Setup/Onboarding.h"
 #include "Views/Setup/OnboardingRailModel.h"
 
+#include "CapturedLog.h"
+#include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "ScopedVariable.h"
 #include "TempHome.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -114,6 +118,31 @@ TEST_F(OnboardingState, ARecordThatDoesNotReadIsKeptAsideAndLeftInPlaceUntilASte
     onboarding.advance();
     EXPECT_EQ(stored(), record(R"({"current":"systemCheck","completed":["updates"],"complete":false})"));
     EXPECT_EQ(defaults.keys().filter(QStringLiteral("onboarding.v1.damaged-")).size(), 1);
+}
+
+// On a full disk at start the copy can't be made: the log says so, not that
+// it was kept, and the user's first step with room again makes the copy
+// before the record is written over.
+TEST_F(OnboardingState, ARecordThatCouldNotBeKeptAsideIsWrittenOverOnlyOnceItIs)
+{
+    const QVariant damaged = QStringLiteral("{\"current\"");
+    defaults.setEntry(Onboarding::key(), damaged);
+    std::unique_ptr<Onboarding> onboarding;
+    const CapturedLog log;
+    {
+        const FileSizeLimit full(QFileInfo(defaults.filePath()).size());
+        onboarding = std::make_unique<Onboarding>(defaults);
+    }
+    EXPECT_TRUE(defaults.keys().filter(QStringLiteral("onboarding.v1.damaged-")).isEmpty());
+    const QStringList said = log.captured().filter(QStringLiteral("kestova.onboarding "));
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.first().contains(QStringLiteral("couldn't be kept aside"))) << said.first().toStdString();
+
+    onboarding->advance();
+    const QStringList aside = defaults.keys().filter(QStringLiteral("onboarding.v1.damaged-"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(defaults.entry(aside.first()), damaged);
+    EXPECT_EQ(stored(), record(R"({"current":"systemCheck","completed":["updates"],"complete":false})"));
 }
 
 TEST_F(OnboardingState, OnlyTheValueOneOfTheResetVariableClearsTheRecord)

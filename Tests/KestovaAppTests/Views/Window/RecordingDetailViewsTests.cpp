@@ -2,6 +2,7 @@
 
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "WaitFor.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -105,7 +106,14 @@ TEST_F(RecordingDetailViewsTest, PaneOnBothTabs)
     EXPECT_EQ(card->property("postId").toString(), QStringLiteral("p1"));
     view.savePng(QStringLiteral("detail-content"));
     detail->pickTab(QStringLiteral("source"));
-    QTest::qWait(300); // the tab strip's colour change
+    // The gold has faded over to the source tab.
+    QQuickItem *tabs = view.find(QStringLiteral("tabs"));
+    ASSERT_TRUE(tabs);
+    QQuickItem *sourceTab = QmlView::findIn(tabs, QStringLiteral("tab0"));
+    QQuickItem *contentTab = QmlView::findIn(tabs, QStringLiteral("tab1"));
+    ASSERT_TRUE(sourceTab && contentTab);
+    const auto alpha = [](QQuickItem *tab) { return tab->property("color").value<QColor>().alpha(); };
+    ASSERT_TRUE(waitFor([&] { return alpha(sourceTab) == 255 && alpha(contentTab) == 0; }));
     view.savePng(QStringLiteral("detail-source"));
     // A rendered reel plays in the clip sheet, titled by its file; closing clears it.
     detail->playReel(detail->reelFiles().value(0));

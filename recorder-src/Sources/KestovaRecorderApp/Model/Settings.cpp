@@ -36,39 +36,50 @@ Settings::Settings(UserDefaults defaults, QObject *parent) : QObject(parent), m_
     m_askBeforeRecording = m_defaults.boolValue(askKey).value_or(false);
 }
 
+bool Settings::save(const QString &key, const QJsonValue &value)
+{
+    const std::optional<UserDefaults::Failure> failure = m_defaults.setValue(key, value);
+    const std::optional<QString> problem = failure ? std::optional(failure->message) : std::nullopt;
+    if (problem != m_saveProblem) {
+        m_saveProblem = problem;
+        Q_EMIT saveProblemChanged();
+    }
+    return !failure;
+}
+
 void Settings::setPreferredVideoDeviceID(const std::optional<QString> &id)
 {
-    m_preferredVideoDeviceID = id;
+    if (save(videoKey, deviceValue(id)))
+        m_preferredVideoDeviceID = id;
     Q_EMIT preferredVideoDeviceIDChanged();
-    m_defaults.setValue(videoKey, deviceValue(id));
 }
 
 void Settings::setPreferredAudioDeviceID(const std::optional<QString> &id)
 {
-    m_preferredAudioDeviceID = id;
+    if (save(audioKey, deviceValue(id)))
+        m_preferredAudioDeviceID = id;
     Q_EMIT preferredAudioDeviceIDChanged();
-    m_defaults.setValue(audioKey, deviceValue(id));
 }
 
 void Settings::setHasShownFirstRunWindow(bool shown)
 {
-    m_hasShownFirstRunWindow = shown;
+    if (save(firstRunKey, shown))
+        m_hasShownFirstRunWindow = shown;
     Q_EMIT hasShownFirstRunWindowChanged();
-    m_defaults.setValue(firstRunKey, shown);
 }
 
 void Settings::setDisabledCallFamilies(const QSet<QString> &families)
 {
-    m_disabledCallFamilies = families;
-    Q_EMIT disabledCallFamiliesChanged();
     QStringList sorted(families.cbegin(), families.cend());
     std::sort(sorted.begin(), sorted.end()); // plain UTF-16 order, never the order of changes
-    m_defaults.setValue(disabledKey, QJsonArray::fromStringList(sorted));
+    if (save(disabledKey, QJsonArray::fromStringList(sorted)))
+        m_disabledCallFamilies = families;
+    Q_EMIT disabledCallFamiliesChanged();
 }
 
 void Settings::setAskBeforeRecording(bool ask)
 {
-    m_askBeforeRecording = ask;
+    if (save(askKey, ask))
+        m_askBeforeRecording = ask;
     Q_EMIT askBeforeRecordingChanged();
-    m_defaults.setValue(askKey, ask);
 }

@@ -10,7 +10,10 @@
 
 // The recorder's five preferences, read once from its user defaults and
 // written back at every assignment (also when the value did not change).
-// Main thread only.
+// An assignment takes effect only once it is saved: one that can't be saved
+// leaves the stored value in place (its change signal still comes, so that a
+// control the user flipped goes back) and saveProblem() says why, until an
+// assignment is saved. Main thread only.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -35,6 +38,10 @@ public:
     bool askBeforeRecording() const { return m_askBeforeRecording; }
     void setAskBeforeRecording(bool ask);
 
+    // The sentence for the last assignment that could not be saved; absent
+    // once one is.
+    std::optional<QString> saveProblem() const { return m_saveProblem; }
+
     const UserDefaults &defaults() const { return m_defaults; }
 
 Q_SIGNALS:
@@ -43,12 +50,17 @@ Q_SIGNALS:
     void hasShownFirstRunWindowChanged();
     void disabledCallFamiliesChanged();
     void askBeforeRecordingChanged();
+    void saveProblemChanged();
 
 private:
+    // Writes `value` under `key`; true when it was saved.
+    bool save(const QString &key, const QJsonValue &value);
+
     UserDefaults m_defaults;
     std::optional<QString> m_preferredVideoDeviceID;
     std::optional<QString> m_preferredAudioDeviceID;
     bool m_hasShownFirstRunWindow = false;
     QSet<QString> m_disabledCallFamilies;
     bool m_askBeforeRecording = false;
+    std::optional<QString> m_saveProblem;
 };

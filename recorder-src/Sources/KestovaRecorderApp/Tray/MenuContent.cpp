@@ -130,6 +130,8 @@ QList<MenuItem> stopItems(const MenuInputs &inputs)
     settings.append(toggle(QStringLiteral("Ask before recording"), inputs.askBeforeRecording,
                            MenuAction::Kind::setAskBeforeRecording));
     items.append(submenu(QStringLiteral("Settings"), settings));
+    if (inputs.settingsProblem)
+        items.append(text(*inputs.settingsProblem));
     return items;
 }
 
@@ -178,7 +180,7 @@ MenuContent::MenuContent(AppModel &model, Settings &settings, DeviceCatalog &dev
         connect(&m_model, signal, this, &MenuContent::changed);
     for (auto signal : {&Settings::preferredVideoDeviceIDChanged, &Settings::preferredAudioDeviceIDChanged,
                         &Settings::hasShownFirstRunWindowChanged, &Settings::disabledCallFamiliesChanged,
-                        &Settings::askBeforeRecordingChanged})
+                        &Settings::askBeforeRecordingChanged, &Settings::saveProblemChanged})
         connect(&m_settings, signal, this, &MenuContent::changed);
     for (auto signal : {&DeviceCatalog::camerasChanged, &DeviceCatalog::microphonesChanged,
                         &DeviceCatalog::systemDefaultCameraChanged, &DeviceCatalog::systemDefaultMicrophoneChanged})
@@ -203,6 +205,7 @@ MenuInputs MenuContent::inputs() const
         .preferredAudioDeviceID = m_settings.preferredAudioDeviceID(),
         .disabledCallFamilies = m_settings.disabledCallFamilies(),
         .askBeforeRecording = m_settings.askBeforeRecording(),
+        .settingsProblem = m_settings.saveProblem(),
         .cameraAccess = m_permissions.cameraAccess(),
         .microphoneAccess = m_permissions.microphoneAccess(),
         .windowTitlesAllowed = m_permissions.windowTitlesAllowed(),

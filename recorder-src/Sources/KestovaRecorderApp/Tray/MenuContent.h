@@ -97,6 +97,8 @@ struct MenuInputs
     std::optional<QString> preferredAudioDeviceID;
     QSet<QString> disabledCallFamilies;
     bool askBeforeRecording = false;
+    // Why the last change of a setting was not saved.
+    std::optional<QString> settingsProblem;
 
     DeviceAccess cameraAccess = DeviceAccess::unknown;
     DeviceAccess microphoneAccess = DeviceAccess::unknown;
