@@ -5,7 +5,8 @@
 //   warm change: approve one key under the lock, read, compare, encode and
 //     write crash-safely, when this process wrote the file last; against the
 //     write floor, the same bytes written as the ledger must write them
-//     (temporary file, fsync, rename, folder sync). Goal: at most 1.5×.
+//     (temporary file, fsync, rename, folder sync), just before and just
+//     after the change. Goal: at most 1.5×.
 //   change after another writer: the same when another process changed one
 //     entry since this one last read the file, so the ledger kept in memory
 //     no longer matches it;
@@ -21,7 +22,8 @@
 // A size runs at least `least` rounds and goes on while a goal's verdict is
 // open, up to `most`: a verdict is decided when the 95 % bounds of its median
 // ratio lie on one side of the goal (as bench/verdicts.py decides), so that
-// a run again at the same load gives the same verdict.
+// a run again at the same load gives the same verdict. A goal still open
+// after `most` rounds is not reached.
 //
 // Usage: LedgerMutateBench [least rounds] [most rounds]   (default 15 and
 // 41; the first round of each size is a warm-up and not counted)
@@ -193,8 +195,17 @@ bool measure(int entries, int least, int most, GoalReporter &reporter)
          round <= least || (round <= most && !(decided(warmRatios, warmGoal) && decided(afterRatios, afterGoal)));
          ++round) {
         double took[caseCount] = {};
-        for (int step = 0; step < caseCount; ++step) {
-            const int which = (step + round) % caseCount;
+        // The write floor just before and just after the warm change, each
+        // counting half: a write's time drifts with the disk's other work,
+        // and a floor taken on both sides of the change follows it.
+        static const std::vector<std::vector<Case>> blocks = {
+            {writeFloor, warm, writeFloor}, {afterAnother}, {loadAfterAnother}, {decodeEncodeAll}};
+        std::vector<Case> order;
+        for (size_t block = 0; block < blocks.size(); ++block) {
+            const std::vector<Case> &cases = blocks[(block + size_t(round)) % blocks.size()];
+            order.insert(order.end(), cases.cbegin(), cases.cend());
+        }
+        for (const Case which : order) {
             switch (which) {
             case warm:
                 // This process writes last; the target is pending again.
@@ -222,10 +233,14 @@ bool measure(int entries, int least, int most, GoalReporter &reporter)
                 break;
             case writeFloor: {
                 const QByteArray bytes = fileBytes(path);
-                took[which] = millisecondsOf(
-                    [&] { check(!KVSupport::PrivateFile::write(bytes, floorPath), "the floor's write failed"); });
+                took[which] += millisecondsOf([&] {
+                                   check(!KVSupport::PrivateFile::write(bytes, floorPath), "the floor's write failed");
+                               }) /
+                               2;
                 break;
             }
+            case caseCount:
+                break;
             }
         }
         if (round == 0)
@@ -255,8 +270,14 @@ bool measure(int entries, int least, int most, GoalReporter &reporter)
     std::printf("  after another writer / decode and encode all: %.2f× (%.2f–%.2f)\n", a.median, a.lowest, a.highest);
     printBounds(afterRatios, afterGoal);
     const std::string size = std::to_string(entries) + " entries: ";
-    reporter.hold(size + "warm change / write floor", w.median, warmGoal, "x");
-    reporter.hold(size + "after another writer / decode and encode all", a.median, afterGoal, "x");
+    // A goal is reached when the rounds show it: the upper end of its
+    // median's bounds within it. A median within the noise of its goal is
+    // otherwise judged by chance, one way in one run and the other way in
+    // the next.
+    reporter.hold(size + "warm change / write floor, upper bound of the median", medianBounds(warmRatios).second,
+                  warmGoal, "x");
+    reporter.hold(size + "after another writer / decode and encode all, upper bound of the median",
+                  medianBounds(afterRatios).second, afterGoal, "x");
     return failed;
 }
 

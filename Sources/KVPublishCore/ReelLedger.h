@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The review and posting state of every rendered reel and every text or
@@ -81,6 +82,15 @@ struct ReelLedger
     // optional reads as absent, unknown keys are ignored, dates are
     // whole-second internet date-times.
     static Decoded decode(const QByteArray &bytes);
+    // Reads as `decode` does a file of the usual plain form from `source`,
+    // which fills up to `most` bytes at `to` and returns how many (0 at the
+    // end, less than 0 on an error), a stretch at a time: the whole file is
+    // held only while its members' places can serve a writer. None when the
+    // file is in another form or the source failed: decode the whole file
+    // then. `size`: the file's size, to allocate once.
+    using Source = std::function<qsizetype(char *to, qsizetype most)>;
+    struct Streamed;
+    static std::optional<Streamed> decode(const Source &source, qsizetype size);
     // Pretty-printed, keys sorted, "/" escaped, dates in UTC without a
     // fraction, absent optionals left out. None when a date has no such form
     // (invalid, or outside the years 1–9999): writing it would leave a file
@@ -130,4 +140,10 @@ struct ReelLedger::Decoded
     // members of entries it did not change instead of encoding them again.
     QList<MemberSpan> members{};
     bool ok() const { return error.isEmpty(); }
+};
+
+struct ReelLedger::Streamed
+{
+    Decoded decoded;
+    QByteArray bytes; // the file's bytes when `decoded.members` are known; otherwise none
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -89,6 +90,13 @@ public:
         : m_begin(bytes.constData()), m_at(m_begin), m_end(m_at + bytes.size())
     {
     }
+    // Reads from `source` a stretch at a time. While the members' places
+    // can serve a writer, the whole file stays in `window()`; once they
+    // can't (keys out of order), only the stretch being read is held.
+    PlainLedgerReader(const ReelLedger::Source &source, qsizetype size) : m_source(&source)
+    {
+        m_window.reserve(std::max<qsizetype>(size, 0) + 1);
+    }
 
     // The ledger, and where each entry's member lies in the bytes when the
     // file holds them in key order (as every writer of ours does).
@@ -98,6 +106,8 @@ public:
         ReelLedger &ledger = decoded.ledger;
         bool sawReels = false;
         bool inOrder = true;
+        if (!fill(ahead))
+            return std::nullopt;
         if (!object([&](QLatin1String key) {
                 if (key != QLatin1String("reels"))
                     return skipValue(0);
@@ -117,18 +127,32 @@ public:
                     if (!entry || (!after && ledger.reels.contains(reelKey)))
                         return false;
                     inOrder = inOrder && after;
-                    decoded.members.append(MemberSpan{.offset = memberStart - m_begin, .size = m_at - memberStart});
+                    if (inOrder)
+                        decoded.members.append(
+                            MemberSpan{.offset = m_base + (memberStart - m_begin), .size = m_at - memberStart});
+                    else
+                        decoded.members.clear();
+                    m_keep = m_keep && inOrder;
                     ledger.reels.insert(ledger.reels.cend(), reelKey, std::move(*entry));
-                    return true;
+                    return fill(ahead);
                 });
             }))
+            return std::nullopt;
+        // Whatever follows the object is read to the end.
+        if (!fill(std::numeric_limits<qsizetype>::max()))
             return std::nullopt;
         skipSpace();
         if (!sawReels || m_at != m_end)
             return std::nullopt;
-        if (!inOrder)
-            decoded.members.clear();
         return decoded;
+    }
+
+    // The file's bytes when the whole file was kept, else none.
+    QByteArray window() &&
+    {
+        if (!m_source || !m_keep)
+            return {};
+        return std::move(m_window);
     }
 
 private:
@@ -497,13 +521,64 @@ private:
             ++m_at;
     }
 
-    const char *const m_begin;
-    const char *m_at;
-    const char *const m_end;
+    // Reads from the source, between members only, until `wanted` bytes
+    // lie ahead or the source ends; drops what was read before unless the
+    // whole file is kept. False when the source fails. A member longer than
+    // what lies ahead is cut off by the stretch's end, so the reader gives
+    // up on it and the caller reads the whole file.
+    bool fill(qsizetype wanted)
+    {
+        if (!m_source)
+            return true;
+        while (!m_ended && m_end - m_at < wanted) {
+            qsizetype at = m_at - m_begin;
+            if (!m_keep && at > 0) {
+                m_window = m_window.sliced(at); // a copy: the larger one is handed back
+                m_base += at;
+                at = 0;
+            }
+            const qsizetype held = m_window.size();
+            // Within what the whole file was given, so that it is never moved.
+            const qsizetype room = m_window.capacity() - held;
+            const qsizetype most = m_keep && room > 0 ? std::min(chunk, room) : chunk;
+            m_window.resize(held + most);
+            const qsizetype count = (*m_source)(m_window.data() + held, most);
+            if (count < 0)
+                return false;
+            m_window.resize(held + count);
+            m_ended = count == 0;
+            m_begin = m_window.constData();
+            m_at = m_begin + at;
+            m_end = m_begin + m_window.size();
+        }
+        return true;
+    }
+
+    // What a stretch reads at once, and how much lies ahead of each member.
+    static constexpr qsizetype chunk = 1024 * 1024;
+    static constexpr qsizetype ahead = 1024 * 1024;
+
+    const char *m_begin = nullptr;
+    const char *m_at = nullptr;
+    const char *m_end = nullptr;
+    const ReelLedger::Source *m_source = nullptr;
+    QByteArray m_window;  // from the source: the bytes from m_base on
+    qsizetype m_base = 0; // the offset in the file of m_begin
+    bool m_keep = true;   // the window holds the file from its start
+    bool m_ended = false;
     const char *m_keyStart = nullptr; // the opening quote of the last key read
 };
 
 } // namespace
+
+std::optional<ReelLedger::Streamed> ReelLedger::decode(const Source &source, qsizetype size)
+{
+    PlainLedgerReader reader(source, size);
+    std::optional<Decoded> plain = reader.read();
+    if (!plain)
+        return std::nullopt;
+    return Streamed{.decoded = std::move(*plain), .bytes = std::move(reader).window()};
+}
 
 ReelLedger::Decoded ReelLedger::decode(const QByteArray &bytes)
 {

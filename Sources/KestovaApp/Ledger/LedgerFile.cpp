@@ -4,6 +4,7 @@
 
 #include "SideBySide.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -38,11 +39,21 @@ thread_local bool t_holdsLedgerLock = false;
 // changed, copying the others as the file holds them. The whole bytes are
 // compared, never a file's times or inode: any writer, by any means, is
 // seen.
+// The bytes are kept only while their members are known, as only then can
+// a writer copy them or a reader decode a changed stretch of them alone;
+// otherwise (a file another program wrote, its keys in no order) the file is
+// told by its digest, and the ledger is all that is held.
 struct Snapshot
 {
     FileBytes file;
     ReelLedger ledger;
+    QByteArray digest; // when the bytes are not kept
 };
+
+QByteArray digestOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
 
 // A second ledger held by no one else, equal to the snapshot's but for the
 // entries under `differs`. A change patches it and works on it instead of
@@ -166,7 +177,7 @@ bool stretchHolds(int descriptor, const QByteArray &bytes, qsizetype from, qsize
 // True when the file behind `input` holds exactly `bytes`. Reading the file
 // back is, after the write, the largest cost of a change to a large ledger:
 // a large file is compared in a few stretches side by side.
-bool holds(QFile &input, const QByteArray &bytes)
+bool holdsBytes(QFile &input, const QByteArray &bytes)
 {
     const qsizetype size = bytes.size();
     if (input.size() != size)
@@ -181,6 +192,15 @@ bool holds(QFile &input, const QByteArray &bytes)
     char past = 0;
     return std::all_of(held.cbegin(), held.cend(), [](char one) { return one != 0; }) &&
            ::pread(descriptor, &past, 1, off_t(size)) == 0;
+}
+
+// True when the file behind `input` is the one `snapshot` was read from.
+bool holds(QFile &input, const Snapshot &snapshot)
+{
+    if (snapshot.digest.isEmpty())
+        return holdsBytes(input, snapshot.file.bytes);
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    return digest.addData(&input) && input.atEnd() && digest.result() == snapshot.digest;
 }
 
 // How many leading bytes two texts share, compared a block at a time.
@@ -369,7 +389,7 @@ Loaded readThroughSnapshot(const QString &root, FileBytes *written, std::optiona
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
     QByteArray cachedBytes;
     if (std::optional<Snapshot> snapshot = snapshots().find(file)) {
-        if (holds(input, snapshot->file.bytes)) {
+        if (holds(input, *snapshot)) {
             if (spare)
                 *spare = snapshots().takeSpare(file, snapshot->file.bytes);
             if (written)
@@ -379,6 +399,29 @@ Loaded readThroughSnapshot(const QString &root, FileBytes *written, std::optiona
         input.seek(0);
         cachedBytes = snapshot->file.bytes;
     } // this copy of the cached ledger is gone: it can be changed in place
+    // Without bytes to compare a changed file with, it is decoded as it is
+    // read, holding only the stretch being read unless its members are known.
+    if (cachedBytes.isNull()) {
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        const ReelLedger::Source source = [&input, &digest](char *to, qsizetype most) {
+            const qint64 count = input.read(to, most);
+            if (count > 0)
+                digest.addData(QByteArrayView(to, count));
+            return qsizetype(count);
+        };
+        if (std::optional<ReelLedger::Streamed> streamed = ReelLedger::decode(source, input.size())) {
+            ReelLedger::Decoded &decoded = streamed->decoded;
+            FileBytes read{.bytes = std::move(streamed->bytes), .members = std::move(decoded.members)};
+            if (written)
+                *written = read;
+            const QByteArray told = read.bytes.isNull() ? digest.result() : QByteArray();
+            snapshots().store(file, Snapshot{.file = std::move(read), .ledger = decoded.ledger, .digest = told});
+            return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
+        }
+        if (input.error() != QFileDevice::NoError)
+            return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
+        input.seek(0);
+    }
     const QByteArray bytes = input.readAll();
     if (input.error() != QFileDevice::NoError)
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = input.errorString()};
@@ -396,19 +439,23 @@ Loaded readThroughSnapshot(const QString &root, FileBytes *written, std::optiona
             if (spare)
                 *spare = std::exchange(cached->spare, std::nullopt);
             Loaded loaded{.ledger = cached->snapshot.ledger, .state = Loaded::State::read, .error = {}};
-            snapshots().store(file,
-                              Snapshot{.file = std::move(changed->file), .ledger = std::move(cached->snapshot.ledger)},
-                              std::move(cached->spare));
+            snapshots().store(
+                file,
+                Snapshot{.file = std::move(changed->file), .ledger = std::move(cached->snapshot.ledger), .digest = {}},
+                std::move(cached->spare));
             return loaded;
         }
     }
     ReelLedger::Decoded decoded = ReelLedger::decode(bytes);
     if (!decoded.ok())
         return {.ledger = {}, .state = Loaded::State::unreadable, .error = decoded.error};
-    FileBytes read{.bytes = bytes, .members = std::move(decoded.members)};
+    const bool kept = !decoded.members.isEmpty() || decoded.ledger.reels.isEmpty();
+    FileBytes read{.bytes = kept ? bytes : QByteArray(), .members = std::move(decoded.members)};
     if (written)
         *written = read;
-    snapshots().store(file, Snapshot{.file = std::move(read), .ledger = decoded.ledger});
+    snapshots().store(
+        file,
+        Snapshot{.file = std::move(read), .ledger = decoded.ledger, .digest = kept ? QByteArray() : digestOf(bytes)});
     return {.ledger = std::move(decoded.ledger), .state = Loaded::State::read, .error = {}};
 }
 
@@ -692,7 +739,7 @@ Outcome Session::finish(bool bodyRefused)
     if (asReadBack(m_ledger, *encoded)) {
         // The ledger as read becomes the spare once the snapshot no longer
         // holds it.
-        snapshots().store(file, Snapshot{.file = std::move(encoded->file), .ledger = m_ledger},
+        snapshots().store(file, Snapshot{.file = std::move(encoded->file), .ledger = m_ledger, .digest = {}},
                           Spare{.ledger = std::exchange(m_loaded, {}), .differs = std::move(comparison.differs)});
     } else {
         snapshots().forget(file);

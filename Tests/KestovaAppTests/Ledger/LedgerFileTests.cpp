@@ -527,4 +527,71 @@ TEST_F(LedgerFileTest, ALargeLedgersChangesAtThePartsEdgesWriteWhatAWholeEncodeW
              });
 }
 
+// A ledger of megabytes is read a stretch at a time, and held whole only
+// while its members' places serve a writer: each form reads as the whole
+// file decodes, another writer's edit of it is seen, and a change writes what
+// a whole encode writes.
+TEST_F(LedgerFileTest, ALedgerOfManyStretchesReadsAsTheWholeFileDoes)
+{
+    constexpr int count = 20000;
+    ReelLedger large;
+    for (int i = 0; i < count; ++i) {
+        const QString reel =
+            QStringLiteral("2025-01-01_0000/C%1_a-moment-worth-a-reel.mp4").arg(i, 5, 10, QLatin1Char('0'));
+        large.approve(reel, now.addSecs(i));
+        large.reels[reel].note = QStringLiteral("n%1").arg(i, 5, 10, QLatin1Char('0'));
+    }
+    // As another program writes it: one line, other separators, the keys
+    // in no order.
+    QByteArray python = "{\"reels\": {";
+    for (int step = 0; step < count; ++step) {
+        const auto entry = std::next(large.reels.cbegin(), (step * 7919) % count);
+        python +=
+            (step > 0 ? ", \"" : "\"") + entry.key().toUtf8() + "\": {\"review\": \"approved\", \"reviewedAt\": \"" +
+            entry->reviewedAt->toString(Qt::ISODate).toUtf8() +
+            "\", \"posts\": {}, \"failures\": 0, \"lastError\": null, \"note\": \"" + entry->note->toUtf8() + "\"}";
+    }
+    python += "}}";
+    ASSERT_GT(python.size(), 3 * 1024 * 1024);
+    const qsizetype lastNote = python.lastIndexOf("\"n");
+    const std::pair<const char *, QByteArray> files[] = {
+        {"this program's form", *large.encode()},
+        {"another program's form", python},
+        {"an escape near the end, for the whole file's decoder", QByteArray(python).replace(lastNote, 3, "\"\\u00e9")},
+        {"cut short far from the start", python.left(python.size() * 2 / 3)},
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile::remove(json);
+        ASSERT_TRUE(QDir().mkpath(root));
+        writeFile(json, bytes);
+        const ReelLedger::Decoded expected = ReelLedger::decode(bytes);
+        const LedgerFile::Loaded loaded = LedgerFile::read(root);
+        EXPECT_EQ(loaded.state, expected.ok() ? LedgerFile::Loaded::State::read : LedgerFile::Loaded::State::unreadable)
+            << name;
+        EXPECT_EQ(loaded.error, expected.error) << name;
+        if (!expected.ok())
+            continue;
+        EXPECT_EQ(loaded.ledger.reels.size(), count) << name;
+        EXPECT_TRUE(loaded.ledger == expected.ledger) << name;
+
+        // Another writer's edit in place, of the same size and with the
+        // file's times put back.
+        const QByteArray theirs = QByteArray(bytes).replace("\"n00000\"", "\"N00000\"");
+        struct stat before;
+        ASSERT_EQ(::stat(QFile::encodeName(json).constData(), &before), 0);
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(theirs);
+        file.close();
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(json).constData(), times, 0), 0);
+        const ReelLedger::Decoded edited = ReelLedger::decode(theirs);
+        EXPECT_TRUE(LedgerFile::load(root) == edited.ledger) << name;
+
+        ReelLedger changed;
+        const QByteArray after = changeFailures(large.reels.lastKey(), 4, edited.ledger, changed, name);
+        EXPECT_EQ(after, changed.encode()) << name;
+    }
+}
+
 } // namespace
