@@ -45,6 +45,9 @@ Window {
     // goes back to the item that had it when a sheet, a dialog or a menu
     // closes (a popup gives it back to the window's root), ringed again when
     // it was ringed before (a control's ring follows the keys, not a click).
+    // A control that gets the keys back without a reason of the user's (a
+    // button turned off while its work runs and on again after) is ringed
+    // the same way.
     FocusScope {
         id: content
 
@@ -65,7 +68,10 @@ Window {
         }
         for (let up = item; up; up = up.parent) {
             if (up === content) {
-                contentRinged = item.visualFocus !== false;
+                if (contentRinged && item.focusReason === Qt.OtherFocusReason)
+                    item.focusReason = Qt.TabFocusReason;
+                else
+                    contentRinged = item.visualFocus !== false;
                 return;
             }
         }

@@ -304,9 +304,11 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
     }
     EXPECT_FALSE(asked()) << "Escape rediscovered";
     // Return confirms; the button is off while the search runs, and has the
-    // keys again once it is back.
+    // keys again, ringed, once it is back.
     opensAndComesBack(QStringLiteral("rediscover"), QStringLiteral("confirmReprocess"), QStringLiteral("Return"));
     EXPECT_TRUE(waitFor(asked)) << "Return didn't rediscover";
+    EXPECT_TRUE(waitFor([&] { return static_cast<bool>(marked(find(QStringLiteral("rediscover")))); }))
+        << "no ring after Return";
     view.expectNoWarnings(aroundTheWindow);
 }
 
