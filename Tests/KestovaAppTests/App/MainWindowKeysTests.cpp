@@ -1,27 +1,35 @@
 // The main window as the program composes it (its context and the window
 // the shell loads) on an X server (Xvfb), walked with the keyboard alone,
 // the keys sent through the X server (xdotool): run by the
-// "MainWindowKeysOnXvfb" test; skipped elsewhere.
+// "MainWindowKeysOnXvfb" and "ContentByKeysOnXvfb" tests; skipped elsewhere.
 
 #include "App/AppContext.h"
 #include "App/FinishedWizard.h"
 #include "App/Model.h"
+#include "HttpsTestServer.h"
+#include "Ledger/ReviewStore.h"
 #include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "TestWorkspace.h"
 #include "Updates/FakeUpdateEngine.h"
 #include "WaitFor.h"
 #include "XKeys.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -106,8 +114,9 @@ protected:
     }
 
     // The program's context and its main window at 1400 × 900, shown, with
-    // the keyboard, once the pane has its reel, its clip and its post.
-    void showWindow()
+    // the keyboard, once the pane has its reel, its clip and its post (or,
+    // when named, the item `ready`).
+    void showWindow(const QString &ready = {})
     {
         context =
             std::make_unique<AppContext>(false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
@@ -119,6 +128,10 @@ protected:
         ASSERT_TRUE(window) << component.errorString().toStdString();
         window->resize(1400, 900);
         ASSERT_NO_FATAL_FAILURE(XKeys::show(window.get()));
+        if (!ready.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return find(ready); })) << ready.toStdString();
+            return;
+        }
         ASSERT_TRUE(waitFor([&] {
             return find(QStringLiteral("review-approve")) && find(QStringLiteral("renderSelected")) &&
                    find(QStringLiteral("approve"));
@@ -383,6 +396,121 @@ TEST_F(MainWindowKeys, TheWindowsOwnFileChooserTakesTheHighlightedFile)
     EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("a.mp4")}; }))
         << heldFiles(sheet).join(u' ').toStdString();
     view.expectNoWarnings(aroundTheWindow);
+}
+
+// A call made into a reel with the keyboard alone, against a loopback AI
+// service that the bundle's config.json names (the suite runs from a link in
+// a folder of its own for this, see CMakeLists.txt), the real transcription
+// with the stand-in speech model and the real render.
+class ContentByKeys : public MainWindowKeys
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowKeys::SetUp();
+        if (IsSkipped())
+            return;
+        const QString executableDir = QCoreApplication::applicationDirPath();
+        if (QDir(executableDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) !=
+            QStringList{QFileInfo(QCoreApplication::applicationFilePath()).fileName()})
+            GTEST_SKIP() << "needs the suite linked alone into a folder of its own";
+        writeFile(
+            executableDir + QStringLiteral("/Kestova_KestovaApp.bundle/config.json"),
+            QJsonDocument(QJsonObject{{QStringLiteral("apiURL"), ai.url(QStringLiteral("/api")).toString()}}).toJson());
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificate(HttpsTestServer::certificate());
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        TestWorkspace::layOut();
+        ASSERT_NO_FATAL_FAILURE(TestWorkspace::encodeQuickly());
+        writeFile(scriptFile, R"({"segments":[{"start":2.0,"end":6.0,"text":" Pricing fails when nobody asks.",
+            "words":[{"word":" Pricing","start":2.0,"end":2.5},{"word":" fails","start":2.6,"end":3.0}]}],
+            "language":"en","duration":12.0})");
+    }
+
+    // Tab until the focus is on `name`: the names of the stops on the way,
+    // each ringed.
+    QStringList tabTo(const QString &name)
+    {
+        QStringList stops;
+        for (int i = 0; i < 40 && nameOf(focused()) != name; ++i) {
+            stops.append(nameOf(press(QStringLiteral("Tab"))));
+            EXPECT_TRUE(marked(focused()));
+        }
+        return stops;
+    }
+
+    HttpsTestServer ai;
+    const QString scriptFile = home.path(QStringLiteral("whisper-script.json"));
+    ScopedVariable pythonPath{"PYTHONPATH", KESTOVA_FAKE_WHISPER};
+    ScopedVariable noBytecode{"PYTHONDONTWRITEBYTECODE", "1"};
+    ScopedVariable script{"FAKE_WHISPER_SCRIPT", scriptFile.toUtf8()};
+};
+
+// From the window's first focus: Tab to "Discover content", Return; the AI's
+// moment comes ticked, Tab to "Render selected", Space; Tab to the reel's
+// Approve, Space. The reel's file is there and the ledger has it approved.
+TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
+{
+    const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+    ASSERT_TRUE(MediaFixtures::ffmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc2=size=320x180:rate=30:duration=12"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=12"), QStringLiteral("-c:v"),
+         QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")},
+        media));
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+    writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
+              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                  .arg(started.toString(Qt::ISODate), started.addSecs(12).toString(Qt::ISODate))
+                  .toUtf8());
+    // The service finds one moment; it answers nothing else.
+    ai.setHandler([](const HttpsTestServer::Request &request) {
+        if (!request.target.endsWith("/v1/ai/moments"))
+            return HttpsTestServer::reply(404);
+        return HttpsTestServer::reply(200, R"({"result":{"clips":[
+            {"id":"a","title":"Pricing fails","start":2.0,"end":6.0,"recommended":true,
+             "spec":{"segs":[[2.0,6.0]],"title":"Pricing fails"}}],"posts":[]}})");
+    });
+    ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
+
+    // The window starts at the sidebar's top; "Rediscover content" is off
+    // until there is something to rediscover.
+    QStringList rail = {QStringLiteral("refresh"), QStringLiteral("search"), QStringLiteral("add"),
+                        QStringLiteral("row0"), QStringLiteral("schedule")};
+    if (QQuickItem *recorder = find(QStringLiteral("chipAction")); recorder && recorder->isVisible())
+        rail.append(QStringLiteral("chipAction"));
+    rail.append(QStringLiteral("settingsButton"));
+    EXPECT_EQ(tabTo(QStringLiteral("discover")), rail + QStringList(QStringLiteral("discover")));
+    XKeys::key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("renderSelected")); }, 120000)) << "no moment found";
+    savePng(QStringLiteral("keys-discovered"));
+    // The moment comes ticked, as the service recommends it.
+    const QStringList pane = {QStringLiteral("more"),     QStringLiteral("tabs"),       QStringLiteral("dismiss"),
+                              QStringLiteral("chip-all"), QStringLiteral("chip-reels"), QStringLiteral("chip-posts")};
+    const QStringList moment = {QStringLiteral("selectLink"), QStringLiteral("tick"), QStringLiteral("trash"),
+                                QStringLiteral("disclosure"), QStringLiteral("renderSelected")};
+    EXPECT_EQ(tabTo(QStringLiteral("renderSelected")), pane + moment);
+    XKeys::key(QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("review-approve")); }, 240000)) << "no reel rendered";
+    savePng(QStringLiteral("keys-rendered"));
+    // The rendered moment's row goes with its button, and the keys start
+    // again at the window's top.
+    const QStringList again = rail + QStringList{QStringLiteral("rediscover"), QStringLiteral("discover")} + pane +
+                              QStringList{QStringLiteral("poster"), QStringLiteral("review-approve")};
+    EXPECT_EQ(tabTo(QStringLiteral("review-approve")), again);
+    XKeys::key(QStringLiteral("space"));
+
+    const QDir output(Workspace::root() + QStringLiteral("/output/") + stem);
+    const QStringList reels = output.entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    ASSERT_EQ(reels.size(), 1) << reels.join(u' ').toStdString();
+    const QString reel = output.filePath(reels.first());
+    EXPECT_TRUE(waitFor([&] {
+        return std::holds_alternative<Lifecycle::ApprovedWaiting>(context->review().lifecycle(reel).state);
+    })) << "not approved";
+    savePng(QStringLiteral("keys-approved"));
+    // The service answers only the search: the settings' copy it is sent
+    // is refused.
+    view.expectNoWarnings(aroundTheWindow + QStringList{QStringLiteral("SettingsSync: push failed (404)")});
 }
 
 } // namespace

@@ -61,15 +61,7 @@ protected:
         recording.sidecar = Recording::Sidecar{.startedAt = QDateTime::currentDateTimeUtc().addSecs(-120),
                                                .endedAt = QDateTime::currentDateTimeUtc().addSecs(-60)};
         vault.set(buffer.key(), QStringLiteral("buffer.apiKey"));
-        // What the reels show is not looked at here: the workspace's ffmpeg
-        // encodes with x264's quickest preset whatever preset it is asked for.
-        const QString ffmpeg = workspace.root() + QStringLiteral("/pipeline/venv/bin/ffmpeg");
-        QFile::remove(ffmpeg);
-        writeFile(ffmpeg, "#!/bin/sh\nafter_preset=0\nfor arg do\n    shift\n"
-                          "    if [ $after_preset = 1 ]; then arg=ultrafast; fi\n"
-                          "    if [ \"$arg\" = -preset ]; then after_preset=1; else after_preset=0; fi\n"
-                          "    set -- \"$@\" \"$arg\"\ndone\nexec /usr/bin/ffmpeg \"$@\"\n");
-        QFile::setPermissions(ffmpeg, QFile::permissions(ffmpeg) | QFileDevice::ExeOwner);
+        TestWorkspace::encodeQuickly();
     }
 
     TestWorkspace workspace;
