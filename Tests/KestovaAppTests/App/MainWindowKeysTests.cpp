@@ -452,12 +452,7 @@ protected:
 TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 {
     const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
-    ASSERT_TRUE(MediaFixtures::ffmpeg(
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc2=size=320x180:rate=30:duration=12"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-         QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=12"), QStringLiteral("-c:v"),
-         QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")},
-        media));
+    ASSERT_TRUE(MediaFixtures::call(media, 12));
     const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
     writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
               QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")

@@ -50,12 +50,7 @@ protected:
             "words":[{"word":" Pricing","start":2.0,"end":2.5},{"word":" fails","start":2.6,"end":3.0}]}],
             "language":"en","duration":12.0})");
         const QString media = Workspace::recordingsDir() + QLatin1Char('/') + stem + QStringLiteral(".mp4");
-        EXPECT_TRUE(MediaFixtures::ffmpeg(
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("testsrc2=size=320x180:rate=30:duration=12"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-             QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=12"), QStringLiteral("-c:v"),
-             QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")},
-            media));
+        EXPECT_TRUE(MediaFixtures::call(media, 12));
         recording.stem = stem;
         recording.url = media;
         recording.sidecar = Recording::Sidecar{.startedAt = QDateTime::currentDateTimeUtc().addSecs(-120),

@@ -51,9 +51,23 @@ inline bool rotated(const QString &input, const QString &output, int degrees)
 inline bool audio(const QString &output, double seconds)
 {
     // MP3 where the name asks for it: its container holds nothing else.
-    const QString codec = output.endsWith(QStringLiteral(".mp3")) ? QStringLiteral("libmp3lame") : QStringLiteral("aac");
+    const QString codec =
+        output.endsWith(QStringLiteral(".mp3")) ? QStringLiteral("libmp3lame") : QStringLiteral("aac");
     return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                    QStringLiteral("sine=duration=%1").arg(seconds), QStringLiteral("-c:a"), codec},
+                  output);
+}
+
+// A small call with picture and sound: a 320 x 180 test picture at 30 frames
+// a second over a tone, as the pipeline's transcription and render take it.
+inline bool call(const QString &output, int seconds)
+{
+    const QString length = QString::number(seconds);
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc2=size=320x180:rate=30:duration=") + length, QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=440:duration=") + length, QStringLiteral("-c:v"),
+                   QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")},
                   output);
 }
 
