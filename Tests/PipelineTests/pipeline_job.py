@@ -110,16 +110,10 @@ def failing_ffmpeg(folder: Path, pattern: str, *messages: str) -> dict:
     return {"PATH": f"{folder}:/usr/bin:/bin"}
 
 
-def quicker_ffmpeg(folder: Path, preset: str) -> dict:
-    """An environment whose ffmpeg encodes with x264's `preset` whatever
-    preset a command names: for tests of what a render shows and how its
-    runs fit together, not of the encoder's effort."""
+def quicker_ffmpeg(folder: Path) -> dict:
+    """An environment whose ffmpeg encodes with x264's ultrafast preset
+    whatever preset a command names (the stand-in `ultrafast-ffmpeg`, which
+    the program's tests use too)."""
     folder.mkdir()
-    (folder / "ffmpeg").write_text(
-        "#!/bin/sh\nafter_preset=0\nfor arg do\n    shift\n"
-        f"    if [ $after_preset = 1 ]; then arg={preset}; fi\n"
-        "    if [ \"$arg\" = -preset ]; then after_preset=1; else after_preset=0; fi\n"
-        "    set -- \"$@\" \"$arg\"\ndone\nexec /usr/bin/ffmpeg \"$@\"\n")
-    (folder / "ffmpeg").chmod(0o755)
+    (folder / "ffmpeg").symlink_to(Path(__file__).resolve().parent / "ultrafast-ffmpeg")
     return {"PATH": f"{folder}:/usr/bin:/bin"}
-

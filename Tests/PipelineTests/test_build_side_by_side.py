@@ -11,7 +11,8 @@ from pipeline_job import STEM, failing_ffmpeg, make_job, pipeline_modules, probe
 from test_build import ENTRY, KEY, build, custom_template, left_in
 
 
-# The x264 preset of the renders compared frame by frame.
+# The x264 preset of the renders compared frame by frame, the one the
+# quicker ffmpeg encodes with.
 QUICKER_PRESET = "ultrafast"
 
 
@@ -93,7 +94,7 @@ def test_pieces_rendered_side_by_side_make_the_reel_one_run_makes(workspace, run
     # The frames are what the reel is held to, not its encoder's effort: a
     # quicker preset, in the pieces and in the one run, gives the same
     # pictures.
-    assert build(run_script, env=quicker_ffmpeg(tmp_path / "quicker-bin", QUICKER_PRESET)).status == 0
+    assert build(run_script, env=quicker_ffmpeg(tmp_path / "quicker-bin")).status == 0
     reel = workspace / "output" / STEM / f"{KEY}.mp4"
 
     cut, _, build_py, _ = modules

@@ -42,19 +42,12 @@ public:
 
     // For tests where what the reels show is not looked at: the workspace's
     // ffmpeg encodes with x264's quickest preset whatever preset it is asked
-    // for.
+    // for (the pipeline tests' stand-in).
     static void encodeQuickly()
     {
         const QString ffmpeg = Workspace::root() + QStringLiteral("/pipeline/venv/bin/ffmpeg");
         QFile::remove(ffmpeg);
-        QFile file(ffmpeg);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nafter_preset=0\nfor arg do\n    shift\n"
-                   "    if [ $after_preset = 1 ]; then arg=ultrafast; fi\n"
-                   "    if [ \"$arg\" = -preset ]; then after_preset=1; else after_preset=0; fi\n"
-                   "    set -- \"$@\" \"$arg\"\ndone\nexec /usr/bin/ffmpeg \"$@\"\n");
-        file.close();
-        QFile::setPermissions(ffmpeg, QFile::permissions(ffmpeg) | QFileDevice::ExeOwner);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KESTOVA_SOURCE_DIR "/Tests/PipelineTests/ultrafast-ffmpeg"), ffmpeg));
     }
 
     const TempHome &home() const { return m_home; }

@@ -87,9 +87,8 @@ Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent)
     m_recordUnreadable = !record && entry.isValid();
     Stored stored = record.value_or(Stored{});
     if (m_recordUnreadable) {
-        m_damagedRecord = entry;
-        if (keepAside(m_defaults, entry))
-            m_damagedRecord.clear();
+        if (!keepAside(m_defaults, entry))
+            m_damagedRecord = entry;
         stored.complete = finishedByEvidence(m_defaults);
     }
     m_current = position(stored.current) > 0 ? stored.current : steps().first().id;
