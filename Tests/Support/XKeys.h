@@ -4,6 +4,7 @@
 // the X server (xdotool's XTEST), as a keyboard sends them. For the
 // "…OnXvfb" suites. Header-only.
 
+#include "StillImage.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -59,8 +60,7 @@ inline QString savePng(QQuickWindow *window, const QString &name)
     const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
     QDir().mkpath(folder);
     const QString path = folder + u'/' + name + QStringLiteral(".png");
-    QTest::qWait(400);
-    EXPECT_TRUE(window->grabWindow().save(path));
+    EXPECT_TRUE(waitForStillImage([&] { return window->grabWindow(); }, 150, 3000).first.save(path));
     return path;
 }
 

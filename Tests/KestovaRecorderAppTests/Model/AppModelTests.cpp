@@ -1227,8 +1227,9 @@ TEST_F(AppModelLiveCapture, ZoomCallIsRecordedFromTheStandInDevicesAndKeptAsMp4)
     const QString baseName = startCall();
     EXPECT_EQ(baseName, QStringLiteral("2024-05-14_1405"));
 
-    // Let the devices deliver a few real seconds.
-    QTest::qWait(4000);
+    // Let the devices deliver until the first fragment (a few real seconds)
+    // is in the movie, which is then far larger than its header.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(folder.movURL(baseName)).size() > 100 * 1024; }, 60000));
     endCall();
 
     EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
