@@ -6,6 +6,7 @@
 #include "App/AppContext.h"
 #include "App/FinishedWizard.h"
 #include "App/Model.h"
+#include "ColourContrast.h"
 #include "HttpsTestServer.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/MediaFixtures.h"
@@ -370,6 +371,22 @@ TEST_F(MainWindowKeys, TheWindowsOwnFileChooserTakesTheHighlightedFile)
     QObject *sheet = openImportSheet(window.get(), add);
     ASSERT_NO_FATAL_FAILURE(openFolder(sheet));
     EXPECT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("a.mp4"); })) << highlighted().toStdString();
+    // The highlighted entry's name reads against its tint (the contrast
+    // asked of body text).
+    {
+        auto *row = entries->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(row);
+        const QColor under = row->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        int names = 0;
+        for (QQuickItem *label : QmlView::findAllIn(row, QString())) {
+            if (!label->inherits("QQuickText") || label->property("text").toString() != QStringLiteral("a.mp4"))
+                continue;
+            ++names;
+            const QColor ink = label->property("color").value<QColor>();
+            EXPECT_GE(contrast(ink, under), 4.5) << ink.name().toStdString() << " on " << under.name().toStdString();
+        }
+        EXPECT_EQ(names, 1);
+    }
     savePng(QStringLiteral("keys-file-chooser"));
     XKeys::key(QStringLiteral("Down"));
     EXPECT_TRUE(waitFor([&] { return highlighted() == QStringLiteral("b.mp4"); })) << highlighted().toStdString();
@@ -447,8 +464,9 @@ protected:
 };
 
 // From the window's first focus: Tab to "Discover content", Return; the AI's
-// moment comes ticked, Tab to "Render selected", Space; Tab to the reel's
-// Approve, Space. The reel's file is there and the ledger has it approved.
+// moment comes ticked, Tab to "Render selected", Space; the keys go to the
+// reel, Tab to its Approve, Space, and they go to its Undo. The reel's file
+// is there and the ledger has it approved.
 TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 {
     const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
@@ -487,12 +505,19 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
     EXPECT_EQ(tabTo(QStringLiteral("renderSelected")), pane + moment);
     XKeys::key(QStringLiteral("space"));
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("review-approve")); }, 240000)) << "no reel rendered";
+    // The rendered moment's row goes with its button; the keys stay in
+    // the pane, ringed, where the row stood: on the reel the render made,
+    // or, when the row went before the reel came, on the control before the
+    // row (the filter's last chip), from which Tab reaches the reel.
+    const QStringList stand = {QStringLiteral("poster"), QStringLiteral("chip-posts")};
+    EXPECT_TRUE(waitFor([&] { return stand.contains(nameOf(focused())); })) << nameOf(focused()).toStdString();
+    EXPECT_TRUE(marked(focused()));
     savePng(QStringLiteral("keys-rendered"));
-    // The rendered moment's row goes with its button, and the keys start
-    // again at the window's top.
-    const QStringList again = rail + QStringList{QStringLiteral("rediscover"), QStringLiteral("discover")} + pane +
-                              QStringList{QStringLiteral("poster"), QStringLiteral("review-approve")};
-    EXPECT_EQ(tabTo(QStringLiteral("review-approve")), again);
+    QStringList toApprove = tabTo(QStringLiteral("review-approve"));
+    if (toApprove.size() == 2) {
+        EXPECT_EQ(toApprove.takeFirst(), QStringLiteral("poster"));
+    }
+    EXPECT_EQ(toApprove, QStringList(QStringLiteral("review-approve")));
     XKeys::key(QStringLiteral("space"));
 
     const QDir output(Workspace::root() + QStringLiteral("/output/") + stem);
@@ -502,6 +527,14 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
     EXPECT_TRUE(waitFor([&] {
         return std::holds_alternative<Lifecycle::ApprovedWaiting>(context->review().lifecycle(reel).state);
     })) << "not approved";
+    // Approve gives way to Undo, which has the keys, ringed. Without Buffer
+    // there are no drafts, and the card doesn't claim any.
+    EXPECT_TRUE(waitFor([&] { return nameOf(focused()) == QStringLiteral("review-undo"); }))
+        << nameOf(focused()).toStdString();
+    EXPECT_TRUE(marked(focused()));
+    QQuickItem *badge = QmlView::findIn(find(QStringLiteral("reel-0")), QStringLiteral("badge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->property("text").toString(), QStringLiteral("Approved"));
     savePng(QStringLiteral("keys-approved"));
     // The service answers only the search: the settings' copy it is sent
     // is refused.
