@@ -3,7 +3,6 @@
 // "MainWindowOnXvfb" test; skipped elsewhere.
 
 #include "App/MainWindowProgram.h"
-#include "ColourContrast.h"
 #include "LocalPath.h"
 
 #include <QHash>
@@ -16,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -322,6 +322,21 @@ TEST_F(MainWindowProgram, AddVideoChosenInTheFileDialog)
     ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + last));
     EXPECT_TRUE(QFileInfo::exists(pick + QStringLiteral("/talk.mov")));
     savePng(QStringLiteral("main-window-imported"));
+}
+
+// How well `ink` reads on `paper`: the ratio of their relative luminances
+// (1 to 21; body text wants 4.5).
+double contrast(QColor ink, QColor paper)
+{
+    const auto luminance = [](QColor colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(ink);
+    const double b = luminance(paper);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 // How often each colour shows in `area` of `picture`.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import Kestova
 
 // Where the desktop offers no file chooser of its own, Qt draws one in the
 // window (for `dialog`, a FileDialog). Left alone, it highlights an entry
@@ -10,7 +9,7 @@ import Kestova
 // nothing. This keeps the highlighted entry the chosen one, as the arrows
 // move it, and gives the keys to the list when the field hides. It draws
 // nothing; a desktop's own chooser is a window of its own, where it finds
-// nothing to do. It also keeps the highlighted entry's text readable.
+// nothing to do.
 Item {
     id: follower
 
@@ -53,12 +52,6 @@ Item {
         entries = findIn(T.Overlay.overlay, item => item.objectName === "fileDialogListView");
         const bar = findIn(T.Overlay.overlay, item => item.textField !== undefined && item.upButton !== undefined);
         pathField = bar ? bar.textField : null;
-        // The window's palette draws highlighted text in the background
-        // colour, for its solid gold selections; this list lays a faint
-        // tint under its highlighted entry instead, where that text can't
-        // be read.
-        if (entries)
-            entries.palette.highlightedText = Brand.text;
         choose();
     }
 
