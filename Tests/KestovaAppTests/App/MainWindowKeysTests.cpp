@@ -447,8 +447,9 @@ protected:
 };
 
 // From the window's first focus: Tab to "Discover content", Return; the AI's
-// moment comes ticked, Tab to "Render selected", Space; Tab to the reel's
-// Approve, Space. The reel's file is there and the ledger has it approved.
+// moment comes ticked, Tab to "Render selected", Space; the keys go to the
+// reel, Tab to its Approve, Space, and they go to its Undo. The reel's file
+// is there and the ledger has it approved.
 TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 {
     const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
@@ -487,12 +488,24 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
     EXPECT_EQ(tabTo(QStringLiteral("renderSelected")), pane + moment);
     XKeys::key(QStringLiteral("space"));
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("review-approve")); }, 240000)) << "no reel rendered";
+    // The rendered moment's row goes with its button; the keys stay in
+    // the pane, ringed, where the row stood: on the reel the render made,
+    // or, when the row went before the reel came, on the control before the
+    // row (the filter's last chip), next to the reel.
+    // The reel's card may be made again as its poster and length come, and
+    // the keys stay in it.
+    const QStringList stand = {QStringLiteral("chip-posts"),     QStringLiteral("poster"),
+                               QStringLiteral("review-approve"), QStringLiteral("review-reject"),
+                               QStringLiteral("files"),          QStringLiteral("rerender"),
+                               QStringLiteral("lookArrow")};
+    EXPECT_TRUE(waitFor([&] { return stand.contains(nameOf(focused())); })) << nameOf(focused()).toStdString();
+    EXPECT_TRUE(marked(focused()));
     savePng(QStringLiteral("keys-rendered"));
-    // The rendered moment's row goes with its button, and the keys start
-    // again at the window's top.
-    const QStringList again = rail + QStringList{QStringLiteral("rediscover"), QStringLiteral("discover")} + pane +
-                              QStringList{QStringLiteral("poster"), QStringLiteral("review-approve")};
-    EXPECT_EQ(tabTo(QStringLiteral("review-approve")), again);
+    const QString toApprove =
+        stand.indexOf(nameOf(focused())) < 2 ? QStringLiteral("Tab") : QStringLiteral("shift+Tab");
+    for (int i = 0; i < 8 && nameOf(focused()) != QStringLiteral("review-approve"); ++i)
+        EXPECT_TRUE(marked(press(toApprove)));
+    ASSERT_EQ(nameOf(focused()), QStringLiteral("review-approve"));
     XKeys::key(QStringLiteral("space"));
 
     const QDir output(Workspace::root() + QStringLiteral("/output/") + stem);
@@ -502,6 +515,14 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
     EXPECT_TRUE(waitFor([&] {
         return std::holds_alternative<Lifecycle::ApprovedWaiting>(context->review().lifecycle(reel).state);
     })) << "not approved";
+    // Approve gives way to Undo, which has the keys, ringed. Without Buffer
+    // there are no drafts, and the card doesn't claim any.
+    EXPECT_TRUE(waitFor([&] { return nameOf(focused()) == QStringLiteral("review-undo"); }))
+        << nameOf(focused()).toStdString();
+    EXPECT_TRUE(marked(focused()));
+    QQuickItem *badge = QmlView::findIn(find(QStringLiteral("reel-0")), QStringLiteral("badge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->property("text").toString(), QStringLiteral("Approved"));
     savePng(QStringLiteral("keys-approved"));
     // The service answers only the search: the settings' copy it is sent
     // is refused.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -779,6 +780,24 @@ TEST_F(DamagedRecordingsProgram, AreToldAsSuchAndANameThatIsNotUtf8IsListedLikeA
                                 KVSupport::LocalPath::fromNative("caf\xe9 \xff") + QStringLiteral(".jpg");
     EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(latin1Still); }));
     EXPECT_FALSE(log.contains(QStringLiteral("can't read ") + folder() + QStringLiteral("/caf")));
+    // The log comes before the rows show it: the picture waits for the
+    // three red "Can't be read" pills in the list (bands of red words).
+    const auto redBands = [](const QImage &rail) {
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < rail.height(); ++y) {
+            bool red = false;
+            for (int x = 0; x < rail.width() && !red; ++x) {
+                const QColor c = rail.pixelColor(x, y);
+                red =
+                    std::abs(c.red() - 0xe5) < 40 && std::abs(c.green() - 0x48) < 40 && std::abs(c.blue() - 0x4d) < 40;
+            }
+            bands += red && !inBand;
+            inBand = red;
+        }
+        return bands;
+    };
+    EXPECT_TRUE(waitForPicture(QRect(0, 150, 250, 300), [&](const QImage &rail) { return redBands(rail) == 3; }));
     savePng(QStringLiteral("damaged-recordings-list"));
 
     // Its source tab says why; "Discover content" says so too, at once.

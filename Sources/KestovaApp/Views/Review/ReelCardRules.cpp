@@ -89,8 +89,11 @@ QString badgeText(const Lifecycle &lifecycle, const ReelEntry &entry, const QTim
         return QStringLiteral("Failed — ") + failed->reason;
     if (is<Lifecycle::Pending>(lifecycle))
         return QStringLiteral("Pending review");
+    // Drafts exist only once a channel holds a post of the reel: approved
+    // without Buffer connected, or before the scheduler made them, it is
+    // only approved (the post card's pill says the same).
     if (is<Lifecycle::ApprovedWaiting>(lifecycle))
-        return QStringLiteral("Approved · in Buffer drafts");
+        return entry.posts.isEmpty() ? QStringLiteral("Approved") : QStringLiteral("Approved · in Buffer drafts");
     if (is<Lifecycle::Posted>(lifecycle)) {
         const bool verified = std::all_of(entry.posts.cbegin(), entry.posts.cend(),
                                           [](const ChannelPost &post) { return post.verified; });

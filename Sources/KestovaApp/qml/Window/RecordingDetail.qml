@@ -90,6 +90,9 @@ Rectangle {
     FocusInView {
         flickable: scroll.contentItem
     }
+    FocusKeeper {
+        scope: pane
+    }
 
     // A clip preview started in "Content" moves to "Source call" with a
     // short ease-out.

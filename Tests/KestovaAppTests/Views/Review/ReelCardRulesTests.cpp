@@ -91,8 +91,7 @@ TEST(ReelCardRules, BadgeTexts)
     const QLocale de(QLocale::German, QLocale::Germany);
     const Case cases[] = {
         {life(Lifecycle::Pending{}), us, QStringLiteral("Pending review"), QStringLiteral("faint")},
-        {life(Lifecycle::ApprovedWaiting{}), us, QStringLiteral("Approved · in Buffer drafts"),
-         QStringLiteral("gold2")},
+        {life(Lifecycle::ApprovedWaiting{}), us, QStringLiteral("Approved"), QStringLiteral("gold2")},
         {life(Lifecycle::Scheduled{}), us, QStringLiteral("Scheduled soon"), QStringLiteral("green")},
         {life(Lifecycle::Scheduled{std::nullopt, true}), us, QStringLiteral("Scheduled soon · more channels waiting"),
          QStringLiteral("green")},
@@ -109,6 +108,9 @@ TEST(ReelCardRules, BadgeTexts)
         EXPECT_EQ(badgeText(c.lifecycle, entry, berlin, c.locale), c.text);
         EXPECT_EQ(badgeTint(c.lifecycle), c.tint) << c.text.toStdString();
     }
+    // Drafts are claimed only where a channel holds one.
+    entry.posts.insert(QStringLiteral("a"), post(ChannelPost::Status::draft, false));
+    EXPECT_EQ(badgeText(life(Lifecycle::ApprovedWaiting{}), entry), QStringLiteral("Approved · in Buffer drafts"));
     entry.posts.insert(QStringLiteral("a"), post(ChannelPost::Status::posted, true));
     entry.posts.insert(QStringLiteral("b"), post(ChannelPost::Status::posted, false));
     EXPECT_EQ(badgeText(life(Lifecycle::Posted{}), entry), QStringLiteral("Posted")) << "one unverified post";

@@ -200,7 +200,7 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
     EXPECT_EQ(LedgerFile::load(state).entry(stem + u'/' + QFileInfo(reelFiles()[0]).fileName()).review,
               ReviewState::approved);
     EXPECT_EQ(passes, QList<double>{5.0});
-    EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved · in Buffer drafts"_s);
+    EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved"_s);
     grid.reject(row(u"B"_s));
     ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_EQ(row(u"B"_s), 1);
@@ -220,7 +220,7 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
     review.reload();
     ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_TRUE(reelData(u"A"_s, ReelsGridModel::RerenderNoteRole).toString().startsWith(u"Re-rendered "_s));
-    EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved · in Buffer drafts"_s);
+    EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved"_s);
 
     // Drafts on two saved channels, written as the scheduler pass writes them.
     ASSERT_FALSE(AppState{state}.saveChannels(
@@ -233,6 +233,7 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
     });
     review.reload();
     ASSERT_TRUE(waitFor([&] { return !review.working(); }));
+    EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::BadgeTextRole), u"Approved · in Buffer drafts"_s);
     EXPECT_FALSE(reelData(u"A"_s, ReelsGridModel::RerenderEnabledRole).toBool());
     EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::RerenderHelpRole), ReelCardRules::liveRerenderHelp);
     grid.undo(row(u"A"_s));

@@ -84,7 +84,7 @@ TEST_F(ReelsGridModelTest, OrderCountsAndBadges)
     EXPECT_EQ(model->countsLine(), u"4 rendered · 2 to review · 0 scheduled or posted"_s);
     EXPECT_TRUE(model->fadeVisible());
     EXPECT_EQ(column(*model, ReelsGridModel::BadgeTextRole),
-              (QStringList{u"Pending review"_s, u"Approved · in Buffer drafts"_s, u"Pending review"_s, u"Rejected"_s}));
+              (QStringList{u"Pending review"_s, u"Approved"_s, u"Pending review"_s, u"Rejected"_s}));
     EXPECT_EQ(column(*model, ReelsGridModel::DetailKindRole), (QStringList{u"note"_s, {}, {}, {}}));
     EXPECT_EQ(column(*model, ReelsGridModel::LengthRole).first(), u"…"_s) << "until the probe answers";
 
