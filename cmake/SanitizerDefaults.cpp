@@ -99,9 +99,14 @@ void __deregister_frame(void *) {}
 // A race stops the program, as a memory error does under the other build.
 // The suppressions name only what ThreadSanitizer can't follow inside Qt's
 // own libraries, which are not built with it.
+// die_after_fork=0: the programs and the tests start children (systemctl,
+// the pipeline, ffmpeg) from a process with many threads, and each child
+// runs another program at once. With the default, `kestova` ended with
+// "starting new threads after multi-threaded fork is not supported" at its
+// first thread after the recorder's status check ran systemctl.
 [[gnu::no_sanitize("thread")]] const char *__tsan_default_options()
 {
-    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" KESTOVA_THREAD_SUPPRESSIONS;
+    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=" KESTOVA_THREAD_SUPPRESSIONS;
 }
 
 const char *__ubsan_default_options()
