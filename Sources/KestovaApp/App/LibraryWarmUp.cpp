@@ -1,8 +1,10 @@
 #include "App/LibraryWarmUp.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
 #include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStringList>
@@ -55,12 +57,25 @@ QStringList mediaBackend()
 // In the order the pane needs them; one after the other, as the loader
 // takes them anyway. The libraries are found on the worker too: no file is
 // read on the main thread or the render thread for them.
+// The QML plugins are made here as well, not only mapped: the type loader
+// then finds each one made and asks the dynamic loader for nothing. Asking
+// it (for a plugin's entry point) waits for its one lock, which the media
+// backend's load below holds for as long as it maps and relocates the libav
+// libraries, so that the pane was not even read before the backend was in.
 void loadOnWorker()
 {
     QThreadPool::globalInstance()->start([] {
-        // Qt's plugin loaders share a loaded library by its file name; it
-        // stays loaded for them (a QLibrary going away does not unload).
-        for (const QString &path : panePlugins() + mediaBackend()) {
+        // Qt's plugin loaders share a loaded library and its plugin object
+        // by the file's name; both stay for them (neither a QPluginLoader
+        // nor a QLibrary going away unloads).
+        for (const QString &path : panePlugins()) {
+            QPluginLoader plugin(path);
+            // As Qt's own plugin factories do with a plugin made on another
+            // thread: it lives on the main thread, where QML uses it.
+            if (QObject *instance = plugin.instance())
+                instance->moveToThread(QCoreApplication::instance()->thread());
+        }
+        for (const QString &path : mediaBackend()) {
             QLibrary library(path);
             library.load();
         }

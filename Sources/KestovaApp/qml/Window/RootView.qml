@@ -19,10 +19,14 @@ Item {
     // The start-up task (the agents' checks, settings sync, the update check,
     // the background set-up) runs once the window has drawn its first frame,
     // so that the window is not kept waiting by it; at once when the window
-    // stays hidden (a start in the background).
+    // stays hidden (a start in the background). It waits one turn more,
+    // behind the selected recording's pane, which is made at that same
+    // frame: the task starts threads, and a thread can't start while the
+    // media backend's libraries are being loaded for the pane's player (the
+    // dynamic loader's lock), so that the pane was made only after them.
     FirstFrame {
         id: firstFrame
-        onDrawnChanged: App.launch.rootShown()
+        onDrawnChanged: Qt.callLater(App.launch.rootShown)
     }
 
     Component.onCompleted: {
