@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelPost.h"
+#include "HeapOptional.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -15,18 +16,20 @@ enum class ReviewState { pending, approved, rejected };
 QString reviewStateText(ReviewState state);
 std::optional<ReviewState> reviewStateFromText(const QString &text);
 
-// The ledger's record of one reel or post.
+// The ledger's record of one reel or post. The fields that most entries
+// leave empty are held out of line, so that a ledger of many rejected
+// reels stays small.
 struct ReelEntry
 {
     ReviewState review = ReviewState::pending;
     std::optional<QDateTime> reviewedAt{}; // last approve or reject; cleared by undo
     QMap<QString, ChannelPost> posts{};    // channel id → its one post
-    std::optional<QString> lastError{};    // last scheduling error
+    HeapOptional<QString> lastError{};     // last scheduling error
     qint64 failures = 0;                   // scheduling failures of the scheduler pass
-    std::optional<QString> note{};         // a note for the user
-    std::optional<QDateTime> rerenderingSince{};
-    std::optional<QDateTime> rerenderedAt{};
-    std::optional<QStringList> channels{}; // when present, the only channels the item may go to
+    HeapOptional<QString> note{};          // a note for the user
+    HeapOptional<QDateTime> rerenderingSince{};
+    HeapOptional<QDateTime> rerenderedAt{};
+    HeapOptional<QStringList> channels{}; // when present, the only channels the item may go to
 
     bool operator==(const ReelEntry &) const = default;
 

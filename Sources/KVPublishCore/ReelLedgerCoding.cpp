@@ -380,7 +380,7 @@ private:
         return true;
     }
 
-    bool optionalString(std::optional<QString> &value)
+    template <typename Optional> bool optionalString(Optional &value)
     {
         if (literal("null"))
             return true;
@@ -391,7 +391,7 @@ private:
         return true;
     }
 
-    bool optionalStrings(std::optional<QStringList> &value)
+    template <typename Optional> bool optionalStrings(Optional &value)
     {
         if (literal("null"))
             return true;
@@ -417,7 +417,7 @@ private:
         return true;
     }
 
-    bool optionalDate(std::optional<QDateTime> &value)
+    template <typename Optional> bool optionalDate(Optional &value)
     {
         if (literal("null"))
             return true;
