@@ -13,6 +13,7 @@
 #include "ReelLedger.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
+#include "StillImage.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "UserDefaults.h"
@@ -22,7 +23,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -382,18 +382,7 @@ exit 0
     bool waitForPicture(const QRect &area, const std::function<bool(const QImage &)> &wanted, int stillMs = 150,
                         xcb_window_t of = 0)
     {
-        QImage last;
-        QElapsedTimer same;
-        const bool shown = waitFor([&] {
-            const QImage now = picture(area, of);
-            if (!wanted(now))
-                return false;
-            if (now != last) {
-                last = now;
-                same.start();
-            }
-            return same.elapsed() >= stillMs;
-        });
+        const bool shown = waitForStillImage([&] { return picture(area, of); }, stillMs, 30000, wanted).second;
         if (!shown)
             ADD_FAILURE() << "no such picture at " << area.x() << "," << area.y() << " " << area.width() << "×"
                           << area.height();
