@@ -20,7 +20,7 @@ public:
         if (value)
             m_value = std::make_unique<T>(*value);
     }
-    HeapOptional(const HeapOptional &other) : HeapOptional(other.toOptional()) {}
+    HeapOptional(const HeapOptional &other) : m_value(other ? std::make_unique<T>(*other) : nullptr) {}
     HeapOptional(HeapOptional &&) noexcept = default;
     HeapOptional &operator=(const HeapOptional &other)
     {
@@ -66,7 +66,10 @@ public:
     {
         return a.m_value && b.m_value ? *a.m_value == *b.m_value : a.m_value == b.m_value;
     }
-    friend bool operator==(const HeapOptional &a, const std::optional<T> &b) { return a.toOptional() == b; }
+    friend bool operator==(const HeapOptional &a, const std::optional<T> &b)
+    {
+        return a.m_value && b ? *a.m_value == *b : !a.m_value && !b;
+    }
     friend bool operator==(const HeapOptional &a, std::nullopt_t) { return !a.m_value; }
     friend bool operator==(const HeapOptional &a, const T &b) { return a.m_value && *a.m_value == b; }
 
