@@ -24,6 +24,10 @@
 // ratio lie on one side of the goal (as bench/verdicts.py decides), so that
 // a run again at the same load gives the same verdict. A goal still open
 // after `most` rounds is not reached.
+// The memory the bench frees stays with its allocator and is handed out
+// again (see main), so that the rounds time the ledger's work and not the
+// kernel handing out fresh pages; the page faults after the warm-up are
+// printed to show it.
 //
 // Usage: LedgerMutateBench [least rounds] [most rounds]   (default 15 and
 // 41; the first round of each size is a warm-up and not counted)
@@ -43,9 +47,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,6 +141,13 @@ bool decided(const std::vector<double> &ratios, double goal)
     return goal < low || high < goal;
 }
 
+long pageFaultsNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double loadNow()
 {
     double load[1] = {};
@@ -191,6 +206,7 @@ bool measure(int entries, int least, int most, GoalReporter &reporter)
     std::vector<double> warmRatios, afterRatios;
     const double loadBefore = loadNow();
     int rounds = 0;
+    long faultsAfterWarmUp = 0;
     for (int round = 0;
          round <= least || (round <= most && !(decided(warmRatios, warmGoal) && decided(afterRatios, afterGoal)));
          ++round) {
@@ -243,8 +259,10 @@ bool measure(int entries, int least, int most, GoalReporter &reporter)
                 break;
             }
         }
-        if (round == 0)
+        if (round == 0) {
+            faultsAfterWarmUp = pageFaultsNow();
             continue; // warm-up
+        }
         for (int which = 0; which < caseCount; ++which)
             times[which].push_back(took[which]);
         warmRatios.push_back(took[warm] / took[writeFloor]);
@@ -252,9 +270,11 @@ bool measure(int entries, int least, int most, GoalReporter &reporter)
         rounds = round;
     }
     const double loadAfter = loadNow();
+    const long faults = pageFaultsNow() - faultsAfterWarmUp;
 
-    std::printf("\n%d entries, reels.json %.1f MB, %d rounds, load %.2f before, %.2f after\n", entries,
-                double(written.size()) / 1e6, rounds, loadBefore, loadAfter);
+    std::printf("\n%d entries, reels.json %.1f MB, %d rounds, load %.2f before, %.2f after, %ld page faults after "
+                "the warm-up\n",
+                entries, double(written.size()) / 1e6, rounds, loadBefore, loadAfter, faults);
     for (int which = 0; which < caseCount; ++which) {
         const Spread s = spread(times[which]);
         std::printf("  %-28s median %8.2f ms  (%.2f–%.2f)\n", names[which], s.median, s.lowest, s.highest);
@@ -288,6 +308,18 @@ int main(int argc, char **argv)
 {
     const int least = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const int most = argc > 2 ? std::max(least, std::atoi(argv[2])) : std::max(least, 41);
+    // No block from mmap and no trimming of the heap: a freed block is
+    // handed out again as it stands. With the allocator's defaults, whether
+    // the 62 MB that a read of the 100,000-entry file allocates are memory
+    // the heap still holds or 15,186 pages fresh from the kernel, each
+    // faulted on first touch, turns on what was freed before and where:
+    // rounds split in two (at load 22 a load after another writer took
+    // 20-50 ms, or 0.9-1.5 s when its read drew fresh pages) and a run in
+    // which most rounds draw fresh pages leaves the goals open where the
+    // next decides them. Every case and its baseline allocate alike, so the
+    // ratios compare the ledger's own work.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     GoalReporter reporter;
     bool failed = false;
     for (const int entries : {10000, 100000})
