@@ -4,7 +4,7 @@
 # KESTOVA_SANITIZE=thread: every target built with ThreadSanitizer instead (the
 # two can't share a program); a data race stops the program. Qt itself is not
 # built with it: what it can't see inside Qt's libraries is suppressed by
-# ThreadSanitizer.supp, which names Qt's own code only.
+# ThreadSanitizer.supp, which names the system's libraries' code only.
 # Every executable carries its own sanitizer defaults (SanitizerDefaults.cpp),
 # so that the tests, the programs they start and a program started by hand
 # all run with the same options and suppressions.
