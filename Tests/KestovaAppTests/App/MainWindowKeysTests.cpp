@@ -283,12 +283,13 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
         ASSERT_TRUE(XKeys::tabTo(control));
         XKeys::key(QStringLiteral("Return"));
         // The pane keeps more than one header while it changes: the open one.
-        // A popup of the pane lies under one of its opener's items.
-        QObjectList popups = window->findChildren<QObject *>(popup);
-        for (QQuickItem *up = control; up; up = up->parentItem())
-            popups += up->findChildren<QObject *>(popup, Qt::FindDirectChildrenOnly);
+        // A popup of the pane lies under one of its opener's items, made as
+        // it first opens.
         QObject *opened = nullptr;
         ASSERT_TRUE(waitFor([&] {
+            QObjectList popups = window->findChildren<QObject *>(popup);
+            for (QQuickItem *up = control; up; up = up->parentItem())
+                popups += up->findChildren<QObject *>(popup);
             for (QObject *candidate : popups) {
                 if (candidate->property("opened").toBool())
                     opened = candidate;

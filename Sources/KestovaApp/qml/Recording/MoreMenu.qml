@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Kestova
 
 // The less frequent actions on one recording, behind the ellipsis at the
@@ -13,31 +12,14 @@ Item {
 
     required property RecordingDetailModel detail
 
-    function rebuild() {
-        // The menu made these entries and deletes them itself (a script
-        // may not destroy an item the menu owns).
-        while (menu.count > 0)
-            menu.removeItem(menu.itemAt(0));
-        menu.addAction(showInFileManager);
-        if (detail.reelFiles.length > 0)
-            menu.addAction(showReels);
-        menu.addAction(openMedia);
-        menu.addAction(openOutput);
-        if (detail.rerenderCount > 0) {
-            menu.addItem(separator.createObject(null));
-            menu.addAction(rerenderAll);
-        }
-        menu.addItem(separator.createObject(null));
-        menu.addAction(editBrand);
-        menu.addAction(publishQueued);
-        menu.addItem(separator.createObject(null));
-        menu.addAction(offload);
-        menu.addAction(remove);
-    }
-
+    // The menu is made (and compiled) when first opened.
     function open() {
-        rebuild();
-        menu.popup(root, 0, root.height);
+        if (!entries.item)
+            entries.setSource("MoreActionsMenu.qml", {
+                    "detail": root.detail
+                });
+        entries.item.rebuild();
+        entries.item.menu.popup(root, 0, root.height);
     }
 
     implicitWidth: icon.implicitWidth
@@ -75,7 +57,7 @@ Item {
     }
 
     HoverHelp {
-        shown: pointer.hovered && !menu.visible
+        shown: pointer.hovered && !(entries.item && entries.item.menu.visible)
         text: "More actions"
     }
 
@@ -83,65 +65,7 @@ Item {
         onTapped: root.open()
     }
 
-    Component {
-        id: separator
-        BrandMenuSeparator {}
-    }
-
-    BrandMenu {
-        id: menu
-        objectName: "moreMenu"
-    }
-
-    Action {
-        id: showInFileManager
-        text: "Show in File Manager"
-        enabled: root.detail.mediaEntriesEnabled
-        onTriggered: root.detail.revealRecording()
-    }
-    Action {
-        id: showReels
-        text: "Show reels in File Manager"
-        onTriggered: root.detail.revealReels()
-    }
-    Action {
-        id: openMedia
-        text: "Open in Default Player"
-        enabled: root.detail.mediaEntriesEnabled
-        onTriggered: root.detail.openMedia()
-    }
-    Action {
-        id: openOutput
-        text: "Open output folder"
-        onTriggered: root.detail.openOutputFolder()
-    }
-    Action {
-        id: rerenderAll
-        text: "Re-render all unscheduled (" + root.detail.rerenderCount + ")"
-        enabled: !root.detail.running
-        onTriggered: root.detail.rerenderAll()
-    }
-    Action {
-        id: editBrand
-        text: "Edit brand"
-        onTriggered: root.detail.editBrand()
-    }
-    Action {
-        id: publishQueued
-        text: "Publish queued"
-        enabled: root.detail.publishEnabled
-        onTriggered: root.detail.publishQueued()
-    }
-    Action {
-        id: offload
-        text: "Offload source\u2026"
-        enabled: root.detail.offloadEnabled
-        onTriggered: root.detail.offload()
-    }
-    Action {
-        id: remove
-        text: "Delete\u2026"
-        enabled: root.detail.deleteEnabled
-        onTriggered: root.detail.requestDelete()
+    Loader {
+        id: entries
     }
 }

@@ -17,6 +17,8 @@ Rectangle {
     Component.onCompleted: {
         detail.shown();
         own = detail;
+        tabContent.show();
+        showReprocess();
     }
     Component.onDestruction: {
         if (own)
@@ -75,13 +77,21 @@ Rectangle {
                 width: scroll.availableWidth
                 implicitHeight: tabContent.implicitHeight + 48
 
+                // By address: only the shown tab's views are compiled and
+                // made; the other's when it is picked.
                 Loader {
                     id: tabContent
                     objectName: "tabContent"
                     x: 24
                     y: 24
                     width: parent.width - 48
-                    sourceComponent: pane.detail.tab === "reels" ? contentTab : sourceTab
+
+                    function show() {
+                        const view = pane.detail.tab === "reels" ? "ContentTab" : "SourceTab";
+                        setSource("../Recording/" + view + ".qml", {
+                                "detail": pane.detail
+                            });
+                    }
                 }
             }
         }
@@ -101,6 +111,12 @@ Rectangle {
         function onPreviewSwitched() {
             previewFade.restart();
         }
+        function onTabChanged() {
+            tabContent.show();
+        }
+        function onConfirmReprocessChanged() {
+            pane.showReprocess();
+        }
     }
     NumberAnimation {
         id: previewFade
@@ -112,85 +128,16 @@ Rectangle {
         easing.type: Easing.OutQuad
     }
 
-    Component {
-        id: contentTab
-
-        ContentTab {
-            detail: pane.detail
-        }
+    // The re-discover confirmation, made (and compiled) the first time it is
+    // asked for, then kept: it opens and closes with the model's state.
+    function showReprocess() {
+        if (pane.detail.confirmReprocess && !reprocess.item)
+            reprocess.setSource("ReprocessSheet.qml", {
+                    "detail": pane.detail
+                });
     }
-
-    Component {
-        id: sourceTab
-
-        Item {
-            implicitHeight: pane.detail.sourceUnavailable ? unavailable.implicitHeight : section.implicitHeight
-
-            // Without a video file that reads the call can't be played here.
-            ViewSlot {
-                id: unavailable
-                width: parent.width
-                view: "UnavailableSourceView"
-                active: pane.detail.sourceUnavailable
-                properties: ({
-                        "stem": pane.detail.stem,
-                        "model": pane.detail.unavailableSource
-                    })
-            }
-            SourceCallSection {
-                id: section
-                width: parent.width
-                visible: !pane.detail.sourceUnavailable
-                detail: pane.detail
-            }
-        }
-    }
-
-    // The re-discover confirmation; Escape cancels, Return confirms (a
-    // focused button presses itself).
-    Sheet {
-        objectName: "confirmReprocess"
-        shown: pane.detail.confirmReprocess
-        contentWidth: 440
-        onDismissed: pane.detail.cancelRediscover()
-
-        ColumnLayout {
-            width: 440
-            spacing: 14
-            focus: true
-            Keys.onReturnPressed: pane.detail.rediscover()
-            Keys.onEnterPressed: pane.detail.rediscover()
-
-            BrandText {
-                Layout.fillWidth: true
-                text: "Rediscover content with current settings?"
-                size: 16
-                weight: Font.DemiBold
-                wrapMode: Text.Wrap
-            }
-            Note {
-                Layout.fillWidth: true
-                size: 14
-                text: "Kestova re-analyses this call with your current rules and proposes new reels and posts. Reels you've already rendered stay until you replace them."
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignRight
-                spacing: 10
-
-                QuietButton {
-                    objectName: "cancel"
-                    compact: true
-                    text: "Cancel"
-                    onClicked: pane.detail.cancelRediscover()
-                }
-                GoldButton {
-                    objectName: "confirm"
-                    compact: true
-                    text: "Rediscover"
-                    onClicked: pane.detail.rediscover()
-                }
-            }
-        }
+    Loader {
+        id: reprocess
     }
 
     // Sheets other parts of the program add; each closes itself and says so.

@@ -234,10 +234,11 @@ TEST_F(RecordingDetailViewsTest, MenuAndEmptyStateAlone)
     ASSERT_TRUE(menuView.load(
         QStringLiteral("Kestova"), QStringLiteral("MoreMenu"),
         {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 460}}, 320));
+    // The menu is made as it first opens.
+    EXPECT_FALSE(menuView.item()->findChild<QObject *>(QStringLiteral("moreMenu")));
+    QMetaObject::invokeMethod(menuView.item(), "open");
     QObject *menu = menuView.item()->findChild<QObject *>(QStringLiteral("moreMenu"));
     ASSERT_TRUE(menu);
-    QMetaObject::invokeMethod(menuView.item(), "rebuild");
-    QMetaObject::invokeMethod(menu, "open");
     ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); })); // past its opening transition
     menuView.savePng(QStringLiteral("more-menu"));
     menuView.expectNoWarnings();
@@ -358,12 +359,14 @@ TEST_F(RecordingDetailViewsTest, TheMoreMenuOpensEveryTime)
     ASSERT_TRUE(view.load(
         QStringLiteral("Kestova"), QStringLiteral("MoreMenu"),
         {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 460}}, 320));
-    QObject *menu = view.item()->findChild<QObject *>(QStringLiteral("moreMenu"));
-    ASSERT_TRUE(menu);
+    QObject *menu = nullptr;
     for (int time = 1; time <= 3; ++time) {
         SCOPED_TRACE(time);
         click(view, view.find(QStringLiteral("moreIcon")));
-        ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+        ASSERT_TRUE(waitFor([&] {
+            menu = view.item()->findChild<QObject *>(QStringLiteral("moreMenu"));
+            return menu && menu->property("opened").toBool();
+        }));
         EXPECT_EQ(menu->property("count").toInt(), 12); // 9 entries and 3 separators
         QMetaObject::invokeMethod(menu, "close");
         ASSERT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Layouts
+import Kestova
+
+// The re-discover confirmation of the detail pane; Escape cancels, Return
+// confirms (a focused button presses itself).
+Sheet {
+    id: sheet
+
+    required property RecordingDetailModel detail
+
+    objectName: "confirmReprocess"
+    shown: sheet.detail.confirmReprocess
+    contentWidth: 440
+    onDismissed: sheet.detail.cancelRediscover()
+
+    ColumnLayout {
+        width: 440
+        spacing: 14
+        focus: true
+        Keys.onReturnPressed: sheet.detail.rediscover()
+        Keys.onEnterPressed: sheet.detail.rediscover()
+
+        BrandText {
+            Layout.fillWidth: true
+            text: "Rediscover content with current settings?"
+            size: 16
+            weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        Note {
+            Layout.fillWidth: true
+            size: 14
+            text: "Kestova re-analyses this call with your current rules and proposes new reels and posts. Reels you've already rendered stay until you replace them."
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 10
+
+            QuietButton {
+                objectName: "cancel"
+                compact: true
+                text: "Cancel"
+                onClicked: sheet.detail.cancelRediscover()
+            }
+            GoldButton {
+                objectName: "confirm"
+                compact: true
+                text: "Rediscover"
+                onClicked: sheet.detail.rediscover()
+            }
+        }
+    }
+}
