@@ -59,8 +59,7 @@ public:
     T value_or(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     void reset() { m_value.reset(); }
 
-    std::optional<T> toOptional() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
-    operator std::optional<T>() const { return toOptional(); }
+    operator std::optional<T>() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
 
     friend bool operator==(const HeapOptional &a, const HeapOptional &b)
     {
