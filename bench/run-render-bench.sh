@@ -108,17 +108,17 @@ raw = "-f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30"
 video = "-c:v libx264 -profile:v high -pix_fmt yuv420p -crf 20 -preset medium -r 30"
 sound = "-c:a aac -profile:a aac_low -b:a 160k -ar 48000 -ac 2 -movflags +faststart -f mp4"
 encode = f"{video} {sound}"
-# As build.py runs its pieces: as many at once, with as many threads each.
-slots = build._slots()
-threads = build._encoder_threads(slots)
 FRAME_BYTES = 1080 * 1920 * 3 // 2
 
 
-def baselines(folder, cuts):
-    """The hand-written commands for a reel of `cuts`, run in `folder`
-    (which holds the reel's captions.ass): pipe, floor, floor in pieces,
-    one run."""
+def baselines(folder, cuts, pieces):
+    """The hand-written commands for a reel of `cuts` that build.py renders
+    in `pieces`, run in `folder` (which holds the reel's captions.ass): pipe,
+    floor, floor in pieces, one run."""
     n = len(cuts)
+    # As build.py runs its pieces: as many at once, with as many threads each.
+    slots = build._slots(pieces)
+    threads = build._encoder_threads(pieces)
     inputs = " ".join(f"-ss {start} -t {length} -i {shlex.quote(str(call))}" for start, length in cuts)
     joined_video = ("".join(f"[{i}:v]setpts=PTS-STARTPTS[v{i}];" for i in range(n))
                     + "".join(f"[v{i}]" for i in range(n)) + f"concat=n={n}:v=1:a=0")
@@ -181,14 +181,14 @@ for clip_id, key, cuts in reels:
     entry = {**look, "segs": [[start, start + length] for start, length in cuts]}
     pieces = len(build.plan(job, work / "unused.mp4", stem, clip_id, entry, cut.Source(job / "src.mp4"), folder,
                             ws).pieces)
-    pipe, floor, in_pieces, one_run, graph = baselines(folder, cuts)
+    pipe, floor, in_pieces, one_run, graph = baselines(folder, cuts, pieces)
     ours = pairs.shell(f"cd {shlex.quote(str(ws))} && /usr/bin/nice -n 15 pipeline/venv/bin/python "
                        f"pipeline/build.py jobs/{stem} output/{stem}/ {clip_id.lower()} >/dev/null")
     result = verdicts.run(pairs.Pairs("build.py", "one run", "pipe", "floor", "floor in pieces"),
                           [ours, in_folder(folder, one_run), in_folder(folder, pipe), in_folder(folder, floor),
                            in_folder(folder, in_pieces)], goals, least, most)
     missed += pairs.report(result, goals,
-                           f"{key}: 30 s reel of {len(cuts)} cut(s) in {pieces} piece(s), {slots} at once, "
+                           f"{key}: 30 s reel of {len(cuts)} cut(s) in {pieces} piece(s), {build._slots(pieces)} at once, "
                            f"preset medium, CRF 20 (seconds)")
     verdicts.report(result, goals)
     # What the floor in pieces leaves out: the graph (decode, framing,

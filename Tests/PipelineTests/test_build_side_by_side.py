@@ -147,3 +147,20 @@ def test_a_failed_run_fails_the_reel_with_its_reason(workspace, run_script, tmp_
     assert result.status == 1
     assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
     assert left_in(workspace / "output" / STEM) == []
+
+
+@pytest.mark.parametrize("cores, frames, split", [
+    # One long cut: two pieces keep eight cores busy, four sixteen.
+    (8, [900], [2]),
+    (16, [900], [4]),
+    (8, [750, 150], [2, 1]),
+    # Cuts that are pieces enough stay whole.
+    (8, [300, 300, 300], [1, 1, 1]),
+], ids=["one cut on 8 cores", "one cut on 16 cores", "a long and a short cut", "three cuts"])
+def test_a_cut_is_split_into_no_more_pieces_than_the_cores_keep_busy(modules, monkeypatch, cores, frames, split):
+    # Every piece pays its start (its process, its encoder's memory, the
+    # decode from the key frame before it): pieces beyond what the cores
+    # keep busy cost CPU for little sooner an end.
+    _, _, build_py, _ = modules
+    monkeypatch.setattr(build_py.os, "cpu_count", lambda: cores)
+    assert build_py._split(frames, build_py._slots(), set()) == split

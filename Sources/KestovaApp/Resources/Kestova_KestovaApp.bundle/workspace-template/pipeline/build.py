@@ -98,6 +98,12 @@ PIECE_LEAD_US = 500_000
 # after a key frame, instead of decoding up to a key frame interval of the
 # source's frames (seconds in a camera's or a phone's file) that it drops.
 PIECE_SNAP_SHARE = 0.2
+# A piece's encoder at 1080 x 1920 keeps about this many cores busy (one run
+# over a reel: 3.7 on average). A cut split into more pieces than the cores
+# keep busy ends little sooner, yet pays every piece's start (its process,
+# its encoder's memory, the decode from the key frame before it): a 30 s
+# cut on eight cores in two pieces took about 0.92x the CPU of four.
+CORES_PER_PIECE = 4
 
 
 # Colours
@@ -809,12 +815,14 @@ def _split(frames: list, slots: int, whole: set) -> list:
     """How many pieces each cut is rendered in: of the splits that cut the
     longest pieces first, the one whose pieces, longest first on `slots`
     runs at once, end soonest. Cuts in `whole` stay whole; no piece of a
-    split cut is shorter than MIN_PIECE_FRAMES."""
+    split cut is shorter than MIN_PIECE_FRAMES, and no cut is split into
+    more pieces than one for every CORES_PER_PIECE cores (two at least)."""
+    most = max(2, (os.cpu_count() or 2) // CORES_PER_PIECE)
     split = [1] * len(frames)
     best, best_end = list(split), _finish(frames, split, slots)
     while sum(split) < len(frames) + 2 * slots:
         open_ = [i for i in range(len(frames))
-                 if i not in whole and frames[i] // (split[i] + 1) >= MIN_PIECE_FRAMES]
+                 if i not in whole and split[i] < most and frames[i] // (split[i] + 1) >= MIN_PIECE_FRAMES]
         if not open_:
             break
         split[max(open_, key=lambda i: frames[i] / split[i])] += 1
