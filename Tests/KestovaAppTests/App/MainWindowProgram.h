@@ -271,6 +271,11 @@ exit 0
             return false;
         });
     }
+    // The wizard's Continue at the foot of the window, once it is gold (the
+    // page is ready: until then Return presses the focused button, such as
+    // the recorder step's "Repair recorder", rather than continuing);
+    // nothing when it doesn't turn gold.
+    std::optional<QRect> readyContinue() { return goldButton(x11.mapped(title).constFirst().geometry.height() - 100); }
 
     // The first gold-filled button right of the recordings rail (gold runs
     // far longer than a letter's stroke, in consecutive rows) at or below

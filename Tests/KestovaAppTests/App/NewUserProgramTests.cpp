@@ -65,8 +65,7 @@ protected:
     // picture as `png`, then clicks Continue: the wizard is on `next`.
     bool continueTo(const QString &next, const QString &png)
     {
-        const int footer = x11.mapped(title).constFirst().geometry.height() - 100;
-        const std::optional<QRect> button = goldButton(footer);
+        const std::optional<QRect> button = readyContinue();
         if (!button)
             return false;
         savePng(png);
@@ -127,7 +126,9 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
         << systemctl.calls().join(u'\n').toStdString() << '\n'
         << systemctl.unitOutput(recorderUnit).toStdString();
     EXPECT_GE(systemctl.count(QStringLiteral("enable --now ") + recorderUnit), 1);
-    // Return continues, though "Install recorder" has the focus.
+    // Once the page is ready, Return continues, though "Install recorder"
+    // has the focus.
+    ASSERT_TRUE(readyContinue());
     savePng(QStringLiteral("new-user-3-recorder-running"));
     ASSERT_TRUE(returnUntil(QStringLiteral("brandInterview")));
 
@@ -293,8 +294,10 @@ TEST_F(ShippedNewUser, FromUpdatesToTheMainWindowByKeys)
     ASSERT_TRUE(running) << "the recorder didn't start:\n" << log.toStdString();
     // The recorder opens its own window over the wizard (this desktop has no
     // tray), and takes the keyboard when it does; the user comes back to the
-    // wizard with a click on it.
+    // wizard with a click on it, and presses Return once the page is ready.
     ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Kestova Recorder")).size() >= 1; }));
+    xdotool({QStringLiteral("windowraise"), QString::number(window)});
+    ASSERT_TRUE(readyContinue());
     ASSERT_TRUE(returnUntil(QStringLiteral("brandInterview"), /*focusFirst=*/true));
     savePng(QStringLiteral("shipped-3-recorder"));
 
