@@ -96,6 +96,14 @@ void PlayerController::open()
     // At the end the backend leaves the player stopped at the last position
     // without looping or moving on, which is how it should end here.
     m_player->setSource(m_url);
+    // In a view, the first frame is asked for at once: the backend has the
+    // file open when setSource returns but says so only an event later, by
+    // which time the window may be busy drawing; decoding meanwhile, the
+    // frame is there sooner. The status handler above covers a backend that
+    // opens the file later.
+    if (m_videoOutput && m_player->mediaStatus() == QMediaPlayer::LoadingMedia &&
+        m_player->error() == QMediaPlayer::NoError)
+        m_player->pause();
 }
 
 void PlayerController::reopen(const QUrl &url)
