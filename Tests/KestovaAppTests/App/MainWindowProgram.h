@@ -256,11 +256,14 @@ exit 0
     {
         return UserDefaults::standard(contentId).value(QStringLiteral("onboarding.v1")).toObject();
     }
-    // Presses Return (Continue, once the page is ready) until the wizard is
-    // on `step`; with `focusFirst`, gives the wizard the keyboard before each
-    // press, as a click on it would.
+    // Presses Return (Continue) until the wizard is on `step`, from when
+    // the page is ready (`readyContinue`), as a user waits for it; with
+    // `focusFirst`, gives the wizard the keyboard before each press, as a
+    // click on it would.
     bool returnUntil(const QString &step, bool focusFirst = false)
     {
+        if (!readyContinue())
+            return false;
         return waitFor([&] {
             if (onboardingRecord().value(QStringLiteral("current")).toString() == step)
                 return true;

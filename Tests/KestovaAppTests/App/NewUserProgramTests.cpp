@@ -128,7 +128,6 @@ TEST_F(NewUserProgram, FromUpdatesToTheMainWindowThenTheSettings)
     EXPECT_GE(systemctl.count(QStringLiteral("enable --now ") + recorderUnit), 1);
     // Once the page is ready, Return continues, though "Install recorder"
     // has the focus.
-    ASSERT_TRUE(readyContinue());
     savePng(QStringLiteral("new-user-3-recorder-running"));
     ASSERT_TRUE(returnUntil(QStringLiteral("brandInterview")));
 
@@ -297,7 +296,6 @@ TEST_F(ShippedNewUser, FromUpdatesToTheMainWindowByKeys)
     // wizard with a click on it, and presses Return once the page is ready.
     ASSERT_TRUE(waitFor([&] { return x11.mapped(QStringLiteral("Kestova Recorder")).size() >= 1; }));
     xdotool({QStringLiteral("windowraise"), QString::number(window)});
-    ASSERT_TRUE(readyContinue());
     ASSERT_TRUE(returnUntil(QStringLiteral("brandInterview"), /*focusFirst=*/true));
     savePng(QStringLiteral("shipped-3-recorder"));
 

@@ -45,13 +45,9 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
             observe();
         }
     });
-    // A file opened in a view shows its first frame until it plays: the
-    // backend draws nothing while stopped, and a pause from there decodes
-    // that one frame and waits on it.
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::LoadedMedia && m_videoOutput &&
-            m_player->playbackState() == QMediaPlayer::StoppedState)
-            m_player->pause();
+        if (status == QMediaPlayer::LoadedMedia)
+            showFirstFrame();
     });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] {
         if (!m_observer.isActive())
@@ -96,12 +92,20 @@ void PlayerController::open()
     // At the end the backend leaves the player stopped at the last position
     // without looping or moving on, which is how it should end here.
     m_player->setSource(m_url);
-    // In a view, the first frame is asked for at once: the backend has the
-    // file open when setSource returns but says so only an event later, by
-    // which time the window may be busy drawing; decoding meanwhile, the
-    // frame is there sooner. The status handler above covers a backend that
-    // opens the file later.
-    if (m_videoOutput && m_player->mediaStatus() == QMediaPlayer::LoadingMedia &&
+    // Asked for at once: the backend has the file open when setSource
+    // returns but says so only an event later, by which time the window may
+    // be busy drawing; decoding meanwhile, the frame is there sooner. The
+    // status handler covers a backend that opens the file later.
+    if (m_player->mediaStatus() == QMediaPlayer::LoadingMedia)
+        showFirstFrame();
+}
+
+void PlayerController::showFirstFrame()
+{
+    // A file opened in a view shows its first frame until it plays: the
+    // backend draws nothing while stopped, and a pause from there decodes
+    // that one frame and waits on it.
+    if (m_videoOutput && m_player->playbackState() == QMediaPlayer::StoppedState &&
         m_player->error() == QMediaPlayer::NoError)
         m_player->pause();
 }

@@ -90,6 +90,7 @@ private:
     bool opened() const;
     // Gives the player its file the first time it is needed.
     void open();
+    void showFirstFrame();
     void observe();
     void pausePlayback();
     void setCurrentTime(double seconds);
