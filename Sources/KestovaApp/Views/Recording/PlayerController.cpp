@@ -4,9 +4,12 @@
 #include <QAudioOutput>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -17,7 +20,31 @@ double finiteOrZero(double seconds)
     return std::isfinite(seconds) ? seconds : 0;
 }
 
+// The sink a view draws from: the sink itself, or a VideoOutput's, which it
+// gives through its invokable `videoSink` as the player's own setVideoOutput
+// takes it.
+QVideoSink *sinkOf(QObject *output)
+{
+    if (auto *sink = qobject_cast<QVideoSink *>(output))
+        return sink;
+    QVideoSink *sink = nullptr;
+    if (output)
+        QMetaObject::invokeMethod(output, "videoSink", Q_RETURN_ARG(QVideoSink *, sink));
+    return sink;
+}
+
 } // namespace
+
+// Shared by the backend's thread, which puts frames in, and the main thread,
+// which takes them out; `controller` goes null under the lock before the
+// controller goes, so nothing is posted to it after.
+struct PlayerController::FrameRelay
+{
+    std::mutex lock;
+    PlayerController *controller = nullptr;
+    QVideoFrame newest;
+    bool posted = false;
+};
 
 PlayerController::PlayerController(QObject *parent) : QObject(parent)
 {
@@ -29,8 +56,23 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
         m_audio = new QAudioOutput(this);
         m_player->setAudioOutput(m_audio);
     }
-    m_offscreenSink = new QVideoSink(this);
-    m_player->setVideoSink(m_offscreenSink);
+    // Made after the player, so that it goes after it: the backend stops
+    // drawing before its sink goes.
+    m_sink = new QVideoSink(this);
+    m_player->setVideoSink(m_sink);
+    m_relay = std::make_shared<FrameRelay>();
+    m_relay->controller = this;
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, m_sink,
+        [relay = m_relay](const QVideoFrame &frame) {
+            const std::lock_guard<std::mutex> held(relay->lock);
+            relay->newest = frame;
+            if (relay->posted || !relay->controller)
+                return;
+            relay->posted = true;
+            QMetaObject::invokeMethod(relay->controller, &PlayerController::deliverFrame, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 
     // The position moves only while the player plays, so the observer ticks
     // only then: a paused pane wakes nobody. A seek or a stop in between is
@@ -62,6 +104,10 @@ PlayerController::PlayerController(const QUrl &url, QObject *parent) : PlayerCon
 
 PlayerController::~PlayerController()
 {
+    {
+        const std::lock_guard<std::mutex> held(m_relay->lock);
+        m_relay->controller = nullptr;
+    }
     pausePlayback();
     m_observer.stop();
 }
@@ -102,12 +148,23 @@ void PlayerController::open()
 
 void PlayerController::showFirstFrame()
 {
-    // A file opened in a view shows its first frame until it plays: the
-    // backend draws nothing while stopped, and a pause from there decodes
-    // that one frame and waits on it.
-    if (m_videoOutput && m_player->playbackState() == QMediaPlayer::StoppedState &&
-        m_player->error() == QMediaPlayer::NoError)
+    // An opened file shows its first frame until it plays: the backend
+    // draws nothing while stopped, and a pause from there decodes that one
+    // frame and waits on it.
+    if (m_player->playbackState() == QMediaPlayer::StoppedState && m_player->error() == QMediaPlayer::NoError)
         m_player->pause();
+}
+
+void PlayerController::deliverFrame()
+{
+    QVideoFrame frame;
+    {
+        const std::lock_guard<std::mutex> held(m_relay->lock);
+        frame = std::exchange(m_relay->newest, QVideoFrame());
+        m_relay->posted = false;
+    }
+    if (m_outputSink)
+        m_outputSink->setVideoFrame(frame);
 }
 
 void PlayerController::reopen(const QUrl &url)
@@ -131,30 +188,12 @@ void PlayerController::setVideoOutput(QObject *output)
     if (m_videoOutput)
         disconnect(m_videoOutput, &QObject::destroyed, this, nullptr);
     m_videoOutput = output;
-    // The media backend keeps sending frames to the sink it had when the
-    // file was opened, so an open file is opened again around the change, at
-    // the same position and in the same state.
-    const bool wasOpen = opened();
-    const qint64 position = m_player->position();
-    const QMediaPlayer::PlaybackState state = m_player->playbackState();
-    if (wasOpen)
-        m_player->setSource(QUrl());
+    m_outputSink = sinkOf(output);
     if (output) {
-        m_player->setVideoOutput(output);
-        // A view that goes away hands the frames back to the offscreen sink
-        // before its own sink goes.
         connect(output, &QObject::destroyed, this, [this] { setVideoOutput(nullptr); });
-    } else {
-        m_player->setVideoSink(m_offscreenSink);
-    }
-    if (wasOpen) {
-        m_player->setSource(m_url);
-        m_player->setPosition(position);
-        if (state == QMediaPlayer::PlayingState)
-            m_player->play();
-        else if (state == QMediaPlayer::PausedState)
-            m_player->pause();
-    } else if (output) {
+        // What the player stands on shows at once; a file not yet opened is.
+        if (m_outputSink)
+            m_outputSink->setVideoFrame(m_sink->videoFrame());
         open();
     }
     Q_EMIT videoOutputChanged();

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 class QAudioOutput;
@@ -21,9 +22,12 @@ class QVideoSink;
 //
 // C++ makes it with its file; QML writes `url` once when it declares one.
 // The player never changes after that. The file is opened when a view takes
-// the picture or playback is asked for through the controller, not before:
-// a view attached later would make the backend open it a second time. Who
-// drives `player` directly does so through a view.
+// the picture, playback is asked for through the controller or `open` is
+// called, not before. The player draws into the controller's own sink, which
+// hands each frame on to the view of the moment: views come and go without
+// the file being opened again, and a file opened before its view is made
+// has its first frame ready for it. Who drives `player` directly does so
+// through a view or after `open`.
 class PlayerController : public QObject
 {
     Q_OBJECT
@@ -64,6 +68,10 @@ public:
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
 
+    // Gives the player its file, if it has none yet, and has it stand on the
+    // first frame: a view made afterwards shows that frame as it comes.
+    void open();
+
     // Plays from `from` and pauses by itself at the later of the two times
     // (seconds). A negative `from` seeks to the start but is published as
     // given; a `from` that is not a finite number counts as 0.
@@ -86,11 +94,13 @@ Q_SIGNALS:
     void videoOutputChanged();
 
 private:
+    struct FrameRelay;
+
     // Whether the player has been given the file.
     bool opened() const;
-    // Gives the player its file the first time it is needed.
-    void open();
     void showFirstFrame();
+    // On the main thread: the newest frame the relay holds, to the view.
+    void deliverFrame();
     void observe();
     void pausePlayback();
     void setCurrentTime(double seconds);
@@ -99,10 +109,15 @@ private:
     QUrl m_url;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;
-    // Where the frames go while no view shows them: the player's clock only
-    // runs while something takes its frames.
-    QVideoSink *m_offscreenSink = nullptr;
+    // Where the player draws, whether or not a view shows it (the player's
+    // clock only runs while something takes its frames).
+    QVideoSink *m_sink = nullptr;
+    // Frames come on the backend's thread; the relay keeps the newest for
+    // the main thread, so that a busy main thread holds one, not a queue.
+    std::shared_ptr<FrameRelay> m_relay;
     QPointer<QObject> m_videoOutput;
+    // The view's own sink, which its item draws from.
+    QPointer<QVideoSink> m_outputSink;
     QTimer m_observer;
     double m_currentTime = 0;
     std::optional<double> m_stopAt;

@@ -137,6 +137,13 @@ void RecordingDetailModel::shown()
     m_transcript->setVisible(true);
 }
 
+void RecordingDetailModel::openPlayer()
+{
+    makePlayer();
+    if (m_player)
+        m_player->open();
+}
+
 void RecordingDetailModel::makePlayer()
 {
     if (m_player || m_recording.url.isEmpty())

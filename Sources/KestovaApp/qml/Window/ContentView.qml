@@ -95,9 +95,20 @@ Rectangle {
                         model: view.window.detail ? [view.window.detail] : []
 
                         delegate: Loader {
+                            id: paneSlot
+
                             required property var modelData
                             // Asked for before the window's first frame.
                             property bool early: false
+
+                            // Made once the window has drawn. A pane made in
+                            // one go has its player open the file first: the
+                            // first frame decodes while the pane is made.
+                            function make() {
+                                if (early)
+                                    modelData.openPlayer();
+                                active = true;
+                            }
 
                             width: detailHolder.width
                             height: detailHolder.height
@@ -108,7 +119,7 @@ Rectangle {
                             // later. Later ones are made in slices, so that
                             // moving through the list never waits for a pane
                             // passed over.
-                            active: firstFrame.drawn
+                            active: false
                             asynchronous: !early
                             // An asynchronous pane is parented while it is
                             // still being made: shown half-built, its tab
@@ -125,6 +136,13 @@ Rectangle {
                                 property: "autoContent"
                                 value: App.sidebar.autoFindReels
                             }
+                            Connections {
+                                target: firstFrame
+                                enabled: !paneSlot.active
+                                function onDrawnChanged() {
+                                    paneSlot.make();
+                                }
+                            }
                             Component.onCompleted: {
                                 // Nothing waits for a hidden window's frame.
                                 if (!view.Window.window || !view.Window.window.visible)
@@ -133,6 +151,8 @@ Rectangle {
                                 setSource("RecordingDetail.qml", {
                                         "detail": modelData
                                     });
+                                if (firstFrame.drawn)
+                                    make();
                             }
                         }
                     }

@@ -207,6 +207,30 @@ TEST_F(PlayerControllerTest, AViewShowsTheFirstFrameBeforePlaying)
     EXPECT_NEAR(position(controller), 0.5, tolerance);
 }
 
+// Opened before its view is made (the pane's player, as the pane is made),
+// the file's first frame is ready for the view as it comes, and the view
+// does not open the file again.
+TEST_F(PlayerControllerTest, AFileOpenedBeforeItsViewHasTheFirstFrameReadyForIt)
+{
+    PlayerController controller(clip);
+    QList<QUrl> sources;
+    QObject::connect(controller.player(), &QMediaPlayer::sourceChanged, controller.player(),
+                     [&](const QUrl &source) { sources.append(source); });
+    controller.open();
+    EXPECT_EQ(sources, QList<QUrl>{clip});
+    ASSERT_TRUE(waitFor([&] { return controller.player()->playbackState() == QMediaPlayer::PausedState; }));
+    ASSERT_TRUE(waitFor([&] { return controller.player()->videoSink()->videoFrame().isValid(); }));
+
+    QVideoSink view;
+    controller.setVideoOutput(&view);
+    // At once, without waiting for the backend.
+    ASSERT_TRUE(view.videoFrame().isValid());
+    EXPECT_NE(view.videoFrame().toImage().pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_EQ(sources, QList<QUrl>{clip});
+    EXPECT_FALSE(playing(controller));
+    EXPECT_EQ(controller.currentTime(), 0);
+}
+
 TEST_F(PlayerControllerTest, TheEndStopsPlaybackAndKeepsThePosition)
 {
     PlayerController controller(clip);
@@ -304,6 +328,9 @@ TEST_F(PlayerControllerTest, TheFileIsOpenedOnceWhenAViewOrPlaybackNeedsIt)
         ASSERT_TRUE(waitFor([&] { return std::abs(shown.player()->duration() - 6000) < 300; }));
         view.expectNoWarnings();
     }
+    // The view going does not open the file again.
+    EXPECT_EQ(sources, QList<QUrl>{clip});
+    EXPECT_EQ(shown.player()->playbackState(), QMediaPlayer::PausedState);
 
     PlayerController played(clip);
     EXPECT_EQ(played.player()->mediaStatus(), QMediaPlayer::NoMedia);
@@ -335,9 +362,10 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
 
         // The frames reach the view's own sink (the software renderer of
         // the offscreen tests draws no video, so the picture is not looked at).
-        QVideoSink *sink = controller.player()->videoSink();
+        QVideoSink *sink = output->property("videoSink").value<QVideoSink *>();
+        if (!sink)
+            QMetaObject::invokeMethod(output, "videoSink", Q_RETURN_ARG(QVideoSink *, sink));
         ASSERT_TRUE(sink);
-        EXPECT_EQ(sink->parent(), output);
         int frames = 0;
         QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&] { ++frames; });
         ASSERT_TRUE(waitFor([&] { return frames > 0; }));

@@ -455,6 +455,30 @@ TEST_F(RecordingDetailTest, HiddenPausesThePlayerAndShownReloads)
     EXPECT_EQ(detail->tab(), Tab::Reels) << "and keeps the tab once seeded";
 }
 
+// Before a pane made in one go, the player opens the file, and the pane
+// finds that player; a call still being recorded is not opened.
+TEST_F(RecordingDetailTest, ThePlayerOpensTheFileBeforeThePaneIsMade)
+{
+    const QString stem = QStringLiteral("call");
+    Recording live = recording(QStringLiteral("live"), Kind::Recording);
+    live.url = home.path(QStringLiteral("rec/live.mov"));
+    list({recording(stem), live});
+
+    RecordingDetailModel detail(services(), stem);
+    EXPECT_FALSE(detail.player()) << "nothing before the pane is asked for";
+    detail.openPlayer();
+    ASSERT_TRUE(detail.player());
+    PlayerController *opened = detail.player();
+    EXPECT_EQ(opened->player()->source(), QUrl::fromLocalFile(url(stem)));
+    detail.shown();
+    EXPECT_EQ(detail.player(), opened);
+
+    RecordingDetailModel recordingNow(services(), live.stem);
+    recordingNow.openPlayer();
+    ASSERT_TRUE(recordingNow.player());
+    EXPECT_TRUE(recordingNow.player()->player()->source().isEmpty());
+}
+
 TEST_F(RecordingDetailTest, TheTranscriptAndThePreviewsShareThePlayer)
 {
     const QString stem = QStringLiteral("call");
