@@ -9,6 +9,7 @@
 #include "Views/Setup/Onboarding.h"
 #include "WaitFor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -103,8 +104,8 @@ protected:
                   QStringLiteral("stem"));
     }
 
-    // Lets the queued legacy check run.
-    static void settle() { QTest::qWait(50); }
+    // Runs the queued checks (zero-time single shots) now.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
 
     const QStringList pipeline = {QStringLiteral("transcription"), QStringLiteral("discovery"),
                                   QStringLiteral("scheduler"), QStringLiteral("render")};

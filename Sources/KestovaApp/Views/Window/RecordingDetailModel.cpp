@@ -123,11 +123,15 @@ QDateTime RecordingDetailModel::now() const
 void RecordingDetailModel::shown()
 {
     // The media stack is started for a pane on screen, not for a selection
-    // the pane has not been made for yet. Showing again reads the reels and
-    // posts again; the first time, the model read them when it was made.
+    // the pane has not been made for yet. The file is opened at once, before
+    // the pane's tab makes the player's view: its first frame decodes while
+    // the tab is made and drawn. Showing again reads the reels and posts
+    // again; the first time, the model read them when it was made.
     const bool again = m_shown;
     m_shown = true;
     makePlayer();
+    if (m_player)
+        m_player->open();
     if (again)
         load();
     if (m_watcher)
@@ -135,13 +139,6 @@ void RecordingDetailModel::shown()
     if (m_proposed)
         m_proposed->shown();
     m_transcript->setVisible(true);
-}
-
-void RecordingDetailModel::openPlayer()
-{
-    makePlayer();
-    if (m_player)
-        m_player->open();
 }
 
 void RecordingDetailModel::makePlayer()

@@ -186,9 +186,6 @@ public:
     // The pane came on screen / left it.
     Q_INVOKABLE void shown();
     Q_INVOKABLE void hidden();
-    // The pane is about to be made in one go: the player is made and opens
-    // the file now, so that its first frame decodes while the pane is made.
-    Q_INVOKABLE void openPlayer();
 
     const Recording &recording() const { return m_recording; }
     QString stem() const { return m_stem; }
@@ -349,7 +346,7 @@ private:
     std::unique_ptr<ShortlistWatcher> m_watcher; // none for an unsafe stem
     std::unique_ptr<TranscriptModel> m_transcript;
     std::unique_ptr<RunBannerModel> m_banner;
-    std::unique_ptr<PlayerController> m_player; // once shown or opened ahead of the pane, with the file known
+    std::unique_ptr<PlayerController> m_player; // once shown, with the recording's file known
     std::unique_ptr<PostsModel> m_postsView;
     std::unique_ptr<ContentFilterModel> m_filterBar;
     std::unique_ptr<ProposedReelsModel> m_proposed;

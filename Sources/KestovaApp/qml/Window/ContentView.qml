@@ -95,20 +95,9 @@ Rectangle {
                         model: view.window.detail ? [view.window.detail] : []
 
                         delegate: Loader {
-                            id: paneSlot
-
                             required property var modelData
                             // Asked for before the window's first frame.
                             property bool early: false
-
-                            // Made once the window has drawn. A pane made in
-                            // one go has its player open the file first: the
-                            // first frame decodes while the pane is made.
-                            function make() {
-                                if (early)
-                                    modelData.openPlayer();
-                                active = true;
-                            }
 
                             width: detailHolder.width
                             height: detailHolder.height
@@ -119,7 +108,7 @@ Rectangle {
                             // later. Later ones are made in slices, so that
                             // moving through the list never waits for a pane
                             // passed over.
-                            active: false
+                            active: firstFrame.drawn
                             asynchronous: !early
                             // An asynchronous pane is parented while it is
                             // still being made: shown half-built, its tab
@@ -136,13 +125,6 @@ Rectangle {
                                 property: "autoContent"
                                 value: App.sidebar.autoFindReels
                             }
-                            Connections {
-                                target: firstFrame
-                                enabled: !paneSlot.active
-                                function onDrawnChanged() {
-                                    paneSlot.make();
-                                }
-                            }
                             Component.onCompleted: {
                                 // Nothing waits for a hidden window's frame.
                                 if (!view.Window.window || !view.Window.window.visible)
@@ -151,8 +133,6 @@ Rectangle {
                                 setSource("RecordingDetail.qml", {
                                         "detail": modelData
                                     });
-                                if (firstFrame.drawn)
-                                    make();
                             }
                         }
                     }

@@ -207,7 +207,7 @@ TEST_F(PlayerControllerTest, AViewShowsTheFirstFrameBeforePlaying)
     EXPECT_NEAR(position(controller), 0.5, tolerance);
 }
 
-// Opened before its view is made (the pane's player, as the pane is made),
+// Opened before its view is made (the pane's player, as the pane shows),
 // the file's first frame is ready for the view as it comes, and the view
 // does not open the file again.
 TEST_F(PlayerControllerTest, AFileOpenedBeforeItsViewHasTheFirstFrameReadyForIt)

@@ -455,9 +455,10 @@ TEST_F(RecordingDetailTest, HiddenPausesThePlayerAndShownReloads)
     EXPECT_EQ(detail->tab(), Tab::Reels) << "and keeps the tab once seeded";
 }
 
-// Before a pane made in one go, the player opens the file, and the pane
-// finds that player; a call still being recorded is not opened.
-TEST_F(RecordingDetailTest, ThePlayerOpensTheFileBeforeThePaneIsMade)
+// Shown, the pane's player opens the file before any view asks for it (its
+// first frame decodes while the pane's tab is made); a call still being
+// recorded is not opened.
+TEST_F(RecordingDetailTest, ShownOpensTheFileBeforeTheViewIsMade)
 {
     const QString stem = QStringLiteral("call");
     Recording live = recording(QStringLiteral("live"), Kind::Recording);
@@ -465,18 +466,15 @@ TEST_F(RecordingDetailTest, ThePlayerOpensTheFileBeforeThePaneIsMade)
     list({recording(stem), live});
 
     RecordingDetailModel detail(services(), stem);
-    EXPECT_FALSE(detail.player()) << "nothing before the pane is asked for";
-    detail.openPlayer();
-    ASSERT_TRUE(detail.player());
-    PlayerController *opened = detail.player();
-    EXPECT_EQ(opened->player()->source(), QUrl::fromLocalFile(url(stem)));
+    EXPECT_FALSE(detail.player()) << "nothing before the pane is shown";
     detail.shown();
-    EXPECT_EQ(detail.player(), opened);
+    ASSERT_TRUE(detail.player());
+    EXPECT_EQ(detail.player()->videoOutput(), nullptr);
+    EXPECT_EQ(detail.player()->player()->source(), QUrl::fromLocalFile(url(stem)));
 
-    RecordingDetailModel recordingNow(services(), live.stem);
-    recordingNow.openPlayer();
-    ASSERT_TRUE(recordingNow.player());
-    EXPECT_TRUE(recordingNow.player()->player()->source().isEmpty());
+    auto recordingNow = pane(live.stem);
+    ASSERT_TRUE(recordingNow->player());
+    EXPECT_TRUE(recordingNow->player()->player()->source().isEmpty());
 }
 
 TEST_F(RecordingDetailTest, TheTranscriptAndThePreviewsShareThePlayer)
