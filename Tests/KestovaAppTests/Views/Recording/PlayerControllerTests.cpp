@@ -326,6 +326,7 @@ TEST_F(PlayerControllerTest, TheFileIsOpenedOnceWhenAViewOrPlaybackNeedsIt)
                               {{QStringLiteral("controller"), QVariant::fromValue(&shown)}}, 400));
         EXPECT_EQ(sources, QList<QUrl>{clip});
         ASSERT_TRUE(waitFor([&] { return std::abs(shown.player()->duration() - 6000) < 300; }));
+        ASSERT_TRUE(waitFor([&] { return shown.player()->playbackState() == QMediaPlayer::PausedState; }));
         view.expectNoWarnings();
     }
     // The view going does not open the file again.
