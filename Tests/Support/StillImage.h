@@ -4,8 +4,12 @@
 
 #include "WaitFor.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
@@ -32,4 +36,17 @@ inline std::pair<QImage, bool> waitForStillImage(
         },
         timeoutMs);
     return {last, still};
+}
+
+// The picture `take` gives once it has gone still (the frames after a change
+// drawn, animations ended), or as it is after 3 s for one that never does
+// (a live row's pill pulses), saved as `name`.png under $KESTOVA_TEST_OUTPUT
+// (else the temporary folder); the path.
+inline QString saveStillPng(const std::function<QImage()> &take, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    EXPECT_TRUE(waitForStillImage(take, 150, 3000).first.save(path));
+    return path;
 }

@@ -53,15 +53,10 @@ inline bool tabTo(QQuickItem *item, int most = 40)
     return item && waitFor([&] { return item->hasActiveFocus(); }, 2000);
 }
 
-// The window as drawn, saved under $KESTOVA_TEST_OUTPUT (else the
-// temporary folder) once animations settled; the path.
+// The window as drawn once animations settled, saved (`saveStillPng`); the path.
 inline QString savePng(QQuickWindow *window, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + QStringLiteral(".png");
-    EXPECT_TRUE(waitForStillImage([&] { return window->grabWindow(); }, 150, 3000).first.save(path));
-    return path;
+    return saveStillPng([&] { return window->grabWindow(); }, name);
 }
 
 } // namespace XKeys

@@ -453,19 +453,13 @@ exit 0
         return waitForChange(inWindow, before);
     }
 
-    // The main window, or `other` of the program's windows, once it has
-    // gone still (the frames after the change drawn); one that never does
-    // (a live row's pill pulses) as it is after a few seconds.
+    // The main window, or `other` of the program's windows, once still
+    // (`saveStillPng`).
     QString savePng(const QString &name, xcb_window_t other = 0)
     {
-        const QString folder = qEnvironmentVariable("KESTOVA_TEST_OUTPUT", QDir::tempPath());
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + QStringLiteral(".png");
         const xcb_window_t shown = other ? other : window;
-        const QImage still =
-            waitForStillImage([&] { return QGuiApplication::primaryScreen()->grabWindow(shown).toImage(); }, 150, 3000)
-                .first;
-        EXPECT_TRUE(still.save(path));
+        const QString path =
+            saveStillPng([&] { return QGuiApplication::primaryScreen()->grabWindow(shown).toImage(); }, name);
         std::cout << "window picture: " << path.toStdString() << '\n';
         return path;
     }

@@ -363,9 +363,8 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
 
         // The frames reach the view's own sink (the software renderer of
         // the offscreen tests draws no video, so the picture is not looked at).
-        QVideoSink *sink = output->property("videoSink").value<QVideoSink *>();
-        if (!sink)
-            QMetaObject::invokeMethod(output, "videoSink", Q_RETURN_ARG(QVideoSink *, sink));
+        QVideoSink *sink = nullptr;
+        QMetaObject::invokeMethod(output, "videoSink", Q_RETURN_ARG(QVideoSink *, sink));
         ASSERT_TRUE(sink);
         int frames = 0;
         QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&] { ++frames; });

@@ -733,9 +733,14 @@ def _sound_graph(source, count: int, duration: float) -> str:
     return f"anullsrc=r=48000:cl=stereo,atrim=duration={duration:.3f}[aout]"
 
 
+def _cores() -> int:
+    """The machine's cores (two when it does not say)."""
+    return os.cpu_count() or 2
+
+
 def _slots(pieces: int = sys.maxsize) -> int:
     """How many pieces run at once: about one for every two cores."""
-    return max(2, min(pieces, (os.cpu_count() or 2) // 2))
+    return max(2, min(pieces, _cores() // 2))
 
 
 def _encoder_threads(pieces: int) -> int:
@@ -743,7 +748,7 @@ def _encoder_threads(pieces: int) -> int:
     of each starting threads for all of them, each its share of the cores,
     rounded up, and one more (three pieces on eight cores finish about a
     tenth sooner with four threads each than with three)."""
-    return -(-(os.cpu_count() or 2) // _slots(pieces)) + 1
+    return -(-_cores() // _slots(pieces)) + 1
 
 
 def _spans(src: str, placed, bounds) -> list:
@@ -817,7 +822,7 @@ def _split(frames: list, slots: int, whole: set) -> list:
     runs at once, end soonest. Cuts in `whole` stay whole; no piece of a
     split cut is shorter than MIN_PIECE_FRAMES, and no cut is split into
     more pieces than one for every CORES_PER_PIECE cores (two at least)."""
-    most = max(2, (os.cpu_count() or 2) // CORES_PER_PIECE)
+    most = max(2, _cores() // CORES_PER_PIECE)
     split = [1] * len(frames)
     best, best_end = list(split), _finish(frames, split, slots)
     while sum(split) < len(frames) + 2 * slots:
