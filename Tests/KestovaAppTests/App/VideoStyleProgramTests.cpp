@@ -112,12 +112,19 @@ TEST_F(VideoStyleProgram, TheSheetSwitchesCustomisesAndSaves)
     wheel(editorPoint(stylePicker + QPoint(-120, 200)), 5);
     EXPECT_TRUE(waitFor([&] { return grabColumn() != unscrolled; }));
     savePng(QStringLiteral("template-editor-wheel"));
-    wheel(editorPoint(stylePicker + QPoint(-120, 200)), 4);
-    // The column's top band (the pointer is below it) as it was.
+    // How far a wheel step scrolls depends on the pace of the steps before
+    // it, which a loaded machine changes: the wheel goes up until the
+    // column, once still (a click on a column still moving only stops it),
+    // shows its top band (the pointer is below it) as it was.
     const auto band = [&](const QImage &picture) { return picture.copy(0, 0, picture.width(), 80); };
-    // Still for a moment too: a click on a column still moving only stops it.
     const QRect columnInWindow = column.translated(-x11.mapped(title).constFirst().geometry.topLeft());
-    EXPECT_TRUE(waitForPicture(columnInWindow, [&](const QImage &now) { return band(now) == band(unscrolled); }));
+    bool atTop = false;
+    for (int round = 0; round < 6 && !atTop; ++round) {
+        wheel(editorPoint(stylePicker + QPoint(-120, 200)), 4);
+        const auto [still, settled] = waitForStillImage([&] { return picture(columnInWindow); }, 150, 30000);
+        atTop = settled && band(still) == band(unscrolled);
+    }
+    EXPECT_TRUE(atTop);
     ASSERT_TRUE(clickUntilChanged(editorPoint(stylePicker), around(editorPoint(styleEntry(3)), QSize(160, 24))));
     ASSERT_TRUE(
         clickUntilChanged(editorPoint(styleEntry(3)), around(editorPoint(stylePicker), QSize(200, 28)))); // "Band"
