@@ -979,12 +979,44 @@ INSTANTIATE_TEST_SUITE_P(
                   .notes = QStringList{QStringLiteral("Preferred camera was unavailable; used Cam instead.")},
                   .notice = QStringLiteral("Recording with Cam / Mic."),
                   .statusEnd = QStringLiteral("Cam / Mic")},
-        BeginCase{.name = "SystemDefaultCameraBlockedAfterAFailure",
+        // A device the recorder set aside itself is there: the note says
+        // what it did, not that it was unavailable.
+        BeginCase{.name = "SystemDefaultCameraSetAsideWithoutFrames",
                   .act = [](AppModelTest &t) { t.engine->fail(RecorderError::noFramesReceived()); },
                   .recording = true,
                   .notes = QStringList{QStringLiteral("continues 2024-05-14_1405.mp4 after capture failure"),
-                                       QStringLiteral("System default camera was unavailable; used Cam 2 instead.")},
+                                       QStringLiteral("System default camera Cam delivered no frames and was set "
+                                                      "aside for this call; used Cam 2 instead.")},
                   .notice = QStringLiteral("Recording with Cam 2 / Mic."),
+                  .statusEnd = QStringLiteral("Cam / Mic")},
+        BeginCase{.name = "PreferredCameraSetAsideAfterStalls",
+                  .arrange = [](AppModelTest &t) { t.settings.setPreferredVideoDeviceID(otherCamera.uniqueID); },
+                  .act =
+                      [](AppModelTest &t) {
+                          // The first stall goes on with the same camera, the second sets it aside.
+                          t.engine->fail(RecorderError::stalled(10));
+                          t.waitForJobs();
+                          t.engine->fail(RecorderError::stalled(10));
+                      },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("continues 2024-05-14_1405-2.mp4 after capture failure"),
+                                       QStringLiteral("Preferred camera Cam 2 stalled and was set aside for this "
+                                                      "call; used Cam instead.")},
+                  .notice = QStringLiteral("Recording with Cam / Mic."),
+                  .statusEnd = QStringLiteral("Cam 2 / Mic")},
+        BeginCase{.name = "SystemDefaultMicrophoneSetAsideWithoutSound",
+                  .arrange =
+                      [](AppModelTest &t) {
+                          t.discovery->microphones->append(CaptureDeviceInfo{.uniqueID = QStringLiteral("mic:2"),
+                                                                             .localizedName = QStringLiteral("Mic 2"),
+                                                                             .isBuiltIn = false});
+                      },
+                  .act = [](AppModelTest &t) { t.engine->fail(RecorderError::noSoundReceived()); },
+                  .recording = true,
+                  .notes = QStringList{QStringLiteral("continues 2024-05-14_1405.mp4 after capture failure"),
+                                       QStringLiteral("System default microphone Mic delivered no sound and was set "
+                                                      "aside for this call; used Mic 2 instead.")},
+                  .notice = QStringLiteral("Recording with Cam / Mic 2."),
                   .statusEnd = QStringLiteral("Cam / Mic")},
         BeginCase{.name = "KeepFailsWithTheMovie",
                   .act =
@@ -1307,7 +1339,11 @@ TEST_F(AppModelLiveCapture, PartsThatWriteNothingAreToldAndTheCallGoesOn)
                    note.contains(QStringLiteral(": Nothing was written for 10 s.; continued in "));
         })) << sidecar.notes.join(u'|').toStdString();
     }
-    EXPECT_EQ(readSidecar(folder.sidecarURL(third)).videoDevice, QStringLiteral("Stand-in Camera"));
+    const Sidecar continued = readSidecar(folder.sidecarURL(third));
+    EXPECT_EQ(continued.videoDevice, QStringLiteral("Stand-in Camera"));
+    EXPECT_TRUE(continued.notes.contains(QStringLiteral("Preferred camera Stand-in Camera (falls behind) stalled and "
+                                                        "was set aside for this call; used Stand-in Camera instead.")))
+        << continued.notes.join(u'|').toStdString();
     const auto media = readMedia(folder.mp4URL(third));
     ASSERT_TRUE(media);
     EXPECT_EQ(media->videoCodec, u"h264");

@@ -151,6 +151,10 @@ public:
     // "1.23 GB".
     static QString byteCountText(qint64 bytes);
     static QString unavailableDeviceNote(const QString &kind, bool wasExplicit, const QString &used);
+    // The asked-for device is there, but the recorder itself set it aside
+    // for the rest of the call after `failure` (a stall, say).
+    static QString setAsideDeviceNote(const QString &kind, bool wasExplicit, const QString &name,
+                                      RecorderError::Kind failure, const QString &used);
     static QString cameraFallbackNote(const std::optional<QString> &resolved, const std::optional<QString> &used,
                                       bool accessDenied);
     static QString captureFailureNote(const QDateTime &at, const QString &message,
@@ -172,6 +176,14 @@ private:
     // A job calls its argument once when it has finished completely.
     using JobDone = std::function<void()>;
     using Job = std::function<void(JobDone done)>;
+
+    // A device the recorder stopped using for the rest of a call, and the
+    // failure that made it do so.
+    struct SetAsideDevice
+    {
+        QString name;
+        RecorderError::Kind failure = RecorderError::Kind::stalled;
+    };
 
     // A recording that goes on in a new file after a capture failure.
     struct RecordingContinuation
@@ -203,8 +215,11 @@ private:
     void beginRecording(const QString &roomCode, const std::optional<RecordingContinuation> &continuation,
                         bool audioOnly);
     void endRecording(RecordingEnd end, JobDone done);
-    void finishKeep(const QString &baseName, Sidecar sidecar, const std::optional<RecorderError> &error);
-    void keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const RecorderError &error);
+    // `endedAt`: when the capture was asked to stop, the end of its file.
+    void finishKeep(const QString &baseName, const Sidecar &sidecar, const QDateTime &endedAt,
+                    const std::optional<RecorderError> &error);
+    void keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const QDateTime &endedAt,
+                                 const RecorderError &error);
     void finishEnd(const QString &baseName);
 
     // Capture failures (CaptureFailureHandling.cpp).
@@ -258,7 +273,8 @@ private:
     // part being remuxed); the repair at launch leaves them alone.
     QSet<QString> m_finishingBaseNames;
     QHash<QString, qint64> m_failureCountByRoom;
-    QSet<QString> m_blockedCameraIDs;
-    // Microphones that delivered nothing during this call.
-    QSet<QString> m_blockedMicrophoneIDs;
+    // By unique id: cameras set aside during this call, and microphones that
+    // delivered nothing during it.
+    QHash<QString, SetAsideDevice> m_blockedCameras;
+    QHash<QString, SetAsideDevice> m_blockedMicrophones;
 };

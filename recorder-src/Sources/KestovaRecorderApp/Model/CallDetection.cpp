@@ -147,8 +147,8 @@ void AppModel::sessionStateDidChange(const SessionState &state)
         m_callDetector.manualStop(m_dateProvider->now());
     if (state.kind() == SessionState::Kind::idle) {
         m_failureCountByRoom.clear();
-        m_blockedCameraIDs.clear();
-        m_blockedMicrophoneIDs.clear();
+        m_blockedCameras.clear();
+        m_blockedMicrophones.clear();
         setCaptureWarning(std::nullopt);
     }
     refreshStatusLine();

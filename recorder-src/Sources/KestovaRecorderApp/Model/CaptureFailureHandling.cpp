@@ -79,13 +79,13 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
         if (error.kind() == RecorderError::Kind::noSoundReceived) {
             for (const CaptureDeviceInfo &microphone : m_devices->microphones())
                 if (microphone.localizedName == sidecar.audioDevice) {
-                    m_blockedMicrophoneIDs.insert(microphone.uniqueID);
+                    m_blockedMicrophones.insert(microphone.uniqueID, {microphone.localizedName, error.kind()});
                     break;
                 }
         } else if (decision.blockCurrentCamera) {
             for (const CaptureDeviceInfo &camera : m_devices->cameras())
                 if (camera.localizedName == sidecar.videoDevice) {
-                    m_blockedCameraIDs.insert(camera.uniqueID);
+                    m_blockedCameras.insert(camera.uniqueID, {camera.localizedName, error.kind()});
                     break;
                 }
         }

@@ -176,7 +176,7 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
     QList<CaptureDeviceInfo> cameras;
     if (!cameraDenied)
         for (const CaptureDeviceInfo &camera : m_devices->cameras())
-            if (!m_blockedCameraIDs.contains(camera.uniqueID))
+            if (!m_blockedCameras.contains(camera.uniqueID))
                 cameras.append(camera);
     const std::optional<QString> defaultCameraId =
         m_devices->systemDefaultCamera() ? std::optional(m_devices->systemDefaultCamera()->uniqueID) : std::nullopt;
@@ -187,7 +187,7 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         DeviceSelection::resolve(m_settings->preferredVideoDeviceID(), defaultCameraId, cameras);
     QList<CaptureDeviceInfo> microphones = m_devices->microphones();
     microphones.removeIf(
-        [this](const CaptureDeviceInfo &device) { return m_blockedMicrophoneIDs.contains(device.uniqueID); });
+        [this](const CaptureDeviceInfo &device) { return m_blockedMicrophones.contains(device.uniqueID); });
     const DeviceResolution microphone =
         DeviceSelection::resolve(m_settings->preferredAudioDeviceID(), defaultMicrophoneId, microphones);
 
@@ -215,18 +215,29 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
     if (continuation)
         sidecar = SidecarUpdate::noting(sidecar, QStringLiteral("continues ") + continuation->previousBaseName +
                                                      QStringLiteral(".mp4 after capture failure"));
+    // A device asked for and not used: one the recorder set aside during
+    // this call is named with what it did; any other was not there.
+    const auto fallbackNote = [](const QString &kind, const std::optional<QString> &preferredId,
+                                 const std::optional<QString> &defaultId,
+                                 const QHash<QString, SetAsideDevice> &setAside, const QString &used) {
+        const std::optional<QString> &asked = preferredId ? preferredId : defaultId;
+        const auto found = asked ? setAside.constFind(*asked) : setAside.cend();
+        if (found != setAside.cend())
+            return setAsideDeviceNote(kind, preferredId.has_value(), found->name, found->failure, used);
+        return unavailableDeviceNote(kind, preferredId.has_value(), used);
+    };
     if (camera.fallbackUsed && camera.device)
-        sidecar = SidecarUpdate::noting(sidecar, unavailableDeviceNote(QStringLiteral("camera"),
-                                                                       m_settings->preferredVideoDeviceID().has_value(),
-                                                                       camera.device->localizedName));
+        sidecar = SidecarUpdate::noting(sidecar,
+                                        fallbackNote(QStringLiteral("camera"), m_settings->preferredVideoDeviceID(),
+                                                     defaultCameraId, m_blockedCameras, camera.device->localizedName));
     if (!microphone.device) {
         sidecar =
             SidecarUpdate::noting(sidecar, QStringLiteral("No microphone was available; recorded without audio."));
         sidecar.fallbackUsed = true;
     } else if (microphone.fallbackUsed) {
-        sidecar = SidecarUpdate::noting(sidecar, unavailableDeviceNote(QStringLiteral("microphone"),
-                                                                       m_settings->preferredAudioDeviceID().has_value(),
-                                                                       microphone.device->localizedName));
+        sidecar = SidecarUpdate::noting(sidecar, fallbackNote(QStringLiteral("microphone"),
+                                                              m_settings->preferredAudioDeviceID(), defaultMicrophoneId,
+                                                              m_blockedMicrophones, microphone.device->localizedName));
     }
 
     m_currentBaseName = baseName;
@@ -272,13 +283,17 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
         return;
     }
 
+    // The file's time begins with the capture: opening the devices and the
+    // encoders can take seconds on a busy machine, and none of them are in
+    // the file.
+    sidecar.startedAt = m_dateProvider->now();
     const std::optional<CaptureDeviceInfo> &used = *started;
     if (!used || !camera.device || used->uniqueID != camera.device->uniqueID) {
         sidecar = SidecarUpdate::noting(sidecar, cameraFallbackNote(nameOf(camera.device), nameOf(used), cameraDenied));
         sidecar.videoDevice = nameOf(used).value_or(QStringLiteral("none"));
         sidecar.fallbackUsed = true;
-        writeSidecar(sidecar, baseName);
     }
+    writeSidecar(sidecar, baseName);
     m_currentSidecar = sidecar;
     log.log(QStringLiteral("recording: ") + baseName + QStringLiteral(" video=") + sidecar.videoDevice +
             QStringLiteral(" audio=") + sidecar.audioDevice + QStringLiteral(" fallback=") +
@@ -329,7 +344,10 @@ void AppModel::endRecording(RecordingEnd end, JobDone done)
     qCInfo(Log::capture, "stop and keep: %s", qUtf8Printable(baseName));
     const QString movPath = m_folder.movURL(baseName);
     const QString mp4Path = m_folder.mp4URL(baseName);
-    m_engine->stopAndKeep(mp4Path, [self, baseName, sidecar, movPath, mp4Path,
+    // The file ends where the capture is asked to stop: what the stop and
+    // the conversion take afterwards (seconds on a busy machine) is not in it.
+    const QDateTime endedAt = m_dateProvider->now();
+    m_engine->stopAndKeep(mp4Path, [self, baseName, sidecar, endedAt, movPath, mp4Path,
                                     done = std::move(done)](std::optional<RecorderError> error) {
         if (!self)
             return;
@@ -338,38 +356,39 @@ void AppModel::endRecording(RecordingEnd end, JobDone done)
         // writer has finished it, rather than report a conversion that was
         // never tried.
         if (error && error->kind() == RecorderError::Kind::notRecording && self->m_fileSystem->exists(movPath)) {
-            self->m_engine->whenFileEnded([self, baseName, sidecar, movPath, mp4Path, done](bool ended) {
+            self->m_engine->whenFileEnded([self, baseName, sidecar, endedAt, movPath, mp4Path, done](bool ended) {
                 if (!self)
                     return;
                 if (!ended) {
-                    self->finishKeep(baseName, sidecar, unfinishedFileError());
+                    self->finishKeep(baseName, sidecar, endedAt, unfinishedFileError());
                     done();
                     return;
                 }
-                self->remuxInBackground(movPath, mp4Path,
-                                        [self, baseName, sidecar, done](std::optional<RecorderError> remuxError) {
-                                            if (!self)
-                                                return;
-                                            self->finishKeep(baseName, sidecar, remuxError);
-                                            done();
-                                        });
+                self->remuxInBackground(
+                    movPath, mp4Path,
+                    [self, baseName, sidecar, endedAt, done](std::optional<RecorderError> remuxError) {
+                        if (!self)
+                            return;
+                        self->finishKeep(baseName, sidecar, endedAt, remuxError);
+                        done();
+                    });
             });
             return;
         }
-        self->finishKeep(baseName, sidecar, error);
+        self->finishKeep(baseName, sidecar, endedAt, error);
         done();
     });
 }
 
-void AppModel::finishKeep(const QString &baseName, Sidecar sidecar, const std::optional<RecorderError> &error)
+void AppModel::finishKeep(const QString &baseName, const Sidecar &sidecar, const QDateTime &endedAt,
+                          const std::optional<RecorderError> &error)
 {
     if (error) {
-        keepWhateverWasRecorded(baseName, sidecar, *error);
+        keepWhateverWasRecorded(baseName, sidecar, endedAt, *error);
     } else {
         qCInfo(Log::capture, "kept: %s.mp4 %s", qUtf8Printable(baseName),
                qUtf8Printable(Diagnostics::fileState(m_folder.mp4URL(baseName))));
-        // Read after the stop, so the end includes the remux.
-        writeSidecar(SidecarUpdate::finished(sidecar, m_dateProvider->now()), baseName);
+        writeSidecar(SidecarUpdate::finished(sidecar, endedAt), baseName);
     }
     finishEnd(baseName);
 }
@@ -381,7 +400,8 @@ void AppModel::finishEnd(const QString &baseName)
     refreshStatusLine();
 }
 
-void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const RecorderError &error)
+void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const QDateTime &endedAt,
+                                       const RecorderError &error)
 {
     const QString movPath = m_folder.movURL(baseName);
     const std::optional<qint64> movSize = Diagnostics::fileSize(movPath);
@@ -404,7 +424,7 @@ void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &s
         note = QStringLiteral("No video file was written; capture finished with: ") + finish;
         message = QStringLiteral("The recording ") + baseName + QStringLiteral(" was lost: no video file was written.");
     }
-    writeSidecar(SidecarUpdate::finished(SidecarUpdate::noting(sidecar, note), m_dateProvider->now()), baseName);
+    writeSidecar(SidecarUpdate::finished(SidecarUpdate::noting(sidecar, note), endedAt), baseName);
     setLastRecordingError(message);
     post(message);
 }

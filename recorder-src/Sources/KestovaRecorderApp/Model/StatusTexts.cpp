@@ -22,6 +22,13 @@ template <typename T> std::optional<QString> uniqueIdOf(const std::optional<T> &
     return device->uniqueID;
 }
 
+// "Preferred camera", "System default microphone": the device a recording
+// asked for, as the notes name it.
+QString askedDeviceText(const QString &kind, bool wasExplicit)
+{
+    return (wasExplicit ? QStringLiteral("Preferred") : QStringLiteral("System default")) + u' ' + kind;
+}
+
 } // namespace
 
 void AppModel::refreshStatusLine()
@@ -156,8 +163,37 @@ QString AppModel::byteCountText(qint64 bytes)
 
 QString AppModel::unavailableDeviceNote(const QString &kind, bool wasExplicit, const QString &used)
 {
-    return (wasExplicit ? QStringLiteral("Preferred") : QStringLiteral("System default")) + u' ' + kind +
-           QStringLiteral(" was unavailable; used ") + used + QStringLiteral(" instead.");
+    return askedDeviceText(kind, wasExplicit) + QStringLiteral(" was unavailable; used ") + used +
+           QStringLiteral(" instead.");
+}
+
+QString AppModel::setAsideDeviceNote(const QString &kind, bool wasExplicit, const QString &name,
+                                     RecorderError::Kind failure, const QString &used)
+{
+    QString what = QStringLiteral("failed");
+    switch (failure) {
+    case RecorderError::Kind::stalled:
+        what = QStringLiteral("stalled");
+        break;
+    case RecorderError::Kind::noFramesReceived:
+        what = QStringLiteral("delivered no frames");
+        break;
+    case RecorderError::Kind::noSoundReceived:
+        what = QStringLiteral("delivered no sound");
+        break;
+    case RecorderError::Kind::sessionRuntimeFailure:
+    case RecorderError::Kind::remuxFailed:
+    case RecorderError::Kind::recordingStoppedUnexpectedly:
+    case RecorderError::Kind::alreadyRecording:
+    case RecorderError::Kind::notRecording:
+    case RecorderError::Kind::noInputsAvailable:
+    case RecorderError::Kind::cannotAddVideoInput:
+    case RecorderError::Kind::cannotAddAudioInput:
+    case RecorderError::Kind::cannotAddOutput:
+        break;
+    }
+    return askedDeviceText(kind, wasExplicit) + u' ' + name + u' ' + what +
+           QStringLiteral(" and was set aside for this call; used ") + used + QStringLiteral(" instead.");
 }
 
 QString AppModel::cameraFallbackNote(const std::optional<QString> &resolved, const std::optional<QString> &used,
