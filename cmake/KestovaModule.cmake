@@ -64,8 +64,12 @@ endfunction()
 # beside another test on a machine with no core to spare would wait for that
 # test. Each of their tests counts as two processors for `ctest --parallel`:
 # one for the test, one for the render.
+#
+# ALONE names the suites whose tests load every core themselves (to see what
+# the program does on a busy machine): they run with no other test beside
+# them, which they would slow, and which would change the load they make.
 function(kestova_add_tests name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;RENDERING" "LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;RENDERING;ALONE" "LIBS;PROPERTIES" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     if(NOT sources MATCHES "\\.cpp")
@@ -86,17 +90,25 @@ function(kestova_add_tests name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
-    if(ARG_RENDERING)
-        # Read by CTest after the discovered tests (and their list) are in.
-        set(rendering "${CMAKE_CURRENT_BINARY_DIR}/${name}_rendering.cmake")
-        file(WRITE "${rendering}" "foreach(test IN LISTS ${name}_TESTS)
-    if(test MATCHES \"^(${ARG_RENDERING})\\\\.\")
-        set_tests_properties(\"\${test}\" PROPERTIES PROCESSORS 2)
+    # Read by CTest after the discovered tests (and their list) are in.
+    kestova_set_suite_properties(${name} rendering "${ARG_RENDERING}" PROCESSORS 2)
+    kestova_set_suite_properties(${name} alone "${ARG_ALONE}" RUN_SERIAL TRUE)
+endfunction()
+
+# Sets `property` to `value` on the discovered tests of `test_suite` whose
+# suite name matches `suites` (none when it is empty).
+function(kestova_set_suite_properties test_suite what suites property value)
+    if(NOT suites)
+        return()
+    endif()
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${test_suite}_${what}.cmake")
+    file(WRITE "${file}" "foreach(test IN LISTS ${test_suite}_TESTS)
+    if(test MATCHES \"^(${suites})\\\\.\")
+        set_tests_properties(\"\${test}\" PROPERTIES ${property} ${value})
     endif()
 endforeach()
 ")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${rendering}")
-    endif()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
 # A CTest entry that runs some of a suite's tests in one go (under Xvfb, as
