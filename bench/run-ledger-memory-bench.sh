@@ -14,7 +14,9 @@
 #     not in the program's own layout;
 #   ledger and sidecar: the same, and beside the recordings a 30 MB sidecar
 #     changed a moment ago (an open one: started, not ended, a long note).
-# Each run ends when the window has settled after the whole start: the
+# A first start in each home, not counted, makes the recordings' stills and
+# probes, as a daily user's home has them. Each run ends when the window has
+# settled after the whole start: the
 # recordings listed, the ledger read and the recorder's status asked once
 # the window showed (its check for a call being recorded looks at the fresh
 # sidecar, as the check for a recording in progress before automatic work
@@ -98,6 +100,10 @@ homes = ["usual", "ledger", "both"]
 labels = {"ledger": "ledger", "both": "ledger and sidecar"}
 growth = {"ledger": [], "both": []}
 peaks = {name: [] for name in homes}
+# A daily start: the stills and probes of the recordings made by a first
+# start in each home, not counted.
+for name in homes:
+    peak(name)
 load_before = os.getloadavg()
 rounds = 0
 

@@ -99,8 +99,8 @@ TEST_F(InterruptedScanTest, ASidecarLargerThanASidecarMayBeIsNotReadWhole)
 {
     const qint64 limit = KVSupport::RecordingsFolder::sidecarMaxBytes;
     const QByteArray open = sidecarJSON(nullptr);
-    put(QStringLiteral("2024-05-14_0930.json"), open.chopped(1) + R"(, "callName": ")" +
-                                                    QByteArray(8 * limit, 'x') + "\"}");
+    put(QStringLiteral("2024-05-14_0930.json"),
+        open.chopped(1) + R"(, "callName": ")" + QByteArray(8 * limit, 'x') + "\"}");
     const QString path = folder().sidecarURL(QStringLiteral("2024-05-14_0930"));
 
     qint64 before = bytesReadSoFar();

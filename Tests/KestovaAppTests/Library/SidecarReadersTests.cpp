@@ -44,17 +44,18 @@ TEST(SidecarReaders, NoReaderReadsAFileLargerThanASidecarWhole)
     const Reader readers[] = {
         {"the recordings store's scan",
          [&] {
-             const QList<Recording> listed =
-                 RecordingStore::scan(folder, dir.filePath(QStringLiteral("workspace")),
-                                      dir.filePath(QStringLiteral("state")), now);
+             const QList<Recording> listed = RecordingStore::scan(folder, dir.filePath(QStringLiteral("workspace")),
+                                                                  dir.filePath(QStringLiteral("state")), now);
              ASSERT_EQ(listed.size(), 1);
              EXPECT_FALSE(listed.constFirst().sidecar);
          }},
         {"a sidecar's load", [&] { EXPECT_FALSE(Recording::Sidecar::load(path)); }},
-        {"the update's check for a recording in progress",
+        {"the check for a recording in progress before updates and automatic work",
          [&] { EXPECT_FALSE(AppUpdate::recordingInProgress({folder}, now)) << "not a sidecar"; }},
         {"the folder migration's check for a recording in progress",
-         [&] { EXPECT_TRUE(RenameMigration::recordingInProgress(folder, now, disk)) << "fresh, and not an ended sidecar"; }},
+         [&] {
+             EXPECT_TRUE(RenameMigration::recordingInProgress(folder, now, disk)) << "fresh, and not an ended sidecar";
+         }},
         {"the folder migration's rewrite of paths",
          [&] { EXPECT_FALSE(RenameMigration::rewritePaths(path, oldFolder, folder, disk)); }},
     };
@@ -64,7 +65,7 @@ TEST(SidecarReaders, NoReaderReadsAFileLargerThanASidecarWhole)
         reader.read();
         EXPECT_LT(bytesReadSoFar() - before, 2 * Recording::Sidecar::maxBytes);
     }
-    EXPECT_EQ(readFile(path), text) << "left as it is";
+    EXPECT_TRUE(readFile(path) == text) << "left as it is";
 }
 
 } // namespace
