@@ -79,32 +79,34 @@ private:
             return;
         }
         auto shown = std::make_shared<std::atomic<bool>>(false);
-        auto recorderAsked = std::make_shared<bool>(!m_wholeStart);
-        const bool wholeStart = m_wholeStart;
-        const auto check = [shown, recorderAsked, wholeStart, context, window] {
-            const ReviewStore &review = context->review();
-            if (*shown || context->store().recordings().isEmpty() || !*recorderAsked ||
-                (wholeStart && (!review.ledgerRead() || review.working())))
-                return;
-            *shown = true;
-            // What completes the whole start need not draw: a frame is
-            // asked for, so that the window settles after it.
-            if (wholeStart)
-                window->update();
-        };
-        check();
-        connect(&context->store(), &RecordingStore::recordingsChanged, this, check);
-        if (m_wholeStart) {
-            // The review store tells a read before it counts it done.
-            auto *poll = new QTimer(this);
-            connect(poll, &QTimer::timeout, this, check);
-            poll->start(50);
-            connect(&context->recorder(), &Recorder::stateChanged, this, [recorderAsked, check] {
-                *recorderAsked = true;
-                check();
-            });
+        if (!m_wholeStart) {
+            const auto check = [shown, context] { *shown = !context->store().recordings().isEmpty(); };
+            check();
+            connect(&context->store(), &RecordingStore::recordingsChanged, this, check);
+            new FrameWatch(window, FrameWatch::Until::settled, shown);
+            return;
         }
-        new FrameWatch(window, FrameWatch::Until::settled, shown);
+        // The whole start: frames count from the moment its reads are done,
+        // which may come long after the window showed (a large ledger on a
+        // loaded machine), and a frame is asked for then, as what completes
+        // the start need not draw. The review store tells a read before it
+        // counts it done: looked at every 50 ms.
+        auto recorderAsked = std::make_shared<bool>(false);
+        auto *poll = new QTimer(this);
+        const auto check = [shown, recorderAsked, context, window, poll] {
+            if (*shown || !*recorderAsked || context->store().recordings().isEmpty() || !context->review().ledgerRead())
+                return;
+            poll->stop();
+            *shown = true;
+            new FrameWatch(window, FrameWatch::Until::settled, shown);
+            window->update();
+        };
+        connect(poll, &QTimer::timeout, this, check);
+        poll->start(50);
+        connect(&context->recorder(), &Recorder::stateChanged, this, [recorderAsked, check] {
+            *recorderAsked = true;
+            check();
+        });
     }
 
     const bool m_wholeStart;
