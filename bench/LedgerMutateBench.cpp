@@ -24,10 +24,10 @@
 // ratio lie on one side of the goal (as bench/verdicts.py decides), so that
 // a run again at the same load gives the same verdict. A goal still open
 // after `most` rounds is not reached.
-// The memory the bench frees stays with its allocator and is handed out
-// again (see main), so that the rounds time the ledger's work and not the
-// kernel handing out fresh pages; the page faults after the warm-up are
-// printed to show it.
+// The allocator works as in the program, with its defaults: a large block
+// comes fresh from the kernel and goes back when freed, so a round may pay
+// for the kernel handing out pages as the program does; the page faults
+// after the warm-up are printed.
 //
 // Usage: LedgerMutateBench [least rounds] [most rounds]   (default 15 and
 // 41; the first round of each size is a warm-up and not counted)
@@ -47,12 +47,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -308,18 +306,6 @@ int main(int argc, char **argv)
 {
     const int least = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const int most = argc > 2 ? std::max(least, std::atoi(argv[2])) : std::max(least, 41);
-    // No block from mmap and no trimming of the heap: a freed block is
-    // handed out again as it stands. With the allocator's defaults, whether
-    // the 62 MB that a read of the 100,000-entry file allocates are memory
-    // the heap still holds or 15,186 pages fresh from the kernel, each
-    // faulted on first touch, turns on what was freed before and where:
-    // rounds split in two (at load 22 a load after another writer took
-    // 20-50 ms, or 0.9-1.5 s when its read drew fresh pages) and a run in
-    // which most rounds draw fresh pages leaves the goals open where the
-    // next decides them. Every case and its baseline allocate alike, so the
-    // ratios compare the ledger's own work.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     GoalReporter reporter;
     bool failed = false;
     for (const int entries : {10000, 100000})

@@ -12,11 +12,19 @@
 // PlainPlayerStartup, which also shows a list and a paused player.
 //
 //   StartupBench           start and report
+//   StartupBench memory    the same, the window settled only once the start's
+//                          reads are done too: the review ledger read, and the
+//                          recorder's status asked after the window showed
+//                          (its check for a call being recorded reads the
+//                          recordings folder's sidecars); for the peak memory
+//                          of a start (run-ledger-memory-bench.sh)
 //   StartupBench prepare   (the home of a daily user: the wizard finished,
 //                          the workspace set up, every recording transcribed)
 #include "App/AppContext.h"
 #include "App/Entry.h"
+#include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
+#include "RecorderAgent/Recorder.h"
 
 #include "FrameWatch.h"
 #include "State/Workspace.h"
@@ -30,6 +38,7 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,6 +54,8 @@ namespace {
 class Watch : public QObject
 {
 public:
+    explicit Watch(bool wholeStart) : m_wholeStart(wholeStart) {}
+
     bool eventFilter(QObject *object, QEvent *event) override
     {
         auto *window = qobject_cast<QQuickWindow *>(object);
@@ -67,15 +78,42 @@ private:
             QCoreApplication::exit(1);
             return;
         }
-        auto listed = std::make_shared<std::atomic<bool>>(false);
-        const auto check = [listed, context] { *listed = !context->store().recordings().isEmpty(); };
-        check();
-        connect(&context->store(), &RecordingStore::recordingsChanged, this, check);
-        new FrameWatch(window, FrameWatch::Until::settled, listed);
+        auto shown = std::make_shared<std::atomic<bool>>(false);
+        if (!m_wholeStart) {
+            const auto check = [shown, context] { *shown = !context->store().recordings().isEmpty(); };
+            check();
+            connect(&context->store(), &RecordingStore::recordingsChanged, this, check);
+            new FrameWatch(window, FrameWatch::Until::settled, shown);
+            return;
+        }
+        // The whole start: frames count from the moment its reads are done,
+        // which may come long after the window showed (a large ledger on a
+        // loaded machine), and a frame is asked for then, as what completes
+        // the start need not draw. The review store tells a read before it
+        // counts it done: looked at every 50 ms.
+        auto recorderAsked = std::make_shared<bool>(false);
+        auto *poll = new QTimer(this);
+        const auto check = [shown, recorderAsked, context, window, poll] {
+            if (*shown || !*recorderAsked || context->store().recordings().isEmpty() || !context->review().ledgerRead())
+                return;
+            poll->stop();
+            *shown = true;
+            new FrameWatch(window, FrameWatch::Until::settled, shown);
+            window->update();
+        };
+        connect(poll, &QTimer::timeout, this, check);
+        poll->start(50);
+        connect(&context->recorder(), &Recorder::stateChanged, this, [recorderAsked, check] {
+            *recorderAsked = true;
+            check();
+        });
     }
 
+    const bool m_wholeStart;
     bool m_watched = false;
 };
+
+bool wholeStart = false;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -109,7 +147,7 @@ bool prepareWorkspace()
 // Installed as the shell makes its application, before any window.
 void installWatch()
 {
-    QCoreApplication::instance()->installEventFilter(new Watch);
+    QCoreApplication::instance()->installEventFilter(new Watch(wholeStart));
 }
 
 } // namespace
@@ -124,6 +162,12 @@ int main(int argc, char **argv)
                                   {QStringLiteral("completed"), QJsonArray()},
                                   {QStringLiteral("complete"), true}});
         return prepareWorkspace() ? 0 : 1;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "memory") == 0) {
+        wholeStart = true;
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
     }
     qAddPreRoutine(installWatch);
     // run-startup-bench.sh puts this program beside the resource bundle,

@@ -16,15 +16,20 @@ to replace the wall time with the part that counts. --before-a and
 work on, a short warm-up of the same program). For each figure the
 ratios A/B are taken pair by pair; the report gives their median with the
 lowest and highest, the medians of both sides, and the load average before
-and after. With --goal, the program exits 1 when a median ratio misses its
-goal, so a benchmark that stops reaching its goal fails; a goal that can't
-be judged (its figure missing from a run, or 0 on the baseline's side) fails
-as well.
+and after. A goal is reached only when the noise decides it: when the 95 %
+bounds of the median ratio (`median_bounds`) lie below it. A median below
+the goal whose bounds still hold it is a verdict left open, and not
+reached: another run at the same load may give the other verdict. With
+--goal, the program exits 1 when a goal is not reached, so a benchmark
+that stops reaching its goal fails; a goal that can't be judged (its figure
+missing from a run, or 0 on the baseline's side) fails as well.
 
-Also imported by the Python benchmarks: `measure`, `Pairs`, `report`.
+Also imported by the Python benchmarks: `measure`, `Pairs`, `report`,
+`median_bounds`.
 """
 
 import argparse
+import math
 import os
 import re
 import resource
@@ -115,9 +120,31 @@ class Pairs:
         return [a[name] / b[name] for a, b in zip(self.figures[0], self.figures[baseline]) if b[name] > 0]
 
 
+def median_bounds(ratios):
+    """The 95 % bounds (lowest, highest) of the median of `ratios`: the
+    k-th lowest and k-th highest, k the largest with P(Binomial(n, 1/2) < k)
+    at most 2.5 % (the sign test's interval, which assumes nothing of the
+    noise's shape); the lowest and highest of fewer than 6 ratios."""
+    ordered = sorted(ratios)
+    n = len(ordered)
+    k, tail = 0, 0.0
+    while k < n // 2 and tail + math.comb(n, k) / 2**n <= 0.025:
+        tail += math.comb(n, k) / 2**n
+        k += 1
+    k = max(k, 1)
+    return ordered[k - 1], ordered[n - k]
+
+
+def reached(ratios, goal):
+    """Whether the rounds show `goal` reached: the upper bound of their
+    median below it."""
+    return median_bounds(ratios)[1] < goal
+
+
 def report(pairs, goals=None, title=None, out=sys.stdout):
     """Prints the figures of the measured side against each baseline;
-    returns the goals missed, among them those that can't be judged.
+    returns the goals not reached (see the module's note), among them those
+    that can't be judged.
     `goals` maps a figure, or (a figure, a baseline's label), to the highest
     median ratio that reaches it."""
     goals = goals or {}
@@ -154,9 +181,10 @@ def report(pairs, goals=None, title=None, out=sys.stdout):
             median = statistics.median(ratios)
             verdict = ""
             if goal is not None:
-                reached = median <= goal
-                verdict = f"  goal <= {goal:g}: {'reached' if reached else 'NOT REACHED'}"
-                if not reached:
+                low, high = median_bounds(ratios)
+                verdict = (f"  goal <= {goal:g}: {'reached' if reached(ratios, goal) else 'NOT REACHED'} "
+                           f"(95 % bounds of the median {low:.3f}–{high:.3f})")
+                if not reached(ratios, goal):
                     missed.append((name, label))
             print(f"  {name:<14} ratio {median:.3f} (spread {min(ratios):.3f}–{max(ratios):.3f})   "
                   f"{measured} {statistics.median(a):.3f} s, {label} {statistics.median(b):.3f} s{verdict}",

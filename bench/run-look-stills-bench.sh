@@ -2,7 +2,7 @@
 # The stills of the 18 built-in looks through the program's look cache and
 # still.py, against hand-written ffmpeg commands that draw the same frames.
 #
-#   bench/run-look-stills-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [pairs]
+#   bench/run-look-stills-bench.sh <build folder configured with -DKESTOVA_BUILD_BENCH=ON> [least pairs] [most pairs]
 #
 # Measured: LookStillsBench asks the cache for every built-in look's still on
 # its sample photo, as the video style screen's posters do, and exits once
@@ -14,10 +14,12 @@
 # line, the title and the caption words in the reels' sans (Inter through
 # fontconfig), scaled to 540 × 960, one JPEG.
 # Both sides run their 18 frames one after another, in interleaved pairs
-# (default 5), each pair in alternating order. Reports wall and CPU seconds
-# (user + system of the children) per side, the median of the pairwise
-# ratios ours/baseline with their spread, and the load average around the
-# run. Goal: both medians <= 1.3; the bench exits 1 when one is missed.
+# (bench/pairs.py), each pair in alternating order: at least 7 (default)
+# and, while a goal's verdict is still open, up to 15 (bench/verdicts.py).
+# Reports wall and CPU seconds (user + system of the children) per side, the
+# median of the pairwise ratios ours/baseline with their spread and bounds,
+# and the load average around the run. Goal: both at most 1.3, decided; the
+# bench exits 1 when one is not reached.
 #
 # What would fail it: still.py rendering the reel's frames up to its moment
 # (about 8 at 30 fps, each through blur, zoompan and libass) instead of the
@@ -27,7 +29,8 @@
 set -euo pipefail
 
 build=${1:?build folder}
-pairs=${2:-5}
+least=${2:-7}
+most=${3:-15}
 tool="$build/bench/LookStillsBench"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 bundle="$(dirname "$here")/Sources/KestovaApp/Resources/Kestova_KestovaApp.bundle"
@@ -37,11 +40,14 @@ trap 'rm -rf "$work"' EXIT
 
 # Not exec'd: the shell stays to remove the scratch folder (the EXIT trap),
 # and exits with Python's status.
-/usr/bin/python3 - "$tool" "$bundle" "$work" "$pairs" <<'PYTHON'
-import json, os, resource, shutil, statistics, subprocess, sys, time
+/usr/bin/python3 - "$tool" "$bundle" "$work" "$least" "$most" "$here" <<'PYTHON'
+import json, os, shutil, subprocess, sys
 from pathlib import Path
 
-tool, bundle, work, pairs = sys.argv[1], Path(sys.argv[2]), Path(sys.argv[3]), int(sys.argv[4])
+tool, bundle, work, least, most = sys.argv[1], Path(sys.argv[2]), Path(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+sys.path.insert(0, sys.argv[6])
+import pairs  # noqa: E402
+import verdicts  # noqa: E402
 home = work / "home"
 ws = home / ".local/share/Kestova Content System/workspace"
 ws.parent.mkdir(parents=True)
@@ -111,15 +117,6 @@ for index, look_id in enumerate(ORDER):
                      "-f", "image2", "-update", "1", str(hand / f"{look_id}.jpg")])
 
 
-def timed(run):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    run()
-    wall = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-
-
 def ours():
     shutil.rmtree(ws / ".previews", ignore_errors=True)
     subprocess.run([tool, str(bundle)], env=env, check=True, stdout=subprocess.DEVNULL)
@@ -132,37 +129,9 @@ def baseline():
         subprocess.run(command, cwd=hand, env=env, check=True)
 
 
-load_before = os.getloadavg()
-rows = []
-for pair in range(pairs):
-    sides = [("ours", ours), ("baseline", baseline)]
-    measured = {}
-    for name, run in sides if pair % 2 == 0 else reversed(sides):
-        measured[name] = timed(run)
-    rows.append(measured)
-    (ow, oc), (bw, bc) = measured["ours"], measured["baseline"]
-    print(f"pair {pair + 1}: cache + still.py {ow:.2f} s wall, {oc:.2f} s CPU; "
-          f"hand-written ffmpeg {bw:.2f} s wall, {bc:.2f} s CPU", file=sys.stderr)
-load_after = os.getloadavg()
-
-
-GOAL = 1.3
-
-
-def summary(label, index):
-    ratios = [r["ours"][index] / r["baseline"][index] for r in rows]
-    ours_median = statistics.median(r["ours"][index] for r in rows)
-    base_median = statistics.median(r["baseline"][index] for r in rows)
-    median = statistics.median(ratios)
-    verdict = "meets" if median <= GOAL else "MISSES"
-    print(f"  {label:5} cache + still.py {ours_median:6.2f} s   ffmpeg by hand {base_median:6.2f} s   "
-          f"ratio median {median:.3f} (spread {min(ratios):.3f}–{max(ratios):.3f}), {verdict} the goal <= {GOAL}")
-    return median <= GOAL
-
-
-
-print(f"18 built-in looks, 540 × 960 stills, {pairs} interleaved pairs; "
-      f"load average {load_before[0]:.2f} before, {load_after[0]:.2f} after (of {os.cpu_count()} processors)")
-met = [summary("wall", 0), summary("CPU", 1)]
-sys.exit(0 if all(met) else 1)
+goals = {"wall": 1.3, "cpu": 1.3}
+result = verdicts.run(pairs.Pairs("cache + still.py", "ffmpeg by hand"), [ours, baseline], goals, least, most)
+missed = pairs.report(result, goals, "18 built-in looks, 540 × 960 stills (seconds)")
+verdicts.report(result, goals)
+sys.exit(1 if missed else 0)
 PYTHON

@@ -38,67 +38,19 @@ most=${3:-31}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cmake --build "$build" --target StartupBench PlainQuickStartup PlainPlayerStartup >/dev/null
 work=$(mktemp -d)
-xvfb_pid=""
-bus_pid=""
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The program finds its resource bundle beside its executable.
-mkdir -p "$work/bin"
-cp "$build/bench/StartupBench" "$work/bin/"
-ln -s "$(cd "$build/Sources/KestovaApp/Kestova_KestovaApp.bundle" && pwd)" "$work/bin/Kestova_KestovaApp.bundle"
+source "$here/program-home.sh"
+trap 'end_session; rm -rf "$work"' EXIT
 
 # Private homes (prepared below): 20 short recordings for the start against
 # the plain program; 20 and 1,000 recordings of 1280 × 720 for the cost of a
 # large library.
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x180:rate=5:duration=3 -c:v mpeg4 "$work/clip.mp4"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1280x720:rate=5:duration=3 -c:v mpeg4 "$work/clip720.mp4"
-make_home() { # folder, recordings, clip
-    local videos="$1/Videos/Kestova" day stem i
-    mkdir -p "$videos" "$1/.config/com.veltrano.kestovacontent" "$1/.local/share" "$1/.local/state" "$1/.cache"
-    for i in $(seq 0 $(($2 - 1))); do
-        day=$(date -u -d "2024-01-01 + $i days" +%Y-%m-%d)
-        stem="${day}_1000"
-        cp "$3" "$videos/$stem.mp4"
-        printf '{"startedAt": "%sT10:00:00Z", "endedAt": "%sT10:20:00Z", "roomCode": "room-%s"}' \
-            "$day" "$day" "$i" >"$videos/$stem.json"
-    done
-    # Made on earlier days, as a daily user's are: files written minutes ago
-    # read as a call being recorded, which holds the recorder's start back
-    # until they are two minutes old, in the middle of the idle count.
-    touch -d "1 hour ago" "$videos"/*
-}
 home="$work/home"
 make_home "$home" 20 "$work/clip.mp4"
 make_home "$work/home20" 20 "$work/clip720.mp4"
 make_home "$work/home1000" 1000 "$work/clip720.mp4"
-mkdir -p "$work/runtime"
-chmod 700 "$work/runtime"
-
-# The first display number nobody holds.
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-display=":$n"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-dbus-daemon --session --nofork --address="unix:path=$work/runtime/bus" >/dev/null 2>&1 &
-bus_pid=$!
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && [ -e "$work/runtime/bus" ] && break
-    sleep 0.1
-done
-
-# Runs a command in the private home on the display.
-in_home() {
-    env -i PATH="$PATH" HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-        XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
-        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/runtime" \
-        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/bus" "$@"
-}
+start_session
 
 # Runs a program to its report; prints its figures in seconds from exec.
 timed() {
@@ -113,8 +65,8 @@ timed() {
     peak=$(awk '/^peak_kb / { print $2 }' <<<"$out")
     [ -z "$peak" ] || echo "value peak_memory $peak"
 }
-export home display work
-export -f in_home timed
+export home work
+export -f timed
 
 for prepared in "$home" "$work/home20" "$work/home1000"; do
     home="$prepared" in_home "$work/bin/StartupBench" prepare

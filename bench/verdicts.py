@@ -2,36 +2,21 @@
 is decided, so that a bench run again at the same load gives the same
 verdicts.
 
-A goal is decided when the 95 % bounds of its median ratio, taken from
-the order statistics of the pairwise ratios (the sign test's interval,
-which assumes nothing of the noise's shape), lie both below its limit or
-both above it. A bench runs at least `least` rounds; it goes on while a
-goal is undecided, up to `most`, and then says which goals were still
-undecided: their median lies within the noise of the limit, and another
-run may give the other verdict.
+A goal is decided when the 95 % bounds of its median ratio
+(pairs.median_bounds) lie both below its limit or both above it. A bench
+runs at least `least` rounds; it goes on while a goal is undecided, up to
+`most`, and then says which goals were still undecided: their median lies
+within the noise of the limit, and another run may give the other
+verdict. An undecided goal is not reached (pairs.report judges so).
 
     import verdicts
     verdicts.run(pairs.Pairs(...), runs, goals, least=9, most=21)
 """
 
-import math
 import sys
 
 import pairs
-
-
-def median_bounds(ratios):
-    """The 95 % bounds (lowest, highest) of the median of `ratios`: the
-    k-th lowest and k-th highest, k the largest with P(Binomial(n, 1/2) < k)
-    at most 2.5 %; the lowest and highest of fewer than 6 ratios."""
-    ordered = sorted(ratios)
-    n = len(ordered)
-    k, tail = 0, 0.0
-    while k < n // 2 and tail + math.comb(n, k) / 2**n <= 0.025:
-        tail += math.comb(n, k) / 2**n
-        k += 1
-    k = max(k, 1)
-    return ordered[k - 1], ordered[n - k]
+from pairs import median_bounds
 
 
 def _ratios(result, goal):
@@ -77,7 +62,7 @@ def report(result, goals, out=sys.stdout):
             print(f"  {_name(goal)}: no figure to judge", file=out)
             continue
         low, high = median_bounds(ratios)
-        state = ("UNDECIDED: the goal lies within them" if goal in left
+        state = ("UNDECIDED: the goal lies within them, not reached" if goal in left
                  else "decided: below the goal" if high < limit else "decided: above the goal")
         print(f"  {_name(goal)}: 95 % bounds of the median {low:.3f}–{high:.3f} after {len(ratios)} rounds, "
               f"goal <= {limit:g}: {state}", file=out)

@@ -3,7 +3,6 @@
 #include "RecordingsFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -15,13 +14,15 @@ namespace {
 constexpr int deepestLevel = 2;
 constexpr qint64 freshnessMs = 120 * 1000;
 
+// Runs on the main thread, at every check: a file larger than a sidecar
+// can be is not one, and is not read.
 bool openSidecar(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = KVSupport::RecordingsFolder::readSidecar(path);
+    if (!bytes)
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(*bytes);
     if (decoder.hasError() || !text.contains(QStringLiteral("\"startedAt\"")))
         return false;
     static const QRegularExpression ended(QStringLiteral("\"endedAt\"\\s*:\\s*\""));

@@ -123,7 +123,8 @@ QStringList defaultRecordingDirs();
 // True when, in the folders or their direct subfolders (hidden entries
 // skipped), a .mov file was modified less than 120 s before `now`, or a
 // .json sidecar that fresh has "startedAt" and no "endedAt" text. A future
-// date counts as fresh. Unreadable folders and files count for nothing.
+// date counts as fresh. Unreadable folders and files count for nothing, and
+// so does a .json larger than a sidecar can be (not read).
 bool recordingInProgress(const QStringList &dirs, const QDateTime &now);
 
 } // namespace AppUpdate

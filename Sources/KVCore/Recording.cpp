@@ -7,7 +7,6 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,15 +127,10 @@ QString lowerSuffix(const QString &path)
 
 std::optional<Recording::Sidecar> Recording::Sidecar::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = KVSupport::RecordingsFolder::readSidecar(path);
+    if (!bytes)
         return std::nullopt;
-    // One byte more than allowed tells a file that is too large, also one
-    // that grew after it was opened.
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes)
-        return std::nullopt;
-    return decode(bytes);
+    return decode(*bytes);
 }
 
 std::optional<Recording::Sidecar> Recording::Sidecar::decode(const QByteArray &bytes)

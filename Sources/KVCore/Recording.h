@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OffloadRecord.h"
+#include "RecordingsFolder.h"
 #include "VideoProbe.h"
 
 #include <QByteArray>
@@ -36,10 +37,8 @@ struct Recording
 
         bool operator==(const Sidecar &) const = default;
 
-        // The most a sidecar file may hold. The recorder and the importer
-        // write well under a kilobyte; a larger file is not theirs as it
-        // stands, and reading it whole at every rescan would cost memory.
-        static constexpr qint64 maxBytes = 1'000'000;
+        // The most a sidecar file may hold (see RecordingsFolder.h).
+        static constexpr qint64 maxBytes = KVSupport::RecordingsFolder::sidecarMaxBytes;
 
         // The sidecar at `path`; absent when the file is missing, unreadable,
         // larger than `maxBytes` (not read), not a JSON object, has a key of

@@ -142,7 +142,7 @@ bool recordingInProgress(const QString &folder, const QDateTime &now, const File
 
 bool sidecarEnded(const QString &path, const FileOps &fm)
 {
-    const std::optional<QByteArray> bytes = fm.read(path);
+    const std::optional<QByteArray> bytes = fm.readSidecar(path);
     if (!bytes)
         return false;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes);
@@ -154,7 +154,7 @@ bool sidecarEnded(const QString &path, const FileOps &fm)
 
 bool rewritePaths(const QString &path, const QString &oldDir, const QString &newDir, FileOps &fm)
 {
-    const std::optional<QByteArray> bytes = fm.read(path);
+    const std::optional<QByteArray> bytes = fm.readSidecar(path);
     if (!bytes)
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);

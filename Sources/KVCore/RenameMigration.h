@@ -36,7 +36,10 @@ public:
     // The names directly inside a folder, hidden ones included.
     virtual std::optional<QStringList> list(const QString &folder) const = 0;
     virtual std::optional<QDateTime> modificationTime(const QString &path) const = 0;
-    virtual std::optional<QByteArray> read(const QString &path) const = 0;
+    // A recording's .json: none when it can't be read or holds more than a
+    // sidecar may (KVSupport::RecordingsFolder::sidecarMaxBytes; a larger
+    // file is not read whole).
+    virtual std::optional<QByteArray> readSidecar(const QString &path) const = 0;
     // The destination of a symbolic link as written in it; none for anything else.
     virtual std::optional<QString> symlinkTarget(const QString &path) const = 0;
 
@@ -97,14 +100,15 @@ QList<Move> planMoves(const QString &oldDir, const QString &newDir, const FileOp
 
 // Whether a recording is being written in `folder` at `now`: a .mov or .mp4
 // changed within the fresh window, or a .json as fresh that is not an ended
-// sidecar.
+// sidecar (one larger than a sidecar may be is not read, and is not one).
 bool recordingInProgress(const QString &folder, const QDateTime &now, const FileOps &fm);
 
 // Whether the file is a JSON object whose "endedAt" is present and not null.
 bool sidecarEnded(const QString &path, const FileOps &fm);
 
 // Replaces the old folder's path + "/" by the new one's, plainly written and
-// with JSON-escaped slashes; true when the file changed and was written.
+// with JSON-escaped slashes; true when the file changed and was written. A
+// file larger than a sidecar may be is left as it is.
 bool rewritePaths(const QString &path, const QString &oldDir, const QString &newDir, FileOps &fm);
 
 // Removes a folder that holds nothing but a ".DS_Store": that file first,

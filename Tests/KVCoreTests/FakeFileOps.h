@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordingsFolder.h"
 #include "RenameMigration.h"
 
 #include <QDir>
@@ -63,10 +64,10 @@ public:
             return std::nullopt;
         return nodes[path].modified;
     }
-    std::optional<QByteArray> read(const QString &path) const override
+    std::optional<QByteArray> readSidecar(const QString &path) const override
     {
         const Node *node = resolve(path);
-        if (!node || node->type != Node::Type::File)
+        if (!node || node->type != Node::Type::File || node->data.size() > KVSupport::RecordingsFolder::sidecarMaxBytes)
             return std::nullopt;
         return node->data;
     }

@@ -201,7 +201,7 @@ TEST_F(Migration, AFileArrivingBeforeTheRemovalIsKept)
             fm.file(inOld(QStringLiteral("late.mov")), "data");
     };
     EXPECT_FALSE(RenameMigration::removeIfEmpty(oldDir, fm));
-    EXPECT_EQ(fm.read(inOld(QStringLiteral("late.mov"))), QByteArray("data"));
+    EXPECT_EQ(fm.readSidecar(inOld(QStringLiteral("late.mov"))), QByteArray("data"));
 }
 
 TEST_F(Migration, MovedSidecarsNameTheNewFolder)
@@ -217,7 +217,7 @@ TEST_F(Migration, MovedSidecarsNameTheNewFolder)
 
     move();
 
-    EXPECT_EQ(fm.read(inNew(QStringLiteral("a.json"))), "{\n  \"file\" : \"" + newDir.toUtf8() +
+    EXPECT_EQ(fm.readSidecar(inNew(QStringLiteral("a.json"))), "{\n  \"file\" : \"" + newDir.toUtf8() +
                                                             "/a.mp4\",\n  \"dir\" : \"" + oldDir.toUtf8() +
                                                             "\"\n}\n\"" + escapedNew + "\\/a.mp4\"");
     EXPECT_EQ(fm.writes, 1); // b.json held no path and was left alone

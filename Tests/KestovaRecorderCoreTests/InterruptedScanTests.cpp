@@ -1,13 +1,17 @@
 #include "InterruptedScan.h"
 
+#include "BytesRead.h"
 #include "FileSystemAccess.h"
 #include "QtPrinters.h"
+#include "SidecarStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <KVSupport/RecordingsFolder.h>
 
 // Found by argument-dependent lookup, so outside the anonymous namespace.
 static void PrintTo(const InterruptedRecording &recording, std::ostream *os)
@@ -86,6 +90,28 @@ TEST_F(InterruptedScanTest, FailsOnlyWhenTheFolderCannotBeListed)
     EXPECT_EQ(InterruptedScan::scan(folder(), m_fileSystem), QList<InterruptedRecording>());
     const RecordingsFolder missing{.root = m_dir.filePath(QStringLiteral("missing"))};
     EXPECT_EQ(InterruptedScan::scan(missing, m_fileSystem), std::nullopt);
+}
+
+// An unfinished sidecar far larger than a sidecar may be (a long note) is
+// neither read whole by the scan at the recorder's start nor by the repair's
+// read of it; the scan skips it.
+TEST_F(InterruptedScanTest, ASidecarLargerThanASidecarMayBeIsNotReadWhole)
+{
+    const qint64 limit = KVSupport::RecordingsFolder::sidecarMaxBytes;
+    const QByteArray open = sidecarJSON(nullptr);
+    put(QStringLiteral("2024-05-14_0930.json"),
+        open.chopped(1) + R"(, "callName": ")" + QByteArray(8 * limit, 'x') + "\"}");
+    const QString path = folder().sidecarURL(QStringLiteral("2024-05-14_0930"));
+
+    qint64 before = bytesReadSoFar();
+    EXPECT_EQ(InterruptedScan::scan(folder(), m_fileSystem), QList<InterruptedRecording>());
+    EXPECT_LT(bytesReadSoFar() - before, 2 * limit) << "the scan";
+
+    before = bytesReadSoFar();
+    const auto read = SidecarStore::read(path);
+    ASSERT_TRUE(std::holds_alternative<SidecarError>(read));
+    EXPECT_EQ(std::get<SidecarError>(read).kind, SidecarError::Kind::readFailed);
+    EXPECT_LT(bytesReadSoFar() - before, 2 * limit) << "the repair's read";
 }
 
 } // namespace

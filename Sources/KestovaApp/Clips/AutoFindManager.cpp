@@ -150,11 +150,11 @@ void AutoFindManager::evaluate()
 {
     if (m_active || !m_host || !m_host->store())
         return;
+    if (!isEnabled(defaults()))
+        return;
     const QDateTime at = now();
     const bool isBusy = busy();
     const bool recording = recordingInProgress(at);
-    if (!isEnabled(defaults()))
-        return;
     const bool aiPaused = m_options.health && m_options.health->pausesAutomaticRuns();
     if (AutoFind::wait({.enabled = true, .recordingInProgress = recording, .busy = isBusy, .aiPaused = aiPaused}))
         return;

@@ -1,5 +1,6 @@
 #include "RecorderAgent/DiskFileOps.h"
 
+#include "RecordingsFolder.h"
 #include "SaveFile.h"
 
 #include <QDir>
@@ -78,12 +79,9 @@ std::optional<QDateTime> DiskFileOps::modificationTime(const QString &path) cons
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
 
-std::optional<QByteArray> DiskFileOps::read(const QString &path) const
+std::optional<QByteArray> DiskFileOps::readSidecar(const QString &path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return KVSupport::RecordingsFolder::readSidecar(path);
 }
 
 std::optional<QString> DiskFileOps::symlinkTarget(const QString &path) const

@@ -11,7 +11,7 @@ public:
     bool isDirectory(const QString &path) const override;
     std::optional<QStringList> list(const QString &folder) const override;
     std::optional<QDateTime> modificationTime(const QString &path) const override;
-    std::optional<QByteArray> read(const QString &path) const override;
+    std::optional<QByteArray> readSidecar(const QString &path) const override;
     std::optional<QString> symlinkTarget(const QString &path) const override;
 
     std::optional<RenameMigration::FileError> writeAtomically(const QString &path, const QByteArray &data) override;

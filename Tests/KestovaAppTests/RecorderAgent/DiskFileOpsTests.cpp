@@ -34,10 +34,10 @@ TEST_F(DiskFiles, AMoveNeverReplacesWhatIsThere)
         fm.moveWithoutReplacing(at(QStringLiteral("a")), at(QStringLiteral("b")));
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->description.isEmpty());
-    EXPECT_EQ(fm.read(at(QStringLiteral("b"))), QByteArray("kept"));
+    EXPECT_EQ(fm.readSidecar(at(QStringLiteral("b"))), QByteArray("kept"));
 
     EXPECT_FALSE(fm.moveWithoutReplacing(at(QStringLiteral("a")), at(QStringLiteral("c"))));
-    EXPECT_EQ(fm.read(at(QStringLiteral("c"))), QByteArray("old"));
+    EXPECT_EQ(fm.readSidecar(at(QStringLiteral("c"))), QByteArray("old"));
     EXPECT_FALSE(fm.exists(at(QStringLiteral("a"))));
 }
 
@@ -88,9 +88,9 @@ TEST_F(DiskFiles, MigrationOnDisk)
     const RenameMigration::RecordingsOutcome outcome = RenameMigration::moveRecordings(oldDir, newDir, now, fm, log);
     EXPECT_EQ(outcome.count, 2);
     EXPECT_TRUE(outcome.removedOldDir);
-    EXPECT_EQ(fm.read(newDir + QStringLiteral("/s.mp4")), QByteArray("new"));
-    EXPECT_EQ(fm.read(newDir + QStringLiteral("/s-2.mp4")), QByteArray("old"));
-    EXPECT_TRUE(fm.read(newDir + QStringLiteral("/s-2.json"))->contains(newDir.toUtf8() + "/s.mp4"));
+    EXPECT_EQ(fm.readSidecar(newDir + QStringLiteral("/s.mp4")), QByteArray("new"));
+    EXPECT_EQ(fm.readSidecar(newDir + QStringLiteral("/s-2.mp4")), QByteArray("old"));
+    EXPECT_TRUE(fm.readSidecar(newDir + QStringLiteral("/s-2.json"))->contains(newDir.toUtf8() + "/s.mp4"));
     EXPECT_FALSE(QFileInfo::exists(oldDir));
 
     EXPECT_EQ(RenameMigration::repointSymlinks(jobs, oldDir, newDir, outcome.renamed, fm, log), 1);

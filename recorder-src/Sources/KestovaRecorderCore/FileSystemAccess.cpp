@@ -1,5 +1,7 @@
 #include "FileSystemAccess.h"
 
+#include <KVSupport/RecordingsFolder.h>
+
 #include <QFile>
 
 #include <dirent.h>
@@ -56,15 +58,9 @@ std::optional<QList<FileSystemAccess::Entry>> FileSystemAccess::listVisibleEntri
     return entries;
 }
 
-std::optional<QByteArray> FileSystemAccess::readFile(const QString &path) const
+std::optional<QByteArray> FileSystemAccess::readSidecar(const QString &path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return KVSupport::RecordingsFolder::readSidecar(path);
 }
 
 std::optional<QString> FileSystemAccess::createFolder(const QString &folder) const

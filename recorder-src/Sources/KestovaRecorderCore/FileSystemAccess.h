@@ -34,8 +34,10 @@ public:
     // absent when the folder cannot be listed.
     virtual std::optional<QList<Entry>> listVisibleEntries(const QString &folder) const;
 
-    // The whole file; absent when it cannot be read.
-    virtual std::optional<QByteArray> readFile(const QString &path) const;
+    // A recording's sidecar; absent when it cannot be read or holds more
+    // than a sidecar may (KVSupport::RecordingsFolder::sidecarMaxBytes; a
+    // larger file is not read whole).
+    virtual std::optional<QByteArray> readSidecar(const QString &path) const;
 
     // Creates `folder` and any missing parents; the file system's error
     // message on failure.

@@ -36,7 +36,7 @@ std::optional<QList<InterruptedRecording>> scan(const RecordingsFolder &folder, 
     for (const QString &name : std::as_const(names)) {
         const QString baseName = name.chopped(extension.size());
         const QString sidecarURL = folder.sidecarURL(baseName);
-        const std::optional<QByteArray> data = fileSystem.readFile(sidecarURL);
+        const std::optional<QByteArray> data = fileSystem.readSidecar(sidecarURL);
         if (!data)
             continue;
         const auto decoded = SidecarCoding::decode(*data);

@@ -24,8 +24,8 @@ namespace InterruptedScan {
 
 // The recorder sidecars (visible "*.json" directly in the folder) without an
 // end time, sorted by file name in code-point order, so oldest first. Files
-// that cannot be read or do not decode as a recorder sidecar are skipped
-// silently. Absent only when the folder cannot be listed.
+// that cannot be read, are larger than a sidecar may be (not read whole) or
+// do not decode as a recorder sidecar are skipped silently. Absent only when the folder cannot be listed.
 std::optional<QList<InterruptedRecording>> scan(const RecordingsFolder &folder, const FileSystemAccess &fileSystem);
 
 } // namespace InterruptedScan

@@ -2,6 +2,8 @@
 
 #include "SaveFile.h"
 
+#include <KVSupport/RecordingsFolder.h>
+
 #include <QFile>
 
 namespace SidecarStore {
@@ -20,10 +22,13 @@ std::variant<Sidecar, SidecarError> read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(SidecarError::Kind::readFailed, file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(SidecarError::Kind::readFailed, file.errorString());
-    return SidecarCoding::decode(data);
+    const std::optional<QByteArray> data = KVSupport::RecordingsFolder::readSidecar(file);
+    if (!data)
+        return failure(SidecarError::Kind::readFailed,
+                       file.error() != QFileDevice::NoError
+                           ? file.errorString()
+                           : QStringLiteral("larger than a sidecar may be (%1 bytes)").arg(file.size()));
+    return SidecarCoding::decode(*data);
 }
 
 std::optional<SidecarError> write(const Sidecar &sidecar, const QString &path, const QTimeZone &timeZone)

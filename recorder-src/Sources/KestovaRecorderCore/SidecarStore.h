@@ -11,7 +11,9 @@
 // Reads and writes sidecar files (absolute local paths).
 namespace SidecarStore {
 
-// The whole file decoded with SidecarCoding::decode.
+// The file decoded with SidecarCoding::decode; a read failure when it holds
+// more than a sidecar may (KVSupport::RecordingsFolder::sidecarMaxBytes),
+// without reading it whole.
 std::variant<Sidecar, SidecarError> read(const QString &path);
 
 // Replaces the file in one step (temporary file, then rename), so a reader
