@@ -1,5 +1,7 @@
 #include "BuildResult.h"
 
+#include "FullDisk.h"
+
 #include <QStringList>
 
 namespace {
@@ -32,7 +34,10 @@ BuildResult BuildResult::parse(const QString &output, int exitCode, const QStrin
     const QString keyPrefix = key + u' ';
     if (lines.contains(key + QStringLiteral(" FAILED: already being built")))
         return busy();
+    const QString noRoom = key + QStringLiteral(" FAILED: ") + KVSupport::FullDisk::systemText() + QStringLiteral(": ");
     for (const QString &line : lines) {
+        if (line.startsWith(noRoom))
+            return failed(KVSupport::FullDisk::sentence(line.mid(noRoom.size())));
         if (line.startsWith(keyPrefix) && line.contains(QStringLiteral(" FAILED")))
             return failed(QStringLiteral("The render failed (") + line.right(200) + u')');
     }

@@ -4,7 +4,8 @@
 
 // What one run of the pipeline's build script came to, read from its output
 // markers ("REJECTED ", "<key> … FAILED", "<key> FAILED: already being
-// built", "REFUSED") and its exit status.
+// built", "<key> FAILED: No space left on device: <folder>", "REFUSED") and
+// its exit status.
 struct BuildResult
 {
     enum class Kind {

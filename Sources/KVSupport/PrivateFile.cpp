@@ -82,6 +82,21 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+int writeAll(int fd, const QByteArray &data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n > 0)
+            written += n;
+        else if (n == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 namespace {
 
 enum class Replace { existing, never };
@@ -101,19 +116,7 @@ std::optional<Error> writeFile(const QByteArray &data, const QString &path, Repl
         return posixError(code, temporary);
     }
 
-    // The reason kept is the system's own (a full disk, a file too large),
-    // so that what the user reads says what to do about it.
-    int failure = 0;
-    qsizetype written = 0;
-    while (failure == 0 && written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n > 0)
-            written += n;
-        else if (n == 0)
-            failure = EIO;
-        else if (errno != EINTR)
-            failure = errno;
-    }
+    int failure = writeAll(fd, data);
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     // Some file systems report a failed write only when the file is closed.

@@ -20,7 +20,8 @@ struct Failure
 // closes, and when that write fails (a full disk) it still renames the
 // short file over the good one; here the bytes are written first and a
 // failure cancels the save, so the old file stays and no temporary file is
-// left.
+// left. A full disk fails with FullDisk's sentence for the file's folder,
+// another failed write with the system's reason.
 std::optional<Failure> write(const QString &path, const QByteArray &bytes);
 
 } // namespace KVSupport::SaveFile

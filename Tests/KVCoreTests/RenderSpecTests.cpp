@@ -189,6 +189,8 @@ TEST(BuildResult, Parse)
         {"  REJECTED everything  \n", 3, K::Rejected, "REJECTED everything"},
         {"REJECTED   \n", 0, K::Rendered, ""},
         {"A_x encoding\nA_x FAILED: disk full\n", 1, K::Failed, "The render failed (A_x FAILED: disk full)"},
+        {"A_x encoding\nA_x FAILED: No space left on device: /w/output/s\n", 1, K::Failed,
+         "The disk is full: there is no room left in “/w/output/s”."},
         {"A_xy FAILED: other key\n", 0, K::Rendered, ""},
         {"A_x FAILED: already being built\n", 1, K::Busy, ""},
         {"A_xy FAILED: already being built\n", 1, K::Failed, "A_xy FAILED: already being built"},

@@ -1,4 +1,8 @@
 #include "SaveFile.h"
+
+#include "FileSizeLimit.h"
+#include "FullDisk.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -8,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -19,34 +23,12 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Writes of this process beyond `bytes` fail (EFBIG), as they do on a full
-// disk, while it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{.rlim_cur = bytes, .rlim_max = m_saved.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
 } // namespace
 
 // The bytes of a save that the disk refuses sit in the file's buffer until
 // the commit: the old file must stay whole and the commit must fail, where
-// Qt's own commit put an empty file in its place.
+// Qt's own commit put an empty file in its place. The reason is the
+// system's, not Qt's "Unknown error" for a write that stopped part way.
 TEST(SaveFile, ASaveWhoseBytesCantBeWrittenKeepsTheOldFile)
 {
     TempHome home;
@@ -58,14 +40,33 @@ TEST(SaveFile, ASaveWhoseBytesCantBeWrittenKeepsTheOldFile)
     ASSERT_EQ(contents(path), QByteArray("{\"old\": true}"));
 
     {
-        // 347 bytes stay in the file's buffer until the save ends.
         const FileSizeLimit full(64);
         const std::optional<KVSupport::SaveFile::Failure> failure =
             KVSupport::SaveFile::write(path, QByteArray(347, 'x'));
         ASSERT_TRUE(failure);
-        EXPECT_FALSE(failure->message.isEmpty());
+        EXPECT_EQ(failure->message, QString::fromLocal8Bit(std::strerror(EFBIG)));
     }
     EXPECT_EQ(contents(path), QByteArray("{\"old\": true}"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("state.json")})
         << "no temporary file is left";
+}
+
+// On a full disk the user reads the disk's sentence with the file's folder.
+TEST(SaveFile, AFullDiskIsToldWithTheFolder)
+{
+    TempHome home;
+    const QString folder = home.path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const SmallFileSystem disk(folder, 64 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QString path = folder + QStringLiteral("/posts.json");
+    ASSERT_FALSE(KVSupport::SaveFile::write(path, "[]"));
+
+    const std::optional<KVSupport::SaveFile::Failure> failure =
+        KVSupport::SaveFile::write(path, QByteArray(200 * 1024, 'x'));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, KVSupport::FullDisk::sentence(folder));
+    EXPECT_EQ(contents(path), QByteArray("[]"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("posts.json")});
 }

@@ -169,10 +169,39 @@ def test_ffmpeg_failure_names_the_key_and_leaves_no_reel(workspace, run_script, 
     output = workspace / "output" / STEM
     (output / f"{KEY}.mp4.part").write_bytes(b"stale")
     result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", "*-filter_complex*", "first line",
-                                                  "Error opening output: No space left on device"))
+                                                  "Error opening output: Permission denied"))
     assert result.status == 1
-    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
+    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: Permission denied"
     assert left_in(output) == []  # the stale part of an older build too
+
+
+def test_a_full_disk_names_the_folder_being_written(workspace, run_script, plain):
+    """ffmpeg's line names a hidden temporary file; the failure names the
+    reel's folder, here on a file system of 64 KiB (a tmpfs mounted in a
+    mount namespace of the build's own)."""
+    make_job(workspace, plain, {KEY: ENTRY})
+    output = workspace / "output" / STEM
+    command = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+               'mount -t tmpfs -o size=64k tmpfs "$0" || exit 99; exec "$@"', str(output),
+               str(workspace / "pipeline" / "venv" / "bin" / "python"), str(workspace / "pipeline" / "build.py"),
+               f"jobs/{STEM}", f"output/{STEM}/", "a"]
+    result = subprocess.run(command, env=run_script.environment({"KV_ALLOWED_STEM": STEM}), cwd=workspace,
+                            capture_output=True, text=True, timeout=240)
+    if result.returncode == 99 or "unshare failed" in result.stderr:
+        pytest.skip(f"no private mount namespace here: {result.stderr.strip()}")
+    assert result.returncode == 1, result.stderr
+    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: No space left on device: {output}"
+
+
+def test_a_full_temporary_folder_names_the_folder_that_holds_it(workspace, run_script, long_source, tmp_path):
+    """The pieces of a long reel go to the build's own temporary folder,
+    which is gone when the build ends: the failure names the folder that
+    held it."""
+    long_job(workspace, long_source)
+    result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", "*piece-*",
+                                                  "Error writing trailer of piece-1.mp4: No space left on device"))
+    assert result.status == 1
+    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: No space left on device: {run_script.temporary_folder()}"
 
 
 def test_an_unexpected_error_is_one_failure_line(workspace, run_script, plain):

@@ -1,5 +1,6 @@
 #include "Transcription/Transcriber.h"
 
+#include "FullDisk.h"
 #include "Graphemes.h"
 #include "State/ProcessRunner.h"
 #include "State/Workspace.h"
@@ -7,13 +8,18 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+#include <QtEndian>
 
 #include <filesystem>
 #include <thread>
+#include <variant>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTranscriber, "kestova.transcribe")
 
 constexpr qsizetype errorTailCharacters = 600;
 
@@ -30,15 +36,15 @@ struct WorkOrder
     QHash<QString, QString> environment;
 };
 
-// One child to its end; the failure's sentence, or none on exit status 0.
-std::optional<QString> runTool(const QString &executable, const QStringList &arguments,
-                               const QHash<QString, QString> &env, const QString &workingFolder)
+// One child to its end: how it ended, or the sentence for a tool that isn't
+// installed yet or didn't start.
+std::variant<ProcessRunner::Result, QString> runTool(const QString &executable, const QStringList &arguments,
+                                                     const QHash<QString, QString> &env, const QString &workingFolder)
 {
-    const QString name = QFileInfo(executable).fileName();
     const QFileInfo info(executable);
     if (!info.isFile() || !info.isExecutable())
-        return name + QStringLiteral(" isn't installed yet. Open Settings → System check to finish setup.");
-    const ProcessRunner::Result result = ProcessRunner::run(ProcessRunner::Request{
+        return info.fileName() + QStringLiteral(" isn't installed yet. Open Settings → System check to finish setup.");
+    ProcessRunner::Result result = ProcessRunner::run(ProcessRunner::Request{
         .program = executable,
         .arguments = arguments,
         .environment = ProcessRunner::inheritedEnvironment(env),
@@ -47,11 +53,84 @@ std::optional<QString> runTool(const QString &executable, const QStringList &arg
     });
     if (!result.started)
         return result.startError;
+    return result;
+}
+
+// A run's technical account: the tool's name, its exit status and the end
+// of its error output.
+QString details(const QString &executable, const ProcessRunner::Result &result)
+{
+    return QFileInfo(executable).fileName() + QStringLiteral(" failed (") + QString::number(result.exitStatus) +
+           QStringLiteral("):\n") +
+           KVSupport::Graphemes::right(QString::fromUtf8(result.standardError), errorTailCharacters);
+}
+
+// Whether the WAV file holds all the sound its header says it does. ffmpeg
+// writes the length of what it took from the recording into the header when
+// it ends; a file whose writes failed part way (a full disk) is shorter, and
+// one whose header was never finished names no length that fits.
+bool isWholeWav(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray riff = file.read(12);
+    if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8) != "WAVE")
+        return false;
+    qint64 offset = 12;
+    while (file.seek(offset)) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() != 8)
+            return false;
+        const qint64 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        if (chunk.startsWith("data"))
+            return offset + 8 + size <= file.size();
+        offset += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// The extraction's failure, if any. ffmpeg's status alone does not tell:
+// when the disk fills it says "Error writing trailer of …: No space left on
+// device" and still ends with 0, leaving a cut call.wav.
+std::optional<QString> extractionFailure(const std::variant<ProcessRunner::Result, QString> &run,
+                                         const WorkOrder &order, const QString &wav)
+{
+    if (const QString *notRun = std::get_if<QString>(&run))
+        return *notRun;
+    const ProcessRunner::Result &result = std::get<ProcessRunner::Result>(run);
+    const QString errorText = QString::fromUtf8(result.standardError);
+    if (KVSupport::FullDisk::isReportedIn(errorText)) {
+        qCWarning(lcTranscriber).noquote() << details(order.ffmpeg, result);
+        return KVSupport::FullDisk::sentence(order.jobFolder);
+    }
+    if (!result.succeeded())
+        return details(order.ffmpeg, result);
+    if (isWholeWav(wav))
+        return std::nullopt;
+    qCWarning(lcTranscriber).noquote() << details(order.ffmpeg, result);
+    const QStringList lines = errorText.trimmed().split(u'\n');
+    return QStringLiteral("The extracted audio was cut short: ") + lines.last().trimmed();
+}
+
+// The transcription's failure, if any: the script's own sentence (its
+// error output), the technical account going to the log.
+std::optional<QString> transcriptionFailure(const std::variant<ProcessRunner::Result, QString> &run,
+                                            const WorkOrder &order)
+{
+    if (const QString *notRun = std::get_if<QString>(&run))
+        return *notRun;
+    const ProcessRunner::Result &result = std::get<ProcessRunner::Result>(run);
     if (result.succeeded())
         return std::nullopt;
-    const QString errorText = QString::fromUtf8(result.standardError);
-    return name + QStringLiteral(" failed (") + QString::number(result.exitStatus) + QStringLiteral("):\n") +
-           KVSupport::Graphemes::right(errorText, errorTailCharacters);
+    qCWarning(lcTranscriber).noquote() << details(order.python, result);
+    const QString sentence = QString::fromUtf8(result.standardError).trimmed();
+    if (KVSupport::FullDisk::isReportedIn(sentence))
+        return KVSupport::FullDisk::sentence(order.jobFolder);
+    if (sentence.isEmpty())
+        return QFileInfo(order.python).fileName() + QStringLiteral(" failed (") + QString::number(result.exitStatus) +
+               QStringLiteral(").");
+    return KVSupport::Graphemes::right(sentence, errorTailCharacters);
 }
 
 // The job folder and its src.mp4 link; the system's words for a failure.
@@ -201,18 +280,25 @@ void Transcriber::run(const Job &job, const QString &stem)
                 if (auto *self = qobject_cast<Transcriber *>(queue.data()))
                     self->setState(stem, State::running(extractingText));
             });
+            const QString wav = order.jobFolder + QStringLiteral("/call.wav");
             const QStringList ffmpegArguments = {
                 QStringLiteral("-y"),  QStringLiteral("-i"),    order.media,
                 QStringLiteral("-vn"), QStringLiteral("-ac"),   QStringLiteral("1"),
-                QStringLiteral("-ar"), QStringLiteral("16000"), order.jobFolder + QStringLiteral("/call.wav"),
+                QStringLiteral("-ar"), QStringLiteral("16000"), wav,
             };
-            if (std::optional<QString> failure = runTool(order.ffmpeg, ffmpegArguments, {}, order.toolRoot))
+            // A cut sound track is never transcribed: the transcript would
+            // miss the call's end and still show as done.
+            if (std::optional<QString> failure =
+                    extractionFailure(runTool(order.ffmpeg, ffmpegArguments, {}, order.toolRoot), order, wav)) {
+                QFile::remove(wav);
                 return failure;
+            }
             onMainThread([queue, stem = order.stem] {
                 if (auto *self = qobject_cast<Transcriber *>(queue.data()))
                     self->setState(stem, State::running(transcribingText));
             });
-            return runTool(order.python, {order.script, order.jobFolder}, order.environment, order.toolRoot);
+            return transcriptionFailure(
+                runTool(order.python, {order.script, order.jobFolder}, order.environment, order.toolRoot), order);
         };
         const std::optional<QString> failure = step();
         onMainThread([queue, stem = order.stem, failure] {

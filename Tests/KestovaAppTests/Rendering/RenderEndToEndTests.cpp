@@ -2,7 +2,9 @@
 
 #include "Rendering/RenderQueueRunner.h"
 
+#include "FullDisk.h"
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
 #include "State/AppState.h"
 #include "State/ProcessRunner.h"
 #include "TestFiles.h"
@@ -217,6 +219,26 @@ TEST_F(RenderEndToEndTest, ATooShortCutIsRepairedAndAnUnrepairableOneFails)
               QStringLiteral("Cut rejected and couldn't be fixed automatically: "
                              "30.00–40.00 s is outside the source (0–12.00 s)"));
     EXPECT_FALSE(QFile::exists(output(QStringLiteral("D_elsewhere.mp4"))));
+}
+
+// A full disk fails the reel with the disk's one sentence, naming the
+// reel's folder rather than the temporary file that ffmpeg was writing, and
+// leaves nothing behind there.
+TEST_F(RenderEndToEndTest, AFullDiskFailsTheReelWithTheDisksSentence)
+{
+    TestWorkspace::encodeQuickly();
+    const QString recording = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+    makeRecording(recording, 12, QStringLiteral("320x180"));
+    layOutJob(recording, 12, R"({"clips": [{"id": "c", "title": "Short", "spec": {"segs": [[2.0, 6.0]]}}]})");
+    const QString folder = ws.path(QStringLiteral("output/")) + stem;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const SmallFileSystem disk(folder, 64 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+
+    EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("C")}, ws.root()).failure,
+              KVSupport::FullDisk::sentence(folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "Transcription/Transcriber.h"
 
+#include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "Library/MediaFixtures.h"
 #include "QtPrinters.h"
 #include "ScopedVariable.h"
+#include "SmallFileSystem.h"
 #include "TestFiles.h"
 #include "TestWorkspace.h"
 #include "Transcription/TranscriptLine.h"
@@ -192,7 +195,9 @@ TEST_F(TranscriberTest, FailuresNameTheToolAndTheQueueGoesOn)
     EXPECT_TRUE(queue.states().isEmpty());
 }
 
-TEST_F(TranscriberTest, ATranscriptionScriptFailureKeepsItsTail)
+// The script's failure is one sentence of its own: shown as it stands,
+// without the tool's name and status above it.
+TEST_F(TranscriberTest, ATranscriptionScriptFailureShowsItsOwnSentence)
 {
     const Recording call = recording(QStringLiteral("2026-03-04_0900"));
     writeFile(scriptFile, "not json");
@@ -201,8 +206,70 @@ TEST_F(TranscriberTest, ATranscriptionScriptFailureKeepsItsTail)
     ASSERT_TRUE(waitFor([&] { return done; }, 120000));
     const State state = queue.state(call.stem);
     EXPECT_EQ(state.kind, State::Kind::Failed);
-    EXPECT_TRUE(state.text.startsWith(QStringLiteral("python failed (1):\nTranscription failed: ")))
-        << state.text.toStdString();
+    EXPECT_TRUE(state.text.startsWith(QStringLiteral("Transcription failed: "))) << state.text.toStdString();
+    EXPECT_FALSE(state.text.contains(u'\n')) << state.text.toStdString();
+}
+
+// A script that says nothing gets its status; one whose disk was full, the
+// disk's sentence with the job folder, where it writes.
+TEST_F(TranscriberTest, ATranscriptionScriptFailureWithoutASentenceOfItsOwn)
+{
+    const struct
+    {
+        const char *stem;
+        QByteArray errorOutput;
+        QString shown;
+    } cases[] = {
+        {"2026-03-04_0900", "Transcription failed: [Errno 28] No space left on device\n",
+         KVSupport::FullDisk::sentence(workspace.path(QStringLiteral("jobs/2026-03-04_0900")))},
+        {"2026-03-04_1000", "", QStringLiteral("python failed (1).")},
+    };
+    const QString python = workspace.path(QStringLiteral("pipeline/venv/bin/python"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stem);
+        QFile::remove(python);
+        writeFile(python, "#!/bin/sh\nprintf '" + c.errorOutput + "' >&2\nexit 1\n");
+        QFile::setPermissions(python, QFile::permissions(python) | QFileDevice::ExeOwner);
+        const Recording call = recording(QString::fromUtf8(c.stem));
+        bool done = false;
+        queue.transcribe(call, workspace.root(), [&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }, 60000));
+        EXPECT_EQ(queue.state(call.stem), State::failed(c.shown));
+    }
+}
+
+// ffmpeg ends with status 0 when it can't write its output to the end. The
+// cut call.wav is removed and never transcribed: on a full disk the user
+// reads the disk's sentence, for any other cut ffmpeg's last word.
+TEST_F(TranscriberTest, ACutExtractionIsAFailureAndNeverTranscribed)
+{
+    const QString other = workspace.home().path(QStringLiteral("small-workspace"));
+    const Recording full = recording(QStringLiteral("2026-03-04_0900"));
+    const QString fullJob = other + QStringLiteral("/jobs/") + full.stem;
+    ASSERT_TRUE(QDir().mkpath(fullJob));
+    // 16 KiB: half of the call's second of sound.
+    const SmallFileSystem disk(fullJob, 16 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    bool done = false;
+    queue.transcribe(full, other, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 60000));
+    EXPECT_EQ(queue.state(full.stem), State::failed(KVSupport::FullDisk::sentence(fullJob)));
+    EXPECT_FALSE(QFileInfo::exists(fullJob + QStringLiteral("/call.wav")));
+
+    const Recording limited = recording(QStringLiteral("2026-03-04_1000"));
+    done = false;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        queue.transcribe(limited, workspace.root(), [&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }, 60000));
+    }
+    const QString wav = job(limited.stem, QStringLiteral("call.wav"));
+    EXPECT_EQ(queue.state(limited.stem),
+              State::failed(QStringLiteral("The extracted audio was cut short: Error closing file ") + wav +
+                            QStringLiteral(": File too large")));
+    EXPECT_FALSE(QFileInfo::exists(wav));
+    EXPECT_TRUE(whisperLog().isEmpty());
 }
 
 TEST_F(TranscriberTest, RecordingsThatCannotBeTranscribedOnlyHearBack)

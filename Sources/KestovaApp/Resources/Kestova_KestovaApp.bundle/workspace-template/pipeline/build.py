@@ -25,7 +25,9 @@ this run may not touch; "REJECTED <segment n|cut>: <reason>" (3) for a cut
 that breaks a rule; "<key> FAILED: <reason>" (1) for every other failure,
 "<key> FAILED: already being built" when another run holds the reel and
 "<key> FAILED: stopped by SIGTERM" (or SIGINT, SIGHUP) when this run was
-stopped; 0 once the reel is in place.
+stopped, "<key> FAILED: No space left on device: <folder>" when the disk
+that holds the folder being written into is full; 0 once the reel is in
+place.
 
 One run builds a reel at a time: it holds output/<stem>/.<key>.lock for the
 whole build and removes it, still holding it, when the build ends. Its
@@ -35,6 +37,7 @@ back, synced and only then renamed, so a stopped or overtaken build never
 leaves a half reel under its name.
 """
 
+import errno
 import glob
 import math
 import os
@@ -953,8 +956,8 @@ def _run(argv, folder: Path) -> subprocess.CompletedProcess:
 def _side_by_side(runs, folder: Path, slots: int, beside=()):
     """Runs the (name, argument vector) pairs of `runs` in `folder`, in that
     order, `slots` at a time, and those of `beside` (light runs that take no
-    slot) at once: the first that fails as a CompletedProcess (the others
-    are ended then), or None. Each run's messages go to a file of its own
+    slot) at once: the first that fails (or finds no room for its output) as
+    a CompletedProcess (the others are ended then), or None. Each run's messages go to a file of its own
     (<name>.log), so that none blocks on a full pipe."""
     waiting = list(runs)
     running = []
@@ -983,7 +986,7 @@ def _side_by_side(runs, folder: Path, slots: int, beside=()):
                 log.seek(0)
                 messages = log.read()
                 log.close()
-                if process.returncode != 0:
+                if process.returncode != 0 or _found_no_room(messages):
                     return subprocess.CompletedProcess(argv, process.returncode, None, messages)
         return None
     finally:
@@ -1005,10 +1008,28 @@ def _render(plan_: Plan) -> subprocess.CompletedProcess:
     return failure or _run(plan_.join, plan_.folder)
 
 
+def _found_no_room(messages: str) -> bool:
+    """Whether an ffmpeg run's messages say its disk was full: then its
+    output is cut, whatever its exit status (ffmpeg can end with 0 when only
+    the end of its file could not be written)."""
+    return os.strerror(errno.ENOSPC) in messages
+
+
+def _written_folder(plan_: Plan, argv: list) -> Path:
+    """The folder that the run `argv` of `plan_` writes its output into; for
+    the plan's own folder, which goes when the build ends, the folder that
+    holds it."""
+    folder = (plan_.folder / argv[-1]).parent
+    return plan_.folder.parent if folder == plan_.folder else folder
+
+
 def encode(plan_: Plan, part: Path, final: Path, key: str) -> int:
     """Runs ffmpeg into this run's own `part`; only a part that reads back
     as a whole video is renamed to the reel."""
     result = _render(plan_)
+    if _found_no_room(result.stderr):
+        print(f"{key} FAILED: {cut.no_room(_written_folder(plan_, result.args))}", flush=True)
+        return 1
     if result.returncode != 0:
         lines = [line.strip() for line in result.stderr.splitlines() if line.strip()]
         if lines:
@@ -1069,6 +1090,7 @@ def build(job: Path, out_dir: Path, stem: str, clip_id: str, key: str, entry: di
 def main(argv) -> int:
     cut.stop_on_signals()
     key = "build.py"
+    out_dir = None
     try:
         if len(argv) != 3:
             raise cut.Refused("usage: build.py jobs/<stem> output/<stem>/ <clip id>")
@@ -1087,7 +1109,7 @@ def main(argv) -> int:
         print(f"REFUSED: {refusal}", flush=True)
         return 2
     except (cut.Stopped, Exception) as error:  # noqa: BLE001 - every failure ends as the job's one line
-        print(f"{key} FAILED: {cut.failure_reason(error)}", flush=True)
+        print(f"{key} FAILED: {cut.failure_reason(error, out_dir)}", flush=True)
         return 1
 
 

@@ -7,6 +7,7 @@ seconds of the recording, played in the order given.
 """
 
 import contextlib
+import errno
 import fcntl
 import json
 import os
@@ -169,14 +170,26 @@ def start_child(argv, **options) -> subprocess.Popen:
     return subprocess.Popen(argv, preexec_fn=_child_setup(os.getpid()), **options)
 
 
-def failure_reason(error: BaseException) -> str:
+def no_room(folder) -> str:
+    """The reason that ends a run on a full disk: the C library's words and
+    the folder being written into, "No space left on device: <folder>", of
+    which the application makes its sentence; never a temporary file's
+    name."""
+    return f"{os.strerror(errno.ENOSPC)}: {folder}"
+
+
+def failure_reason(error: BaseException, folder=None) -> str:
     """The one line that ends a run cut short by `error`: a stop says so; for
-    any other error the traceback goes to standard error, for the log."""
+    any other error the traceback goes to standard error, for the log. A full
+    disk names the folder of the file being written, else `folder` (where
+    the run writes)."""
     if isinstance(error, Stopped):
         return str(error)
     import traceback  # here, not above: only a failed run needs it
 
     traceback.print_exception(type(error), error, error.__traceback__, file=sys.stderr)
+    if isinstance(error, OSError) and error.errno == errno.ENOSPC and (error.filename or folder):
+        return no_room(Path(os.path.abspath(error.filename)).parent if error.filename else folder)
     if isinstance(error, OSError) and error.strerror:
         return f"{error.strerror}: {error.filename}" if error.filename else error.strerror
     return str(error) or type(error).__name__

@@ -1,0 +1,40 @@
+#include "SmallFileSystem.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+
+QString systemError(const char *what)
+{
+    return QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(folder)
+{
+    // Private before anything is mounted, so that no mount reaches the
+    // namespace this one was copied from.
+    if (::unshare(CLONE_NEWNS) != 0) {
+        m_unavailable = systemError("unshare");
+        return;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        m_unavailable = systemError("making / private");
+        return;
+    }
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+        m_unavailable = systemError("mount");
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (!m_unavailable)
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
