@@ -207,7 +207,21 @@ FocusScope {
                 }
                 Item {
                     Layout.fillWidth: true
-                    implicitHeight: continueButton.implicitHeight
+                    implicitHeight: Math.max(continueButton.implicitHeight, saveProblem.implicitHeight)
+
+                    // Why the step just taken won't be remembered.
+                    StatusLine {
+                        id: saveProblem
+
+                        objectName: "saveProblem"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.margins: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: text !== ""
+                        symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                        text: App.onboarding.saveProblem
+                    }
                 }
                 GoldButton {
                     id: continueButton
