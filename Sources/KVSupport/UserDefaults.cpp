@@ -68,7 +68,7 @@ std::optional<QString> unreadableReason(const Contents &contents)
     if (contents.error != 0)
         return systemText(contents.error);
     if (contents.bytes && (!contents.bytes->isValidUtf8() || contents.bytes->contains('\0')))
-        return QStringLiteral("it is not text");
+        return QStringLiteral("its bytes are not text");
     return std::nullopt;
 }
 

@@ -40,7 +40,7 @@ public:
 
     QString filePath() const { return m_filePath; }
     // Why the file, which is there, can't be read (the system's reason, or
-    // that it is not text); absent when it reads or there is none. A
+    // that its bytes are not text); absent when it reads or there is none. A
     // program then goes on with its defaults and tells the user
     // (DamagedFile::unreadableSentence), as no write can be kept.
     std::optional<QString> unreadable() const;

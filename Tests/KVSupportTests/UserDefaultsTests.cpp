@@ -140,9 +140,9 @@ TEST(UserDefaults, AFileThatDoesNotReadIsNeverWrittenOver)
          QString::fromLocal8Bit(std::strerror(ELOOP))},
         {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/kept"))); },
          QString::fromLocal8Bit(std::strerror(EISDIR))},
-        {"bytes that are not text", [&] { writeBytes(path, noise); }, QStringLiteral("it is not text")},
+        {"bytes that are not text", [&] { writeBytes(path, noise); }, QStringLiteral("its bytes are not text")},
         {"text with a NUL in it", [&] { writeBytes(path, QByteArray("[General]\nautoTranscribe=false\n\0", 32)); },
-         QStringLiteral("it is not text")},
+         QStringLiteral("its bytes are not text")},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);

@@ -33,7 +33,8 @@ TEST_F(UnreadablePreferencesProgram, TheWindowSaysSoAndGoesOnWithTheDefaults)
     } cases[] = {
         {"link", [](const QString &path) { ASSERT_TRUE(QFile::link(path, path)); },
          QString::fromLocal8Bit(std::strerror(ELOOP))},
-        {"random-bytes", [&](const QString &path) { writeFile(path, noise); }, QStringLiteral("it is not text")},
+        {"random-bytes", [&](const QString &path) { writeFile(path, noise); },
+         QStringLiteral("its bytes are not text")},
     };
     const QString preferences = UserDefaults::standard(contentId).filePath();
     for (const auto &c : cases) {

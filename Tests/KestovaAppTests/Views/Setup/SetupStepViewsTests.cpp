@@ -123,25 +123,24 @@ TEST_F(SetupStepViews, AConsentAnswerShowsInEveryOpenHost)
 
 // An answer that can't be saved (here the preferences turn into a file no
 // one can open while the wizard is open) is told where it was given: under
-// the consent and recorder steps' boxes, which go back, and beside
+// the consent and recorder steps' boxes, which go back, and over
 // Continue for the step taken. Before, each was only logged.
 TEST_F(SetupStepViews, AnAnswerThatCantBeSavedIsToldWhereItWasGiven)
 {
     QmlView view;
     ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("OnboardingView"), sized(800), 1200));
     QQuickItem *continueButton = view.find(QStringLiteral("continue"));
-    QQuickItem *footer = view.find(QStringLiteral("footer"));
-    ASSERT_TRUE(continueButton && footer);
+    QQuickItem *stepProblem = view.find(QStringLiteral("stepSaveProblem"));
+    ASSERT_TRUE(continueButton && stepProblem);
     ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
-    EXPECT_FALSE(shown(QmlView::findIn(footer, QStringLiteral("saveProblem"))));
+    EXPECT_FALSE(shown(stepProblem));
     const QString preferences = context.onboarding().defaults().filePath();
     ASSERT_TRUE(QFile::remove(preferences) && QFile::link(preferences, preferences));
     const QString unreadable = preferences + QStringLiteral(" can't be read; fix or remove it.");
 
     QMetaObject::invokeMethod(continueButton, "clicked");
-    QQuickItem *footerProblem = QmlView::findIn(footer, QStringLiteral("saveProblem"));
-    EXPECT_TRUE(shown(footerProblem));
-    EXPECT_EQ(text(footerProblem), unreadable);
+    EXPECT_TRUE(shown(stepProblem));
+    EXPECT_EQ(text(stepProblem), unreadable);
     picture(view, QStringLiteral("wizard-step-not-saved"));
 
     const auto page = [&] { return view.find(QStringLiteral("page"))->property("item").value<QQuickItem *>(); };
@@ -169,7 +168,7 @@ TEST_F(SetupStepViews, AnAnswerThatCantBeSavedIsToldWhereItWasGiven)
     recorder->setApprovalAcknowledged(true);
     EXPECT_TRUE(recorder->approvalAcknowledged());
     EXPECT_FALSE(shown(QmlView::findIn(page(), QStringLiteral("saveProblem"))));
-    view.expectNoWarnings({QStringLiteral("lookup: ")});
+    view.expectNoWarnings({QStringLiteral("Couldn't save ")}); // each refused write is logged
 }
 
 TEST_F(SetupStepViews, TheRecorderChipShowsItsState)
