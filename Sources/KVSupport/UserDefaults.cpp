@@ -59,6 +59,19 @@ Contents readWhole(const QByteArray &path)
     }
 }
 
+// Why a file that is there can't be taken as preferences: the system's
+// reason, or that its bytes are not text. Every file written here is UTF-8
+// text without NUL; other bytes hold no preferences (read as settings they
+// give keys of junk).
+std::optional<QString> unreadableReason(const Contents &contents)
+{
+    if (contents.error != 0)
+        return systemText(contents.error);
+    if (contents.bytes && (!contents.bytes->isValidUtf8() || contents.bytes->contains('\0')))
+        return QStringLiteral("its bytes are not text");
+    return std::nullopt;
+}
+
 // What QSettings read of a file: every key with its entry, and whether
 // the whole file read.
 struct Entries
@@ -103,14 +116,21 @@ UserDefaults UserDefaults::standard(const QString &applicationId)
     return forApplication(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), applicationId);
 }
 
+std::optional<QString> UserDefaults::unreadable() const
+{
+    return unreadableReason(readWhole(QFile::encodeName(m_filePath)));
+}
+
 QStringList UserDefaults::keys() const
 {
+    if (unreadable())
+        return {};
     return QSettings(m_filePath, QSettings::IniFormat).allKeys();
 }
 
 QJsonValue UserDefaults::value(const QString &key) const
 {
-    const QVariant stored = QSettings(m_filePath, QSettings::IniFormat).value(key);
+    const QVariant stored = entry(key);
     if (!stored.isValid() || stored.typeId() != QMetaType::QString)
         return QJsonValue(QJsonValue::Undefined);
     // A scalar is not a JSON document by itself: read it as a list's element.
@@ -153,6 +173,8 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
 
 QVariant UserDefaults::entry(const QString &key) const
 {
+    if (unreadable())
+        return {};
     return QSettings(m_filePath, QSettings::IniFormat).value(key);
 }
 
@@ -177,7 +199,8 @@ std::optional<UserDefaults::Failure> UserDefaults::setValue(const QString &key, 
 
 std::optional<UserDefaults::Failure> UserDefaults::remove(const QString &key)
 {
-    if (!entry(key).isValid())
+    // Nothing to remove: unless the file can't be read, which keeps it.
+    if (!entry(key).isValid() && !unreadable())
         return std::nullopt;
     return write(key, std::nullopt);
 }
@@ -210,8 +233,8 @@ std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, con
 
     // A file that is there but can't be read is no empty one: it is kept.
     const Contents current = readWhole(path);
-    if (current.error != 0)
-        return failed(KVSupport::DamagedFile::unreadableSentence(m_filePath), systemText(current.error));
+    if (const std::optional<QString> why = unreadableReason(current))
+        return failed(KVSupport::DamagedFile::unreadableSentence(m_filePath), *why);
 
     // QSettings reads and makes the text in a scratch folder, each file
     // under a name of its own (it keeps what it read of a file by name).

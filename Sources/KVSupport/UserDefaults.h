@@ -17,10 +17,12 @@
 //
 // A write is whole or nothing: the new file is made beside the old one and
 // takes its place only once it is complete, so a full disk leaves the old
-// file as it was. A file that exists but can't be read is never written
-// over (the write is refused); one that reads only in part is set aside
-// whole ("defaults.ini.damaged-<time>") before the keys that did read are
-// written back with the change. Every failed write is logged.
+// file as it was. A file that exists but can't be read (the system refuses
+// it, or its bytes are not text, as every file written here is) is no
+// empty one: it reads as no value and is never written over (the write is
+// refused); one that reads only in part is set aside whole
+// ("defaults.ini.damaged-<time>") before the keys that did read are written
+// back with the change. Every failed write is logged.
 class UserDefaults
 {
 public:
@@ -37,6 +39,12 @@ public:
     static UserDefaults standard(const QString &applicationId);
 
     QString filePath() const { return m_filePath; }
+    // Why the file, which is there, can't be read (the system's reason, or
+    // that its bytes are not text); absent when it reads or there is none. A
+    // program then goes on with its defaults and tells the user
+    // (DamagedFile::unreadableSentence), as no write can be kept.
+    std::optional<QString> unreadable() const;
+
     QStringList keys() const;
 
     // Undefined when the key is missing or its stored text is not JSON.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -59,6 +61,12 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+}
+
 QStringList listing(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -103,23 +111,38 @@ TEST(UserDefaults, AWriteThatCantBeMadeWholeLeavesTheFileAsItWas)
     EXPECT_TRUE(defaults.entry(QStringLiteral("onboarding.v1")).toByteArray().contains("\"complete\":true"));
 }
 
-// A preferences file that is there but can't be read is no empty one: a
-// write is refused and the file kept. One that reads in part is set aside
-// whole, and the keys that read go on with the change.
+// A preferences file that is there but can't be read is no empty one: it
+// reads as no value, says why, a write is refused and the file kept (random
+// bytes were read as keys of junk, then either written back in its place or
+// refused with the blame put on the temporary folder). One that reads in
+// part is set aside whole, and the keys that read go on with the change.
 TEST(UserDefaults, AFileThatDoesNotReadIsNeverWrittenOver)
 {
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("app"));
     const QString path = folder + QStringLiteral("/defaults.ini");
     const QString unreadable = path + QStringLiteral(" can't be read; fix or remove it.");
+    // Bytes of no text, the same at every run.
+    QByteArray noise(3000, 0);
+    quint32 state = 80;
+    for (char &byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
     const struct
     {
         const char *name;
         std::function<void()> make;
+        QString why;
     } refused[] = {
         // Permissions stop no root; a link to itself can't be opened by anyone.
-        {"a link that can't be opened", [&] { ASSERT_TRUE(QFile::link(path, path)); }},
-        {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/kept"))); }},
+        {"a link that can't be opened", [&] { ASSERT_TRUE(QFile::link(path, path)); },
+         QString::fromLocal8Bit(std::strerror(ELOOP))},
+        {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/kept"))); },
+         QString::fromLocal8Bit(std::strerror(EISDIR))},
+        {"bytes that are not text", [&] { writeBytes(path, noise); }, QStringLiteral("its bytes are not text")},
+        {"text with a NUL in it", [&] { writeBytes(path, QByteArray("[General]\nautoTranscribe=false\n\0", 32)); },
+         QStringLiteral("its bytes are not text")},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
@@ -127,21 +150,36 @@ TEST(UserDefaults, AFileThatDoesNotReadIsNeverWrittenOver)
         ASSERT_TRUE(QDir().mkpath(folder));
         c.make();
         const QStringList files = listing(folder);
-        const std::optional<UserDefaults::Failure> failure =
-            UserDefaults(path).setValue(QStringLiteral("autoTranscribe"), false);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->message, unreadable);
+        const QByteArray bytes = bytesOf(path);
+        UserDefaults defaults(path);
+        EXPECT_EQ(defaults.unreadable(), c.why);
+        EXPECT_EQ(defaults.keys(), QStringList());
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("autoTranscribe")), std::nullopt);
+        const CapturedLog log;
+        for (const std::optional<UserDefaults::Failure> &failure :
+             {defaults.setValue(QStringLiteral("autoTranscribe"), false), defaults.remove(QStringLiteral("x"))}) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->message, unreadable);
+        }
         EXPECT_EQ(listing(folder), files + QStringList{QStringLiteral("defaults.lock")});
-        EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path + QStringLiteral("/kept")));
+        EXPECT_EQ(bytesOf(path), bytes);
+        EXPECT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path + QStringLiteral("/kept")) ||
+                    QFileInfo(path).isFile());
+        // The log gives the true reason.
+        const QString said = log.captured().join(u'\n');
+        EXPECT_TRUE(said.contains(QStringLiteral("Couldn't save autoTranscribe in %1: %2").arg(path, c.why)))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("temporary folder"))) << said.toStdString();
     }
-
+    // Missing is no reason.
     QDir(folder).removeRecursively();
+    EXPECT_EQ(UserDefaults(path).unreadable(), std::nullopt);
+
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray damaged = "[General]\nautoFindReels=false\n\x01\x02 not a setting\nautoTranscribe=false\n";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
-    file.close();
+    writeBytes(path, damaged);
     UserDefaults defaults(path);
+    EXPECT_EQ(defaults.unreadable(), std::nullopt);
     EXPECT_FALSE(defaults.setValue(QStringLiteral("settings.section"), QStringLiteral("brand")));
     const QStringList aside = QDir(folder).entryList({QStringLiteral("defaults.ini.damaged-*")});
     ASSERT_EQ(aside.size(), 1);

@@ -111,7 +111,8 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
         m_scheduler->runSoon(std::chrono::milliseconds(qRound64(delaySeconds * 1000)));
     });
     m_review->setSuccessMoment([this] { m_referrals->successMoment(); });
-    m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(m_review.get(), Workspace::root());
+    m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(
+        m_review.get(), Workspace::root(), m_onboarding->preferencesUnreadable() ? m_defaults.filePath() : QString());
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,
         .workspace = Workspace::root(),

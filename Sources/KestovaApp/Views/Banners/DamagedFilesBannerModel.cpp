@@ -19,8 +19,10 @@ bool isLookFile(const QString &fileName)
 
 } // namespace
 
-DamagedFilesBannerModel::DamagedFilesBannerModel(ReviewStore *review, QString workspace, QObject *parent)
-    : QObject(parent), m_review(review), m_workspace(std::move(workspace))
+DamagedFilesBannerModel::DamagedFilesBannerModel(ReviewStore *review, QString workspace, QString unreadablePreferences,
+                                                 QObject *parent)
+    : QObject(parent), m_review(review), m_workspace(std::move(workspace)),
+      m_unreadablePreferences(std::move(unreadablePreferences))
 {
     if (m_review)
         connect(m_review, &ReviewStore::unreadableChanged, this, &DamagedFilesBannerModel::changed);
@@ -32,6 +34,9 @@ DamagedFilesBannerModel::DamagedFilesBannerModel(ReviewStore *review, QString wo
 
 QString DamagedFilesBannerModel::heldBack(const QString &fileName)
 {
+    if (fileName == u"defaults.ini")
+        return QStringLiteral("Kestova runs with its default settings, and can't keep a change to them, until it "
+                              "reads and Kestova starts again.");
     if (fileName == u"reels.json")
         return QStringLiteral("Reviewing reels and sending them to Buffer wait until it reads; the reels show no "
                               "review state meanwhile.");
@@ -53,6 +58,10 @@ QString DamagedFilesBannerModel::heldBack(const QString &fileName)
 QList<DamagedFilesBannerModel::File> DamagedFilesBannerModel::entries() const
 {
     QList<File> files;
+    if (!m_unreadablePreferences.isEmpty()) {
+        const QString name = QFileInfo(m_unreadablePreferences).fileName();
+        files.append({KVSupport::DamagedFile::unreadableSentence(name), heldBack(name), m_unreadablePreferences});
+    }
     if (m_review) {
         for (const QString &path : m_review->unreadableFiles()) {
             const QString name = QFileInfo(path).fileName();

@@ -16,7 +16,9 @@ class ReviewStore;
 // have lost what the file holds. Fed by the review store's reloads (the
 // scheduler's files) and by every read of a recording's posts.json; a
 // posts file listed here is read again now and then, so fixing it by hand
-// clears its row. Main thread.
+// clears its row. The program's preferences, when they couldn't be read at
+// start, are listed for the whole session: it runs with the defaults until
+// the next start. Main thread.
 class DamagedFilesBannerModel : public QObject
 {
     Q_OBJECT
@@ -37,9 +39,11 @@ public:
         bool operator==(const File &) const = default;
     };
 
-    DamagedFilesBannerModel(ReviewStore *review, QString workspace, QObject *parent = nullptr);
+    // `unreadablePreferences`: the preferences file, when it couldn't be read.
+    DamagedFilesBannerModel(ReviewStore *review, QString workspace, QString unreadablePreferences = {},
+                            QObject *parent = nullptr);
 
-    // The scheduler's files first (reels.json, settings.json, channels.json,
+    // The preferences first, then the scheduler's files (reels.json, settings.json, channels.json,
     // autoschedule.json), the custom looks ("templates/custom-<n>.json"),
     // then the posts files by recording.
     QList<File> entries() const;
@@ -59,6 +63,7 @@ private:
 
     QPointer<ReviewStore> m_review;
     QString m_workspace;
+    QString m_unreadablePreferences;
     QStringList m_unreadablePosts; // stems, sorted
     QTimer m_recheck;
 };

@@ -12,7 +12,8 @@ void ConsentStepModel::setAcknowledged(bool acknowledged)
 {
     if (acknowledged == this->acknowledged())
         return;
-    m_defaults.setValue(acknowledgedKey(), acknowledged);
+    const std::optional<UserDefaults::Failure> failure = m_defaults.setValue(acknowledgedKey(), acknowledged);
+    m_saveProblem = failure ? failure->message : QString();
     Q_EMIT changed();
     Q_EMIT answered();
 }

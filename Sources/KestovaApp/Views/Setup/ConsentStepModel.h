@@ -15,6 +15,8 @@ class ConsentStepModel : public QObject
     QML_UNCREATABLE("made by App.newConsentStep()")
     Q_PROPERTY(bool acknowledged READ acknowledged WRITE setAcknowledged NOTIFY changed)
     Q_PROPERTY(QString line READ line CONSTANT)
+    // Why the last answer given here wasn't saved; empty once one is.
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
 
 public:
     static QString acknowledgedKey() { return QStringLiteral("onboarding.consentAcknowledged"); }
@@ -28,7 +30,10 @@ public:
     explicit ConsentStepModel(UserDefaults defaults, QObject *parent = nullptr);
 
     bool acknowledged() const { return m_defaults.isTrue(acknowledgedKey()); }
+    // An answer that can't be saved leaves the stored one (the box goes
+    // back) and says why.
     void setAcknowledged(bool acknowledged);
+    QString saveProblem() const { return m_saveProblem; }
     // "Copy line": the sentence, without the quotes, to the clipboard.
     Q_INVOKABLE void copyLine() const;
 
@@ -40,4 +45,5 @@ Q_SIGNALS:
 
 private:
     UserDefaults m_defaults;
+    QString m_saveProblem;
 };

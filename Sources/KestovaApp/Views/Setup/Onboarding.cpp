@@ -51,14 +51,14 @@ bool finishedByEvidence(const UserDefaults &defaults)
 
 // Copies an unreadable record, as it stands, to a key of its own,
 // "onboarding.v1.damaged-<yyyyMMddTHHmmssZ>", unless an earlier copy holds
-// the same; an earlier copy is never replaced. False when the copy could
+// the same; an earlier copy is never replaced. Why not when the copy could
 // not be saved: the record must then stay where it is.
-bool keepAside(UserDefaults &defaults, const QVariant &damaged)
+std::optional<UserDefaults::Failure> keepAside(UserDefaults &defaults, const QVariant &damaged)
 {
     const QString prefix = Onboarding::key() + QStringLiteral(".damaged-");
     for (const QString &earlier : defaults.keys()) {
         if (earlier.startsWith(prefix) && defaults.entry(earlier) == damaged)
-            return true;
+            return std::nullopt;
     }
     const QString stamped = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside = stamped;
@@ -69,17 +69,27 @@ bool keepAside(UserDefaults &defaults, const QVariant &damaged)
             << QStringLiteral("Onboarding: the stored record doesn't read and couldn't be kept aside (%1); "
                               "it stays in place")
                    .arg(failure->message);
-        return false;
+        return failure;
     }
     qCWarning(lcOnboarding).noquote()
         << QStringLiteral("Onboarding: the stored record doesn't read; kept it as %1").arg(aside);
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
 
 Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent), m_defaults(std::move(defaults))
 {
+    if (const std::optional<QString> why = m_defaults.unreadable()) {
+        qCWarning(lcOnboarding).noquote()
+            << QStringLiteral("Onboarding: the preferences %1 can't be read (%2): no wizard, and the default "
+                              "settings for this session")
+                   .arg(m_defaults.filePath(), *why);
+        m_preferencesUnreadable = true;
+        m_current = steps().first().id;
+        m_complete = true;
+        return;
+    }
     if (qgetenv("KESTOVA_RESET_ONBOARDING") == "1")
         m_defaults.remove(key());
     const std::optional<Stored> record = read(m_defaults);
@@ -87,7 +97,7 @@ Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent)
     m_recordUnreadable = !record && entry.isValid();
     Stored stored = record.value_or(Stored{});
     if (m_recordUnreadable) {
-        if (!keepAside(m_defaults, entry))
+        if (keepAside(m_defaults, entry))
             m_damagedRecord = entry;
         stored.complete = finishedByEvidence(m_defaults);
     }
@@ -105,6 +115,8 @@ Onboarding::Onboarding(UserDefaults defaults, QObject *parent) : QObject(parent)
 
 bool Onboarding::storedComplete(const UserDefaults &defaults)
 {
+    if (defaults.unreadable())
+        return true;
     if (const std::optional<Stored> stored = read(defaults))
         return stored->complete;
     return defaults.entry(key()).isValid() && finishedByEvidence(defaults);
@@ -218,12 +230,15 @@ void Onboarding::save()
 {
     // A record that didn't read is written over only once a copy of it is
     // kept.
-    if (m_damagedRecord.isValid()) {
-        if (!keepAside(m_defaults, m_damagedRecord))
-            return;
+    std::optional<UserDefaults::Failure> failure;
+    if (m_damagedRecord.isValid())
+        failure = keepAside(m_defaults, m_damagedRecord);
+    if (!failure) {
         m_damagedRecord.clear();
+        failure = m_defaults.setValue(
+            key(), QJsonObject{{QStringLiteral("current"), m_current},
+                               {QStringLiteral("completed"), QJsonArray::fromStringList(completedList())},
+                               {QStringLiteral("complete"), m_complete}});
     }
-    m_defaults.setValue(key(), QJsonObject{{QStringLiteral("current"), m_current},
-                                           {QStringLiteral("completed"), QJsonArray::fromStringList(completedList())},
-                                           {QStringLiteral("complete"), m_complete}});
+    m_saveProblem = failure ? failure->message : QString();
 }

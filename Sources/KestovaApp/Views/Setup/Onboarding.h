@@ -16,7 +16,10 @@
 // defaults, written after every change and right after loading, so that
 // what is stored is always the normal form. A stored record that doesn't
 // read is copied aside and left in place until the user takes a step.
-// Main thread.
+// Preferences that can't be read at all are no new user's: nothing of them
+// is known and no answer could be kept, so for this session the wizard
+// counts as finished (the main window says why) and nothing is written at
+// start. A record that can't be saved is shown in the wizard. Main thread.
 class Onboarding : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ class Onboarding : public QObject
     Q_PROPERTY(QStringList completed READ completedList NOTIFY changed)
     Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY changed)
     Q_PROPERTY(bool reopened READ reopened WRITE setReopened NOTIFY changed)
+    // Why the last change of the record wasn't saved; empty once one is.
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
 
 public:
     static QString key() { return QStringLiteral("onboarding.v1"); }
@@ -39,7 +44,8 @@ public:
     explicit Onboarding(UserDefaults defaults, QObject *parent = nullptr);
 
     // The stored record's "complete"; false when there is none; for a
-    // record that doesn't read, the answer loading gives. Writes nothing.
+    // record or preferences that don't read, the answer loading gives.
+    // Writes nothing.
     static bool storedComplete(const UserDefaults &defaults);
 
     // The wizard's steps in their order: the id they are stored under, the
@@ -65,6 +71,10 @@ public:
     // The stored record didn't read at start: how far set-up went is not
     // known for sure.
     bool recordUnreadable() const { return m_recordUnreadable; }
+    // The preferences could not be read at start: the session goes on with
+    // the defaults.
+    bool preferencesUnreadable() const { return m_preferencesUnreadable; }
+    QString saveProblem() const { return m_saveProblem; }
     // Never saved.
     void setReopened(bool reopened);
 
@@ -91,7 +101,7 @@ Q_SIGNALS:
 
 private:
     // Writes the record; not while a damaged one that is not kept aside
-    // stands in its place.
+    // stands in its place. Notes why when it isn't saved.
     void save();
 
     UserDefaults m_defaults;
@@ -100,6 +110,8 @@ private:
     bool m_complete = false;
     bool m_reopened = false;
     bool m_recordUnreadable = false;
+    bool m_preferencesUnreadable = false;
+    QString m_saveProblem;
     // The record that didn't read, while no copy of it could be kept aside.
     QVariant m_damagedRecord;
 };

@@ -177,7 +177,8 @@ void RecorderStepModel::setApprovalAcknowledged(bool acknowledged)
 {
     if (acknowledged == approvalAcknowledged())
         return;
-    m_defaults.setValue(acknowledgedKey(), acknowledged);
+    const std::optional<UserDefaults::Failure> failure = m_defaults.setValue(acknowledgedKey(), acknowledged);
+    m_saveProblem = failure ? failure->message : QString();
     Q_EMIT changed();
 }
 

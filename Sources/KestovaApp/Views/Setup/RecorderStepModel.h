@@ -34,6 +34,8 @@ class RecorderStepModel : public QObject
     // What the failing tool said, under the error.
     Q_PROPERTY(QString errorDetails READ errorDetails NOTIFY changed)
     Q_PROPERTY(bool approvalAcknowledged READ approvalAcknowledged WRITE setApprovalAcknowledged NOTIFY changed)
+    // Why the last "I've turned it on" given here wasn't saved; empty once one is.
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     // The chip.
     Q_PROPERTY(bool chipOn READ chipOn NOTIFY changed)
@@ -94,7 +96,9 @@ public:
     QString error() const { return snapshot().error; }
     QString errorDetails() const { return snapshot().errorDetails; }
     bool approvalAcknowledged() const { return m_defaults.isTrue(acknowledgedKey()); }
+    // One that can't be saved leaves the stored answer (the box goes back).
     void setApprovalAcknowledged(bool acknowledged);
+    QString saveProblem() const { return m_saveProblem; }
     bool ready() const { return ready(snapshot()); }
     bool chipOn() const { return snapshot().status == Recorder::Status::running; }
     bool chipAttention() const { return chipOn() && snapshot().needsAttention; }
@@ -120,4 +124,5 @@ private:
 
     QPointer<Recorder> m_recorder;
     UserDefaults m_defaults;
+    QString m_saveProblem;
 };

@@ -53,4 +53,12 @@ ColumnLayout {
         checked: consentStep.model.acknowledged
         onToggled: consentStep.model.acknowledged = checked
     }
+    // The answer, when it couldn't be saved.
+    StatusLine {
+        objectName: "saveProblem"
+        Layout.fillWidth: true
+        visible: consentStep.model.saveProblem !== ""
+        symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+        text: consentStep.model.saveProblem
+    }
 }

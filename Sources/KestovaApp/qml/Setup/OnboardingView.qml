@@ -191,6 +191,18 @@ FocusScope {
                 color: Brand.line
             }
 
+            // Why the step just taken won't be remembered, over Continue.
+            StatusLine {
+                objectName: "stepSaveProblem"
+                Layout.fillWidth: true
+                Layout.leftMargin: 28
+                Layout.rightMargin: 28
+                Layout.topMargin: 14
+                visible: text !== ""
+                symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                text: App.onboarding.saveProblem
+            }
+
             RowLayout {
                 objectName: "footer"
                 Layout.fillWidth: true

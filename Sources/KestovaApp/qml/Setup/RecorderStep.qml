@@ -73,6 +73,15 @@ ColumnLayout {
                 onToggled: recorderStep.model.approvalAcknowledged = checked
             }
         }
+        // That answer, when it couldn't be saved.
+        StatusLine {
+            objectName: "saveProblem"
+            x: 28
+            width: parent.width - 28
+            visible: recorderStep.model.saveProblem !== ""
+            symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+            text: recorderStep.model.saveProblem
+        }
 
         StatusLine {
             objectName: "runningRow"

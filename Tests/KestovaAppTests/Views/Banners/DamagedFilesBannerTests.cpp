@@ -81,6 +81,22 @@ TEST_F(DamagedFilesBannerTest, NamesEachFileThatCantBeReadUntilItReadsAgain)
     EXPECT_FALSE(banner.shown());
 }
 
+// Preferences that couldn't be read at start come first, for the session.
+TEST_F(DamagedFilesBannerTest, NamesThePreferencesThatCouldntBeReadFirst)
+{
+    const QString preferences = state() + u"/config/app/defaults.ini"_s;
+    const DamagedFilesBannerModel session{&store, workspace(), preferences};
+    writeFile(LedgerFile::path(state()), "{\"reels\": ");
+    reload();
+    const QList<DamagedFilesBannerModel::File> files = session.entries();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files.first().sentence, u"defaults.ini can't be read; fix or remove it."_s);
+    EXPECT_EQ(files.first().path, preferences);
+    EXPECT_EQ(files.first().heldBack, DamagedFilesBannerModel::heldBack(u"defaults.ini"_s));
+    EXPECT_FALSE(files.first().heldBack.isEmpty());
+    EXPECT_EQ(files.last().sentence, u"reels.json can't be read; fix or remove it."_s);
+}
+
 TEST_F(DamagedFilesBannerTest, OffscreenCard)
 {
     writeFile(LedgerFile::path(state()), "{\"reels\": ");

@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 #include "ScopedVariable.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -143,6 +145,53 @@ TEST_F(OnboardingState, ARecordThatCouldNotBeKeptAsideIsWrittenOverOnlyOnceItIs)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(defaults.entry(aside.first()), damaged);
     EXPECT_EQ(stored(), record(R"({"current":"systemCheck","completed":["updates"],"complete":false})"));
+}
+
+// Preferences that can't be read (a file the system refuses; bytes of no
+// text) are no new user's: before, the wizard started over at its first
+// step, could save none of its steps, and did so at every start. Now the
+// session counts as set up, nothing is written and the file stays as it is;
+// a step taken in the wizard opened again says it wasn't saved.
+TEST_F(OnboardingState, PreferencesThatCantBeReadAreNoNewUsers)
+{
+    const QString path = defaults.filePath();
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link that can't be opened", [&] { ASSERT_TRUE(QFile::link(path, path)); }},
+        {"bytes that are not text", [&] { writeFile(path, QByteArray("\xff\xfe\x00\x9c\xc3[General]", 14)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        c.make();
+        const QByteArray before = readFile(path);
+        const QFileInfo link(path);
+        EXPECT_TRUE(Onboarding::storedComplete(defaults));
+        Onboarding onboarding(defaults);
+        EXPECT_TRUE(onboarding.onboardingComplete());
+        EXPECT_TRUE(onboarding.preferencesUnreadable());
+        EXPECT_EQ(onboarding.saveProblem(), QString());
+        onboarding.setReopened(true);
+        onboarding.advance();
+        EXPECT_EQ(onboarding.saveProblem(), path + QStringLiteral(" can't be read; fix or remove it."));
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), link.isSymLink());
+    }
+
+    // A step saved again clears what was said.
+    QFile::remove(path);
+    Onboarding onboarding(defaults);
+    EXPECT_FALSE(onboarding.preferencesUnreadable());
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".kept")) && QFile::link(path, path));
+    onboarding.advance();
+    EXPECT_FALSE(onboarding.saveProblem().isEmpty());
+    ASSERT_TRUE(QFile::remove(path));
+    onboarding.advance();
+    EXPECT_EQ(onboarding.saveProblem(), QString());
+    EXPECT_EQ(stored().value(QStringLiteral("current")), QStringLiteral("recorder"));
 }
 
 TEST_F(OnboardingState, OnlyTheValueOneOfTheResetVariableClearsTheRecord)

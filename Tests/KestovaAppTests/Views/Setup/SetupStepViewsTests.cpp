@@ -9,6 +9,7 @@
 #include "WaitFor.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -118,6 +119,56 @@ TEST_F(SetupStepViews, AConsentAnswerShowsInEveryOpenHost)
     settings->setAcknowledged(false);
     EXPECT_GE(wizardChanged.count(), 1);
     EXPECT_FALSE(wizard->acknowledged());
+}
+
+// An answer that can't be saved (here the preferences turn into a file no
+// one can open while the wizard is open) is told where it was given: under
+// the consent and recorder steps' boxes, which go back, and over
+// Continue for the step taken. Before, each was only logged.
+TEST_F(SetupStepViews, AnAnswerThatCantBeSavedIsToldWhereItWasGiven)
+{
+    QmlView view;
+    ASSERT_TRUE(view.load(QStringLiteral("Kestova"), QStringLiteral("OnboardingView"), sized(800), 1200));
+    QQuickItem *continueButton = view.find(QStringLiteral("continue"));
+    QQuickItem *stepProblem = view.find(QStringLiteral("stepSaveProblem"));
+    ASSERT_TRUE(continueButton && stepProblem);
+    ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
+    EXPECT_FALSE(shown(stepProblem));
+    const QString preferences = context.onboarding().defaults().filePath();
+    ASSERT_TRUE(QFile::remove(preferences) && QFile::link(preferences, preferences));
+    const QString unreadable = preferences + QStringLiteral(" can't be read; fix or remove it.");
+
+    QMetaObject::invokeMethod(continueButton, "clicked");
+    EXPECT_TRUE(shown(stepProblem));
+    EXPECT_EQ(text(stepProblem), unreadable);
+    picture(view, QStringLiteral("wizard-step-not-saved"));
+
+    const auto page = [&] { return view.find(QStringLiteral("page"))->property("item").value<QQuickItem *>(); };
+    context.onboarding().jump(QStringLiteral("consent"));
+    ASSERT_TRUE(waitFor([&] { return QmlView::findIn(page(), QStringLiteral("acknowledged")) != nullptr; }));
+    QQuickItem *box = QmlView::findIn(page(), QStringLiteral("acknowledged"));
+    QMetaObject::invokeMethod(box, "toggle");
+    QMetaObject::invokeMethod(box, "toggled");
+    EXPECT_FALSE(box->property("checked").toBool());
+    EXPECT_TRUE(shown(QmlView::findIn(page(), QStringLiteral("saveProblem"))));
+    EXPECT_EQ(text(QmlView::findIn(page(), QStringLiteral("saveProblem"))), unreadable);
+    picture(view, QStringLiteral("wizard-consent-not-saved"));
+
+    context.onboarding().jump(QStringLiteral("recorder"));
+    ASSERT_TRUE(
+        waitFor([&] { return qobject_cast<RecorderStepModel *>(page()->property("model").value<QObject *>()); }));
+    auto *recorder = qobject_cast<RecorderStepModel *>(page()->property("model").value<QObject *>());
+    recorder->setApprovalAcknowledged(true);
+    EXPECT_FALSE(recorder->approvalAcknowledged());
+    EXPECT_TRUE(shown(QmlView::findIn(page(), QStringLiteral("saveProblem"))));
+    EXPECT_EQ(text(QmlView::findIn(page(), QStringLiteral("saveProblem"))), unreadable);
+
+    // With the file gone, the next answer is saved and nothing is said.
+    ASSERT_TRUE(QFile::remove(preferences));
+    recorder->setApprovalAcknowledged(true);
+    EXPECT_TRUE(recorder->approvalAcknowledged());
+    EXPECT_FALSE(shown(QmlView::findIn(page(), QStringLiteral("saveProblem"))));
+    view.expectNoWarnings({QStringLiteral("Couldn't save ")}); // each refused write is logged
 }
 
 TEST_F(SetupStepViews, TheRecorderChipShowsItsState)

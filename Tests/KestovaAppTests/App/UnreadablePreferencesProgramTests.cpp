@@ -1,0 +1,75 @@
+// A set-up user whose preferences can't be read, in the real `kestova` on an
+// X server: run by the "UnreadablePreferencesOnXvfb" test; skipped
+// elsewhere.
+
+#include "App/MainWindowProgram.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using UnreadablePreferencesProgram = MainWindowProgram;
+
+// The main window with the default settings, not the wizard (whose answers
+// couldn't be kept), the file named at the top with what to do, and the
+// file as it was, after the program too. Before, the window opened on the
+// wizard's first step at every start. The tests run as root, whom no mode
+// stops: the file is one no one can open (a link to itself), or random bytes.
+TEST_F(UnreadablePreferencesProgram, TheWindowSaysSoAndGoesOnWithTheDefaults)
+{
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator(80).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString why;
+    } cases[] = {
+        {"link", [](const QString &path) { ASSERT_TRUE(QFile::link(path, path)); },
+         QString::fromLocal8Bit(std::strerror(ELOOP))},
+        {"random-bytes", [&](const QString &path) { writeFile(path, noise); },
+         QStringLiteral("its bytes are not text")},
+    };
+    const QString preferences = UserDefaults::standard(contentId).filePath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        finishWizard();
+        ASSERT_TRUE(QFile::remove(preferences));
+        c.make(preferences);
+        const QByteArray before = readFile(preferences);
+        log.clear();
+        consumed = 0;
+        start();
+        consumed = 0; // said while the window was made
+        ASSERT_TRUE(waitForLog(preferences + QStringLiteral(" can't be read (") + c.why + u')'));
+        ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
+        // The banner's red warning sign, at the top of the column right of
+        // the recordings rail.
+        const QSize size = x11.mapped(title).constFirst().geometry.size();
+        EXPECT_TRUE(waitForPicture(QRect(270, 0, size.width() - 270, 120), [](const QImage &top) {
+            int red = 0;
+            for (int y = 0; y < top.height(); ++y)
+                for (int x = 0; x < top.width(); ++x) {
+                    const QColor p = top.pixelColor(x, y);
+                    red += qAbs(p.red() - 0xe5) < 30 && qAbs(p.green() - 0x48) < 30 && qAbs(p.blue() - 0x4d) < 30;
+                }
+            return red >= 20;
+        }));
+        savePng(QStringLiteral("unreadable-preferences-") + QString::fromUtf8(c.name));
+        EXPECT_EQ(readFile(preferences), before);
+
+        keys({QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(readFile(preferences), before);
+        EXPECT_EQ(QFileInfo(preferences).isSymLink(), c.name == std::string("link"));
+    }
+}
+
+} // namespace
