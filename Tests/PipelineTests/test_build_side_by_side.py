@@ -143,9 +143,9 @@ def test_a_failed_run_fails_the_reel_with_its_reason(workspace, run_script, tmp_
     source = moving_media(tmp_path / "media" / "moving.mp4", 12)
     make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0.5, 5.0], [6.0, 11.0]]}})
     result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", run,
-                                                  "Error opening output: No space left on device"))
+                                                  "Error opening output: Permission denied"))
     assert result.status == 1
-    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: No space left on device"
+    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: Permission denied"
     assert left_in(workspace / "output" / STEM) == []
 
 
