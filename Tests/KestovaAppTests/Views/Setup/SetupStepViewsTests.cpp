@@ -9,6 +9,7 @@
 #include "WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -135,7 +136,9 @@ TEST_F(SetupStepViews, AnAnswerThatCantBeSavedIsToldWhereItWasGiven)
     ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
     EXPECT_FALSE(shown(stepProblem));
     const QString preferences = context.onboarding().defaults().filePath();
-    ASSERT_TRUE(QFile::remove(preferences) && QFile::link(preferences, preferences));
+    // A folder in its place: no write started before (another thread's save,
+    // renamed into place) can put a file back over it.
+    ASSERT_TRUE(QFile::remove(preferences) && QDir().mkdir(preferences));
     const QString unreadable = preferences + QStringLiteral(" can't be read; fix or remove it.");
 
     QMetaObject::invokeMethod(continueButton, "clicked");
@@ -164,7 +167,7 @@ TEST_F(SetupStepViews, AnAnswerThatCantBeSavedIsToldWhereItWasGiven)
     EXPECT_EQ(text(QmlView::findIn(page(), QStringLiteral("saveProblem"))), unreadable);
 
     // With the file gone, the next answer is saved and nothing is said.
-    ASSERT_TRUE(QFile::remove(preferences));
+    ASSERT_TRUE(QDir(preferences).removeRecursively());
     recorder->setApprovalAcknowledged(true);
     EXPECT_TRUE(recorder->approvalAcknowledged());
     EXPECT_FALSE(shown(QmlView::findIn(page(), QStringLiteral("saveProblem"))));
