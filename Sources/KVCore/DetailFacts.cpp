@@ -18,6 +18,21 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
+// The start and the end of the call: the sidecar's end, else "now" while
+// it is being recorded, else the start plus the file's length (a sidecar
+// that can't be read, or one whose recorder never wrote the end, says
+// nothing of a finished file being recorded still), else the start alone.
+QString timeSpan(const Recording &recording, const QDateTime &start, const QDateTime &now, const QTimeZone &zone)
+{
+    if (recording.sidecar && recording.sidecar->endedAt)
+        return Format::time(start) + dash + Format::time(*recording.sidecar->endedAt);
+    if (recording.status.kind == Recording::Status::Kind::Recording)
+        return Format::time(start) + dash + QStringLiteral("now");
+    if (const std::optional<double> length = recording.duration(now, zone))
+        return Format::time(start) + dash + Format::time(start.addMSecs(qRound64(*length * 1000)));
+    return Format::time(start);
+}
+
 } // namespace
 
 DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, const QTimeZone &zone)
@@ -26,9 +41,7 @@ DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, co
     const bool recordingNow = recording.status.kind == Recording::Status::Kind::Recording;
     if (const std::optional<QDateTime> start = recording.startedAt(zone)) {
         facts.rows.append({QStringLiteral("Date"), Format::longDate(*start)});
-        const std::optional<QDateTime> end = recording.sidecar ? recording.sidecar->endedAt : std::nullopt;
-        facts.rows.append(
-            {QStringLiteral("Time"), Format::time(*start) + dash + (end ? Format::time(*end) : QStringLiteral("now"))});
+        facts.rows.append({QStringLiteral("Time"), timeSpan(recording, *start, now, zone)});
     }
     const std::optional<double> duration = recording.duration(now, zone);
     facts.rows.append({QStringLiteral("Length"), duration ? Format::clock(*duration) : QStringLiteral("\u2026")});

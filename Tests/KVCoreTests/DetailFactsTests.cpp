@@ -83,6 +83,79 @@ TEST(DetailFacts, FinishedCallWithProbeAndRoom)
     EXPECT_EQ(value(DetailFacts::of(r, now, utc), "Video"), QStringLiteral("1920×1080 · 30 fps"));
 }
 
+// "now" only while the call is being recorded: a finished file whose
+// sidecar couldn't be read, or never got its end, ends where its length
+// says, or shows its start alone.
+TEST(DetailFacts, TheTimeEndsWhereTheCallEnded)
+{
+    const QString stem = QStringLiteral("2026-03-05_0900"); // the start when no sidecar tells it
+    const QString to = QStringLiteral(" \u2013 ");
+    const auto at = [&](qint64 seconds) { return Format::time(start.addSecs(seconds)); };
+    const VideoProbe probe{.duration = 1500.4, .width = 1280, .height = 720, .fps = 30};
+    struct Case
+    {
+        const char *name;
+        std::optional<Recording::Sidecar> sidecar;
+        Recording::Status::Kind kind;
+        std::optional<VideoProbe> probe;
+        std::optional<OffloadRecord> offload;
+        QString time;
+    };
+    const Case cases[] = {
+        {"being recorded",
+         Recording::Sidecar{.startedAt = start},
+         Recording::Status::Kind::Recording,
+         {},
+         {},
+         at(0) + to + QStringLiteral("now")},
+        {"being recorded, already probed",
+         Recording::Sidecar{.startedAt = start},
+         Recording::Status::Kind::Recording,
+         probe,
+         {},
+         at(0) + to + QStringLiteral("now")},
+        {"the sidecar's end",
+         Recording::Sidecar{.startedAt = start, .endedAt = start.addSecs(1800)},
+         Recording::Status::Kind::New,
+         probe,
+         {},
+         at(0) + to + at(1800)},
+        {"unreadable sidecar, the file's length",
+         std::nullopt,
+         Recording::Status::Kind::New,
+         probe,
+         {},
+         at(0) + to + at(1500)},
+        {"sidecar without an end, the file's length",
+         Recording::Sidecar{.startedAt = start},
+         Recording::Status::Kind::Transcribed,
+         probe,
+         {},
+         at(0) + to + at(1500)},
+        {"offloaded, the length kept",
+         Recording::Sidecar{.startedAt = start},
+         Recording::Status::Kind::New,
+         {},
+         OffloadRecord{.duration = 600.0},
+         at(0) + to + at(600)},
+        {"unreadable sidecar, length not known yet", std::nullopt, Recording::Status::Kind::New, {}, {}, at(0)},
+        {"sidecar without an end, length not known",
+         Recording::Sidecar{.callName = QStringLiteral("Sync")},
+         Recording::Status::Kind::New,
+         {},
+         {},
+         at(0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording r = recording(c.sidecar, c.kind);
+        r.stem = stem;
+        r.probe = c.probe;
+        r.offload = c.offload;
+        EXPECT_EQ(value(DetailFacts::of(r, now, utc), "Time"), c.time);
+    }
+}
+
 TEST(DetailFacts, NoSidecarAndNoDate)
 {
     const DetailFacts facts = DetailFacts::of(recording(std::nullopt, Recording::Status::Kind::New), now, utc);

@@ -4,6 +4,7 @@
 #include "Account/SettingsSyncManager.h"
 #include "App/AppCommands.h"
 #include "App/AppLaunch.h"
+#include "App/GraphicsDiskCache.h"
 #include "App/LiveModelWork.h"
 #include "App/Model.h"
 #include "App/TranscriberQueue.h"
@@ -113,6 +114,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_review->setSuccessMoment([this] { m_referrals->successMoment(); });
     m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(
         m_review.get(), Workspace::root(), m_onboarding->preferencesUnreadable() ? m_defaults.filePath() : QString());
+    m_fullDisk = std::make_unique<FullDiskBannerModel>(GraphicsDiskCache::folder());
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,
         .workspace = Workspace::root(),

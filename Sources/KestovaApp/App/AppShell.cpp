@@ -3,6 +3,7 @@
 #include "App/AppContext.h"
 #include "App/AppLaunch.h"
 #include "App/ApplicationService.h"
+#include "App/GraphicsDiskCache.h"
 #include "App/GraphicsWarmUp.h"
 #include "App/LibraryWarmUp.h"
 #include "App/MainWindows.h"
@@ -54,6 +55,8 @@ namespace AppShell {
 
 int run(int &argc, char **argv)
 {
+    // Before the application object, which loads the graphics driver.
+    GraphicsDiskCache::turnOffWhenFull();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kestova"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Content System"));

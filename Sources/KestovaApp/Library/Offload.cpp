@@ -4,6 +4,7 @@
 #include "Library/RecordingTrash.h"
 #include "Library/VideoMetadata.h"
 #include "OffloadPlan.h"
+#include "PictureKey.h"
 #include "State/AppState.h"
 
 #include <QCoreApplication>
@@ -153,14 +154,14 @@ void offload(const Recording &recording, const Services &services, Done done)
     // One still of the call outlives its video: the one kept already, else
     // the cached thumbnail, else a frame taken now. None is no reason to stop.
     const QString stills = services.stateDir + QStringLiteral("/stills");
-    const QString still = stills + u'/' + recording.stem + QStringLiteral(".jpg");
+    const QString still = stills + u'/' + PictureKey::of(recording.stem) + QStringLiteral(".jpg");
     (void)AppState::ensurePrivateDir(stills);
     if (QFileInfo::exists(still)) {
         moveAndNote(recording, services, done);
         return;
     }
     const QString thumbsDir = services.store->thumbsDir();
-    QFile cached(thumbsDir + u'/' + recording.stem + QStringLiteral(".jpg"));
+    QFile cached(thumbsDir + u'/' + PictureKey::of(recording.stem) + QStringLiteral(".jpg"));
     if (cached.exists()) {
         if (cached.open(QIODevice::ReadOnly))
             (void)AppState::writePrivate(cached.readAll(), still);
@@ -169,8 +170,8 @@ void offload(const Recording &recording, const Services &services, Done done)
     }
     const QPointer<RecordingStore> alive(services.store);
     QThreadPool::globalInstance()->start([=] {
-        const std::optional<QByteArray> frame =
-            VideoMetadata::thumbnail(recording.url, recording.stem, thumbsDir, RecordingStore::thumbnailMaxWidth);
+        const std::optional<QByteArray> frame = VideoMetadata::thumbnail(recording.url, PictureKey::of(recording.stem),
+                                                                         thumbsDir, RecordingStore::thumbnailMaxWidth);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [=] {

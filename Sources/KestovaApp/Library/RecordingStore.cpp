@@ -4,6 +4,7 @@
 #include "Library/RecordingImporter.h"
 #include "Library/VideoMetadata.h"
 #include "LocalPath.h"
+#include "PictureKey.h"
 #include "PrivateFile.h"
 
 #include <QCoreApplication>
@@ -512,16 +513,17 @@ void RecordingStore::startThumbnail(const Recording &recording)
     // Always handed back later, never while a reader is asking: a row's
     // binding that asks must not see the store change under it.
     const QPointer<RecordingStore> self(this);
-    m_mediaPool.start([self, stem = recording.stem, url = recording.url, videoMissing = recording.videoMissing,
-                       thumbsDir = m_thumbsDir, stateDir = m_stateDir, folderChange = m_folderChanges] {
+    m_mediaPool.start([self, stem = recording.stem, key = PictureKey::of(recording.stem), url = recording.url,
+                       videoMissing = recording.videoMissing, thumbsDir = m_thumbsDir, stateDir = m_stateDir,
+                       folderChange = m_folderChanges] {
         QImage image;
         if (videoMissing) {
             // The video is gone: only a kept still or an earlier thumbnail can stand in.
-            image = loadImage(stateDir + QStringLiteral("/stills/") + stem + QStringLiteral(".jpg"));
+            image = loadImage(stateDir + QStringLiteral("/stills/") + key + QStringLiteral(".jpg"));
             if (image.isNull())
-                image = loadImage(thumbsDir + u'/' + stem + QStringLiteral(".jpg"));
+                image = loadImage(thumbsDir + u'/' + key + QStringLiteral(".jpg"));
         } else if (const std::optional<QByteArray> bytes =
-                       VideoMetadata::thumbnail(url, stem, thumbsDir, thumbnailMaxWidth)) {
+                       VideoMetadata::thumbnail(url, key, thumbsDir, thumbnailMaxWidth)) {
             image = QImage::fromData(*bytes);
         }
         onMainThread(self, [stem, image, folderChange](RecordingStore &store) {

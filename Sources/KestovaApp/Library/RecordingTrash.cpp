@@ -2,6 +2,7 @@
 
 #include "Library/OffloadStore.h"
 
+#include "PictureKey.h"
 #include "PrivateFile.h"
 
 #include <QDateTime>
@@ -144,7 +145,7 @@ std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const 
     if (scope == Scope::WithDerived) {
         targets << folders.workspace + QStringLiteral("/jobs/") + recording.stem
                 << folders.workspace + QStringLiteral("/output/") + recording.stem
-                << folders.thumbs + u'/' + recording.stem + QStringLiteral(".jpg");
+                << folders.thumbs + u'/' + PictureKey::of(recording.stem) + QStringLiteral(".jpg");
     }
     for (const QString &target : std::as_const(targets)) {
         if (!present(target))
@@ -159,7 +160,8 @@ std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const 
         OffloadStore::Editable offloads = OffloadStore::loadForChange(folders.state);
         if (!offloads.error && offloads.records.remove(recording.stem) > 0)
             OffloadStore::save(offloads.records, folders.state);
-        const QString still = folders.state + QStringLiteral("/stills/") + recording.stem + QStringLiteral(".jpg");
+        const QString still =
+            folders.state + QStringLiteral("/stills/") + PictureKey::of(recording.stem) + QStringLiteral(".jpg");
         if (present(still))
             moveItem(still); // a still that stays behind is harmless
     }

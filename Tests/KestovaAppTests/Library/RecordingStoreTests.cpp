@@ -4,6 +4,7 @@
 #include "Library/MediaFixtures.h"
 #include "Library/OffloadStore.h"
 #include "LocalPath.h"
+#include "PictureKey.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -602,7 +603,54 @@ TEST_F(RecordingStoreTest, FilesThatDontPlayAreToldAsSuchAndOthersProbedWhatever
     EXPECT_EQ(entry(latin1Stem).fileSize, QFileInfo(good).size());
     EXPECT_EQ(entry(latin1Stem).title(QDateTime::currentDateTime()), QStringLiteral("caf\uFFFD \uFFFD"));
     // Its still is kept where a later start, and a move to the Trash, find it.
-    EXPECT_TRUE(QFileInfo::exists(thumbs() + u'/' + latin1Stem + QStringLiteral(".jpg")));
+    EXPECT_TRUE(QFileInfo::exists(thumbs() + u'/' + PictureKey::of(latin1Stem) + QStringLiteral(".jpg")));
+}
+
+// Two names that differ only in bytes that aren't UTF-8 read as the same
+// text: each keeps a picture of its own, made now and, at the next start,
+// read back from the cache.
+TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOfTheirOwn)
+{
+    struct Named
+    {
+        QByteArray name;
+        QString colour;
+    };
+    const Named files[] = {{"call \xe9", QStringLiteral("red")}, {"call \xff", QStringLiteral("blue")}};
+    QDir().mkpath(recordings());
+    QList<QByteArray> made;
+    // Qt can't name them to remove them with the temporary home.
+    const auto removeThem = qScopeGuard([&] {
+        for (const QByteArray &path : std::as_const(made))
+            std::remove(path.constData());
+    });
+    for (const Named &file : files) {
+        const QString video = m_home.path(file.colour + QStringLiteral(".mp4"));
+        ASSERT_TRUE(MediaFixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                           QStringLiteral("color=c=%1:size=160x90:rate=5:duration=2").arg(file.colour),
+                                           QStringLiteral("-c:v"), QStringLiteral("mpeg4")},
+                                          video));
+        made.append(QFile::encodeName(recordings()) + '/' + file.name + ".mp4");
+        ASSERT_EQ(::rename(QFile::encodeName(video).constData(), made.constLast().constData()), 0);
+    }
+    const QColor red(Qt::red), blue(Qt::blue);
+    for (const char *start : {"made", "from the cache at the next start"}) {
+        SCOPED_TRACE(start);
+        RecordingStore store(recordings(), workspace(), thumbs(), state());
+        refreshAndWait(store);
+        ASSERT_EQ(store.recordings().size(), 2);
+        // One after the other, so that the second is asked for once the
+        // first one's picture is on disk.
+        for (const Named &file : files) {
+            const QString stem = KVSupport::LocalPath::fromNative(file.name);
+            ASSERT_TRUE(waitFor([&] { return !store.thumbnail(stem).isNull(); })) << file.colour.toStdString();
+            const QImage picture = store.thumbnail(stem);
+            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            const QColor wanted = file.colour == u"red" ? red : blue;
+            EXPECT_LT(qAbs(middle.red() - wanted.red()) + qAbs(middle.blue() - wanted.blue()), 60)
+                << file.colour.toStdString() << " shows " << middle.name().toStdString();
+        }
+    }
 }
 
 TEST_F(RecordingStoreTest, AFileStillChangingIsNotCalledUnreadableAndOneThatChangesIsLookedAtAgain)

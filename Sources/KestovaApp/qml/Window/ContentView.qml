@@ -3,9 +3,9 @@ import QtQuick.Layouts
 import Kestova
 
 // The main content: the recordings rail, a one-point divider, and the
-// column with the banners (files that can't be read, update, referral)
-// above the selected recording's detail (a fresh pane for each recording),
-// or the hero when nothing is selected. It hosts the window's sheets (delete a recording,
+// column with the banners (a full disk, files that can't be read, update,
+// referral) above the selected recording's detail (a fresh pane for each
+// recording), or the hero when nothing is selected. It hosts the window's sheets (delete a recording,
 // invite friends). Each time it is shown the pipeline is started (only the
 // first time does anything).
 Rectangle {
@@ -42,6 +42,18 @@ Rectangle {
             // The banners are made while they show (the referral banner
             // from its first showing on, so that it also slides out): the
             // window starts without them and without their buttons.
+            ViewSlot {
+                objectName: "fullDisk"
+                Layout.fillWidth: true
+                Layout.margins: 16
+                // One gap between it and the banner below.
+                Layout.bottomMargin: App.damagedFiles.shown ? 0 : 16
+                view: "FullDiskBanner"
+                active: App.fullDisk.shown
+                properties: ({
+                        "banner": App.fullDisk
+                    })
+            }
             ViewSlot {
                 objectName: "damagedFiles"
                 Layout.fillWidth: true
