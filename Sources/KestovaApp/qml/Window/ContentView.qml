@@ -146,6 +146,7 @@ Rectangle {
                     active: !detailHolder.filled
                     properties: ({
                             "folder": view.window.recordingsFolder,
+                            "hasService": App.brandInterview.hasService,
                             "referrals": App.referrals
                         })
                 }
