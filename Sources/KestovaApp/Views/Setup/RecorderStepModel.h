@@ -66,12 +66,16 @@ public:
         bool startsFromAutostart = false;
         QString presence{}; // what the recorder says: "tray", "window" or nothing
         bool needsAttention = false;
+        bool trayShows = true; // the desktop shows tray icons
     };
 
     RecorderStepModel(Recorder *recorder, UserDefaults defaults, QObject *parent = nullptr);
 
     // The views' rules over a snapshot.
     static bool ready(const Snapshot &s);
+    // The recorder is, or would be, in its own window: it says so, or it
+    // doesn't say and the desktop shows no tray.
+    static bool inWindow(const Snapshot &s);
     static QString introduction(const Snapshot &s);
     static QString devicesNote(const Snapshot &s);
     static QString buttonText(const Snapshot &s);
