@@ -107,6 +107,11 @@ QString RecorderStepModel::runningText(const Snapshot &s)
         return QStringLiteral("Not running");
     if (s.runningOtherCopy)
         return QStringLiteral("Recorder already running");
+    // What the chip says too: running is not all well.
+    if (s.needsAttention)
+        return QStringLiteral("Running, but its camera or microphone needs attention: see Permissions and Setup ") +
+               (inWindow(s) ? QStringLiteral("in the Menu of its Kestova Recorder window.")
+                            : QStringLiteral("in its tray menu."));
     // Where the recorder says it is: it chose between its tray icon and its
     // own window when it started.
     if (s.presence == QStringLiteral("tray"))

@@ -28,6 +28,8 @@ class RecorderStepModel : public QObject
     Q_PROPERTY(QString loginRow READ loginRow NOTIFY changed)
     Q_PROPERTY(QString loginText READ loginText NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
+    // It runs, but a camera or microphone needs the user: a warning, not a tick.
+    Q_PROPERTY(bool needsAttention READ needsAttention NOTIFY changed)
     Q_PROPERTY(QString runningText READ runningText NOTIFY changed)
     Q_PROPERTY(QString runningNote READ runningNote NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -95,6 +97,7 @@ public:
     QString loginRow() const;
     QString loginText() const { return loginText(snapshot()); }
     bool running() const { return snapshot().isRunning; }
+    bool needsAttention() const { return snapshot().isRunning && snapshot().needsAttention; }
     QString runningText() const { return runningText(snapshot()); }
     QString runningNote() const { return runningNote(snapshot()); }
     QString error() const { return snapshot().error; }

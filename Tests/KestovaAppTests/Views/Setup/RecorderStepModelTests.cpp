@@ -155,6 +155,15 @@ TEST(RecorderStep, TheChipForEveryStatus)
     EXPECT_EQ(RecorderStepModel::chipText(attention), QStringLiteral("RECORDER ON"));
     EXPECT_EQ(RecorderStepModel::chipNote(attention),
               QStringLiteral("It needs attention: see Permissions and Setup in its tray menu."));
+    // The step's running row says the same, not a plain "Running".
+    EXPECT_EQ(
+        RecorderStepModel::runningText({.isRunning = true, .presence = QStringLiteral("tray"), .needsAttention = true}),
+        QStringLiteral("Running, but its camera or microphone needs attention: see Permissions and Setup in its "
+                       "tray menu."));
+    EXPECT_EQ(RecorderStepModel::runningText(
+                  {.isRunning = true, .presence = QStringLiteral("window"), .needsAttention = true}),
+              QStringLiteral("Running, but its camera or microphone needs attention: see Permissions and Setup in the "
+                             "Menu of its Kestova Recorder window."));
 }
 
 TEST(RecorderStep, TheAcknowledgementIsSharedThroughTheDefaultsAndCopyPutsTheCommandOnTheClipboard)
