@@ -38,34 +38,110 @@ AIError AIError::missingAddress()
     return AIError{.kind = Kind::Server, .details = QStringLiteral("no API URL configured"), .noAddress = true};
 }
 
+namespace {
+
+struct Words
+{
+    const char16_t *title;
+    const char16_t *explanation;
+};
+
+// Each use's words are shown where its controls are: the reel search's on
+// the problem banner ("Try again", "Copy details"), the post rewrite's on
+// the post card (its "Rewrite with AI" menu and "Edit"), the brand
+// interview's in the interview (its answer box and "Start over"), the
+// writing style's on its card ("Rewrite with AI"). None names a button its
+// place doesn't have.
+Words words(AIError::Use use, AIError::Kind kind)
+{
+    using Kind = AIError::Kind;
+    using Use = AIError::Use;
+    switch (use) {
+    case Use::ReelSearch:
+        break;
+    case Use::PostRewrite:
+        switch (kind) {
+        case Kind::Offline:
+            return {u"No internet connection",
+                    u"Rewriting a post needs the internet. Check your Wi-Fi, then choose Rewrite with AI again."};
+        case Kind::Server:
+            return {u"Rewriting posts is busy right now",
+                    u"Our server couldn't rewrite the post. Nothing is wrong on your computer, and the post is "
+                    u"unchanged. Choose Rewrite with AI again in a minute."};
+        case Kind::TooLarge:
+            return {u"This post is too long to rewrite",
+                    u"The post is larger than one rewrite can take. Shorten it with Edit, then choose Rewrite with AI "
+                    u"again."};
+        case Kind::Other:
+            break;
+        }
+        return {u"Rewriting the post hit a problem",
+                u"Something went wrong while rewriting the post, and it is unchanged. Choose Rewrite with AI again. "
+                u"If it keeps happening, contact support."};
+    case Use::BrandInterview:
+        switch (kind) {
+        case Kind::Offline:
+            return {u"No internet connection",
+                    u"The brand interview needs the internet. Check your Wi-Fi, then type your answer again."};
+        case Kind::Server:
+            return {u"The brand interview is busy right now",
+                    u"Our server couldn't answer. Nothing is wrong on your computer. Type your answer again in a "
+                    u"minute."};
+        case Kind::TooLarge:
+            return {u"This interview is too long to send",
+                    u"The conversation is larger than the service takes. Press Start over to begin it again."};
+        case Kind::Other:
+            break;
+        }
+        return {u"The brand interview hit a problem",
+                u"Something went wrong while asking the next question. Type your answer again. If it keeps "
+                u"happening, contact support."};
+    case Use::WritingStyle:
+        switch (kind) {
+        case Kind::Offline:
+            return {u"No internet connection",
+                    u"Rewriting your writing style needs the internet. Check your Wi-Fi, then press Rewrite with AI "
+                    u"again."};
+        case Kind::Server:
+            return {u"Rewriting your writing style is busy right now",
+                    u"Our server couldn't rewrite it. Nothing is wrong on your computer, and your text is unchanged. "
+                    u"Press Rewrite with AI again in a minute."};
+        case Kind::TooLarge:
+            return {u"This writing style is too long to rewrite",
+                    u"Your text and example posts are larger than one rewrite can take. Shorten them, then press "
+                    u"Rewrite with AI again."};
+        case Kind::Other:
+            break;
+        }
+        return {u"Rewriting your writing style hit a problem",
+                u"Something went wrong while rewriting your writing style, and your text is unchanged. Press Rewrite "
+                u"with AI again. If it keeps happening, contact support."};
+    }
+    switch (kind) {
+    case Kind::Offline:
+        return {u"No internet connection",
+                u"Finding reels needs the internet. Check your Wi-Fi, then press Try again."};
+    case Kind::Server:
+        return {u"Reel search is busy right now",
+                u"Our server couldn't finish the search. Nothing is wrong on your computer. Try again in a minute."};
+    case Kind::TooLarge:
+        return {u"This call is too long to search",
+                u"The transcript is larger than one search can take. Trim the recording or split it, then try again."};
+    case Kind::Other:
+        break;
+    }
+    return {u"Reel search hit a problem",
+            u"Something went wrong while searching. Press Try again. If it keeps happening, use Copy details and "
+            u"send it to support."};
+}
+
+} // namespace
+
 QString AIError::title(Use use) const
 {
     if (noAddress)
         return QStringLiteral("Not connected to the Kestova service");
-    if (use == Use::BrandInterview) {
-        switch (kind) {
-        case Kind::Offline:
-            return QStringLiteral("No internet connection");
-        case Kind::Server:
-            return QStringLiteral("The brand interview is busy right now");
-        case Kind::TooLarge:
-            return QStringLiteral("This interview is too long to send");
-        case Kind::Other:
-            break;
-        }
-        return QStringLiteral("The brand interview hit a problem");
-    }
-    switch (kind) {
-    case Kind::Offline:
-        return QStringLiteral("No internet connection");
-    case Kind::Server:
-        return QStringLiteral("Reel search is busy right now");
-    case Kind::TooLarge:
-        return QStringLiteral("This call is too long to search");
-    case Kind::Other:
-        break;
-    }
-    return QStringLiteral("Reel search hit a problem");
+    return QString::fromUtf16(words(use, kind).title);
 }
 
 QString AIError::explanation(Use use) const
@@ -89,37 +165,7 @@ QString AIError::explanation(Use use) const
         return what + QStringLiteral(" needs the Kestova service, and this copy of Kestova has no address for it "
                                      "(\"apiURL\" in the bundle's config.json).");
     }
-    if (use == Use::BrandInterview) {
-        switch (kind) {
-        case Kind::Offline:
-            return QStringLiteral("The brand interview needs the internet. Check your Wi-Fi, then type your answer "
-                                  "again.");
-        case Kind::Server:
-            return QStringLiteral("Our server couldn't answer. Nothing is wrong on your computer. Type your answer "
-                                  "again in a minute.");
-        case Kind::TooLarge:
-            return QStringLiteral("The conversation is larger than the service takes. Press Start over to begin it "
-                                  "again.");
-        case Kind::Other:
-            break;
-        }
-        return QStringLiteral("Something went wrong while asking the next question. Type your answer again. If it "
-                              "keeps happening, contact support.");
-    }
-    switch (kind) {
-    case Kind::Offline:
-        return QStringLiteral("Finding reels needs the internet. Check your Wi-Fi, then press Try again.");
-    case Kind::Server:
-        return QStringLiteral(
-            "Our server couldn't finish the search. Nothing is wrong on your computer. Try again in a minute.");
-    case Kind::TooLarge:
-        return QStringLiteral("The transcript is larger than one search can take. Trim the recording or split it, "
-                              "then try again.");
-    case Kind::Other:
-        break;
-    }
-    return QStringLiteral("Something went wrong while searching. Press Try again. If it keeps happening, use Copy "
-                          "details and send it to support.");
+    return QString::fromUtf16(words(use, kind).explanation);
 }
 
 QString AIError::errorDescription(Use use) const

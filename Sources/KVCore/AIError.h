@@ -13,9 +13,8 @@
 struct AIError
 {
     enum class Kind { Offline, Server, TooLarge, Other };
-    // What the service was asked for. The texts are the reel search's; a
-    // request that had no address to go to, and every failure of the brand
-    // interview, are told in the words of the use that failed.
+    // What the service was asked for: every failure is told in the words of
+    // the use that failed, naming only the controls where they are shown.
     enum class Use { ReelSearch, PostRewrite, BrandInterview, WritingStyle };
 
     Kind kind = Kind::Other;

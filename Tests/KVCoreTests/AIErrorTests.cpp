@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Kind = AIError::Kind;
@@ -140,23 +144,66 @@ TEST(AIError, AMissingAddressIsToldAsItselfByEachUse)
     EXPECT_EQ(missing.errorDescription(), missing.errorDescription(Use::ReelSearch));
 }
 
-// The brand interview's failures speak of the interview; the other uses
-// keep the reel search's texts.
-TEST(AIError, TheInterviewsFailuresSpeakOfTheInterview)
+// Every use tells every kind of failure in its own words, and names only the
+// buttons of the place that shows them: the reel search's problem banner,
+// the post card, the brand interview, the writing style card.
+TEST(AIError, EachUseTellsEachFailureWithItsOwnControls)
 {
+    using Use = AIError::Use;
+    const QStringList everyControl = {u"Try again"_s,       u"Copy details"_s,
+                                      u"Rewrite with AI"_s, u"Edit"_s,
+                                      u"Start over"_s,      u"Approve"_s,
+                                      u"Reject"_s,          u"Save"_s,
+                                      u"Edit brand.md"_s,   u"Discover more content"_s};
+    const struct
+    {
+        Use use;
+        QStringList controls;
+        // Words of another use's subject its texts never use.
+        QStringList foreign;
+    } uses[] = {
+        {Use::ReelSearch, {u"Try again"_s, u"Copy details"_s}, {u"post"_s, u"interview"_s, u"style"_s}},
+        {Use::PostRewrite,
+         {u"Rewrite with AI"_s, u"Edit"_s, u"Approve"_s, u"Reject"_s},
+         {u"search"_s, u"reel"_s, u"interview"_s, u"style"_s}},
+        {Use::BrandInterview, {u"Start over"_s, u"Edit brand.md"_s}, {u"search"_s, u"reel"_s, u"post"_s}},
+        {Use::WritingStyle, {u"Rewrite with AI"_s, u"Save"_s}, {u"search"_s, u"reel"_s, u"interview"_s, u"call"_s}},
+    };
     for (Kind kind : {Kind::Offline, Kind::Server, Kind::TooLarge, Kind::Other}) {
-        SCOPED_TRACE(AIError::rawValue(kind).toStdString());
         const AIError error{kind, {}};
-        const QString text = error.errorDescription(AIError::Use::BrandInterview);
-        EXPECT_FALSE(text.contains(QStringLiteral("search"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("reel"), Qt::CaseInsensitive)) << text.toStdString();
-        EXPECT_EQ(text, error.title(AIError::Use::BrandInterview) + QStringLiteral(". ") +
-                            error.explanation(AIError::Use::BrandInterview));
-        EXPECT_EQ(error.errorDescription(AIError::Use::PostRewrite), error.errorDescription());
+        QStringList explanations;
+        for (const auto &use : uses) {
+            SCOPED_TRACE(AIError::rawValue(kind).toStdString() + " / use " + std::to_string(int(use.use)));
+            const QString title = error.title(use.use);
+            const QString explanation = error.explanation(use.use);
+            EXPECT_FALSE(title.isEmpty());
+            EXPECT_FALSE(explanation.isEmpty());
+            EXPECT_EQ(error.errorDescription(use.use), title + u". "_s + explanation);
+            EXPECT_FALSE(explanations.contains(explanation)) << explanation.toStdString();
+            explanations << explanation;
+            for (const QString &control : everyControl) {
+                if (use.controls.contains(control))
+                    continue;
+                const QRegularExpression named(u"\\b"_s + QRegularExpression::escape(control) + u"\\b"_s);
+                EXPECT_FALSE(title.contains(named)) << title.toStdString() << " names " << control.toStdString();
+                EXPECT_FALSE(explanation.contains(named))
+                    << explanation.toStdString() << " names " << control.toStdString();
+            }
+            for (const QString &word : use.foreign) {
+                EXPECT_FALSE((title + u' ' + explanation).contains(word, Qt::CaseInsensitive))
+                    << (title + u' ' + explanation).toStdString() << " speaks of " << word.toStdString();
+            }
+        }
     }
-    EXPECT_EQ((AIError{Kind::Server, {}}).errorDescription(AIError::Use::BrandInterview),
-              QStringLiteral("The brand interview is busy right now. Our server couldn't answer. Nothing is wrong on "
-                             "your computer. Type your answer again in a minute."));
+    EXPECT_EQ((AIError{Kind::Other, {}}).errorDescription(Use::PostRewrite),
+              u"Rewriting the post hit a problem. Something went wrong while rewriting the post, and it is "
+              u"unchanged. Choose Rewrite with AI again. If it keeps happening, contact support."_s);
+    EXPECT_EQ((AIError{Kind::Server, {}}).errorDescription(Use::BrandInterview),
+              u"The brand interview is busy right now. Our server couldn't answer. Nothing is wrong on your "
+              u"computer. Type your answer again in a minute."_s);
+    // The run banner and the chat notes speak of the reel search by default.
+    EXPECT_EQ((AIError{Kind::Other, {}}).errorDescription(),
+              (AIError{Kind::Other, {}}).errorDescription(Use::ReelSearch));
 }
 
 } // namespace

@@ -387,6 +387,7 @@ Recorder::Probe Recorder::probe() const
     } else {
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
     }
+    probe.trayShows = m_environment.tray ? m_environment.tray->shows() : true;
     probe.embeddedExists = embeddedExists();
     probe.stableExists = QFileInfo::exists(m_environment.stableExecutable());
     probe.recording = callBeingRecorded();
@@ -470,6 +471,7 @@ void Recorder::applyProbe(const Probe &probe)
     m_startsFromAutostart = probe.autostart;
     m_presence = probe.presence;
     m_needsAttention = probe.needsAttention;
+    m_trayShows = probe.trayShows;
     m_isRunning = probe.running.has_value();
     m_runningURL = probe.running ? probe.running->executable : QString();
     if (m_isRunning)

@@ -85,6 +85,9 @@ public:
     // The running recorder says its set-up needs the user: a camera or
     // microphone is missing or blocked.
     bool needsAttention() const { return m_needsAttention; }
+    // The desktop shows tray icons (DesktopTray), asked with every look: a
+    // recorder started now would live in its tray rather than its window.
+    bool trayShows() const { return m_trayShows; }
     // A recorder runs, but not the stable copy's executable (the shipped
     // one, another download or the earlier recorder).
     bool runningOtherCopy() const;
@@ -120,6 +123,7 @@ private:
         bool autostart = false;
         QString presence;
         bool needsAttention = false;
+        bool trayShows = true;
         std::optional<RunningApplication> running;
         bool embeddedExists = false;
         bool stableExists = false;
@@ -181,6 +185,7 @@ private:
     bool m_startsFromAutostart = false;
     QString m_presence;
     bool m_needsAttention = false;
+    bool m_trayShows = true;
     QTimer *m_timer = nullptr;
     bool m_pending = false;
     bool m_blockedByUser = false;

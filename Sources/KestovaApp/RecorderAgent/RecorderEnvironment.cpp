@@ -29,6 +29,8 @@ RecorderEnvironment RecorderEnvironment::standard(const QString &embeddedExecuta
         QHash<QString, QStringList>{
             {recorderId, {environment.stableExecutable(), embeddedExecutable}},
         });
+    environment.tray =
+        std::make_shared<DesktopTray>(bus.isConnected() ? std::optional<QDBusConnection>(bus) : std::nullopt);
     return environment;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecorderAgent/DesktopTray.h"
 #include "RecorderAgent/RunningApplications.h"
 #include "UserDefaults.h"
 
@@ -43,6 +44,8 @@ struct RecorderEnvironment
     QString stateRoot;           // AppState::shared().root
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     std::shared_ptr<const RunningApplications> apps;
+    // None: taken to show one (the recorder's own answer decides).
+    std::shared_ptr<const DesktopTray> tray;
     Timings timings;
 
     // The recorder at `embeddedExecutable` (in the build tree beside the

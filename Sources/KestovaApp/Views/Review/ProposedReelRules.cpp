@@ -87,7 +87,7 @@ Status status(const Shortlist &shortlist, const QSet<QString> &rendering, int pe
         return {Status::Kind::Done, QStringLiteral("Everything proposed has been rendered.")};
     if (chosenCount == 0)
         return {Status::Kind::Hint, QStringLiteral("Tick a clip to render it.")};
-    return {Status::Kind::Hint, QStringLiteral("Renders in the background; the finished reels appear below.")};
+    return {Status::Kind::Hint, QStringLiteral("Renders in the background; the finished reels appear above, under Ready reels.")};
 }
 
 QString renderLabel(int chosenCount)

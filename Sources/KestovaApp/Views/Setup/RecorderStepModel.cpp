@@ -27,6 +27,7 @@ RecorderStepModel::Snapshot RecorderStepModel::snapshot() const
     s.startsFromAutostart = m_recorder->startsFromAutostart();
     s.presence = m_recorder->presence();
     s.needsAttention = m_recorder->needsAttention();
+    s.trayShows = m_recorder->trayShows();
     return s;
 }
 
@@ -37,10 +38,17 @@ bool RecorderStepModel::ready(const Snapshot &s)
     return registered && s.isRunning;
 }
 
+bool RecorderStepModel::inWindow(const Snapshot &s)
+{
+    if (!s.presence.isEmpty())
+        return s.presence == QStringLiteral("window");
+    return !s.trayShows;
+}
+
 QString RecorderStepModel::introduction(const Snapshot &s)
 {
-    // Where the recorder says it is: without a tray it is in a window.
-    if (s.presence == QStringLiteral("window"))
+    // Where the recorder is or will be: without a tray it is in a window.
+    if (inWindow(s))
         return QStringLiteral("The recorder starts by itself with every call, in any app: Zoom, Meet, Teams, Slack "
                               "and more. Your desktop shows no tray icons, so it lives in its own Kestova Recorder "
                               "window.");
@@ -52,7 +60,7 @@ QString RecorderStepModel::devicesNote(const Snapshot &s)
 {
     const QString lead = QStringLiteral("The recorder uses the camera and microphone your desktop offers. If one is "
                                         "missing or blocked, ");
-    if (s.presence == QStringLiteral("window"))
+    if (inWindow(s))
         return lead + QStringLiteral("Permissions and Setup in the Menu of its window says what to fix.");
     return lead + QStringLiteral("its tray menu's checklist says what to fix.");
 }
@@ -99,6 +107,11 @@ QString RecorderStepModel::runningText(const Snapshot &s)
         return QStringLiteral("Not running");
     if (s.runningOtherCopy)
         return QStringLiteral("Recorder already running");
+    // What the chip says too: running is not all well.
+    if (s.needsAttention)
+        return QStringLiteral("Running, but its camera or microphone needs attention: see Permissions and Setup ") +
+               (inWindow(s) ? QStringLiteral("in the Menu of its Kestova Recorder window.")
+                            : QStringLiteral("in its tray menu."));
     // Where the recorder says it is: it chose between its tray icon and its
     // own window when it started.
     if (s.presence == QStringLiteral("tray"))
@@ -128,7 +141,7 @@ QString RecorderStepModel::chipNote(const Snapshot &s)
     switch (s.status) {
     case Recorder::Status::running:
         if (s.needsAttention)
-            return s.presence == QStringLiteral("window")
+            return inWindow(s)
                        ? QStringLiteral("It needs attention: see Permissions and Setup in the Menu of its Kestova "
                                         "Recorder window.")
                        : QStringLiteral("It needs attention: see Permissions and Setup in its tray menu.");

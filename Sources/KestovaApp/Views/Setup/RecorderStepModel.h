@@ -28,6 +28,8 @@ class RecorderStepModel : public QObject
     Q_PROPERTY(QString loginRow READ loginRow NOTIFY changed)
     Q_PROPERTY(QString loginText READ loginText NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
+    // It runs, but a camera or microphone needs the user: a warning, not a tick.
+    Q_PROPERTY(bool needsAttention READ needsAttention NOTIFY changed)
     Q_PROPERTY(QString runningText READ runningText NOTIFY changed)
     Q_PROPERTY(QString runningNote READ runningNote NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -66,12 +68,16 @@ public:
         bool startsFromAutostart = false;
         QString presence{}; // what the recorder says: "tray", "window" or nothing
         bool needsAttention = false;
+        bool trayShows = true; // the desktop shows tray icons
     };
 
     RecorderStepModel(Recorder *recorder, UserDefaults defaults, QObject *parent = nullptr);
 
     // The views' rules over a snapshot.
     static bool ready(const Snapshot &s);
+    // The recorder is, or would be, in its own window: it says so, or it
+    // doesn't say and the desktop shows no tray.
+    static bool inWindow(const Snapshot &s);
     static QString introduction(const Snapshot &s);
     static QString devicesNote(const Snapshot &s);
     static QString buttonText(const Snapshot &s);
@@ -91,6 +97,7 @@ public:
     QString loginRow() const;
     QString loginText() const { return loginText(snapshot()); }
     bool running() const { return snapshot().isRunning; }
+    bool needsAttention() const { return snapshot().isRunning && snapshot().needsAttention; }
     QString runningText() const { return runningText(snapshot()); }
     QString runningNote() const { return runningNote(snapshot()); }
     QString error() const { return snapshot().error; }

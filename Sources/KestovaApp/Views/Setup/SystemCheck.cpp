@@ -54,6 +54,18 @@ QString SystemCheck::installedSubtitle()
     return QStringLiteral("The video tools and the speech model are installed — nothing for you to configure.");
 }
 
+QString SystemCheck::failedSubtitle()
+{
+    return QStringLiteral("Not everything is installed yet — what stopped the set-up is below.");
+}
+
+QString SystemCheck::subtitle() const
+{
+    if (m_error)
+        return failedSubtitle();
+    return allDone() ? installedSubtitle() : installingSubtitle();
+}
+
 QString SystemCheck::errorLead() const
 {
     if (!m_error)

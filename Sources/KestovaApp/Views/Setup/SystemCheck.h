@@ -46,6 +46,8 @@ public:
     static QString stoppedLine();
     static QString installingSubtitle();
     static QString installedSubtitle();
+    // Over the failure card: nothing is being installed any more.
+    static QString failedSubtitle();
     // Whether a set-up failure's text tells of a name that did not resolve
     // or a connection that could not be made (pip's, uv's and the model
     // download's own words for it).
@@ -66,7 +68,7 @@ public:
     std::optional<QString> error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
     QString errorLead() const;
-    QString subtitle() const { return allDone() ? installedSubtitle() : installingSubtitle(); }
+    QString subtitle() const;
     bool running() const { return m_running; }
     // What the host's Continue waits for: every item ready.
     bool ready() const { return m_ready; }

@@ -86,8 +86,9 @@ ColumnLayout {
         StatusLine {
             objectName: "runningRow"
             width: parent.width
-            symbol: recorderStep.model.running ? "image://symbol/checkmark.circle.fill/" + Brand.gold
-                                       : "image://symbol/circle/" + Brand.faint
+            symbol: recorderStep.model.needsAttention ? "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                    : recorderStep.model.running ? "image://symbol/checkmark.circle.fill/" + Brand.gold
+                    : "image://symbol/circle/" + Brand.faint
             text: recorderStep.model.runningText
         }
         TextEdit {

@@ -158,6 +158,7 @@ Rectangle {
                     active: !detailHolder.filled
                     properties: ({
                             "folder": view.window.recordingsFolder,
+                            "hasService": App.brandInterview.hasService,
                             "referrals": App.referrals
                         })
                 }

@@ -6,10 +6,13 @@ import Kestova
 // promise and where recordings come from. `folder` is the recordings
 // folder as the user knows it ("~/Videos/Kestova"). While the account
 // service is configured, the invite-friends card sits under the explanation.
+// A call becomes content only through the Kestova service: without one the
+// title promises what this computer does with it.
 Rectangle {
     id: view
 
     required property string folder
+    required property bool hasService
     property ReferralCenter referrals: null
 
     objectName: "emptyChatView"
@@ -30,7 +33,8 @@ Rectangle {
         SerifTitle {
             objectName: "title"
             Layout.fillWidth: true
-            markup: "Your next call is *already content.*"
+            markup: view.hasService ? "Your next call is *already content.*"
+                                    : "Your next call is *recorded on this computer.*"
             size: 34
             horizontalAlignment: Text.AlignHCenter
         }

@@ -174,9 +174,12 @@ TEST_F(ReferralViews, TheSheetFromTypingToResults)
 TEST_F(ReferralViews, TheHeroCarriesTheCardWhileTheServiceIsConfigured)
 {
     QmlView view;
-    QQuickItem *hero = view.load(
-        s("Kestova"), s("EmptyChatView"),
-        {{s("folder"), s("~/Videos/Kestova")}, {s("referrals"), centreValue()}, {s("implicitHeight"), 760}}, 900);
+    QQuickItem *hero = view.load(s("Kestova"), s("EmptyChatView"),
+                                 {{s("folder"), s("~/Videos/Kestova")},
+                                  {s("hasService"), true},
+                                  {s("referrals"), centreValue()},
+                                  {s("implicitHeight"), 760}},
+                                 900);
     ASSERT_TRUE(hero);
     ASSERT_TRUE(waitFor([&] { return one(view, "counts") && one(view, "counts")->isVisible(); }));
     view.savePng(s("hero-with-invite-card"));
@@ -187,6 +190,7 @@ TEST_F(ReferralViews, TheHeroCarriesTheCardWhileTheServiceIsConfigured)
     QmlView bare;
     ASSERT_TRUE(bare.load(s("Kestova"), s("EmptyChatView"),
                           {{s("folder"), s("~/Videos/Kestova")},
+                           {s("hasService"), true},
                            {s("referrals"), QVariant::fromValue(&unconfigured)},
                            {s("implicitHeight"), 600}},
                           900));

@@ -138,7 +138,7 @@ TEST(ProposedReelRules, HeaderAndFooterTexts)
     EXPECT_EQ(status(some, {}, 0, 0), (Status{K::Done, QStringLiteral("Everything proposed has been rendered.")}));
     EXPECT_EQ(status(some, {}, 1, 0), (Status{K::Hint, QStringLiteral("Tick a clip to render it.")}));
     EXPECT_EQ(status(some, {}, 1, 1),
-              (Status{K::Hint, QStringLiteral("Renders in the background; the finished reels appear below.")}));
+              (Status{K::Hint, QStringLiteral("Renders in the background; the finished reels appear above, under Ready reels.")}));
     EXPECT_EQ(renderLabel(2), QStringLiteral("Render selected (2)"));
     EXPECT_EQ(renderTooltip(true), QStringLiteral("Wait for the current run to finish."));
     EXPECT_EQ(renderTooltip(false), QStringLiteral("Render the ticked clips on this computer, one at a time"));

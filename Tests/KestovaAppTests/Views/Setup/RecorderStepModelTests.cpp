@@ -84,12 +84,32 @@ TEST(RecorderStep, SaysWhereTheRecorderSaysItIsAndHowItStarts)
                        "more. Your desktop shows no tray icons, so it lives in its own Kestova Recorder window."));
     EXPECT_TRUE(RecorderStepModel::devicesNote(inWindow).endsWith(
         QStringLiteral("Permissions and Setup in the Menu of its window says what to fix.")));
-    for (const QString &presence : {QStringLiteral("tray"), QString()}) {
-        const Snapshot s{.isRunning = !presence.isEmpty(), .presence = presence};
-        EXPECT_TRUE(RecorderStepModel::introduction(s).startsWith(QStringLiteral("The recorder lives in your system "
-                                                                                 "tray")));
-        EXPECT_TRUE(RecorderStepModel::devicesNote(s).endsWith(QStringLiteral("its tray menu's checklist says what "
-                                                                              "to fix.")));
+    // Before it runs (or when it doesn't say), the desktop's tray decides
+    // where it will be; once it says, its word holds.
+    const struct
+    {
+        bool isRunning;
+        const char *presence;
+        bool trayShows;
+        bool inWindow;
+    } where[] = {
+        {true, "tray", true, false},  {true, "tray", false, false},  {false, "", true, false},
+        {true, "", true, false},      {false, "", false, true},      {true, "", false, true},
+        {true, "window", true, true}, {true, "window", false, true},
+    };
+    for (const auto &w : where) {
+        SCOPED_TRACE(std::string(w.presence) + (w.isRunning ? " running" : " stopped") +
+                     (w.trayShows ? ", a tray shows" : ", no tray"));
+        const Snapshot s{.isRunning = w.isRunning, .presence = QString::fromUtf8(w.presence), .trayShows = w.trayShows};
+        if (w.inWindow) {
+            EXPECT_EQ(RecorderStepModel::introduction(s), RecorderStepModel::introduction(inWindow));
+            EXPECT_EQ(RecorderStepModel::devicesNote(s), RecorderStepModel::devicesNote(inWindow));
+        } else {
+            EXPECT_TRUE(RecorderStepModel::introduction(s).startsWith(
+                QStringLiteral("The recorder lives in your system tray")));
+            EXPECT_TRUE(RecorderStepModel::devicesNote(s).endsWith(
+                QStringLiteral("its tray menu's checklist says what to fix.")));
+        }
     }
 
     const Snapshot autostart{
@@ -135,6 +155,15 @@ TEST(RecorderStep, TheChipForEveryStatus)
     EXPECT_EQ(RecorderStepModel::chipText(attention), QStringLiteral("RECORDER ON"));
     EXPECT_EQ(RecorderStepModel::chipNote(attention),
               QStringLiteral("It needs attention: see Permissions and Setup in its tray menu."));
+    // The step's running row says the same, not a plain "Running".
+    EXPECT_EQ(
+        RecorderStepModel::runningText({.isRunning = true, .presence = QStringLiteral("tray"), .needsAttention = true}),
+        QStringLiteral("Running, but its camera or microphone needs attention: see Permissions and Setup in its "
+                       "tray menu."));
+    EXPECT_EQ(RecorderStepModel::runningText(
+                  {.isRunning = true, .presence = QStringLiteral("window"), .needsAttention = true}),
+              QStringLiteral("Running, but its camera or microphone needs attention: see Permissions and Setup in the "
+                             "Menu of its Kestova Recorder window."));
 }
 
 TEST(RecorderStep, TheAcknowledgementIsSharedThroughTheDefaultsAndCopyPutsTheCommandOnTheClipboard)

@@ -142,7 +142,9 @@ TEST_F(SystemCheckStepTest, AFailureShowsTheItemTheSentenceAndRetry)
     EXPECT_EQ(view.find(QStringLiteral("errorLead"))->property("text").toString(), // not a network failure
               QStringLiteral("The set-up stopped before everything was installed. What it said is below."));
     EXPECT_FALSE(view.find(QStringLiteral("runAgain"))->isVisible());
-    EXPECT_EQ(view.find(QStringLiteral("subtitle"))->property("text").toString(), SystemCheck::installingSubtitle());
+    // The header no longer says it is installing: it points at the card.
+    EXPECT_EQ(view.find(QStringLiteral("subtitle"))->property("text").toString(),
+              QStringLiteral("Not everything is installed yet — what stopped the set-up is below."));
     view.grab(); // lays the step out, and the window follows its height
     view.savePng(QStringLiteral("system-check-step-failed"));
 
@@ -150,6 +152,7 @@ TEST_F(SystemCheckStepTest, AFailureShowsTheItemTheSentenceAndRetry)
     QMetaObject::invokeMethod(view.find(QStringLiteral("retry")), "clicked");
     ASSERT_TRUE(waitFor([&] { return step->property("ready").toBool(); }));
     EXPECT_FALSE(view.find(QStringLiteral("failure"))->isVisible());
+    EXPECT_EQ(view.find(QStringLiteral("subtitle"))->property("text").toString(), SystemCheck::installedSubtitle());
     view.expectNoWarnings();
 }
 
