@@ -530,4 +530,64 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
     view.expectNoWarnings(aroundTheWindow + QStringList{QStringLiteral("SettingsSync: push failed (404)")});
 }
 
+// A call with three moments, the first ticked: Space on "Render selected"
+// leaves the keys on the button, ringed, while it renders and after, when
+// the rendered moment's row has gone and the button is off with nothing
+// ticked; the next Tab goes on into the pane (the post below), not to the
+// window's first stop.
+TEST_F(ContentByKeys, RenderingOneOfThreeMomentsKeepsTheKeysOnTheButton)
+{
+    const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+    ASSERT_TRUE(MediaFixtures::call(media, 12));
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+    writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
+              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                  .arg(started.toString(Qt::ISODate), started.addSecs(12).toString(Qt::ISODate))
+                  .toUtf8());
+    ai.setHandler([](const HttpsTestServer::Request &request) {
+        if (!request.target.endsWith("/v1/ai/moments"))
+            return HttpsTestServer::reply(404);
+        return HttpsTestServer::reply(200, R"({"result":{"clips":[
+            {"id":"a","title":"Pricing fails","start":2.0,"end":6.0,"recommended":true,
+             "spec":{"segs":[[2.0,6.0]],"title":"Pricing fails"}},
+            {"id":"b","title":"Nobody asks","start":6.0,"end":9.0,
+             "spec":{"segs":[[6.0,9.0]],"title":"Nobody asks"}},
+            {"id":"c","title":"The ask","start":9.0,"end":12.0,
+             "spec":{"segs":[[9.0,12.0]],"title":"The ask"}}],
+            "posts":[{"type":"story","hook":"Price it","body":"A body"}]}})");
+    });
+    ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
+    tabTo(QStringLiteral("discover"));
+    XKeys::key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("renderSelected")); }, 120000)) << "no moment found";
+    tabTo(QStringLiteral("renderSelected"));
+    QQuickItem *button = focused();
+    ASSERT_EQ(nameOf(button), QStringLiteral("renderSelected"));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Render selected (1)"));
+    QObject *proposals = nullptr;
+    for (QQuickItem *up = button; up && !proposals; up = up->parentItem()) {
+        if (auto *model = up->property("model").value<QObject *>(); model && model->property("busy").isValid())
+            proposals = model;
+    }
+    ASSERT_TRUE(proposals);
+    XKeys::key(QStringLiteral("space"));
+
+    ASSERT_TRUE(waitFor([&] { return proposals->property("busy").toBool(); })) << "no render";
+    EXPECT_EQ(focused(), button) << nameOf(focused()).toStdString();
+    EXPECT_TRUE(marked(button));
+    savePng(QStringLiteral("keys-rendering-one-of-three"));
+
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("review-approve")); }, 240000)) << "no reel rendered";
+    ASSERT_TRUE(waitFor([&] { return !proposals->property("busy").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("card-a")); })) << "the rendered moment's row stays";
+    EXPECT_EQ(nameOf(focused()), QStringLiteral("renderSelected"));
+    EXPECT_EQ(focused() ? focused()->property("text").toString() : QString(), QStringLiteral("Render selected (0)"));
+    EXPECT_TRUE(focused() && marked(focused()));
+    savePng(QStringLiteral("keys-rendered-one-of-three"));
+    EXPECT_EQ(nameOf(press(QStringLiteral("Tab"))), QStringLiteral("edit"));
+    EXPECT_TRUE(marked(focused()));
+    view.expectNoWarnings(aroundTheWindow + QStringList{QStringLiteral("SettingsSync: push failed (404)")});
+}
+
+
 } // namespace
