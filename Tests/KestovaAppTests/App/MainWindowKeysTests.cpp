@@ -326,6 +326,48 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
     view.expectNoWarnings(aroundTheWindow);
 }
 
+// As the program ships (no service address in its bundle), "Discover
+// content" pressed on the call's "Source call" tab answers where the user
+// looks: the pane switches to "Content", where the banner says the service
+// isn't connected, as it switches there to show what a search found.
+TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
+{
+    const QString folder = Workspace::recordingsDir();
+    ASSERT_TRUE(MediaFixtures::video(folder + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 6));
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+    writeFile(folder + u'/' + stem + QStringLiteral(".json"),
+              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                  .arg(started.toString(Qt::ISODate), started.addSecs(6).toString(Qt::ISODate))
+                  .toUtf8());
+    // Transcribed before: the search goes straight to the service.
+    writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/words_all.json"),
+              R"({"version":1,"language":"en","duration":6.0,
+                  "segments":[{"start":1.0,"end":3.0,"text":" Pricing fails."}],
+                  "words":[{"word":" Pricing","start":1.0,"end":1.6},{"word":" fails.","start":1.7,"end":2.3}]})");
+    ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
+    QQuickItem *tabs = find(QStringLiteral("tabs"));
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(XKeys::tabTo(tabs));
+    if (tabs->property("selection").toString() != QStringLiteral("source"))
+        XKeys::key(QStringLiteral("Left"));
+    ASSERT_TRUE(waitFor([&] { return tabs->property("selection").toString() == QStringLiteral("source"); }));
+
+    ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("discover"))));
+    XKeys::key(QStringLiteral("Return"));
+    const auto said = [&] {
+        for (QQuickItem *item : QmlView::findAllIn(window->contentItem(), QStringLiteral("title"))) {
+            if (item->isVisible() &&
+                item->property("text").toString() == QStringLiteral("Not connected to the Kestova service"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(said)) << "no word of the service";
+    EXPECT_EQ(tabs->property("selection").toString(), QStringLiteral("reels"));
+    savePng(QStringLiteral("keys-discover-without-service"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
 // Where the desktop offers no file chooser (as on this bare X server), Qt
 // draws its own in the window. A folder typed into its path opens with its
 // first file highlighted and the keys in its list; the arrows move the
