@@ -18,10 +18,13 @@
 #include "TestFiles.h"
 #include "TestWorkspace.h"
 #include "Updates/FakeUpdateEngine.h"
+#include "Views/Recording/FileManager.h"
 #include "WaitFor.h"
 #include "XKeys.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -365,6 +368,46 @@ TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
     EXPECT_TRUE(waitFor(said)) << "no word of the service";
     EXPECT_EQ(tabs->property("selection").toString(), QStringLiteral("reels"));
     savePng(QStringLiteral("keys-discover-without-service"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// The desktop's refusal to show a file, told in the window's note: the
+// keys come with it, on a ringed control of the note, and its place reads
+// as one path, with nothing between its folders.
+TEST_F(MainWindowKeys, TheDesktopRefusalNoteTakesTheKeysRingedAndShowsItsPathWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_TRUE(FileManager::shared());
+    // Short enough for one line of the note.
+    const QString place = QStringLiteral("/home/me/Videos/Kestova/call.mp4");
+    Q_EMIT FileManager::shared()->refused(FileManager::noFileManagerMessage + u' ' + place, place);
+    QObject *note = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("desktopRefusal"))) {
+            if (candidate->property("opened").toBool())
+                note = candidate;
+        }
+        return note != nullptr;
+    }));
+    auto *inside = note->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(waitFor([&] { return focused() && inside->isAncestorOf(focused()); }))
+        << nameOf(focused()).toStdString();
+    ASSERT_TRUE(focused());
+    EXPECT_TRUE(marked(focused()));
+    savePng(QStringLiteral("keys-desktop-refusal"));
+
+    // The path as drawn is as wide as the path set in one piece of text.
+    QQuickItem *path = QmlView::findIn(inside, QStringLiteral("path"));
+    ASSERT_TRUE(path);
+    qreal drawn = path->childrenRect().width();
+    if (const QVariant width = path->property("contentWidth"); width.isValid())
+        drawn = width.toReal();
+    QFont font = QmlView::findIn(inside, QStringLiteral("sentence"))->property("font").value<QFont>();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    EXPECT_NEAR(drawn, QFontMetricsF(font).horizontalAdvance(place), 2.0);
     view.expectNoWarnings(aroundTheWindow);
 }
 
