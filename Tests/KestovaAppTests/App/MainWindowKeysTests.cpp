@@ -371,6 +371,45 @@ TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
     view.expectNoWarnings(aroundTheWindow);
 }
 
+// The ring marks where the keys are only while the keyboard is in use: a
+// control ringed by Tab and then clicked shows none, nor does any other
+// (the one under the pointer shows its hover); the next Tab rings its stop.
+TEST_F(MainWindowKeys, AClickLeavesNoRingAndTheNextTabRings)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto ringed = [&] {
+        QStringList shown;
+        for (QQuickItem *ring : QmlView::findAllIn(window->contentItem(), QStringLiteral("focusRing"))) {
+            if (ring->isVisible())
+                shown.append(nameOf(ring->parentItem()));
+        }
+        return shown;
+    };
+    QQuickItem *chip = find(QStringLiteral("chip-posts"));
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(XKeys::tabTo(chip));
+    EXPECT_TRUE(marked(chip));
+    const QPoint at = chip->mapToGlobal(QPointF(chip->width() / 2, chip->height() / 2)).toPoint();
+    XKeys::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitFor([&] { return ringed().isEmpty(); })) << ringed().join(u' ').toStdString();
+    savePng(QStringLiteral("keys-clicked-no-ring"));
+    QQuickItem *next = press(QStringLiteral("Tab"));
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(marked(next));
+    savePng(QStringLiteral("keys-tab-after-click"));
+    // A button under the pointer, beside the ringed stop: its hover is no ring.
+    QQuickItem *quiet = find(QStringLiteral("rediscover"));
+    ASSERT_TRUE(quiet);
+    const QPoint over = quiet->mapToGlobal(QPointF(quiet->width() / 2, quiet->height() / 2)).toPoint();
+    XKeys::xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    EXPECT_TRUE(waitFor([&] { return quiet->property("hovered").toBool(); }));
+    EXPECT_FALSE(marked(quiet));
+    savePng(QStringLiteral("keys-hover-beside-ring"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
 // The desktop's refusal to show a file, told in the window's note: the
 // keys come with it, on a ringed control of the note, and its place reads
 // as one path, with nothing between its folders.
