@@ -371,6 +371,30 @@ TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
     view.expectNoWarnings(aroundTheWindow);
 }
 
+// A recording's row in the rail opens its menu from the keys by the Menu
+// key, or by Shift+F10 where the keyboard has no Menu key; Escape closes it.
+TEST_F(MainWindowKeys, TheMenuKeyOrShiftF10OpensARowsMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto menu = [&]() -> QObject * {
+        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("recordingMenu"))) {
+            if (candidate->property("opened").toBool())
+                return candidate;
+        }
+        return nullptr;
+    };
+    for (const QString &key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("row0"))));
+        XKeys::key(key);
+        ASSERT_TRUE(waitFor([&] { return menu() != nullptr; })) << "no menu";
+        XKeys::key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return menu() == nullptr; }));
+    }
+    view.expectNoWarnings(aroundTheWindow);
+}
+
 // The ring marks where the keys are only while the keyboard is in use: a
 // control ringed by Tab and then clicked shows none, nor does any other
 // (the one under the pointer shows its hover); the next Tab rings its stop.
