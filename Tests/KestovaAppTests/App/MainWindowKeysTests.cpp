@@ -18,10 +18,13 @@
 #include "TestFiles.h"
 #include "TestWorkspace.h"
 #include "Updates/FakeUpdateEngine.h"
+#include "Views/Recording/FileManager.h"
 #include "WaitFor.h"
 #include "XKeys.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -326,6 +329,151 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
     view.expectNoWarnings(aroundTheWindow);
 }
 
+// As the program ships (no service address in its bundle), "Discover
+// content" pressed on the call's "Source call" tab answers where the user
+// looks: the pane switches to "Content", where the banner says the service
+// isn't connected, as it switches there to show what a search found.
+TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
+{
+    const QString folder = Workspace::recordingsDir();
+    ASSERT_TRUE(MediaFixtures::video(folder + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 6));
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+    writeFile(folder + u'/' + stem + QStringLiteral(".json"),
+              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                  .arg(started.toString(Qt::ISODate), started.addSecs(6).toString(Qt::ISODate))
+                  .toUtf8());
+    // Transcribed before: the search goes straight to the service.
+    writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/words_all.json"),
+              R"({"version":1,"language":"en","duration":6.0,
+                  "segments":[{"start":1.0,"end":3.0,"text":" Pricing fails."}],
+                  "words":[{"word":" Pricing","start":1.0,"end":1.6},{"word":" fails.","start":1.7,"end":2.3}]})");
+    ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
+    QQuickItem *tabs = find(QStringLiteral("tabs"));
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(XKeys::tabTo(tabs));
+    if (tabs->property("selection").toString() != QStringLiteral("source"))
+        XKeys::key(QStringLiteral("Left"));
+    ASSERT_TRUE(waitFor([&] { return tabs->property("selection").toString() == QStringLiteral("source"); }));
+
+    ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("discover"))));
+    XKeys::key(QStringLiteral("Return"));
+    const auto said = [&] {
+        for (QQuickItem *item : QmlView::findAllIn(window->contentItem(), QStringLiteral("title"))) {
+            if (item->isVisible() &&
+                item->property("text").toString() == QStringLiteral("Not connected to the Kestova service"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(said)) << "no word of the service";
+    EXPECT_EQ(tabs->property("selection").toString(), QStringLiteral("reels"));
+    savePng(QStringLiteral("keys-discover-without-service"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// A recording's row in the rail opens its menu from the keys by the Menu
+// key, or by Shift+F10 where the keyboard has no Menu key; Escape closes it.
+TEST_F(MainWindowKeys, TheMenuKeyOrShiftF10OpensARowsMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto menu = [&]() -> QObject * {
+        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("recordingMenu"))) {
+            if (candidate->property("opened").toBool())
+                return candidate;
+        }
+        return nullptr;
+    };
+    for (const QString &key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
+        SCOPED_TRACE(key.toStdString());
+        ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("row0"))));
+        XKeys::key(key);
+        ASSERT_TRUE(waitFor([&] { return menu() != nullptr; })) << "no menu";
+        XKeys::key(QStringLiteral("Escape"));
+        ASSERT_TRUE(waitFor([&] { return menu() == nullptr; }));
+    }
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// The ring marks where the keys are only while the keyboard is in use: a
+// control ringed by Tab and then clicked shows none, nor does any other
+// (the one under the pointer shows its hover); the next Tab rings its stop.
+TEST_F(MainWindowKeys, AClickLeavesNoRingAndTheNextTabRings)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const auto ringed = [&] {
+        QStringList shown;
+        for (QQuickItem *ring : QmlView::findAllIn(window->contentItem(), QStringLiteral("focusRing"))) {
+            if (ring->isVisible())
+                shown.append(nameOf(ring->parentItem()));
+        }
+        return shown;
+    };
+    QQuickItem *chip = find(QStringLiteral("chip-posts"));
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(XKeys::tabTo(chip));
+    EXPECT_TRUE(marked(chip));
+    const QPoint at = chip->mapToGlobal(QPointF(chip->width() / 2, chip->height() / 2)).toPoint();
+    XKeys::xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitFor([&] { return ringed().isEmpty(); })) << ringed().join(u' ').toStdString();
+    savePng(QStringLiteral("keys-clicked-no-ring"));
+    QQuickItem *next = press(QStringLiteral("Tab"));
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(marked(next));
+    savePng(QStringLiteral("keys-tab-after-click"));
+    // A button under the pointer, beside the ringed stop: its hover is no ring.
+    QQuickItem *quiet = find(QStringLiteral("rediscover"));
+    ASSERT_TRUE(quiet);
+    const QPoint over = quiet->mapToGlobal(QPointF(quiet->width() / 2, quiet->height() / 2)).toPoint();
+    XKeys::xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    EXPECT_TRUE(waitFor([&] { return quiet->property("hovered").toBool(); }));
+    EXPECT_FALSE(marked(quiet));
+    savePng(QStringLiteral("keys-hover-beside-ring"));
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// The desktop's refusal to show a file, told in the window's note: the
+// keys come with it, on a ringed control of the note, and its place reads
+// as one path, with nothing between its folders.
+TEST_F(MainWindowKeys, TheDesktopRefusalNoteTakesTheKeysRingedAndShowsItsPathWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_TRUE(FileManager::shared());
+    // Short enough for one line of the note.
+    const QString place = QStringLiteral("/home/me/Videos/Kestova/call.mp4");
+    Q_EMIT FileManager::shared()->refused(FileManager::noFileManagerMessage + u' ' + place, place);
+    QObject *note = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("desktopRefusal"))) {
+            if (candidate->property("opened").toBool())
+                note = candidate;
+        }
+        return note != nullptr;
+    }));
+    auto *inside = note->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(waitFor([&] { return focused() && inside->isAncestorOf(focused()); }))
+        << nameOf(focused()).toStdString();
+    ASSERT_TRUE(focused());
+    EXPECT_TRUE(marked(focused()));
+    savePng(QStringLiteral("keys-desktop-refusal"));
+
+    // The path as drawn is as wide as the path set in one piece of text.
+    QQuickItem *path = QmlView::findIn(inside, QStringLiteral("path"));
+    ASSERT_TRUE(path);
+    qreal drawn = path->childrenRect().width();
+    if (const QVariant width = path->property("contentWidth"); width.isValid())
+        drawn = width.toReal();
+    QFont font = QmlView::findIn(inside, QStringLiteral("sentence"))->property("font").value<QFont>();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    EXPECT_NEAR(drawn, QFontMetricsF(font).horizontalAdvance(place), 2.0);
+    view.expectNoWarnings(aroundTheWindow);
+}
+
 // Where the desktop offers no file chooser (as on this bare X server), Qt
 // draws its own in the window. A folder typed into its path opens with its
 // first file highlighted and the keys in its list; the arrows move the
@@ -529,5 +677,65 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
     // is refused.
     view.expectNoWarnings(aroundTheWindow + QStringList{QStringLiteral("SettingsSync: push failed (404)")});
 }
+
+// A call with three moments, the first ticked: Space on "Render selected"
+// leaves the keys on the button, ringed, while it renders and after, when
+// the rendered moment's row has gone and the button is off with nothing
+// ticked; the next Tab goes on into the pane (the post below), not to the
+// window's first stop.
+TEST_F(ContentByKeys, RenderingOneOfThreeMomentsKeepsTheKeysOnTheButton)
+{
+    const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+    ASSERT_TRUE(MediaFixtures::call(media, 12));
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+    writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
+              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                  .arg(started.toString(Qt::ISODate), started.addSecs(12).toString(Qt::ISODate))
+                  .toUtf8());
+    ai.setHandler([](const HttpsTestServer::Request &request) {
+        if (!request.target.endsWith("/v1/ai/moments"))
+            return HttpsTestServer::reply(404);
+        return HttpsTestServer::reply(200, R"({"result":{"clips":[
+            {"id":"a","title":"Pricing fails","start":2.0,"end":6.0,"recommended":true,
+             "spec":{"segs":[[2.0,6.0]],"title":"Pricing fails"}},
+            {"id":"b","title":"Nobody asks","start":6.0,"end":9.0,
+             "spec":{"segs":[[6.0,9.0]],"title":"Nobody asks"}},
+            {"id":"c","title":"The ask","start":9.0,"end":12.0,
+             "spec":{"segs":[[9.0,12.0]],"title":"The ask"}}],
+            "posts":[{"type":"story","hook":"Price it","body":"A body"}]}})");
+    });
+    ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
+    tabTo(QStringLiteral("discover"));
+    XKeys::key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("renderSelected")); }, 120000)) << "no moment found";
+    tabTo(QStringLiteral("renderSelected"));
+    QQuickItem *button = focused();
+    ASSERT_EQ(nameOf(button), QStringLiteral("renderSelected"));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Render selected (1)"));
+    QObject *proposals = nullptr;
+    for (QQuickItem *up = button; up && !proposals; up = up->parentItem()) {
+        if (auto *model = up->property("model").value<QObject *>(); model && model->property("busy").isValid())
+            proposals = model;
+    }
+    ASSERT_TRUE(proposals);
+    XKeys::key(QStringLiteral("space"));
+
+    ASSERT_TRUE(waitFor([&] { return proposals->property("busy").toBool(); })) << "no render";
+    EXPECT_EQ(focused(), button) << nameOf(focused()).toStdString();
+    EXPECT_TRUE(marked(button));
+    savePng(QStringLiteral("keys-rendering-one-of-three"));
+
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("review-approve")); }, 240000)) << "no reel rendered";
+    ASSERT_TRUE(waitFor([&] { return !proposals->property("busy").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("card-a")); })) << "the rendered moment's row stays";
+    EXPECT_EQ(nameOf(focused()), QStringLiteral("renderSelected"));
+    EXPECT_EQ(focused() ? focused()->property("text").toString() : QString(), QStringLiteral("Render selected (0)"));
+    EXPECT_TRUE(focused() && marked(focused()));
+    savePng(QStringLiteral("keys-rendered-one-of-three"));
+    EXPECT_EQ(nameOf(press(QStringLiteral("Tab"))), QStringLiteral("edit"));
+    EXPECT_TRUE(marked(focused()));
+    view.expectNoWarnings(aroundTheWindow + QStringList{QStringLiteral("SettingsSync: push failed (404)")});
+}
+
 
 } // namespace

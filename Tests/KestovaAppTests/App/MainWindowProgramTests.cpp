@@ -567,7 +567,7 @@ TEST_F(MainWindowProgram, TheBrandPageOfTheSettings)
 
 // Offline, as a new user meets it: the first-run check says the internet
 // could not be reached, with Retry beside the sentence in a card scrolled
-// into view above the footer, at the window's first size and at the least
+// into view above the footer, the whole button, at the window's first size and at the least
 // the wizard takes. The stand-in for uv answers the package install as pip
 // does without a network, once the test lets it: it reads a line from the
 // pipe "go", which the test writes when the window is at the size it wants.
@@ -605,16 +605,37 @@ exit 1
                     {QStringLiteral("completed"), QJsonArray{QStringLiteral("updates")}},
                     {QStringLiteral("complete"), false}});
     start(bin);
-    // Retry in the window, over the footer (Back and Continue, 79 points high).
-    const auto retryInView = [&](QSize size) {
+    // Retry in the window, over the footer (Back and Continue, 79 points
+    // high), whole: `whole` rows tall when given. The gold found runs from
+    // its top to its label; the button shows as far down as the rows under
+    // it keep the gold between the letters (a button cut by the footer
+    // shows less).
+    const auto shownHeight = [&](const QRect &top) {
+        const QImage shot = picture(QRect(QPoint(), x11.mapped(title).constFirst().geometry.size()));
+        int rows = 0;
+        for (int y = top.top(); y < shot.height(); ++y, ++rows) {
+            int gold = 0;
+            for (int x = std::max(0, top.left() - 20); x < std::min(shot.width(), top.right() + 20); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                gold += qAbs(pixel.red() - 0xd4) < 8 && qAbs(pixel.green() - 0xaf) < 8 && qAbs(pixel.blue() - 0x5f) < 8;
+            }
+            if (gold < 8)
+                break;
+        }
+        return rows;
+    };
+    const auto retryInView = [&](QSize size, int whole = 0) {
         const std::optional<QRect> retry = goldButton(0, 30);
         EXPECT_TRUE(retry.has_value()) << "no Retry in view at " << size.width() << "×" << size.height();
         if (!retry)
-            return std::optional<QRect>();
+            return 0;
+        const int height = shownHeight(*retry);
         EXPECT_GE(retry->top(), 0);
         EXPECT_LE(retry->right(), size.width());
-        EXPECT_LT(retry->bottom(), size.height() - 79) << "under the footer";
-        return retry;
+        EXPECT_LT(retry->top() + height, size.height() - 79) << "under the footer";
+        if (whole > 0)
+            EXPECT_EQ(height, whole) << "only part of Retry shows at " << size.width() << "×" << size.height();
+        return height;
     };
 
     const QSize first(1440, 900);
@@ -622,7 +643,10 @@ exit 1
     letInstallFail();
     ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
     EXPECT_TRUE(log.contains(QStringLiteral("Temporary failure in name resolution")));
-    const std::optional<QRect> retry = retryInView(first);
+    const int whole = retryInView(first);
+    // The compact button's height: type and padding.
+    ASSERT_GT(whole, 30);
+    const std::optional<QRect> retry = goldButton(0, 30);
     ASSERT_TRUE(retry);
     savePng(QStringLiteral("xvfb-first-run-offline-1440x900"));
 
@@ -635,7 +659,7 @@ exit 1
     ASSERT_TRUE(waitFor([&] { return x11.mapped(title).constFirst().geometry.size() == least; }));
     letInstallFail();
     ASSERT_TRUE(waitForLog(QStringLiteral("the system check failed:")));
-    ASSERT_TRUE(retryInView(least));
+    ASSERT_TRUE(retryInView(least, whole));
     savePng(QStringLiteral("xvfb-first-run-offline-960x640"));
 }
 

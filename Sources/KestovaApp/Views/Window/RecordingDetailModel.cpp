@@ -406,8 +406,13 @@ void RecordingDetailModel::setConfirmReprocess(bool confirm)
 
 void RecordingDetailModel::findReels()
 {
-    if (m_services.model && discoverEnabled())
-        m_services.model->findReels();
+    if (!m_services.model || !discoverEnabled())
+        return;
+    // The search answers on "Content": its progress, what it found, or why
+    // it could not run (no service, a file that can't be read). Pressed on
+    // the call's tab, the button would otherwise seem to do nothing.
+    setTab(Tab::Reels);
+    m_services.model->findReels();
 }
 
 void RecordingDetailModel::rediscover()

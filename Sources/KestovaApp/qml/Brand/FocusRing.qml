@@ -4,7 +4,9 @@ import Kestova
 // The keyboard focus mark every control of the design system shares: a
 // 2-point ring in gold2 around the control, 3 points outside its edge (one
 // clear point between them), shown while `shown` (the control's visual
-// focus). It fills its parent, which is the control or an item of the
+// focus), and only while the keyboard is in use (KeyboardInput): after a
+// click no control looks focused but the one under the pointer, which shows
+// its hover. It fills its parent, which is the control or an item of the
 // control's size; `controlRadius` is the control's own corner radius, which
 // the ring follows. A control that runs from edge to edge of its place
 // (a full-width row) draws it inside itself: `offset` is how far outside
@@ -17,7 +19,7 @@ Rectangle {
     property real offset: 3
 
     objectName: "focusRing"
-    visible: shown
+    visible: shown && KeyboardInput.inUse
     anchors.fill: parent
     anchors.margins: -offset
     radius: Math.max(0, controlRadius + offset)

@@ -8,7 +8,15 @@ Button {
     id: button
 
     property bool compact: false
-    readonly property bool lit: hovered && enabled
+    // Off as `enabled: false` turns a button off, except that a button that
+    // has the keys keeps them, ringed, until they move on: one turned off by
+    // the work it started (and not on again after) leaves the keyboard where
+    // the user was, and Tab goes on from there rather than from the
+    // window's top. Its work refuses a press while it is off.
+    property bool off: false
+    readonly property bool lit: hovered && enabled && !off
+
+    enabled: !off || activeFocus
 
     horizontalPadding: compact ? 18 : 26
     verticalPadding: compact ? 10 : 13
@@ -16,7 +24,7 @@ Button {
     // Return presses the focused button as Space does.
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
-    opacity: down ? 0.85 : enabled ? 1 : 0.45
+    opacity: down && !off ? 0.85 : enabled && !off ? 1 : 0.45
 
     font.family: BrandFonts.sansFamily
     font.pixelSize: compact ? 14 : 15

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Kestova
 
 // The design system's secondary, outlined button; `compact` selects its
-// small form. The whole capsule takes clicks.
+// small form. The whole capsule takes clicks. Under the pointer its outline
+// and fill brighten a little: gold outlines are the keyboard's ring.
 Button {
     id: button
 
@@ -26,24 +27,18 @@ Button {
         text: button.text
         textFormat: Text.PlainText
         font: button.font
-        color: button.lit ? Brand.gold : Brand.text
+        color: Brand.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        Behavior on color {
-            ColorAnimation {
-                duration: 150
-                easing.type: Easing.OutQuad
-            }
-        }
     }
 
     background: Rectangle {
         objectName: "outline"
         radius: height / 2
-        color: "transparent"
+        color: button.lit ? Brand.tint(Brand.text, 0.06) : "transparent"
         border.width: 1
-        border.color: button.lit ? Brand.gold : Brand.line2
+        border.color: button.lit ? Brand.faint : Brand.line2
         Behavior on border.color {
             ColorAnimation {
                 duration: 150

@@ -154,7 +154,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: 1
                 visible: root.model.renderVisible
-                enabled: root.model.renderEnabled
+                off: !root.model.renderEnabled
                 compact: true
                 focusPolicy: Qt.StrongFocus
                 text: root.model.renderLabel

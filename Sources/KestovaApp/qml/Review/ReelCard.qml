@@ -186,7 +186,7 @@ FocusScope {
                     radius: 12
                     color: "transparent"
                     border.width: 1
-                    border.color: poster.hovered ? Brand.tint(Brand.gold, 0.6) : Brand.line
+                    border.color: poster.hovered ? Brand.faint : Brand.line
                 }
                 FocusRing {
                     shown: poster.visualFocus

@@ -38,6 +38,9 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape
+    // The keys come with the note, on its "OK" (Return or Space closes
+    // it), ringed as the keyboard's stops are.
+    onOpened: okButton.forceActiveFocus(Qt.TabFocusReason)
 
     background: Rectangle {
         radius: 12
@@ -67,29 +70,18 @@ Popup {
                 weight: Font.Medium
                 wrapMode: Text.Wrap
             }
-            // The place, broken only between its folders, so a file's name
-            // is read in one piece; "Copy path" gives it whole.
-            Flow {
+            // The place, in one text so that nothing comes between its
+            // folders, broken only after a "/" (a name's spaces hold), so a
+            // file's name is read in one piece unless it is longer than the
+            // line; "Copy path" gives it whole.
+            BrandText {
                 objectName: "path"
                 Layout.fillWidth: true
                 visible: note.path !== ""
-
-                Repeater {
-                    // "/", "home/", "me/" … and the name at its end.
-                    model: note.path.match(/[^\/]*\/|[^\/]+$/g) ?? []
-
-                    BrandText {
-                        required property string modelData
-
-                        objectName: "pathPart"
-                        width: Math.min(implicitWidth, parent.width)
-                        text: modelData
-                        size: 12
-                        color: Brand.muted
-                        maximumLineCount: 1
-                        elide: Text.ElideMiddle
-                    }
-                }
+                text: note.path.replace(/ /g, "\u00a0").replace(/\//g, "/\u200b")
+                size: 12
+                color: Brand.muted
+                wrapMode: Text.Wrap
             }
         }
 
@@ -106,6 +98,7 @@ Popup {
                 onClicked: FileManager.copyPath(note.path)
             }
             QuietButton {
+                id: okButton
                 objectName: "close"
                 Layout.fillWidth: true
                 text: "OK"

@@ -209,6 +209,11 @@ Rectangle {
                 case Qt.Key_Backspace:
                     rail.window.deleteSelected();
                     break;
+                // The Menu key, or Shift+F10 where the keyboard has none.
+                case Qt.Key_F10:
+                    if (!(event.modifiers & Qt.ShiftModifier))
+                        return;
+                // fall through
                 case Qt.Key_Menu:
                     if (list.currentItem)
                         rail.showRecordingMenu(list.currentItem, true);
