@@ -519,9 +519,15 @@ void RecordingStore::startThumbnail(const Recording &recording)
         QImage image;
         if (videoMissing) {
             // The video is gone: only a kept still or an earlier thumbnail can stand in.
-            image = loadImage(stateDir + QStringLiteral("/stills/") + key + QStringLiteral(".jpg"));
-            if (image.isNull())
-                image = loadImage(thumbsDir + u'/' + key + QStringLiteral(".jpg"));
+            // Pictures kept before they were named by the name's bytes have
+            // the name's text: an offloaded call has no other.
+            for (const QString &name : key == stem ? QStringList{key} : QStringList{key, stem}) {
+                image = loadImage(stateDir + QStringLiteral("/stills/") + name + QStringLiteral(".jpg"));
+                if (image.isNull())
+                    image = loadImage(thumbsDir + u'/' + name + QStringLiteral(".jpg"));
+                if (!image.isNull())
+                    break;
+            }
         } else if (const std::optional<QByteArray> bytes =
                        VideoMetadata::thumbnail(url, key, thumbsDir, thumbnailMaxWidth)) {
             image = QImage::fromData(*bytes);

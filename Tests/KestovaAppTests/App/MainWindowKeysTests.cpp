@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <functional>
 
 namespace {
 
@@ -331,7 +332,7 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
 
 // As the program ships (no service address in its bundle), "Discover
 // content" pressed on the call's "Source call" tab answers where the user
-// looks: the pane switches to "Content", where the banner says the service
+// looks: the pane switches to "Content", where its pane says the service
 // isn't connected, as it switches there to show what a search found.
 TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
 {
@@ -357,14 +358,16 @@ TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
 
     ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("discover"))));
     XKeys::key(QStringLiteral("Return"));
-    const auto said = [&] {
-        for (QQuickItem *item : QmlView::findAllIn(window->contentItem(), QStringLiteral("title"))) {
-            if (item->isVisible() &&
-                item->property("text").toString() == QStringLiteral("Not connected to the Kestova service"))
-                return true;
-        }
-        return false;
+    // The banner, or the empty Content pane that says the same.
+    const std::function<bool(QQuickItem *)> says = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return false;
+        if (item->property("text").toString().contains(QStringLiteral("the Kestova service")))
+            return true;
+        const QList<QQuickItem *> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), says);
     };
+    const auto said = [&] { return says(window->contentItem()); };
     EXPECT_TRUE(waitFor(said)) << "no word of the service";
     EXPECT_EQ(tabs->property("selection").toString(), QStringLiteral("reels"));
     savePng(QStringLiteral("keys-discover-without-service"));

@@ -4,6 +4,7 @@
 
 #include "App/MainWindowProgram.h"
 #include "LocalPath.h"
+#include "PictureKey.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -633,8 +634,9 @@ exit 1
         EXPECT_GE(retry->top(), 0);
         EXPECT_LE(retry->right(), size.width());
         EXPECT_LT(retry->top() + height, size.height() - 79) << "under the footer";
-        if (whole > 0)
+        if (whole > 0) {
             EXPECT_EQ(height, whole) << "only part of Retry shows at " << size.width() << "×" << size.height();
+        }
         return height;
     };
 
@@ -801,7 +803,7 @@ TEST_F(DamagedRecordingsProgram, AreToldAsSuchAndANameThatIsNotUtf8IsListedLikeA
                                  QStringLiteral("selected ") + cut}));
     // The other name's still is made from its own bytes.
     const QString latin1Still = AppState::shared().root + QStringLiteral("/thumbs/") +
-                                KVSupport::LocalPath::fromNative("caf\xe9 \xff") + QStringLiteral(".jpg");
+                                PictureKey::of(KVSupport::LocalPath::fromNative("caf\xe9 \xff")) + QStringLiteral(".jpg");
     EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(latin1Still); }));
     EXPECT_FALSE(log.contains(QStringLiteral("can't read ") + folder() + QStringLiteral("/caf")));
     // The log comes before the rows show it: the picture waits for the

@@ -101,12 +101,12 @@ TEST_F(WritingStyleCardTest, AFailedRewriteKeepsTheText)
     model->rewrite();
     ASSERT_TRUE(waitFor([&] { return !model->busy(); }));
     EXPECT_EQ(model->text(), QStringLiteral("Mine."));
-    EXPECT_EQ(model->status(), (AIError{AIError::Kind::Server, {}}.errorDescription()));
+    EXPECT_EQ(model->status(), (AIError{AIError::Kind::Server, {}}.errorDescription(AIError::Use::WritingStyle)));
     EXPECT_TRUE(model->canRewrite());
 
     model->rewrite();
     ASSERT_TRUE(waitFor([&] { return !model->busy(); }));
-    EXPECT_EQ(model->status(), (AIError{AIError::Kind::Other, {}}.errorDescription()));
+    EXPECT_EQ(model->status(), (AIError{AIError::Kind::Other, {}}.errorDescription(AIError::Use::WritingStyle)));
     EXPECT_EQ(model->text(), QStringLiteral("Mine."));
 }
 

@@ -345,7 +345,7 @@ TEST_F(PostRewriteTest, RepliesFailuresAndAGoneCard)
     actions.rewrite(stem, after, u"angle"_s);
     ASSERT_TRUE(waitFor([&] { return actions.busy(key).isEmpty(); }, 60000));
     const AIError error = *AIError::fromStatus(503, "busy");
-    EXPECT_EQ(actions.error(key), error.title() + u". "_s + error.explanation());
+    EXPECT_EQ(actions.error(key), error.errorDescription(AIError::Use::PostRewrite));
     EXPECT_EQ(readFile(postsPath()), before);
     EXPECT_EQ(changed.size(), 1);
 }
