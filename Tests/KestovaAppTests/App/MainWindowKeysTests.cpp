@@ -591,6 +591,18 @@ protected:
         return stops;
     }
 
+    // A 12-second call of yesterday with its sidecar.
+    void addTwelveSecondCall()
+    {
+        const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+        ASSERT_TRUE(MediaFixtures::call(media, 12));
+        const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+        writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
+                  QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                      .arg(started.toString(Qt::ISODate), started.addSecs(12).toString(Qt::ISODate))
+                      .toUtf8());
+    }
+
     HttpsTestServer ai;
     const QString scriptFile = home.path(QStringLiteral("whisper-script.json"));
     ScopedVariable pythonPath{"PYTHONPATH", KESTOVA_FAKE_WHISPER};
@@ -604,13 +616,7 @@ protected:
 // is there and the ledger has it approved.
 TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 {
-    const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
-    ASSERT_TRUE(MediaFixtures::call(media, 12));
-    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
-    writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
-              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
-                  .arg(started.toString(Qt::ISODate), started.addSecs(12).toString(Qt::ISODate))
-                  .toUtf8());
+    ASSERT_NO_FATAL_FAILURE(addTwelveSecondCall());
     // The service finds one moment; it answers nothing else.
     ai.setHandler([](const HttpsTestServer::Request &request) {
         if (!request.target.endsWith("/v1/ai/moments"))
@@ -688,13 +694,7 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 // window's first stop.
 TEST_F(ContentByKeys, RenderingOneOfThreeMomentsKeepsTheKeysOnTheButton)
 {
-    const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
-    ASSERT_TRUE(MediaFixtures::call(media, 12));
-    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
-    writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
-              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
-                  .arg(started.toString(Qt::ISODate), started.addSecs(12).toString(Qt::ISODate))
-                  .toUtf8());
+    ASSERT_NO_FATAL_FAILURE(addTwelveSecondCall());
     ai.setHandler([](const HttpsTestServer::Request &request) {
         if (!request.target.endsWith("/v1/ai/moments"))
             return HttpsTestServer::reply(404);
