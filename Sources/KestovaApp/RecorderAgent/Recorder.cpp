@@ -387,7 +387,9 @@ Recorder::Probe Recorder::probe() const
     } else {
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
     }
-    probe.trayShows = m_environment.tray ? m_environment.tray->shows() : true;
+    // Where a recorder lives is its own word when it says it; the desktop is
+    // asked (the bus and the X server) only when it doesn't.
+    probe.trayShows = !probe.presence.isEmpty() || !m_environment.tray || m_environment.tray->shows();
     probe.embeddedExists = embeddedExists();
     probe.stableExists = QFileInfo::exists(m_environment.stableExecutable());
     probe.recording = callBeingRecorded();

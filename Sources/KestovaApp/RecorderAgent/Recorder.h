@@ -85,8 +85,9 @@ public:
     // The running recorder says its set-up needs the user: a camera or
     // microphone is missing or blocked.
     bool needsAttention() const { return m_needsAttention; }
-    // The desktop shows tray icons (DesktopTray), asked with every look: a
-    // recorder started now would live in its tray rather than its window.
+    // The desktop shows tray icons (DesktopTray), asked with every look in
+    // which the recorder doesn't say where it lives: a recorder started now
+    // would live in its tray rather than its window.
     bool trayShows() const { return m_trayShows; }
     // A recorder runs, but not the stable copy's executable (the shipped
     // one, another download or the earlier recorder).

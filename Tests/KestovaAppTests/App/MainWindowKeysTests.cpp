@@ -603,6 +603,16 @@ protected:
                       .toUtf8());
     }
 
+    // The service answers the moments request with `body`, nothing else.
+    void answerMoments(const QByteArray &body)
+    {
+        ai.setHandler([body](const HttpsTestServer::Request &request) {
+            if (!request.target.endsWith("/v1/ai/moments"))
+                return HttpsTestServer::reply(404);
+            return HttpsTestServer::reply(200, body);
+        });
+    }
+
     HttpsTestServer ai;
     const QString scriptFile = home.path(QStringLiteral("whisper-script.json"));
     ScopedVariable pythonPath{"PYTHONPATH", KESTOVA_FAKE_WHISPER};
@@ -617,14 +627,10 @@ protected:
 TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 {
     ASSERT_NO_FATAL_FAILURE(addTwelveSecondCall());
-    // The service finds one moment; it answers nothing else.
-    ai.setHandler([](const HttpsTestServer::Request &request) {
-        if (!request.target.endsWith("/v1/ai/moments"))
-            return HttpsTestServer::reply(404);
-        return HttpsTestServer::reply(200, R"({"result":{"clips":[
+    // The service finds one moment.
+    answerMoments(R"({"result":{"clips":[
             {"id":"a","title":"Pricing fails","start":2.0,"end":6.0,"recommended":true,
              "spec":{"segs":[[2.0,6.0]],"title":"Pricing fails"}}],"posts":[]}})");
-    });
     ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
 
     // The window starts at the sidebar's top; "Rediscover content" is off
@@ -695,10 +701,7 @@ TEST_F(ContentByKeys, DiscoversRendersAndApprovesAReel)
 TEST_F(ContentByKeys, RenderingOneOfThreeMomentsKeepsTheKeysOnTheButton)
 {
     ASSERT_NO_FATAL_FAILURE(addTwelveSecondCall());
-    ai.setHandler([](const HttpsTestServer::Request &request) {
-        if (!request.target.endsWith("/v1/ai/moments"))
-            return HttpsTestServer::reply(404);
-        return HttpsTestServer::reply(200, R"({"result":{"clips":[
+    answerMoments(R"({"result":{"clips":[
             {"id":"a","title":"Pricing fails","start":2.0,"end":6.0,"recommended":true,
              "spec":{"segs":[[2.0,6.0]],"title":"Pricing fails"}},
             {"id":"b","title":"Nobody asks","start":6.0,"end":9.0,
@@ -706,7 +709,6 @@ TEST_F(ContentByKeys, RenderingOneOfThreeMomentsKeepsTheKeysOnTheButton)
             {"id":"c","title":"The ask","start":9.0,"end":12.0,
              "spec":{"segs":[[9.0,12.0]],"title":"The ask"}}],
             "posts":[{"type":"story","hook":"Price it","body":"A body"}]}})");
-    });
     ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
     tabTo(QStringLiteral("discover"));
     XKeys::key(QStringLiteral("Return"));
