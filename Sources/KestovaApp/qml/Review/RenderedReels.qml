@@ -55,8 +55,15 @@ FocusScope {
             objectName: "messageLine"
             visible: message !== ""
             spacing: 12
+            // In a timer of the line's own, which goes with it (a call
+            // deferred by Qt.callLater would run after the view was gone).
             onMessageChanged: if (message !== "")
-                Qt.callLater(show)
+                showLater.restart()
+            Timer {
+                id: showLater
+                interval: 0
+                onTriggered: messageLine.show()
+            }
             StatusLine {
                 objectName: "message"
                 anchors.verticalCenter: parent.verticalCenter
