@@ -56,7 +56,7 @@ namespace AppShell {
 int run(int &argc, char **argv)
 {
     // Before the application object, which loads the graphics driver.
-    GraphicsDiskCache::turnOffWhenFull();
+    GraphicsDiskCache::prepare();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kestova"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Content System"));

@@ -11,9 +11,38 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-using FullDiskProgram = MainWindowProgram;
+// A set-up home on a small disk of its own mounted over it, and the
+// program's own folder off that disk (its copy wouldn't fit).
+class FullDiskProgram : public MainWindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowProgram::SetUp();
+        if (IsSkipped())
+            return;
+        executable = offlineProgram(programs.filePath(QStringLiteral("program")));
+        ASSERT_FALSE(executable.isEmpty());
+        disk.emplace(home.home(), 8 * 1024 * 1024);
+        if (disk->unavailable())
+            GTEST_SKIP() << disk->unavailable()->toStdString();
+        // The home's folders as the temporary home made them, now on the small disk.
+        for (const char *folder : {".local/share", ".config", ".local/state", ".cache", "run", "Videos"})
+            ASSERT_TRUE(QDir().mkpath(home.path(QString::fromLatin1(folder))));
+        QFile::setPermissions(home.runtimeDir(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        writeFile(home.configHome() + QStringLiteral("/user-dirs.dirs"), "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+        finishWizard();
+    }
+
+    const QTemporaryDir programs;
+    QString executable;
+    std::optional<SmallFileSystem> disk;
+};
 
 // Writes `path` until the disk under it has not one byte left.
 bool fillDisk(const QString &path)
@@ -39,20 +68,6 @@ bool fillDisk(const QString &path)
 // thread died of SIGBUS within seconds in most starts.
 TEST_F(FullDiskProgram, TheWindowLivesAndSaysTheDiskIsFull)
 {
-    // The program's own folder off the small disk: its copy wouldn't fit.
-    const QTemporaryDir programs;
-    const QString executable = offlineProgram(programs.filePath(QStringLiteral("program")));
-    ASSERT_FALSE(executable.isEmpty());
-
-    const SmallFileSystem disk(home.home(), 8 * 1024 * 1024);
-    if (disk.unavailable())
-        GTEST_SKIP() << disk.unavailable()->toStdString();
-    // The home's folders as the temporary home made them, now on the small disk.
-    for (const char *folder : {".local/share", ".config", ".local/state", ".cache", "run", "Videos"})
-        ASSERT_TRUE(QDir().mkpath(home.path(QString::fromLatin1(folder))));
-    QFile::setPermissions(home.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeFile(home.configHome() + QStringLiteral("/user-dirs.dirs"), "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
-    finishWizard();
     ASSERT_TRUE(fillDisk(home.path(QStringLiteral("filler"))));
 
     const QString sentence = KVSupport::FullDisk::sentence(home.home());
@@ -76,6 +91,45 @@ TEST_F(FullDiskProgram, TheWindowLivesAndSaysTheDiskIsFull)
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(QStorageInfo(home.home()).bytesAvailable(), 0);
     }
+}
+
+// The disk fills while the window is up, and the window then draws what it
+// hadn't drawn before (a call's video, after a sound file): it lives, says
+// that the disk is full and quits when asked. Before, the graphics
+// driver's shader cache index, a sparse file, was written through its
+// mapping at each new shader, and a page the full disk couldn't back killed
+// the program with SIGBUS.
+TEST_F(FullDiskProgram, TheWindowLivesWhenTheDiskFillsUnderIt)
+{
+    // The newest recording, selected at the start, is a sound file; the
+    // one before it a video.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString sound = QStringLiteral("2026-03-06_0900");
+    const QString video = QStringLiteral("2026-03-05_0900");
+    ASSERT_TRUE(MediaFixtures::audio(folder() + u'/' + sound + QStringLiteral(".m4a"), 2));
+    sidecar(sound, {{QStringLiteral("startedAt"), now.addDays(-1).toString(Qt::ISODate)},
+                    {QStringLiteral("endedAt"), now.addDays(-1).addSecs(2).toString(Qt::ISODate)},
+                    {QStringLiteral("audioOnly"), true}});
+    ASSERT_TRUE(MediaFixtures::video(folder() + u'/' + video + QStringLiteral(".mp4"), 320, 180, 2));
+    sidecar(video, {{QStringLiteral("startedAt"), now.addDays(-2).toString(Qt::ISODate)},
+                    {QStringLiteral("endedAt"), now.addDays(-2).addSecs(2).toString(Qt::ISODate)}});
+
+    start({}, {}, executable);
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + sound));
+    ASSERT_TRUE(fillDisk(home.path(QStringLiteral("filler"))));
+    // To the list, and down to the video.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+          QStringLiteral("Down")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + video));
+    ASSERT_TRUE(waitForLog(KVSupport::FullDisk::sentence(home.home())));
+    // Once the window has drawn the video's page and the banner, and holds
+    // still.
+    savePng(QStringLiteral("full-disk-under-the-window"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << log.mid(consumed).toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

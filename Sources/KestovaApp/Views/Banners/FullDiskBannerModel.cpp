@@ -12,9 +12,9 @@ Q_LOGGING_CATEGORY(lcFullDisk, "kestova.fulldisk")
 
 FullDiskBannerModel::FullDiskBannerModel(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder))
 {
-    m_recheck.setInterval(recheckMilliseconds);
     connect(&m_recheck, &QTimer::timeout, this, &FullDiskBannerModel::look);
     look();
+    m_recheck.start();
 }
 
 QString FullDiskBannerModel::sentence() const
@@ -27,12 +27,7 @@ void FullDiskBannerModel::look()
     const std::optional<DiskRoom> room = DiskRoom::of(m_folder);
     // A disk that can't be asked is not called full.
     const std::optional<DiskRoom> full = room && room->full() ? room : std::nullopt;
-    if (full) {
-        if (!m_recheck.isActive())
-            m_recheck.start();
-    } else {
-        m_recheck.stop();
-    }
+    m_recheck.setInterval(full ? recheckMilliseconds : roomyRecheckMilliseconds);
     if (full.has_value() == m_full.has_value() && (!full || full->disk == m_full->disk))
         return;
     m_full = full;

@@ -12,8 +12,9 @@
 // The window's banner for a full disk under the program's cache folder
 // (the home's disk, as a rule): one sentence naming the disk, as a write
 // that found no room says it elsewhere. Nothing the program keeps there can
-// be written meanwhile. Looked at again now and then while it shows, so
-// that making room takes it away. Main thread.
+// be written meanwhile. Looked at again now and then: often while it shows,
+// so that making room takes it away, and seldom while there is room, so
+// that a disk that fills while the window is up is said too. Main thread.
 class FullDiskBannerModel : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ class FullDiskBannerModel : public QObject
 
 public:
     static constexpr int recheckMilliseconds = 5000;
+    static constexpr int roomyRecheckMilliseconds = 15000;
 
     // Looks at the disk of `folder` at once.
     explicit FullDiskBannerModel(QString folder, QObject *parent = nullptr);

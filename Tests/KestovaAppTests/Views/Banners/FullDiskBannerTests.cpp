@@ -15,7 +15,8 @@
 namespace {
 
 // A cache folder not made yet counts on its parent's disk; the sentence
-// names that disk, and goes once room is made there.
+// names that disk, goes once room is made there, and comes again when the
+// disk fills while the banner is up.
 TEST(FullDiskBanner, SaysTheDiskIsFullUntilThereIsRoomAgain)
 {
     const QTemporaryDir folder;
@@ -34,6 +35,11 @@ TEST(FullDiskBanner, SaysTheDiskIsFullUntilThereIsRoomAgain)
     EXPECT_TRUE(waitFor([&] { return !banner.shown(); }, FullDiskBannerModel::recheckMilliseconds * 6));
     EXPECT_EQ(banner.sentence(), QString());
     EXPECT_EQ(changed.size(), 1);
+
+    writeFile(filler, QByteArray(3 * 1024 * 1024, 'x'));
+    EXPECT_TRUE(waitFor([&] { return banner.shown(); }, FullDiskBannerModel::roomyRecheckMilliseconds * 4));
+    EXPECT_EQ(banner.sentence(), KVSupport::FullDisk::sentence(folder.path()));
+    EXPECT_EQ(changed.size(), 2);
 }
 
 } // namespace
