@@ -65,7 +65,8 @@ bool fillDisk(const QString &path)
 // answering until it is asked to quit, at the first start and at the next
 // one on the still-full disk. Before, the graphics driver's shader cache
 // wrote through a shared mapping of a file on that disk, and the render
-// thread died of SIGBUS within seconds in most starts.
+// thread died of SIGBUS within seconds in most starts; and the banner, made
+// with the window, was never placed in it.
 TEST_F(FullDiskProgram, TheWindowLivesAndSaysTheDiskIsFull)
 {
     ASSERT_TRUE(fillDisk(home.path(QStringLiteral("filler"))));
@@ -79,9 +80,19 @@ TEST_F(FullDiskProgram, TheWindowLivesAndSaysTheDiskIsFull)
         consumed = 0; // said while the window was made
         ASSERT_TRUE(waitForLog(sentence));
         ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
-        // What the window shows is not judged here: on this small disk the
-        // grab of the window under Xvfb came back black. It is alive: it
-        // still runs once its window is up and quits when asked by a key.
+        // The banner's red sign at the top of the content column, above the
+        // page; before, the banner made with the window took no place there.
+        EXPECT_TRUE(waitForPicture(QRect(262, 0, 400, 100), [](const QImage &top) {
+            int red = 0;
+            for (int y = 0; y < top.height(); ++y)
+                for (int x = 0; x < top.width(); ++x) {
+                    const QColor pixel = top.pixelColor(x, y);
+                    red += qAbs(pixel.red() - 0xe5) < 24 && qAbs(pixel.green() - 0x48) < 24 &&
+                           qAbs(pixel.blue() - 0x4d) < 24;
+                }
+            return red >= 20;
+        }));
+        savePng(QStringLiteral("full-disk-at-start-") + QString::fromLatin1(run));
         EXPECT_EQ(program.state(), QProcess::Running);
 
         // Still answering: it quits when asked, of itself.

@@ -21,8 +21,12 @@ Item {
 
     readonly property bool filled: item !== null
 
-    // An empty slot takes no place, not even a layout's spacing.
-    visible: filled
+    // An empty slot takes no place, not even a layout's spacing. One that
+    // will be filled at its completion shows from the start: a layout takes
+    // in the children shown at its own completion, which comes before the
+    // slot's, and Qt's layouts (6.4) miss a nested child that shows between
+    // that and their first arrangement, so the view would take no place.
+    visible: filled || (!completed && active && ViewSlots.source(view).toString() !== "")
 
     implicitWidth: item && ViewSlots.isItem(item) ? item.implicitWidth : 0
     implicitHeight: item && ViewSlots.isItem(item) ? (fillHeight ? item.implicitHeight : item.height) : 0
