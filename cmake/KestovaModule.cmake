@@ -15,8 +15,7 @@ function(kestova_target_defaults target)
         # A source file's properties hold in the folder of the target that
         # compiles it.
         set_source_files_properties("${KESTOVA_SANITIZER_DEFAULTS}" TARGET_DIRECTORY ${target} PROPERTIES
-            SKIP_PRECOMPILE_HEADERS ON
-            COMPILE_DEFINITIONS "KESTOVA_THREAD_SUPPRESSIONS=\"${KESTOVA_THREAD_SUPPRESSIONS}\"")
+            SKIP_PRECOMPILE_HEADERS ON)
         # So that a library loaded later (LLVM, by Mesa) binds to them.
         target_link_options(${target} PRIVATE
             -Wl,--export-dynamic-symbol=__register_frame,--export-dynamic-symbol=__deregister_frame)

@@ -3,8 +3,8 @@
 # memory error does), so a test that meets either fails.
 # KESTOVA_SANITIZE=thread: every target built with ThreadSanitizer instead (the
 # two can't share a program); a data race stops the program. Qt itself is not
-# built with it: what it can't see inside Qt's libraries is suppressed by
-# ThreadSanitizer.supp, which names the system's libraries' code only.
+# built with it: what Qt's libraries do inside themselves is not checked
+# (SanitizerDefaults.cpp says why).
 # Every executable carries its own sanitizer defaults (SanitizerDefaults.cpp),
 # so that the tests, the programs they start and a program started by hand
 # all run with the same options and suppressions.
@@ -16,4 +16,3 @@ else()
     add_link_options(-fsanitize=address,undefined)
 endif()
 set(KESTOVA_SANITIZER_DEFAULTS "${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp")
-set(KESTOVA_THREAD_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizer.supp")

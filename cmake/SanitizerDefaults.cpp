@@ -97,8 +97,18 @@ void __deregister_frame(void *) {}
 }
 
 // A race stops the program, as a memory error does under the other build.
-// The suppressions name only what ThreadSanitizer can't follow inside Qt's
-// own libraries, which are not built with it.
+// ignore_noninstrumented_modules=1: the system's libraries (Qt, libdbus,
+// Mesa, PulseAudio) are not built with ThreadSanitizer, which sees only the
+// calls they make into the C library (a free, a wait) and not the futexes
+// and atomics inside them that order those calls: Qt's event queue, its
+// mutexes, its reference counts. Without it the program stopped at start,
+// at Qt freeing a posted event or an X event on another thread than the one
+// that made it. With it, what those libraries do themselves is not checked;
+// what their calls into the C library order (a lock, a wait) still is, and
+// every access of the project's own code is. What it still can't follow:
+// a call one thread posts to another (a queued signal, invokeMethod) is
+// ordered inside Qt too, so the data such a call carries, written by the
+// project's code on one side and read by it on the other, can be reported.
 // die_after_fork=0: the programs and the tests start children (systemctl,
 // the pipeline, ffmpeg) from a process with many threads, and each child
 // runs another program at once. With the default, `kestova` ended with
@@ -106,7 +116,7 @@ void __deregister_frame(void *) {}
 // first thread after the recorder's status check ran systemctl.
 [[gnu::no_sanitize("thread")]] const char *__tsan_default_options()
 {
-    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=" KESTOVA_THREAD_SUPPRESSIONS;
+    return "halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1";
 }
 
 const char *__ubsan_default_options()
