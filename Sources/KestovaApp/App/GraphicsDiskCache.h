@@ -2,30 +2,42 @@
 
 #include <QString>
 
-// Mesa keeps the shaders it compiles in files under the user's cache folder
-// and writes its index of them through a shared mapping of a file there,
-// made sparse. On a disk that can't back a page of that mapping when it is
-// first written (no room left), the write kills the process with SIGBUS, on
-// the render thread, where no error can be answered. A full disk must not
-// take the window with it, whether it is full at the start or fills while
-// the window is up: when the disk under that folder has (next to) no room,
-// the driver keeps its compiled shaders in memory only, for this process;
-// otherwise the index is given every page it can write before the driver
-// maps it. Qt's own caches (the QML and shader caches) write their files
-// with plain writes, which fail with ENOSPC and are made again later.
+// Mesa keeps the shaders it compiles in files under a cache folder and
+// writes its index of them through a shared mapping of a file there. A page
+// of that mapping that has no block on the disk yet (a hole: Debian's Mesa
+// stretches an index of another size than its own with ftruncate) needs one
+// when it is first written; on a full disk that write kills the process
+// with SIGBUS, on the render thread, where no error can be answered. A full
+// disk must not take the window with it, whether it is full at the start or
+// fills while the window is up.
+//
+// So the driver keeps its cache in a folder of this program's own, named
+// in the environment before the driver loads, whose index is given every
+// page before the driver maps it; when that can't be done, the driver
+// keeps its compiled shaders in memory only, for this process. The folder
+// the user's other programs share is never touched. Qt's own caches
+// (the QML and shader caches) write their files with plain writes, which
+// fail with ENOSPC and are made again later.
 namespace GraphicsDiskCache {
 
-// The folder Mesa keeps its shader cache in: MESA_SHADER_CACHE_DIR (or the
-// older MESA_GLSL_CACHE_DIR) when set, else the user's cache folder
-// (XDG_CACHE_HOME, else ~/.cache).
+// The program's own folder for the driver's cache: "Kestova Content
+// System" in the user's cache folder (XDG_CACHE_HOME, else ~/.cache); the
+// driver keeps its files in mesa_shader_cache there.
 QString folder();
 
-// Before the application object, which loads the driver. When the disk
-// under `folder()` is full (DiskRoom::full), or the index can't be given
-// its pages, turns Mesa's disk cache off (MESA_SHADER_CACHE_DISABLE, and
-// the older MESA_GLSL_CACHE_DISABLE) and returns true. Otherwise allocates
-// the index's holes (its contents kept), making the index when there is
-// none yet. An index of another size is another Mesa's, and left alone.
+// Before the application object, which loads the driver. Points the driver
+// (MESA_SHADER_CACHE_DIR) at `folder()` and backs its index whole there: one
+// of this driver's size keeps its keys, any other (another version's, or a
+// damaged one) is replaced by an empty one, and one is made when there is
+// none. When the disk there is full (DiskRoom::full), or the index can't be
+// backed whole, turns the driver's disk cache off (MESA_SHADER_CACHE_DISABLE)
+// and returns true. Touches nothing when the user turned that cache off.
 bool prepare();
+
+// Once the driver has started (it makes and maps its index as it starts):
+// an index that a driver of another index size stretched to its own size
+// is given the blocks its holes lack. Does nothing where the cache is off
+// or the index is whole.
+void backDriverIndex();
 
 } // namespace GraphicsDiskCache

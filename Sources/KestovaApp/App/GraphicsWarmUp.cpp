@@ -1,5 +1,7 @@
 #include "App/GraphicsWarmUp.h"
 
+#include "App/GraphicsDiskCache.h"
+
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QThread>
@@ -13,7 +15,9 @@ GraphicsWarmUp::GraphicsWarmUp()
     // then it keeps the driver loaded.
     m_worker = QThread::create([this] {
         QOpenGLContext context;
-        context.create();
+        // The driver made and mapped its shader cache's index as it started.
+        if (context.create())
+            GraphicsDiskCache::backDriverIndex();
         std::unique_lock lock(m_mutex);
         m_released.wait(lock, [this] { return m_release; });
     });

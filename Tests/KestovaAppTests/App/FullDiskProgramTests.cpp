@@ -6,6 +6,7 @@
 #include "FullDisk.h"
 #include "SmallFileSystem.h"
 
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -104,14 +105,51 @@ TEST_F(FullDiskProgram, TheWindowLivesAndSaysTheDiskIsFull)
     }
 }
 
-// The disk fills while the window is up, and the window then draws what it
-// hadn't drawn before (a call's video, after a sound file): it lives, says
-// that the disk is full and quits when asked. Before, the graphics
-// driver's shader cache index, a sparse file, was written through its
-// mapping at each new shader, and a page the full disk couldn't back killed
-// the program with SIGBUS.
-TEST_F(FullDiskProgram, TheWindowLivesWhenTheDiskFillsUnderIt)
+// What the graphics driver's shader cache folders hold at the start: no
+// index, or an index of another size than the driver's own, as another
+// driver version or damage leaves it.
+struct IndexAtStart
 {
+    const char *name;
+    std::optional<QByteArray> bytes;
+};
+
+void PrintTo(const IndexAtStart &index, std::ostream *out)
+{
+    *out << index.name;
+}
+
+class FullDiskUnderTheWindow : public FullDiskProgram, public ::testing::WithParamInterface<IndexAtStart>
+{
+protected:
+    // How the program is, for a step it didn't answer.
+    std::string state()
+    {
+        if (program.state() == QProcess::Running)
+            return "running";
+        return (program.exitStatus() == QProcess::CrashExit ? "killed by signal " : "ended with ") +
+               std::to_string(program.exitCode());
+    }
+};
+
+// The disk fills while the window is up, and the window then draws what it
+// hadn't drawn before (a call's video after a sound file, by keys; its
+// source tab and its menu, by clicks): it lives, says that the disk is full
+// and quits when asked. The folder of the user's that other programs'
+// drivers share gets no index, and one there is left as it was. Before,
+// the driver's index there, a sparse file or one of another size that the
+// driver stretched with holes, was written through its mapping at each new
+// shader, and a page the full disk couldn't back killed the program with
+// SIGBUS.
+TEST_P(FullDiskUnderTheWindow, TheWindowLives)
+{
+    const std::optional<QByteArray> index = GetParam().bytes;
+    const QString shared = home.cacheHome() + QStringLiteral("/mesa_shader_cache/index");
+    if (index) {
+        for (const QString &path :
+             {shared, home.cacheHome() + QStringLiteral("/Kestova Content System/mesa_shader_cache/index")})
+            writeFile(path, *index);
+    }
     // The newest recording, selected at the start, is a sound file; the
     // one before it a video.
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -131,16 +169,45 @@ TEST_F(FullDiskProgram, TheWindowLivesWhenTheDiskFillsUnderIt)
     // To the list, and down to the video.
     keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
           QStringLiteral("Down")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + video));
-    ASSERT_TRUE(waitForLog(KVSupport::FullDisk::sentence(home.home())));
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + video)) << state();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(sourceTab.x()), QString::number(sourceTab.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    const QRect whole(QPoint(0, 0), x11.mapped(title).constFirst().geometry.size());
+    const QImage withoutMenu = picture(whole);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(moreActions.x()), QString::number(moreActions.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(waitForLargeChange(whole, withoutMenu, 2000)) << state(); // the pane's menu is up
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(waitForLog(KVSupport::FullDisk::sentence(home.home()))) << state();
     // Once the window has drawn the video's page and the banner, and holds
     // still.
-    savePng(QStringLiteral("full-disk-under-the-window"));
-    EXPECT_EQ(program.state(), QProcess::Running);
+    savePng(QStringLiteral("full-disk-under-the-window-") + QString::fromLatin1(GetParam().name));
+    ASSERT_EQ(state(), "running");
     keys({QStringLiteral("ctrl+q")});
     ASSERT_TRUE(program.waitForFinished(generousWaitMs));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << log.mid(consumed).toStdString();
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(state(), "ended with 0") << log.mid(consumed).toStdString();
+    if (index)
+        EXPECT_TRUE(readFile(shared) == *index) << "the shared index changed";
+    else
+        EXPECT_FALSE(QFileInfo::exists(shared));
 }
+
+// 100 bytes of noise, the same at each run.
+QByteArray noise()
+{
+    QByteArray bytes(100, '\0');
+    QRandomGenerator(87).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDiskProgram, FullDiskUnderTheWindow,
+                         ::testing::Values(IndexAtStart{"none", std::nullopt},
+                                           IndexAtStart{"zeros", QByteArray(4096, '\0')},
+                                           IndexAtStart{"random", noise()}),
+                         [](const ::testing::TestParamInfo<IndexAtStart> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
