@@ -74,8 +74,6 @@ std::optional<QString> replaceIndex(const QString &path)
         why = QStringLiteral("%1 can't be replaced (%2)").arg(path, systemError(errno));
     if (why)
         ::unlink(made.constData());
-    else
-        qCInfo(lcGraphicsCache).noquote() << path + QStringLiteral(" made anew");
     return why;
 }
 
@@ -92,8 +90,12 @@ std::optional<QString> backIndex()
     // One of another size is another driver version's, or damage: the driver
     // would stretch it with holes. Anything but a file (a link) is replaced
     // too: the driver's writes stay in this folder.
-    if (!S_ISREG(status.st_mode) || status.st_size != indexBytes)
-        return replaceIndex(path);
+    if (!S_ISREG(status.st_mode) || status.st_size != indexBytes) {
+        const std::optional<QString> why = replaceIndex(path);
+        if (!why)
+            qCInfo(lcGraphicsCache).noquote() << path + QStringLiteral(" replaced: it was no index of this driver's");
+        return why;
+    }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return QStringLiteral("%1 can't be opened (%2)").arg(path, systemError(errno));
