@@ -57,18 +57,24 @@ endfunction()
 # A test suite: every .cpp in the folder and its subfolders (which mirror the
 # module's) in one GoogleTest executable, registered with CTest test by test.
 #
+# TIMEOUT (seconds, 120 when not given) stops a test that hangs, not one that
+# is slow: it lies above the deadlines of all the waits of the suite's
+# longest-waiting test added up, so that on a loaded machine a test that
+# waits too long fails by its own wait, saying what it waited for.
+#
 # RENDERING names the suites (a regular expression of their names) whose
 # tests wait for a reel the program renders: the program runs its renders
 # under `nice -n 15`, so that they yield to everything else, and a render
 # beside another test on a machine with no core to spare would wait for that
 # test. Each of their tests counts as two processors for `ctest --parallel`:
-# one for the test, one for the render.
+# one for the test, one for the render; RENDERING_TIMEOUT is their limit,
+# above their renders' waits as TIMEOUT is above the others'.
 #
 # ALONE names the suites whose tests load every core themselves (to see what
 # the program does on a busy machine): they run with no other test beside
 # them, which they would slow, and which would change the load they make.
 function(kestova_add_tests name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;RENDERING;ALONE" "LIBS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;RENDERING;RENDERING_TIMEOUT;ALONE" "LIBS;PROPERTIES" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     if(NOT sources MATCHES "\\.cpp")
@@ -91,6 +97,9 @@ function(kestova_add_tests name)
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
     # Read by CTest after the discovered tests (and their list) are in.
     kestova_set_suite_properties(${name} rendering "${ARG_RENDERING}" PROCESSORS 2)
+    if(ARG_RENDERING_TIMEOUT)
+        kestova_set_suite_properties(${name} rendering_timeout "${ARG_RENDERING}" TIMEOUT ${ARG_RENDERING_TIMEOUT})
+    endif()
     kestova_set_suite_properties(${name} alone "${ARG_ALONE}" RUN_SERIAL TRUE)
 endfunction()
 
@@ -112,7 +121,9 @@ endfunction()
 
 # A CTest entry that runs some of a suite's tests in one go (under Xvfb, as
 # another user): reported as skipped when none of them ran, from the line the
-# suites' main (or the wrapper itself) prints only then.
+# suites' main (or the wrapper itself) prints only then. Its TIMEOUT lies
+# above the deadlines of the longest-waiting test's waits added up, with a
+# quarter more, and a minute for each other test it runs.
 function(kestova_add_wrapped_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
     add_test(NAME ${name} COMMAND ${ARG_COMMAND})

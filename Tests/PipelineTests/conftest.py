@@ -146,15 +146,21 @@ class ScriptRunner:
         folder.mkdir(exist_ok=True)
         return folder
 
-    def popen(self, script: str, args=(), env=None, cwd=None) -> subprocess.Popen:
-        command = [str(self.workspace / "pipeline" / "venv" / "bin" / "python"),
+    def popen(self, script: str, args=(), env=None, cwd=None, through=()) -> subprocess.Popen:
+        """The script started, its command line after `through` (a command
+        that runs the rest of its command line) when one is given."""
+        command = [*through, str(self.workspace / "pipeline" / "venv" / "bin" / "python"),
                    str(self.workspace / "pipeline" / script), *map(str, args)]
         return subprocess.Popen(command, env=self.environment(env), cwd=str(cwd or self.workspace),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
-    def __call__(self, script: str, args=(), env=None, cwd=None, timeout=240) -> ScriptResult:
-        process = self.popen(script, args, env=env, cwd=cwd)
+    def __call__(self, script: str, args=(), env=None, cwd=None, timeout=240, through=()) -> ScriptResult:
+        process = self.popen(script, args, env=env, cwd=cwd, through=through)
         stdout, stderr = process.communicate(timeout=timeout)
+        # Into the test's own captured error output, which pytest shows
+        # when the test fails: what the script said, whatever was checked.
+        if stderr:
+            sys.stderr.write(f"{script} (exit {process.returncode}) said on standard error:\n{stderr}\n")
         return ScriptResult(process.returncode, stdout, stderr)
 
 

@@ -99,11 +99,13 @@ def make_plain(path: Path, seconds: float, colour="black", size="320x180", mono=
     return path
 
 
-def failing_ffmpeg(folder: Path, pattern: str, *messages: str) -> dict:
-    """An environment whose ffmpeg fails, saying `messages` on stderr, when its
-    command line matches the shell pattern; the real one runs otherwise."""
+def failing_ffmpeg(folder: Path, pattern: str, *messages: str, noise: int = 0) -> dict:
+    """An environment whose ffmpeg fails, saying `noise` lines and then
+    `messages` on stderr, when its command line matches the shell pattern;
+    the real one runs otherwise."""
     folder.mkdir()
-    said = "".join(f"echo '{message}' >&2; " for message in messages)
+    said = (f"yes 'ffmpeg goes on' | head -n {noise} >&2; " if noise else "") + \
+        "".join(f"echo '{message}' >&2; " for message in messages)
     (folder / "ffmpeg").write_text(
         f"#!/bin/sh\ncase \"$*\" in {pattern}) {said}exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n")
     (folder / "ffmpeg").chmod(0o755)

@@ -175,22 +175,54 @@ def test_ffmpeg_failure_names_the_key_and_leaves_no_reel(workspace, run_script, 
     assert left_in(output) == []  # the stale part of an older build too
 
 
-def test_a_full_disk_names_the_folder_being_written(workspace, run_script, plain):
-    """ffmpeg's line names a hidden temporary file; the failure names the
-    reel's folder, here on a file system of 64 KiB (a tmpfs mounted in a
-    mount namespace of the build's own)."""
-    make_job(workspace, plain, {KEY: ENTRY})
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def build_on_a_full_disk(workspace: Path, run_script, temporary_there: bool, pages_left=None):
+    """build.py of clip a with the reel's folder (and, when
+    `temporary_there`, the temporary folder) on a file system of 8 pages
+    (32 KiB, half a 3 s reel), filled up to `pages_left` when given: a tmpfs
+    mounted in a mount namespace of the build's own, where output/<stem>
+    leads. Skips where no private mount namespace can be made (in a chroot,
+    whose / is no mount point, or as a user who may not)."""
+    namespace = ["unshare", "--mount", "--propagation", "private"]
+    probe = subprocess.run([*namespace, "true"], capture_output=True, text=True)
+    if probe.returncode != 0:
+        pytest.skip(f"no private mount namespace here: {probe.stderr.strip()}")
+    disk = workspace.parent / "disk"
+    disk.mkdir()
     output = workspace / "output" / STEM
-    command = ["unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-               'mount -t tmpfs -o size=64k tmpfs "$0" || exit 99; exec "$@"', str(output),
-               str(workspace / "pipeline" / "venv" / "bin" / "python"), str(workspace / "pipeline" / "build.py"),
-               f"jobs/{STEM}", f"output/{STEM}/", "a"]
-    result = subprocess.run(command, env=run_script.environment({"KV_ALLOWED_STEM": STEM}), cwd=workspace,
-                            capture_output=True, text=True, timeout=240)
-    if result.returncode == 99 or "unshare failed" in result.stderr:
-        pytest.skip(f"no private mount namespace here: {result.stderr.strip()}")
-    assert result.returncode == 1, result.stderr
-    assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: No space left on device: {output}"
+    output.rmdir()
+    output.symlink_to(disk / "output")
+    env = {"KV_ALLOWED_STEM": STEM, **({"TMPDIR": str(disk / "tmp")} if temporary_there else {})}
+    mounted = (f'mount -t tmpfs -o size={8 * PAGE} tmpfs "$0" && mkdir "$0/output" "$0/tmp" || exit 99; '
+               + (f'head -c {(8 - pages_left) * PAGE} /dev/zero > "$0/filler"; ' if pages_left is not None else "")
+               + 'exec "$@"')
+    result = run_script("build.py", [f"jobs/{STEM}", f"output/{STEM}/", "a"], env=env,
+                        through=[*namespace, "--", "/bin/sh", "-c", mounted, str(disk)])
+    if result.status == 99:
+        pytest.skip(f"no tmpfs could be mounted here: {result.stderr.strip()}")
+    return result
+
+
+@pytest.mark.parametrize("seconds, temporary_there, pages_left, folder", [
+    # One run, into a hidden temporary file of the reel's folder.
+    (3, False, None, lambda workspace: workspace / "output" / STEM),
+    # Pieces side by side in the build's own folder, which goes when the build ends.
+    (12, True, None, lambda workspace: workspace.parent / "disk" / "tmp"),
+    # A page for the captions there, none for the list of pieces: before
+    # any ffmpeg run. (With none at all the temporary folder goes elsewhere.)
+    (12, True, 1, lambda workspace: workspace.parent / "disk" / "tmp"),
+], ids=["reel's folder", "temporary folder on the same disk", "no room for the build's own files"])
+def test_a_full_disk_names_the_folder_being_written(workspace, run_script, long_source, seconds, temporary_there,
+                                                    pages_left, folder):
+    """ffmpeg's line names a file of its own, and a file that finds no room
+    as it is closed names none; the failure names the folder that holds it,
+    even when ffmpeg's messages find no room on the disk either."""
+    make_job(workspace, long_source, {KEY: {**ENTRY, "segs": [[0, seconds]]}})
+    result = build_on_a_full_disk(workspace, run_script, temporary_there, pages_left)
+    assert result.status == 1
+    assert result.stdout.splitlines()[-1:] == [f"{KEY} FAILED: No space left on device: {folder(workspace)}"]
 
 
 def test_a_full_temporary_folder_names_the_folder_that_holds_it(workspace, run_script, long_source, tmp_path):

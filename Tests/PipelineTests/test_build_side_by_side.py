@@ -138,12 +138,18 @@ def test_a_later_piece_reads_from_just_after_a_key_frame(workspace, modules, tmp
         assert 0 < read - max(key for key in keys if key <= read) <= 2 / 30, (reads, keys)
 
 
-@pytest.mark.parametrize("run", ["*piece-1.mp4*", "*sound.m4a*"], ids=["a cut", "the sound"])
-def test_a_failed_run_fails_the_reel_with_its_reason(workspace, run_script, tmp_path, run):
+@pytest.mark.parametrize("run, noise", [
+    ("*piece-1.mp4*", 0),
+    ("*sound.m4a*", 0),
+    # Every run at once, each saying far more than a pipe holds first: all
+    # are read together, and the end of what the failed one said is kept.
+    ("*-filter_complex*", 300_000),
+], ids=["a cut", "the sound", "every run after 4 MB of messages"])
+def test_a_failed_run_fails_the_reel_with_its_reason(workspace, run_script, tmp_path, run, noise):
     source = moving_media(tmp_path / "media" / "moving.mp4", 12)
     make_job(workspace, source, {KEY: {**ENTRY, "segs": [[0.5, 5.0], [6.0, 11.0]]}})
     result = build(run_script, env=failing_ffmpeg(tmp_path / "fake-bin", run,
-                                                  "Error opening output: Permission denied"))
+                                                  "Error opening output: Permission denied", noise=noise))
     assert result.status == 1
     assert result.stdout.splitlines()[-1] == f"{KEY} FAILED: Error opening output: Permission denied"
     assert left_in(workspace / "output" / STEM) == []

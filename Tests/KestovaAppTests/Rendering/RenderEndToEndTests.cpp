@@ -4,6 +4,7 @@
 
 #include "FullDisk.h"
 #include "QtPrinters.h"
+#include "ScopedVariable.h"
 #include "SmallFileSystem.h"
 #include "State/AppState.h"
 #include "State/ProcessRunner.h"
@@ -239,6 +240,28 @@ TEST_F(RenderEndToEndTest, AFullDiskFailsTheReelWithTheDisksSentence)
     EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("C")}, ws.root()).failure,
               KVSupport::FullDisk::sentence(folder));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The temporary folder on the full disk too (one partition, as Debian lays a
+// disk out): ffmpeg's messages find no room there either, and the card still
+// names the disk's folder that a long reel's pieces were written into.
+TEST_F(RenderEndToEndTest, AFullDiskUnderTheTemporaryFolderToo)
+{
+    TestWorkspace::encodeQuickly();
+    const QString recording = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+    makeRecording(recording, 12, QStringLiteral("320x180"));
+    layOutJob(recording, 12, R"({"clips": [{"id": "c", "title": "Long", "spec": {"segs": [[0.0, 12.0]]}}]})");
+    const QString disk = ws.home().path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk) && QDir().mkpath(ws.path(QStringLiteral("output"))));
+    ASSERT_TRUE(QFile::link(disk + QStringLiteral("/output"), ws.path(QStringLiteral("output/")) + stem));
+    const SmallFileSystem small(disk, 32 * 1024);
+    if (small.unavailable())
+        GTEST_SKIP() << small.unavailable()->toStdString();
+    ASSERT_TRUE(QDir().mkpath(disk + QStringLiteral("/output")) && QDir().mkpath(disk + QStringLiteral("/tmp")));
+    const ScopedVariable temporary("TMPDIR", QFile::encodeName(disk + QStringLiteral("/tmp")));
+
+    EXPECT_EQ(RenderQueueRunner::render({.stem = stem, .id = QStringLiteral("C")}, ws.root()).failure,
+              KVSupport::FullDisk::sentence(disk + QStringLiteral("/tmp")));
 }
 
 } // namespace

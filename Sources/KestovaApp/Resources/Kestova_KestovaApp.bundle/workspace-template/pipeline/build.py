@@ -42,6 +42,7 @@ import glob
 import math
 import os
 import re
+import selectors
 import subprocess
 import sys
 import tempfile
@@ -948,64 +949,79 @@ def _render_environment() -> dict:
     return {**os.environ, "GLIBC_TUNABLES": f"{tunables}:{own}" if own else tunables}
 
 
-def _run(argv, folder: Path) -> subprocess.CompletedProcess:
-    return cut.run_child(argv, cwd=folder, env=_render_environment(), stdin=subprocess.DEVNULL,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+# How much of the end of a run's messages is kept: its last lines say why
+# it failed.
+KEPT_MESSAGES = 64 * 1024
 
 
-def _side_by_side(runs, folder: Path, slots: int, beside=()):
-    """Runs the (name, argument vector) pairs of `runs` in `folder`, in that
-    order, `slots` at a time, and those of `beside` (light runs that take no
-    slot) at once: the first that fails (or finds no room for its output) as
-    a CompletedProcess (the others are ended then), or None. Each run's messages go to a file of its own
-    (<name>.log), so that none blocks on a full pipe."""
+class _Run(NamedTuple):
+    argv: list
+    process: subprocess.Popen
+    takes_slot: bool
+    messages: bytearray
+
+
+def _run_all(runs, folder: Path, slots: int, beside=()):
+    """Runs the argument vectors of `runs` in `folder`, in that order,
+    `slots` at a time, and those of `beside` (light runs that take no slot)
+    at once: the first that fails (or finds no room for its output) as a
+    CompletedProcess (the others are ended then), or None. Every run's
+    messages come through a pipe, all read as they come, so that none
+    blocks on a full pipe, and the end of each is kept in memory: they say
+    why a run failed even when the disk of the build's temporary folder is
+    the full one."""
     waiting = list(runs)
-    running = []
+    running = {}
+    selector = selectors.DefaultSelector()
 
-    def start(name, argv, takes_slot):
-        log = open(folder / f"{name}.log", "w+", encoding="utf-8", errors="replace")
+    def start(argv, takes_slot):
         # Kept before a stop can end the run, so that the stop ends it.
         with cut.stops_held():
-            running.append((argv, log, cut.start_child(argv, cwd=folder, env=_render_environment(),
-                                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                                       stderr=log), takes_slot))
+            process = cut.start_child(argv, cwd=folder, env=_render_environment(), stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            running[process.stderr] = _Run(argv, process, takes_slot, bytearray())
+        selector.register(process.stderr, selectors.EVENT_READ)
 
     try:
-        for name, argv in beside:
-            start(name, argv, False)
+        for argv in beside:
+            start(argv, False)
         while waiting or running:
-            while waiting and sum(entry[3] for entry in running) < slots:
-                start(*waiting.pop(0), True)
-            try:
-                running[0][2].wait(timeout=0.1)
-            except subprocess.TimeoutExpired:
-                pass
-            for entry in [entry for entry in running if entry[2].poll() is not None]:
-                running.remove(entry)
-                argv, log, process, _ = entry
-                log.seek(0)
-                messages = log.read()
-                log.close()
-                if process.returncode != 0 or _found_no_room(messages):
-                    return subprocess.CompletedProcess(argv, process.returncode, None, messages)
+            while waiting and sum(run.takes_slot for run in running.values()) < slots:
+                start(waiting.pop(0), True)
+            for ready, _ in selector.select():
+                pipe = ready.fileobj
+                run = running[pipe]
+                chunk = os.read(pipe.fileno(), 65536)
+                if chunk:
+                    run.messages.extend(chunk)
+                    del run.messages[:-KEPT_MESSAGES]
+                    continue
+                # The run closed its end: it is ending.
+                selector.unregister(pipe)
+                pipe.close()
+                del running[pipe]
+                run.process.wait()
+                messages = run.messages.decode("utf-8", errors="replace")
+                if run.process.returncode != 0 or _found_no_room(messages):
+                    return subprocess.CompletedProcess(run.argv, run.process.returncode, None, messages)
         return None
     finally:
-        for _, log, process, _ in running:
-            process.kill()
-            process.wait()
-            log.close()
+        for pipe, run in running.items():
+            run.process.kill()
+            run.process.wait()
+            pipe.close()
+        selector.close()
 
 
-def _render(plan_: Plan) -> subprocess.CompletedProcess:
-    """Runs the plan's ffmpeg runs: the last one's result, or the first
-    failure."""
+def _render(plan_: Plan):
+    """Runs the plan's ffmpeg runs: the first that fails, or None."""
     if not plan_.pieces:
-        return _run(plan_.argv, plan_.folder)
+        return _run_all([plan_.argv], plan_.folder, 1)
     # Longest first, so that no long piece starts last.
     order = sorted(range(len(plan_.pieces)), key=lambda i: -plan_.piece_frames[i])
-    failure = _side_by_side([(f"piece-{i}", plan_.pieces[i]) for i in order], plan_.folder,
-                            _slots(len(plan_.pieces)), beside=[("sound", plan_.sound)])
-    return failure or _run(plan_.join, plan_.folder)
+    return (_run_all([plan_.pieces[i] for i in order], plan_.folder, _slots(len(plan_.pieces)),
+                     beside=[plan_.sound])
+            or _run_all([plan_.join], plan_.folder, 1))
 
 
 def _found_no_room(messages: str) -> bool:
@@ -1026,18 +1042,17 @@ def _written_folder(plan_: Plan, argv: list) -> Path:
 def encode(plan_: Plan, part: Path, final: Path, key: str) -> int:
     """Runs ffmpeg into this run's own `part`; only a part that reads back
     as a whole video is renamed to the reel."""
-    result = _render(plan_)
-    if _found_no_room(result.stderr):
-        print(f"{key} FAILED: {cut.no_room(_written_folder(plan_, result.args))}", flush=True)
-        return 1
-    if result.returncode != 0:
-        lines = [line.strip() for line in result.stderr.splitlines() if line.strip()]
-        if lines:
+    failure = _render(plan_)
+    if failure is not None:
+        lines = [line.strip() for line in failure.stderr.splitlines() if line.strip()]
+        if _found_no_room(failure.stderr):
+            reason = cut.no_room(_written_folder(plan_, failure.args))
+        elif lines:
             reason = lines[-1]
-        elif result.returncode < 0:
-            reason = f"ffmpeg was stopped by signal {-result.returncode}"
+        elif failure.returncode < 0:
+            reason = f"ffmpeg was stopped by signal {-failure.returncode}"
         else:
-            reason = f"ffmpeg exited with code {result.returncode}"
+            reason = f"ffmpeg exited with code {failure.returncode}"
         print(f"{key} FAILED: {reason}", flush=True)
         return 1
     try:
@@ -1080,6 +1095,13 @@ def build(job: Path, out_dir: Path, stem: str, clip_id: str, key: str, entry: di
                 except cut.Rejected as rejection:
                     print(f"REJECTED {rejection.what}: {rejection.reason}", flush=True)
                     return 3
+                except OSError as error:
+                    # Planning writes into the build's own folder alone, and a
+                    # file that finds no room as it is closed names none.
+                    if error.errno != errno.ENOSPC:
+                        raise
+                    print(f"{key} FAILED: {cut.no_room(Path(folder).parent)}", flush=True)
+                    return 1
                 print(f"{key} encoding {plan_.duration:.2f} s", flush=True)
                 with cut.flocked(look.WORKSPACE / RENDER_LOCK, shared=True, wait=True):
                     return encode(plan_, part, final, key)
