@@ -12,12 +12,15 @@
 // PlainPlayerStartup, which also shows a list and a paused player.
 //
 //   StartupBench           start and report
-//   StartupBench memory    the same, the window settled only once the start's
-//                          reads are done too: the review ledger read, and the
-//                          recorder's status asked after the window showed
+//   StartupBench memory    the same, the window settled only once the whole
+//                          start's work is done too: the review ledger read,
+//                          the recorder's status asked after the window showed
 //                          (its check for a call being recorded reads the
-//                          recordings folder's sidecars); for the peak memory
-//                          of a start (run-ledger-memory-bench.sh)
+//                          recordings folder's sidecars), every listed
+//                          recording's still made and its probe in, and the
+//                          scheduler's first pass, which comes a few seconds
+//                          after the start, ended; for the peak memory of a
+//                          start, a first one too (run-ledger-memory-bench.sh)
 //   StartupBench prepare   (the home of a daily user: the wizard finished,
 //                          the workspace set up, every recording transcribed)
 #include "App/AppContext.h"
@@ -25,6 +28,7 @@
 #include "Ledger/ReviewStore.h"
 #include "Library/RecordingStore.h"
 #include "RecorderAgent/Recorder.h"
+#include "Scheduler/AutoSchedulerRunner.h"
 
 #include "FrameWatch.h"
 #include "State/Workspace.h"
@@ -86,20 +90,30 @@ private:
             new FrameWatch(window, FrameWatch::Until::settled, shown);
             return;
         }
-        // The whole start: frames count from the moment its reads are done,
+        // The whole start: frames count from the moment its work is done,
         // which may come long after the window showed (a large ledger on a
-        // loaded machine), and a frame is asked for then, as what completes
-        // the start need not draw. The review store tells a read before it
-        // counts it done: looked at every 50 ms.
+        // loaded machine, the stills of a first start, the scheduler's pass),
+        // and a frame is asked for then, as what completes the start need
+        // not draw. The review store tells a read before it counts it done:
+        // looked at every 50 ms.
         auto recorderAsked = std::make_shared<bool>(false);
+        auto passEnded = std::make_shared<bool>(false);
         auto *poll = new QTimer(this);
-        const auto check = [shown, recorderAsked, context, window, poll] {
-            if (*shown || !*recorderAsked || context->store().recordings().isEmpty() || !context->review().ledgerRead())
+        const qint64 started = FrameWatch::realtimeNs();
+        const auto check = [shown, recorderAsked, passEnded, context, window, poll, started] {
+            if (*shown)
                 return;
-            poll->stop();
-            *shown = true;
-            new FrameWatch(window, FrameWatch::Until::settled, shown);
-            window->update();
+            const QString waiting = startWaitsFor(*context, *recorderAsked, *passEnded);
+            if (waiting.isEmpty()) {
+                poll->stop();
+                *shown = true;
+                new FrameWatch(window, FrameWatch::Until::settled, shown);
+                window->update();
+            } else if (FrameWatch::realtimeNs() - started > qint64(giveUpMs) * 1000000) {
+                std::fprintf(stderr, "the start never ended: %s\n", qPrintable(waiting));
+                poll->stop();
+                QCoreApplication::exit(1);
+            }
         };
         connect(poll, &QTimer::timeout, this, check);
         poll->start(50);
@@ -107,7 +121,38 @@ private:
             *recorderAsked = true;
             check();
         });
+        if (AutoSchedulerRunner *scheduler = AutoSchedulerRunner::shared())
+            connect(scheduler, &AutoSchedulerRunner::passFinished, this, [passEnded, check] {
+                *passEnded = true;
+                check();
+            });
     }
+
+    // What the whole start still waits for; empty once it is done. The
+    // stills are those of the rows in view: the homes measured hold a few
+    // recordings.
+    static QString startWaitsFor(const AppContext &context, bool recorderAsked, bool passEnded)
+    {
+        const RecordingStore &store = context.store();
+        if (store.recordings().isEmpty())
+            return QStringLiteral("the recordings' list");
+        if (!context.review().ledgerRead())
+            return QStringLiteral("the review ledger's read");
+        if (!recorderAsked)
+            return QStringLiteral("the recorder's status");
+        for (const Recording &recording : store.recordings()) {
+            if (store.isProbing(recording.stem))
+                return QStringLiteral("the probe of ") + recording.stem;
+            if (!recording.videoMissing && !store.thumbnails().contains(recording.stem))
+                return QStringLiteral("the still of ") + recording.stem;
+        }
+        if (!passEnded)
+            return QStringLiteral("the scheduler's first pass");
+        return {};
+    }
+
+    // A start that has not ended by then fails.
+    static constexpr int giveUpMs = 90000;
 
     const bool m_wholeStart;
     bool m_watched = false;

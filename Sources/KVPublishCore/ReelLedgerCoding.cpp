@@ -533,7 +533,7 @@ private:
         while (!m_ended && m_end - m_at < wanted) {
             qsizetype at = m_at - m_begin;
             if (!m_keep && at > 0) {
-                m_window = m_window.sliced(at); // a copy: the larger one is handed back
+                dropRead(at);
                 m_base += at;
                 at = 0;
             }
@@ -552,6 +552,26 @@ private:
             m_end = m_begin + m_window.size();
         }
         return true;
+    }
+
+    // Drops the window's first `count` bytes. The room the whole file was
+    // given is handed back once, for one buffer that holds a stretch and
+    // what lies ahead of it and serves every stretch after: a buffer of
+    // megabytes made and freed at every stretch would be carved up by the
+    // entries decoded meanwhile, and what they leave of it is not given
+    // back.
+    void dropRead(qsizetype count)
+    {
+        const qsizetype rest = m_window.size() - count;
+        if (m_window.capacity() > chunk + ahead) {
+            QByteArray stretch;
+            stretch.reserve(chunk + ahead);
+            stretch.append(m_window.constData() + count, rest);
+            m_window = std::move(stretch);
+        } else {
+            std::memmove(m_window.data(), m_window.constData() + count, size_t(rest));
+            m_window.resize(rest);
+        }
     }
 
     // What a stretch reads at once, and how much lies ahead of each member.

@@ -261,9 +261,17 @@ void Pass::correctOnce()
         return;
     const LedgerFile::Outcome outcome =
         LedgerFile::mutate(m_env.stateRoot, [](ReelLedger &ledger) {
-            for (ReelEntry &entry : ledger.reels) {
-                if (entry.review != ReviewState::approved || entry.hasLivePosts() || entry.failures < 1)
-                    continue;
+            // Looked through without changing: the ledger is shared with
+            // the one every reader holds, and a change to any entry copies
+            // all of them, which a large ledger with nothing to correct
+            // need not pay for.
+            QStringList corrected;
+            for (auto entry = ledger.reels.cbegin(); entry != ledger.reels.cend(); ++entry) {
+                if (entry->review == ReviewState::approved && !entry->hasLivePosts() && entry->failures >= 1)
+                    corrected.append(entry.key());
+            }
+            for (const QString &key : std::as_const(corrected)) {
+                ReelEntry &entry = ledger.reels[key];
                 entry.failures = 0;
                 entry.lastError.reset();
                 entry.posts.removeIf(
