@@ -2,6 +2,7 @@
 
 #include "Capture/AvHandles.h"
 #include "Capture/Diagnostics.h"
+#include "Capture/FragmentedMovie.h"
 #include "Capture/Log.h"
 #include "DoubleText.h"
 #include "Platform/DiagnosticLog.h"
@@ -42,11 +43,18 @@ void diagnostic(const QString &message)
 }
 
 // `withStreamInfo` reads into the media to complete what the header leaves
-// out of the streams; a duration alone needs only the header.
-Av::Input openMedia(const QString &path, bool withStreamInfo)
+// out of the streams; a duration alone needs only the header. With
+// `firstBytes` the file is read as if it ended there.
+Av::Input openMedia(const QString &path, bool withStreamInfo, std::optional<qint64> firstBytes = std::nullopt)
 {
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    Av::Options options;
+    QByteArray url = QFile::encodeName(path);
+    if (firstBytes) {
+        url.prepend("subfile:file:");
+        options.set("end", QByteArray::number(*firstBytes).constData());
+    }
+    if (avformat_open_input(&raw, url.constData(), nullptr, options.get()) < 0)
         return {};
     Av::Input input(raw);
     if (withStreamInfo && avformat_find_stream_info(input.get(), nullptr) < 0)
@@ -85,10 +93,22 @@ bool hasMediaStream(const AVFormatContext *input)
     return false;
 }
 
+// The samples the demuxer's index names so far, over every stream.
+int64_t indexedSamples(const AVFormatContext *input)
+{
+    int64_t count = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        count += avformat_index_get_entries_count(input->streams[i]);
+    return count;
+}
+
 // Copies every audio and video packet of `input` into a new MPEG-4 file.
-// A read error ends the copy like the end of the file: a capture cut off by
-// a crash ends in a partial fragment, and what precedes it is still worth
-// keeping; whether the copy is whole is decided from the durations.
+// A capture cut off part way through a fragment still names, in that
+// fragment's index, samples that never reached the file: each fails to
+// read, and the samples after it that did reach the file are copied all
+// the same. Reading ends at the first failure once as many reads as the
+// index has samples were made (or at once, for a file without an index);
+// whether the copy is whole is decided from the durations.
 CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
 {
     CopyOutcome outcome;
@@ -133,7 +153,12 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
     std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
     bool copiedAny = false;
     const Av::Packet packet = Av::makePacket();
-    while (av_read_frame(input, packet.get()) >= 0) {
+    for (int64_t reads = 1;; ++reads) {
+        if (av_read_frame(input, packet.get()) < 0) {
+            if (reads >= indexedSamples(input))
+                break;
+            continue;
+        }
         const int index = packet->stream_index;
         const AVStream *source = input->streams[index];
         if (streamMap[index] < 0 || packet->dts == AV_NOPTS_VALUE ||
@@ -244,6 +269,16 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
     qCInfo(Log::remux, "remux start: %s %s -> %s", qUtf8Printable(name),
            qUtf8Printable(Diagnostics::fileState(movPath)), qUtf8Printable(outputName));
 
+    // A capture cut off inside a fragment's index does not open at all:
+    // cut after its last whole fragment, it is a movie again.
+    const std::optional<qint64> sizeBefore = Diagnostics::fileSize(movPath);
+    const std::optional<FragmentedMovie::Layout> layout = FragmentedMovie::cutUnusableTail(movPath);
+    if (layout && sizeBefore && layout->sizeBytes < *sizeBefore)
+        diagnostic(QStringLiteral("remux cut: %1 after its last whole fragment, at %2 of %3 bytes")
+                       .arg(name)
+                       .arg(layout->sizeBytes)
+                       .arg(*sizeBefore));
+
     const Av::Input source = openMedia(movPath, true);
     diagnostic(QStringLiteral("remux start: ") + name + u' ' + Diagnostics::fileState(movPath));
     if (!source) {
@@ -274,9 +309,14 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
     }
 
     // A fragmented capture cut off by a crash may carry no overall duration;
-    // its packets then tell how long it is.
-    const std::optional<double> sourceSeconds =
-        durationOf(source.get()) ? durationOf(source.get()) : outcome.packetSeconds;
+    // its packets then tell how long it is. One whose last fragment is
+    // unfinished promises that fragment whole: what it holds for certain is
+    // its whole fragments, and the copy must hold at least those.
+    std::optional<double> sourceSeconds = durationOf(source.get()) ? durationOf(source.get()) : outcome.packetSeconds;
+    if (layout && layout->tail == FragmentedMovie::Tail::unfinishedFragment) {
+        const Av::Input whole = openMedia(movPath, true, layout->wholeBytes);
+        sourceSeconds = whole ? durationOf(whole.get()) : std::nullopt;
+    }
     std::optional<double> outputSeconds;
     if (const Av::Input output = openMedia(mp4Path, false))
         outputSeconds = durationOf(output.get());
