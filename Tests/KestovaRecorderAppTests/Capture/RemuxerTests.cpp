@@ -3,9 +3,11 @@
 #include "MediaFiles.h"
 #include "Platform/DiagnosticLog.h"
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -165,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(Cuts, RemuxerCutOff,
                                          CutCase{"firstSamples", "samples", 1000, 4.9},
                                          CutCase{"halfTheSamples", "samples", 100000, 6.5}),
                          [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
+
+// A copy that can't fit is not begun: it would fill the disk to its last
+// byte (others write there too) and fail all the same.
+TEST_F(RemuxerFiles, CopyThatCannotFitIsNotBegun)
+{
+    const QString made = home.path(QStringLiteral("made.mov"));
+    ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
+    const QString small = home.path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const SmallFileSystem disk(small, QFileInfo(made).size() + 256 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QString movie = small + QStringLiteral("/call.mov");
+    ASSERT_TRUE(QFile::copy(made, movie));
+
+    const std::optional<RecorderError> error = Remuxer::remuxToMP4(movie, small + QStringLiteral("/call.mp4"));
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->userMessage(), Remuxer::noRoomError().userMessage());
+
+    EXPECT_EQ(readFile(movie), readFile(made));
+    EXPECT_FALSE(QFile::exists(small + QStringLiteral("/call.mp4")));
+}
 
 TEST_F(RemuxerFiles, HeaderOnlyMovieHoldsNoFramesAndLeavesNoMp4)
 {

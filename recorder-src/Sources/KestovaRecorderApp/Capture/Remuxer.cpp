@@ -2,9 +2,9 @@
 
 #include "Capture/AvHandles.h"
 #include "Capture/Diagnostics.h"
-#include "Capture/FragmentedMovie.h"
 #include "Capture/Log.h"
 #include "DoubleText.h"
+#include "FileSystemAccess.h"
 #include "Platform/DiagnosticLog.h"
 #include "RemuxVerification.h"
 
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 namespace Remuxer {
@@ -244,6 +245,18 @@ QString secondsText(std::optional<double> seconds)
 
 } // namespace
 
+std::optional<FragmentedMovie::Layout> cutUnfinishedFragment(const QString &movPath)
+{
+    const std::optional<qint64> sizeBefore = Diagnostics::fileSize(movPath);
+    std::optional<FragmentedMovie::Layout> layout = FragmentedMovie::cutUnusableTail(movPath);
+    if (layout && sizeBefore && layout->sizeBytes < *sizeBefore)
+        diagnostic(QStringLiteral("cut: %1 after its last whole fragment, at %2 of %3 bytes")
+                       .arg(QFileInfo(movPath).fileName())
+                       .arg(layout->sizeBytes)
+                       .arg(*sizeBefore));
+    return layout;
+}
+
 std::optional<double> durationSeconds(const QString &path)
 {
     const Av::Input media = openMedia(path, false);
@@ -271,14 +284,7 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
 
     // A capture cut off inside a fragment's index does not open at all:
     // cut after its last whole fragment, it is a movie again.
-    const std::optional<qint64> sizeBefore = Diagnostics::fileSize(movPath);
-    const std::optional<FragmentedMovie::Layout> layout = FragmentedMovie::cutUnusableTail(movPath);
-    if (layout && sizeBefore && layout->sizeBytes < *sizeBefore)
-        diagnostic(QStringLiteral("remux cut: %1 after its last whole fragment, at %2 of %3 bytes")
-                       .arg(name)
-                       .arg(layout->sizeBytes)
-                       .arg(*sizeBefore));
-
+    const std::optional<FragmentedMovie::Layout> layout = cutUnfinishedFragment(movPath);
     const Av::Input source = openMedia(movPath, true);
     diagnostic(QStringLiteral("remux start: ") + name + u' ' + Diagnostics::fileState(movPath));
     if (!source) {
@@ -294,6 +300,17 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
 
     // A file left by an earlier attempt must never pass for this copy.
     QFile::remove(mp4Path);
+    // A copy that can't fit would fill the disk to its last byte (others
+    // write there too) and then fail.
+    const qint64 needed = roomNeededBytes(Diagnostics::fileSize(movPath).value_or(0));
+    const std::optional<qint64> room = FileSystemAccess().availableBytes(QFileInfo(mp4Path).absolutePath());
+    if (room && *room < needed) {
+        diagnostic(QStringLiteral("remux postponed: %1 needs %2 bytes free, the disk has %3")
+                       .arg(name)
+                       .arg(needed)
+                       .arg(*room));
+        return noRoomError();
+    }
     const CopyOutcome outcome = copyStreams(source.get(), mp4Path);
     if (outcome.status != statusCompleted) {
         diagnostic(QStringLiteral("remux failed: %1 status=%2 %3")
@@ -305,7 +322,10 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
         // does not play: beside the .mov under the recording's name it
         // would pass for the recording.
         QFile::remove(mp4Path);
-        return error;
+        const bool diskFull = outcome.error && outcome.error->underlying &&
+                              outcome.error->underlying->domain == u"errno" &&
+                              outcome.error->underlying->code == ENOSPC;
+        return diskFull ? noRoomError() : error;
     }
 
     // A fragmented capture cut off by a crash may carry no overall duration;
