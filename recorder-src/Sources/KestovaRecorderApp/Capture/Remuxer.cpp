@@ -94,22 +94,30 @@ bool hasMediaStream(const AVFormatContext *input)
     return false;
 }
 
-// The samples the demuxer's index names so far, over every stream.
-int64_t indexedSamples(const AVFormatContext *input)
+// A fragmented capture cut off part way through its last fragment still
+// names, in that fragment's index, samples that never reached the file. A
+// read of one fails; the streams whose next sample lies past the file's
+// end are set aside (they hold nothing more), so that the samples of the
+// other streams that did reach the file are still read. Whether any stream
+// was set aside: none means the failure was something else.
+bool setAsideStreamsPastTheEnd(AVFormatContext *input, const std::vector<int> &samplesRead)
 {
-    int64_t count = 0;
-    for (unsigned i = 0; i < input->nb_streams; ++i)
-        count += avformat_index_get_entries_count(input->streams[i]);
-    return count;
+    const int64_t fileBytes = avio_size(input->pb);
+    bool setAside = false;
+    for (unsigned i = 0; fileBytes > 0 && i < input->nb_streams; ++i) {
+        AVStream *stream = input->streams[i];
+        const AVIndexEntry *next = avformat_index_get_entry(stream, samplesRead[i]);
+        if (stream->discard != AVDISCARD_ALL && next && next->pos + next->size > fileBytes) {
+            stream->discard = AVDISCARD_ALL;
+            setAside = true;
+        }
+    }
+    return setAside;
 }
 
-// Copies every audio and video packet of `input` into a new MPEG-4 file.
-// A capture cut off part way through a fragment still names, in that
-// fragment's index, samples that never reached the file: each fails to
-// read, and the samples after it that did reach the file are copied all
-// the same. Reading ends at the first failure once as many reads as the
-// index has samples were made (or at once, for a file without an index);
-// whether the copy is whole is decided from the durations.
+// Copies every audio and video packet of `input` into a new MPEG-4 file,
+// up to its end or to a failed read that the file ending early does not
+// explain; whether the copy is whole is decided from the durations.
 CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
 {
     CopyOutcome outcome;
@@ -154,13 +162,15 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
     std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
     bool copiedAny = false;
     const Av::Packet packet = Av::makePacket();
-    for (int64_t reads = 1;; ++reads) {
+    std::vector<int> samplesRead(input->nb_streams, 0);
+    for (;;) {
         if (av_read_frame(input, packet.get()) < 0) {
-            if (reads >= indexedSamples(input))
+            if (!setAsideStreamsPastTheEnd(input, samplesRead))
                 break;
             continue;
         }
         const int index = packet->stream_index;
+        ++samplesRead[index];
         const AVStream *source = input->streams[index];
         if (streamMap[index] < 0 || packet->dts == AV_NOPTS_VALUE ||
             (lastDts[index] != AV_NOPTS_VALUE && packet->dts <= lastDts[index])) {
