@@ -2,17 +2,22 @@
 
 // Media files for the capture and remux tests: fixtures made with the
 // `ffmpeg` program from its generated sources, and what libav reads back
-// from a file.
+// from a file, a recording's among them while it grows.
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "WaitFor.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct MediaInfo
@@ -101,4 +106,44 @@ inline bool makeHeaderOnlyMovie(const QString &path)
     const qsizetype firstFragment = bytes.indexOf("moof") - 4;
     QFile cut(path);
     return firstFragment > 0 && cut.open(QIODevice::WriteOnly) && cut.write(bytes.left(firstFragment)) == firstFragment;
+}
+
+// The recording in `folder`: its one .mov, if there is one yet.
+inline QString movieIn(const QString &folder)
+{
+    const QStringList movies = QDir(folder).entryList({QStringLiteral("*.mov")}, QDir::Files);
+    return movies.size() == 1 ? folder + u'/' + movies.constFirst() : QString();
+}
+
+// How much `movie` holds so far, read as the capture writes it, one whole
+// fragment at a time; -1 when it can't be read yet.
+inline double recordedSeconds(const QString &movie)
+{
+    // Read while it grows, a picture stream may not yet say its format:
+    // libav's warnings about that are no news here.
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    const auto media = readMedia(movie);
+    av_log_set_level(level);
+    return media ? media->durationSeconds : -1;
+}
+
+// Waits until the recording in `folder` holds `seconds` or `ended` says
+// there is no more to wait for. The movie is read again only when it has
+// grown (a fragment written), so a slow machine only makes the wait longer.
+inline bool waitForRecorded(const QString &folder, double seconds, const std::function<bool()> &ended)
+{
+    qint64 readAtSize = -1;
+    return waitFor(
+        [&] {
+            if (ended())
+                return true;
+            const QString movie = movieIn(folder);
+            const qint64 size = movie.isEmpty() ? -1 : QFileInfo(movie).size();
+            if (size <= 0 || size == readAtSize)
+                return false;
+            readAtSize = size;
+            return recordedSeconds(movie) >= seconds;
+        },
+        120000);
 }

@@ -22,46 +22,6 @@
 
 #include <functional>
 
-// The recording in `folder`: its one .mov, if there is one yet.
-inline QString movieIn(const QString &folder)
-{
-    const QStringList movies = QDir(folder).entryList({QStringLiteral("*.mov")}, QDir::Files);
-    return movies.size() == 1 ? folder + u'/' + movies.constFirst() : QString();
-}
-
-// How much `movie` holds so far, read as the capture writes it, one whole
-// fragment at a time; -1 when it can't be read yet.
-inline double recordedSeconds(const QString &movie)
-{
-    // Read while it grows, a picture stream may not yet say its format:
-    // libav's warnings about that are no news here.
-    const int level = av_log_get_level();
-    av_log_set_level(AV_LOG_QUIET);
-    const auto media = readMedia(movie);
-    av_log_set_level(level);
-    return media ? media->durationSeconds : -1;
-}
-
-// Waits until the recording in `folder` holds `seconds` or `ended` says
-// there is no more to wait for. The movie is read again only when it has
-// grown (a fragment written), so a slow machine only makes the wait longer.
-inline bool waitForRecorded(const QString &folder, double seconds, const std::function<bool()> &ended)
-{
-    qint64 readAtSize = -1;
-    return waitFor(
-        [&] {
-            if (ended())
-                return true;
-            const QString movie = movieIn(folder);
-            const qint64 size = movie.isEmpty() ? -1 : QFileInfo(movie).size();
-            if (size <= 0 || size == readAtSize)
-                return false;
-            readAtSize = size;
-            return recordedSeconds(movie) >= seconds;
-        },
-        120000);
-}
-
 class RecorderProgram : public ::testing::Test
 {
 protected:

@@ -16,7 +16,8 @@
 // Found by argument-dependent lookup, so outside the anonymous namespace.
 static void PrintTo(const InterruptedRecording &recording, std::ostream *os)
 {
-    *os << recording.baseName.toStdString() << " mov=" << recording.movURL.value_or(QStringLiteral("-")).toStdString();
+    *os << recording.baseName.toStdString() << " mov=" << recording.movURL.value_or(QStringLiteral("-")).toStdString()
+        << " oversized=" << recording.oversizedSidecarBytes.value_or(-1);
 }
 
 namespace {
@@ -94,18 +95,28 @@ TEST_F(InterruptedScanTest, FailsOnlyWhenTheFolderCannotBeListed)
 
 // An unfinished sidecar far larger than a sidecar may be (a long note) is
 // neither read whole by the scan at the recorder's start nor by the repair's
-// read of it; the scan skips it.
+// read of it. Alone the scan skips it; with its .mov beside it, the
+// recording is reported, with the sidecar's size.
 TEST_F(InterruptedScanTest, ASidecarLargerThanASidecarMayBeIsNotReadWhole)
 {
     const qint64 limit = KVSupport::RecordingsFolder::sidecarMaxBytes;
     const QByteArray open = sidecarJSON(nullptr);
-    put(QStringLiteral("2024-05-14_0930.json"),
-        open.chopped(1) + R"(, "callName": ")" + QByteArray(8 * limit, 'x') + "\"}");
+    const QByteArray large = open.chopped(1) + R"(, "callName": ")" + QByteArray(8 * limit, 'x') + "\"}";
+    put(QStringLiteral("2024-05-14_0930.json"), large);
     const QString path = folder().sidecarURL(QStringLiteral("2024-05-14_0930"));
 
     qint64 before = bytesReadSoFar();
     EXPECT_EQ(InterruptedScan::scan(folder(), m_fileSystem), QList<InterruptedRecording>());
     EXPECT_LT(bytesReadSoFar() - before, 2 * limit) << "the scan";
+
+    put(QStringLiteral("2024-05-14_0930.mov"), "movie");
+    before = bytesReadSoFar();
+    const QList<InterruptedRecording> expected{{.baseName = QStringLiteral("2024-05-14_0930"),
+                                                .sidecarURL = path,
+                                                .movURL = folder().movURL(QStringLiteral("2024-05-14_0930")),
+                                                .oversizedSidecarBytes = large.size()}};
+    EXPECT_EQ(InterruptedScan::scan(folder(), m_fileSystem), expected);
+    EXPECT_LT(bytesReadSoFar() - before, 2 * limit) << "the scan with its .mov";
 
     before = bytesReadSoFar();
     const auto read = SidecarStore::read(path);

@@ -1,6 +1,8 @@
 #include "SmallFileSystem.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -37,4 +39,20 @@ SmallFileSystem::~SmallFileSystem()
 {
     if (!m_unavailable)
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+bool fillDisk(const QString &path)
+{
+    QFile filler(path);
+    // Unbuffered: each write is the system's, and stops where the room does.
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    for (const qsizetype chunk : {qsizetype(1) << 20, qsizetype(4096), qsizetype(1)}) {
+        const QByteArray bytes(chunk, 'x');
+        while (filler.write(bytes) == chunk) {
+        }
+        filler.unsetError();
+    }
+    filler.close();
+    return QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable() == 0;
 }

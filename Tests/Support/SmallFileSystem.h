@@ -24,3 +24,7 @@ private:
     QString m_folder;
     std::optional<QString> m_unavailable;
 };
+
+// Writes the file `path` until the disk under it has not one byte left;
+// whether it came to that. Deleting the file gives the room back.
+bool fillDisk(const QString &path);

@@ -45,23 +45,6 @@ protected:
     std::optional<SmallFileSystem> disk;
 };
 
-// Writes `path` until the disk under it has not one byte left.
-bool fillDisk(const QString &path)
-{
-    QFile filler(path);
-    // Unbuffered: each write is the system's, and stops where the room does.
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    for (const qsizetype chunk : {qsizetype(1) << 20, qsizetype(4096), qsizetype(1)}) {
-        const QByteArray bytes(chunk, 'x');
-        while (filler.write(bytes) == chunk) {
-        }
-        filler.unsetError();
-    }
-    filler.close();
-    return QStorageInfo(QFileInfo(path).absolutePath()).bytesAvailable() == 0;
-}
-
 // The window comes up, draws, says that the disk is full and goes on
 // answering until it is asked to quit, at the first start and at the next
 // one on the still-full disk. Before, the graphics driver's shader cache

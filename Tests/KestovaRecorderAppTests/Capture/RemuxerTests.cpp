@@ -3,10 +3,14 @@
 #include "MediaFiles.h"
 #include "Platform/DiagnosticLog.h"
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -96,30 +100,95 @@ TEST_F(RemuxerFiles, CopiesACompleteMovieAndDeletesTheSource)
     EXPECT_TRUE(log.contains(u" remux done: call.mov 12.0")) << log.toStdString();
 }
 
-TEST_F(RemuxerFiles, KeepsTheMovieWhenTheCopyComesOutShort)
+// Where a capture that stopped writing part way through its second
+// fragment (a full disk, a crash) left off.
+struct CutCase
 {
-    // Cut inside the last fragments' media data: the file's index still
-    // promises the whole length, the packets stop early.
-    const QString whole = home.path(QStringLiteral("whole.mov"));
-    ASSERT_TRUE(makeCaptureLikeMovie(whole, 12));
-    QFile source(whole);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QFile cut(mov);
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(source.read(source.size() / 2));
-    cut.close();
+    const char *name;
+    // Counted from the start of the fourth fragment's index, or of its
+    // samples.
+    const char *from;
+    qint64 bytes;
+    // What the .mp4 holds at least: the first fragment's 5 seconds, and the
+    // samples of the second that reached the file.
+    double atLeastSeconds;
+};
+
+void PrintTo(const CutCase &value, std::ostream *os)
+{
+    *os << value.name;
+}
+
+class RemuxerCutOff : public RemuxerFiles, public testing::WithParamInterface<CutCase>
+{
+protected:
+    // Made once: ffmpeg takes seconds for it.
+    static QByteArray twelveSeconds()
+    {
+        static const QByteArray bytes = [] {
+            const QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("whole.mov"));
+            return makeCaptureLikeMovie(path, 12) ? readFile(path) : QByteArray();
+        }();
+        return bytes;
+    }
+};
+
+// Every whole fragment stays, and so does every sample after them that
+// reached the file: the copy holds it all, which is a success (not an
+// output "shorter than the source", the unfinished fragment's promise),
+// and the .mov goes. A file whose last index was cut off opened nowhere.
+TEST_P(RemuxerCutOff, KeepsWhatReachedTheFileInOneMp4)
+{
+    const QByteArray bytes = twelveSeconds();
+    qsizetype index = -1;
+    for (int fragment = 0; fragment < 2; ++fragment)
+        index = bytes.indexOf("moof", index + 1);
+    ASSERT_GT(index, 0);
+    const qsizetype samples = bytes.indexOf("mdat", index) - 4;
+    writeFile(mov, bytes.left((qstrcmp(GetParam().from, "index") == 0 ? index - 4 : samples) + GetParam().bytes));
 
     const std::optional<RecorderError> error = Remuxer::remuxToMP4(mov, mp4);
 
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->kind(), RecorderError::Kind::remuxFailed);
-    EXPECT_TRUE(QFile::exists(mov));
-    EXPECT_TRUE(QFile::exists(mp4));
+    EXPECT_FALSE(error) << error->userMessage().toStdString();
+    EXPECT_FALSE(QFile::exists(mov));
     const auto output = readMedia(mp4);
-    const auto kept = readMedia(mov);
-    ASSERT_TRUE(output && kept);
-    EXPECT_EQ(error->text(), Remuxer::shorterText(kept->durationSeconds, output->durationSeconds));
-    EXPECT_LT(std::trunc(output->durationSeconds), std::trunc(kept->durationSeconds));
+    ASSERT_TRUE(output);
+    EXPECT_GE(output->durationSeconds, GetParam().atLeastSeconds);
+    EXPECT_LT(output->durationSeconds, 10.0);
+    EXPECT_EQ(output->videoCodec, u"h264");
+    EXPECT_EQ(output->audioCodec, u"aac");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, RemuxerCutOff,
+                         testing::Values(CutCase{"insideTheIndex", "index", 154, 4.9},
+                                         CutCase{"insideTheIndexHeader", "index", 5, 4.9},
+                                         CutCase{"indexWithoutSamples", "samples", 4, 4.9},
+                                         CutCase{"firstSamples", "samples", 1000, 4.9},
+                                         CutCase{"halfTheSamples", "samples", 100000, 6.5}),
+                         [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
+
+// A copy that can't fit is not begun: it would fill the disk to its last
+// byte (others write there too) and fail all the same.
+TEST_F(RemuxerFiles, CopyThatCannotFitIsNotBegun)
+{
+    const QString made = home.path(QStringLiteral("made.mov"));
+    ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
+    const QString small = home.path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const SmallFileSystem disk(small, QFileInfo(made).size() + 256 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QString movie = small + QStringLiteral("/call.mov");
+    ASSERT_TRUE(QFile::copy(made, movie));
+
+    const std::optional<RecorderError> error = Remuxer::remuxToMP4(movie, small + QStringLiteral("/call.mp4"));
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->userMessage(), Remuxer::noRoomError().userMessage());
+
+    EXPECT_EQ(readFile(movie), readFile(made));
+    EXPECT_FALSE(QFile::exists(small + QStringLiteral("/call.mp4")));
 }
 
 TEST_F(RemuxerFiles, HeaderOnlyMovieHoldsNoFramesAndLeavesNoMp4)

@@ -13,6 +13,7 @@
 #include "UserDefaults.h"
 
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "WaitFor.h"
@@ -22,9 +23,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <KVSupport/RecordingsFolder.h>
 
 #include <algorithm>
 #include <atomic>
@@ -427,24 +431,95 @@ TEST_F(AppModelTest, CaptureFailuresContinueBlockCameraGoSoundOnlyAndFinallyStop
     EXPECT_FALSE(m.sessionState().isRecording());
 }
 
-// A disk that fills up during a call: the broken part is kept, and the call
-// is not said to go on when its next part is refused for lack of space.
-TEST_F(AppModelTest, ACallWhoseDiskFillsUpIsNotSaidToGoOn)
+// A disk that fills up during a call: the broken part is ended at once
+// and converted once there is room; the call is not given up, it goes on
+// in a new part when the disk has room again, and the user is told both.
+TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
 {
-    freeBytes = 3'000'000'000;
+    freeBytes = 1'500'000'000;
     AppModel &m = model();
     startZoomCall();
-    const QString baseName = *m.currentBaseName();
+    const QString first = *m.currentBaseName();
+    m.startPolling();
     freeBytes = 0;
     engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
-    waitForJobs();
+    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && readSidecar(sidecarPath(first)).endedAt.has_value(); }));
+
     EXPECT_FALSE(m.currentBaseName().has_value());
+    EXPECT_TRUE(m.sessionState().isRecording()) << "the call is not given up";
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
+    ASSERT_TRUE(m.captureWarning().has_value());
+    EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Recording paused at ")))
+        << m.captureWarning()->toStdString();
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Capture stopped: No space left on device. Only 0.0 GB free \u2014 recording goes on in a "
+                             "new file once there is room."));
+    // Ended, and pointing at no part that may never come.
+    const Sidecar broken = readSidecar(sidecarPath(first));
+    EXPECT_TRUE(broken.notes.constLast().endsWith(QStringLiteral(": Capture stopped: No space left on device")))
+        << broken.notes.join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(folder.movURL(first))) << "no room for its copy yet";
+    EXPECT_EQ(engine->startedCameras.size(), 1);
+
+    freeBytes = 1'200'000'000;
+    const QString second = first + QStringLiteral("-2");
+    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }));
+    EXPECT_EQ(readFile(folder.mp4URL(first)), FakeEngine::wholeMovie);
+    EXPECT_FALSE(QFile::exists(folder.movURL(first)));
+    EXPECT_EQ(readSidecar(sidecarPath(second)).notes.constFirst(),
+              QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
+    const QString resumed = QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.';
+    EXPECT_EQ(notes->posts.constLast().second, resumed);
+    EXPECT_EQ(m.captureWarning(), resumed);
+    EXPECT_TRUE(m.statusLine().startsWith(QStringLiteral("Recording "))) << m.statusLine().toStdString();
+    m.stopPolling();
+}
+
+// The platform's descriptions come without a full stop; the notice and
+// the warning still read as sentences.
+TEST_F(AppModelTest, FailureWithoutAFullStopReadsAsASentence)
+{
+    AppModel &m = model();
+    startZoomCall();
+    const QString first = *m.currentBaseName();
+    engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("Input/output error")));
+    waitForJobs();
+    ASSERT_GE(notes->posts.size(), 1);
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Capture stopped: Input/output error. Restarting capture into a new file."));
+    ASSERT_TRUE(m.captureWarning().has_value());
+    EXPECT_TRUE(m.captureWarning()->endsWith(QStringLiteral(": Capture stopped: Input/output error. Recording "
+                                                            "continues in ") +
+                                             first + QStringLiteral("-2.")))
+        << m.captureWarning()->toStdString();
+}
+
+// A call that ends while the disk is full is over: room that comes back
+// later begins nothing.
+TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
+{
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    m.startPolling();
+    freeBytes = 0;
+    engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
+
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    waitForJobs();
     EXPECT_FALSE(m.sessionState().isRecording());
-    EXPECT_EQ(m.lastRecordingError(),
-              QStringLiteral("Recording stopped: Only 0.0 GB free \u2014 not recording this call."));
-    EXPECT_EQ(notes->posts.constLast().second, QStringLiteral("Only 0.0 GB free \u2014 not recording this call."));
-    EXPECT_TRUE(readSidecar(sidecarPath(baseName)).endedAt.has_value());
-    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
+    EXPECT_FALSE(m.statusLine().startsWith(QStringLiteral("Recording paused"))) << m.statusLine().toStdString();
+
+    freeBytes = 1'200'000'000;
+    // The part before is converted once there is room, and nothing begins.
+    ASSERT_TRUE(waitFor([&] { return QDir(folder.root).entryList({QStringLiteral("*.mov")}).isEmpty(); }));
+    waitForJobs();
+    EXPECT_EQ(engine->startedCameras.size(), 1);
+    m.stopPolling();
 }
 
 // A file where the recordings folder belongs: the call is refused for that,
@@ -815,6 +890,38 @@ TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
     const auto media = readMedia(folder.mp4URL(whole));
     ASSERT_TRUE(media);
     EXPECT_NEAR(media->durationSeconds, 6.0, 0.2);
+}
+
+// A sidecar larger than a sidecar may be is never read, so whether its
+// recording ended can't be told; a .mov beside it is a capture still to
+// convert. It is converted, the sidecar is set aside under a name no reader
+// takes for a recording's, and the user is told where it went.
+TEST_F(AppModelTest, RepairSetsAsideASidecarTooLargeToRead)
+{
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    ASSERT_TRUE(QDir().mkpath(folder.root));
+    const QByteArray large(KVSupport::RecordingsFolder::sidecarMaxBytes + 1, 'x');
+    writeFile(folder.sidecarURL(baseName), large);
+    writeFile(folder.movURL(baseName), QByteArrayLiteral("fragments"));
+
+    bool repaired = false;
+    model().repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repaired; }, generousWaitMs));
+
+    const QString aside = baseName + QStringLiteral(".json.damaged-") +
+                          clock->now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QList<std::pair<QString, QString>> expected{
+        {QStringLiteral("Kestova Recorder"),
+         QStringLiteral("Recovered 1 interrupted recording(s). The sidecar of the interrupted recording %1 is larger "
+                        "than a sidecar can be (%2 bytes); it was set aside as %3.")
+             .arg(baseName)
+             .arg(large.size())
+             .arg(aside)}};
+    EXPECT_EQ(notes->posts, expected);
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), QByteArrayLiteral("fragments"));
+    EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
+    EXPECT_FALSE(QFile::exists(folder.sidecarURL(baseName)));
+    EXPECT_TRUE(readFile(folder.root + u'/' + aside) == large) << "the sidecar as it was";
 }
 
 // MARK: begin and end paths
@@ -1211,7 +1318,10 @@ protected:
             mic = micOwned.get();
             AppModel::Services services;
             services.microphoneUsers = std::move(micOwned);
-            services.notifications = std::make_unique<FakeNotifications>();
+            auto notesOwned = std::make_unique<FakeNotifications>();
+            notes = notesOwned.get();
+            services.notifications = std::move(notesOwned);
+            services.fileSystem = fileSystem;
             services.permissionProbes = PermissionProbes{.camera = [] { return DeviceAccess::granted; },
                                                          .microphone = [] { return DeviceAccess::granted; },
                                                          .windowTitles = [] { return false; }};
@@ -1248,7 +1358,10 @@ protected:
     RecordingsFolder folder;
     Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    // None: the local disk as it is.
+    std::shared_ptr<const FileSystemAccess> fileSystem;
     FakeMicrophoneUsers *mic = nullptr;
+    FakeNotifications *notes = nullptr;
 
 private:
     std::unique_ptr<AppModel> m_model;
@@ -1348,6 +1461,85 @@ TEST_F(AppModelLiveCapture, PartsThatWriteNothingAreToldAndTheCallGoesOn)
     ASSERT_TRUE(media);
     EXPECT_EQ(media->videoCodec, u"h264");
     EXPECT_GE(media->durationSeconds, 5.0);
+}
+
+// The recordings folder on a small disk that reports a gigabyte more free
+// space than it has while it has a few megabytes, so that the disk-space
+// policy lets a call begin on it; full, it reports what it has.
+class GigabyteMoreDisk final : public FileSystemAccess
+{
+public:
+    std::optional<qint64> availableBytes(const QString &path) const override
+    {
+        const std::optional<qint64> bytes = FileSystemAccess::availableBytes(path);
+        if (bytes && *bytes >= 8'000'000)
+            return *bytes + 1'000'000'000;
+        return bytes;
+    }
+};
+
+// A disk that fills up during a call and is given its room back: what was
+// recorded before is one .mp4 of every whole fragment, the call goes on in a
+// new part once there is room, every part ends with its end in its sidecar,
+// and nothing is left twice. Before, the part before stayed a .mov cut off
+// inside a fragment that opened nowhere, its sidecar kept no end, and
+// nothing more was recorded.
+TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
+{
+    // Threads started before the mount would see the folder beneath it.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QDir().mkpath(folder.root));
+    const SmallFileSystem disk(folder.root, 48 * 1024 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    fileSystem = std::make_shared<const GigabyteMoreDisk>();
+
+    const QString first = startCall();
+    ASSERT_FALSE(first.isEmpty());
+    AppModel &m = model();
+    m.startPolling();
+    ASSERT_TRUE(waitForRecorded(folder.root, 10.0, [&] { return !m.currentBaseName(); }));
+    const QString filler = folder.root + QStringLiteral("/.filler");
+    ASSERT_TRUE(fillDisk(filler));
+
+    // The capture breaks off at its next fragment; the call waits for room.
+    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !m.currentBaseName(); }, 60000));
+    EXPECT_TRUE(m.sessionState().isRecording());
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
+    EXPECT_TRUE(readMedia(folder.movURL(first))) << "the .mov opens while it waits for room";
+
+    ASSERT_TRUE(QFile::remove(filler));
+    const QString second = first + QStringLiteral("-2");
+    const bool resumed = waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }, 60000);
+    EXPECT_TRUE(resumed) << m.statusLine().toStdString();
+    if (resumed) {
+        ASSERT_TRUE(waitForRecorded(folder.root, 5.0, [&] { return m.currentBaseName() != second; }));
+    }
+    endCall();
+
+    QStringList files = QDir(folder.root).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{second + QStringLiteral(".json"), second + QStringLiteral(".mp4"),
+                                  first + QStringLiteral(".json"), first + QStringLiteral(".mp4")}));
+    const auto before = readMedia(folder.mp4URL(first));
+    EXPECT_TRUE(before && before->durationSeconds >= 10.0 - 0.1);
+    EXPECT_TRUE(readSidecar(folder.sidecarURL(first)).endedAt.has_value());
+    const auto after = readMedia(folder.mp4URL(second));
+    ASSERT_TRUE(after);
+    EXPECT_GE(after->durationSeconds, 5.0 - 0.1);
+    const Sidecar continued = readSidecar(folder.sidecarURL(second));
+    EXPECT_TRUE(continued.endedAt.has_value());
+    EXPECT_EQ(continued.notes.constFirst(),
+              QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
+
+    QStringList told;
+    for (const auto &[title, body] : std::as_const(notes->posts))
+        told.append(body);
+    EXPECT_TRUE(told.contains(QStringLiteral("Capture stopped: No space left on device. Only 0.0 GB free \u2014 "
+                                             "recording goes on in a new file once there is room.")))
+        << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.'))
+        << told.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "FileSystemAccess.h"
 #include "SidecarCoding.h"
 
+#include <KVSupport/RecordingsFolder.h>
+
+#include <QHash>
+
 #include <algorithm>
 
 namespace InterruptedScan {
@@ -26,9 +30,13 @@ std::optional<QList<InterruptedRecording>> scan(const RecordingsFolder &folder, 
 
     const QString extension = QStringLiteral(".json");
     QStringList names;
+    QHash<QString, qint64> oversized;
     for (const FileSystemAccess::Entry &entry : *entries) {
-        if (entry.name.endsWith(extension))
-            names.append(entry.name);
+        if (!entry.name.endsWith(extension))
+            continue;
+        names.append(entry.name);
+        if (entry.sizeBytes && *entry.sizeBytes > KVSupport::RecordingsFolder::sidecarMaxBytes)
+            oversized.insert(entry.name, *entry.sizeBytes);
     }
     std::stable_sort(names.begin(), names.end(), codePointLess);
 
@@ -36,6 +44,16 @@ std::optional<QList<InterruptedRecording>> scan(const RecordingsFolder &folder, 
     for (const QString &name : std::as_const(names)) {
         const QString baseName = name.chopped(extension.size());
         const QString sidecarURL = folder.sidecarURL(baseName);
+        // Whether it ended is not read; a .mov beside it is a capture still
+        // to convert, which the repair converts without the sidecar.
+        if (const auto size = oversized.constFind(name); size != oversized.cend()) {
+            if (fileSystem.exists(folder.movURL(baseName)))
+                found.append(InterruptedRecording{.baseName = baseName,
+                                                  .sidecarURL = sidecarURL,
+                                                  .movURL = folder.movURL(baseName),
+                                                  .oversizedSidecarBytes = *size});
+            continue;
+        }
         const std::optional<QByteArray> data = fileSystem.readSidecar(sidecarURL);
         if (!data)
             continue;
@@ -48,6 +66,7 @@ std::optional<QList<InterruptedRecording>> scan(const RecordingsFolder &folder, 
             .baseName = baseName,
             .sidecarURL = sidecarURL,
             .movURL = fileSystem.exists(movURL) ? std::optional<QString>(movURL) : std::nullopt,
+            .oversizedSidecarBytes = std::nullopt,
         });
     }
     return found;

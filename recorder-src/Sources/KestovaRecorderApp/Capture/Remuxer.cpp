@@ -4,6 +4,7 @@
 #include "Capture/Diagnostics.h"
 #include "Capture/Log.h"
 #include "DoubleText.h"
+#include "FileSystemAccess.h"
 #include "Platform/DiagnosticLog.h"
 #include "RemuxVerification.h"
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 
 namespace Remuxer {
@@ -42,11 +44,18 @@ void diagnostic(const QString &message)
 }
 
 // `withStreamInfo` reads into the media to complete what the header leaves
-// out of the streams; a duration alone needs only the header.
-Av::Input openMedia(const QString &path, bool withStreamInfo)
+// out of the streams; a duration alone needs only the header. With
+// `firstBytes` the file is read as if it ended there.
+Av::Input openMedia(const QString &path, bool withStreamInfo, std::optional<qint64> firstBytes = std::nullopt)
 {
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    Av::Options options;
+    QByteArray url = QFile::encodeName(path);
+    if (firstBytes) {
+        url.prepend("subfile:file:");
+        options.set("end", QByteArray::number(*firstBytes).constData());
+    }
+    if (avformat_open_input(&raw, url.constData(), nullptr, options.get()) < 0)
         return {};
     Av::Input input(raw);
     if (withStreamInfo && avformat_find_stream_info(input.get(), nullptr) < 0)
@@ -85,10 +94,30 @@ bool hasMediaStream(const AVFormatContext *input)
     return false;
 }
 
-// Copies every audio and video packet of `input` into a new MPEG-4 file.
-// A read error ends the copy like the end of the file: a capture cut off by
-// a crash ends in a partial fragment, and what precedes it is still worth
-// keeping; whether the copy is whole is decided from the durations.
+// A fragmented capture cut off part way through its last fragment still
+// names, in that fragment's index, samples that never reached the file. A
+// read of one fails; the streams whose next sample lies past the file's
+// end are set aside (they hold nothing more), so that the samples of the
+// other streams that did reach the file are still read. Whether any stream
+// was set aside: none means the failure was something else.
+bool setAsideStreamsPastTheEnd(AVFormatContext *input, const std::vector<int> &samplesRead)
+{
+    const int64_t fileBytes = avio_size(input->pb);
+    bool setAside = false;
+    for (unsigned i = 0; fileBytes > 0 && i < input->nb_streams; ++i) {
+        AVStream *stream = input->streams[i];
+        const AVIndexEntry *next = avformat_index_get_entry(stream, samplesRead[i]);
+        if (stream->discard != AVDISCARD_ALL && next && next->pos + next->size > fileBytes) {
+            stream->discard = AVDISCARD_ALL;
+            setAside = true;
+        }
+    }
+    return setAside;
+}
+
+// Copies every audio and video packet of `input` into a new MPEG-4 file,
+// up to its end or to a failed read that the file ending early does not
+// explain; whether the copy is whole is decided from the durations.
 CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
 {
     CopyOutcome outcome;
@@ -133,8 +162,15 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
     std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
     bool copiedAny = false;
     const Av::Packet packet = Av::makePacket();
-    while (av_read_frame(input, packet.get()) >= 0) {
+    std::vector<int> samplesRead(input->nb_streams, 0);
+    for (;;) {
+        if (av_read_frame(input, packet.get()) < 0) {
+            if (!setAsideStreamsPastTheEnd(input, samplesRead))
+                break;
+            continue;
+        }
         const int index = packet->stream_index;
+        ++samplesRead[index];
         const AVStream *source = input->streams[index];
         if (streamMap[index] < 0 || packet->dts == AV_NOPTS_VALUE ||
             (lastDts[index] != AV_NOPTS_VALUE && packet->dts <= lastDts[index])) {
@@ -219,6 +255,18 @@ QString secondsText(std::optional<double> seconds)
 
 } // namespace
 
+std::optional<FragmentedMovie::Layout> cutUnfinishedFragment(const QString &movPath)
+{
+    const std::optional<qint64> sizeBefore = Diagnostics::fileSize(movPath);
+    std::optional<FragmentedMovie::Layout> layout = FragmentedMovie::cutUnusableTail(movPath);
+    if (layout && sizeBefore && layout->sizeBytes < *sizeBefore)
+        diagnostic(QStringLiteral("cut: %1 after its last whole fragment, at %2 of %3 bytes")
+                       .arg(QFileInfo(movPath).fileName())
+                       .arg(layout->sizeBytes)
+                       .arg(*sizeBefore));
+    return layout;
+}
+
 std::optional<double> durationSeconds(const QString &path)
 {
     const Av::Input media = openMedia(path, false);
@@ -244,6 +292,9 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
     qCInfo(Log::remux, "remux start: %s %s -> %s", qUtf8Printable(name),
            qUtf8Printable(Diagnostics::fileState(movPath)), qUtf8Printable(outputName));
 
+    // A capture cut off inside a fragment's index does not open at all:
+    // cut after its last whole fragment, it is a movie again.
+    const std::optional<FragmentedMovie::Layout> layout = cutUnfinishedFragment(movPath);
     const Av::Input source = openMedia(movPath, true);
     diagnostic(QStringLiteral("remux start: ") + name + u' ' + Diagnostics::fileState(movPath));
     if (!source) {
@@ -259,6 +310,17 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
 
     // A file left by an earlier attempt must never pass for this copy.
     QFile::remove(mp4Path);
+    // A copy that can't fit would fill the disk to its last byte (others
+    // write there too) and then fail.
+    const qint64 needed = roomNeededBytes(Diagnostics::fileSize(movPath).value_or(0));
+    const std::optional<qint64> room = FileSystemAccess().availableBytes(QFileInfo(mp4Path).absolutePath());
+    if (room && *room < needed) {
+        diagnostic(QStringLiteral("remux postponed: %1 needs %2 bytes free, the disk has %3")
+                       .arg(name)
+                       .arg(needed)
+                       .arg(*room));
+        return noRoomError();
+    }
     const CopyOutcome outcome = copyStreams(source.get(), mp4Path);
     if (outcome.status != statusCompleted) {
         diagnostic(QStringLiteral("remux failed: %1 status=%2 %3")
@@ -270,13 +332,21 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
         // does not play: beside the .mov under the recording's name it
         // would pass for the recording.
         QFile::remove(mp4Path);
-        return error;
+        const bool diskFull = outcome.error && outcome.error->underlying &&
+                              outcome.error->underlying->domain == u"errno" &&
+                              outcome.error->underlying->code == ENOSPC;
+        return diskFull ? noRoomError() : error;
     }
 
     // A fragmented capture cut off by a crash may carry no overall duration;
-    // its packets then tell how long it is.
-    const std::optional<double> sourceSeconds =
-        durationOf(source.get()) ? durationOf(source.get()) : outcome.packetSeconds;
+    // its packets then tell how long it is. One whose last fragment is
+    // unfinished promises that fragment whole: what it holds for certain is
+    // its whole fragments, and the copy must hold at least those.
+    std::optional<double> sourceSeconds = durationOf(source.get()) ? durationOf(source.get()) : outcome.packetSeconds;
+    if (layout && layout->tail == FragmentedMovie::Tail::unfinishedFragment) {
+        const Av::Input whole = openMedia(movPath, true, layout->wholeBytes);
+        sourceSeconds = whole ? durationOf(whole.get()) : std::nullopt;
+    }
     std::optional<double> outputSeconds;
     if (const Av::Input output = openMedia(mp4Path, false))
         outputSeconds = durationOf(output.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/FragmentedMovie.h"
 #include "RecorderError.h"
 
 #include <QtCore/QString>
@@ -25,6 +26,27 @@ inline RecorderError noFramesError()
 {
     return RecorderError::remuxFailed(QStringLiteral("The recording holds no frames."));
 }
+
+// The failure of a copy that found no room for the .mp4 on the disk: too
+// little free space to begin it, or the disk filled while it ran. Nothing
+// of it is left; the .mov is as it was (cut after its last whole fragment).
+inline RecorderError noRoomError()
+{
+    return RecorderError::remuxFailed(QStringLiteral("There is not enough free disk space for the .mp4."));
+}
+
+// The free space the copy of a .mov of `movBytes` takes: its media and the
+// index an MPEG-4 file keeps in one piece, with room to spare.
+constexpr qint64 roomNeededBytes(qint64 movBytes)
+{
+    return movBytes + movBytes / 50 + 1'000'000;
+}
+
+// Cuts the .mov after its last whole fragment when what follows is of no
+// use to a reader (FragmentedMovie::cutUnusableTail), and logs the cut;
+// its layout afterwards. The conversion does it first; a .mov that waits
+// for its conversion gets it at once, so that it opens meanwhile.
+std::optional<FragmentedMovie::Layout> cutUnfinishedFragment(const QString &movPath);
 
 // The playing time a media file's header gives, in seconds; none when the
 // file can't be read or gives none. Reads only the header.

@@ -55,7 +55,8 @@ AppModel::AppModel(RecordingsFolder folder, Settings *settings, std::shared_ptr<
         if (self)
             self->answerAsk(label, record);
     };
-    m_mic->isOwnCaptureRunning = [self] { return self && self->m_sessionState.isRecording(); };
+    // A call waiting for room on the disk records nothing meanwhile.
+    m_mic->isOwnCaptureRunning = [self] { return self && self->m_sessionState.isRecording() && !self->m_roomWait; };
     m_mic->onChange = [self] {
         if (self)
             self->evaluateCalls(true);
@@ -123,10 +124,10 @@ void AppModel::remuxInBackground(const QString &movPath, const QString &mp4Path,
     QtConcurrent::run(m_remux, movPath, mp4Path).then(this, std::move(done));
 }
 
-void AppModel::writeSidecar(const Sidecar &sidecar, const QString &baseName)
+bool AppModel::writeSidecar(const Sidecar &sidecar, const QString &baseName)
 {
     // A failed write never ends or blocks a recording.
-    SidecarStore::write(sidecar, m_folder.sidecarURL(baseName), timeZone());
+    return !SidecarStore::write(sidecar, m_folder.sidecarURL(baseName), timeZone());
 }
 
 // MARK: menu actions

@@ -7,6 +7,7 @@
 #include "CaptureRecoveryPolicy.h"
 #include "DateProvider.h"
 #include "FileSystemAccess.h"
+#include "InterruptedScan.h"
 #include "Platform/PermissionProbes.h"
 #include "RecorderError.h"
 #include "RecordingsFolder.h"
@@ -192,6 +193,28 @@ private:
         QString baseName;
     };
 
+    // A part broken off by a capture failure that is not yet finished on
+    // disk for lack of room: its .mov still to convert, or its sidecar, with
+    // its end, still to write.
+    struct UnfinishedPart
+    {
+        QString baseName;
+        Sidecar sidecar;
+        bool converted = false; // the .mov is converted, gone or left for good
+        bool sidecarWritten = false;
+    };
+
+    // A call whose next part could not begin for lack of room: it goes on
+    // in a new part once the disk has room again.
+    struct RoomWait
+    {
+        QString roomCode;
+        QString previousBaseName;
+        // The name the broken part's note already gives the next part.
+        std::optional<QString> baseName;
+        bool audioOnly = false;
+    };
+
     // Detection loop (AppModel.cpp).
     // Access to the devices a recording would use, from the catalogue.
     PermissionProbes catalogueProbes();
@@ -207,7 +230,8 @@ private:
     // Runs the remux off the main thread; `done` on the main thread.
     void remuxInBackground(const QString &movPath, const QString &mp4Path,
                            std::function<void(std::optional<RecorderError>)> done);
-    void writeSidecar(const Sidecar &sidecar, const QString &baseName);
+    // Whether the sidecar reached the disk.
+    bool writeSidecar(const Sidecar &sidecar, const QString &baseName);
 
     // Job chain, begin and end (RecordingJobs.cpp).
     void enqueue(Job job);
@@ -229,12 +253,26 @@ private:
                                      const std::optional<QString> &continuedIn, std::function<void()> done);
     // Converts a broken part's .mov once its file has ended (`fileEnded`
     // false: the engine stopped waiting) and finishes its sidecar.
-    void convertPartialRecording(const QString &baseName, const Sidecar &noted, const QDateTime &endedAt,
-                                 bool fileEnded, std::function<void()> done);
+    void convertPartialRecording(const QString &baseName, const Sidecar &finished, bool fileEnded,
+                                 std::function<void()> done);
+
+    // A full disk (FullDiskRecovery.cpp).
+    // Converts the part's .mov when the disk has room for it and writes its
+    // sidecar; what can't be done yet stays in m_unfinishedParts.
+    void finishPart(UnfinishedPart part, std::function<void()> done);
+    void settlePart(UnfinishedPart part);
+    void finishUnfinishedParts(std::shared_ptr<QList<UnfinishedPart>> parts, std::function<void()> done);
+    // On every poll: queues the work that the room the disk has now allows.
+    void lookForRoom();
+    bool roomForAnyWaitingWork() const;
+    void waitForRoom(const RoomWait &wait, const QString &notice);
+    void resumeCallWithRoom();
+    static QString roomWaitText(qint64 freeBytes);
 
     // Repair at launch (InterruptedRepair.cpp).
     struct RepairRun;
     void repairNext(std::shared_ptr<RepairRun> run);
+    void repairWithoutSidecar(std::shared_ptr<RepairRun> run, const InterruptedRecording &recording);
 
     // Published values.
     SessionState m_sessionState = SessionState::idle();
@@ -272,6 +310,9 @@ private:
     // Recordings the chain is still finishing on disk (a stop or a broken
     // part being remuxed); the repair at launch leaves them alone.
     QSet<QString> m_finishingBaseNames;
+    QList<UnfinishedPart> m_unfinishedParts;
+    std::optional<RoomWait> m_roomWait;
+    bool m_roomLookQueued = false;
     QHash<QString, qint64> m_failureCountByRoom;
     // By unique id: cameras set aside during this call, and microphones that
     // delivered nothing during it.

@@ -46,6 +46,7 @@ void AppModel::poll()
     m_permissions->refresh();
     m_devices->refresh();
     evaluateCalls(false);
+    lookForRoom();
 }
 
 void AppModel::evaluateCalls(bool readMic)
@@ -145,6 +146,8 @@ void AppModel::sessionStateDidChange(const SessionState &state)
         // failure that ended the recording): the detector follows without a
         // second stop reaching the session.
         m_callDetector.manualStop(m_dateProvider->now());
+    if (!state.isRecording())
+        m_roomWait.reset();
     if (state.kind() == SessionState::Kind::idle) {
         m_failureCountByRoom.clear();
         m_blockedCameras.clear();

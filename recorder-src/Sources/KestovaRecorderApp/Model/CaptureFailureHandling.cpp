@@ -5,13 +5,26 @@
 
 #include "Capture/CaptureEngine.h"
 #include "Capture/DeviceCatalog.h"
-#include "Capture/Remuxer.h"
+#include "DiskSpacePolicy.h"
 #include "Platform/DiagnosticLog.h"
 #include "RecordingNaming.h"
 #include "SidecarUpdate.h"
 
 #include <QLocale>
 #include <QPointer>
+
+namespace {
+
+// A message as the first of two sentences: the platform's descriptions
+// ("No space left on device") come without a full stop.
+QString asSentence(const QString &text)
+{
+    if (text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?'))
+        return text;
+    return text + u'.';
+}
+
+} // namespace
 
 CaptureFailureKind AppModel::failureKind(const RecorderError &error)
 {
@@ -93,20 +106,36 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
         // the part started gets that minute's next counted name.
         newBaseName = RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem);
     }
+    // A disk that has no room for the next part (one that filled up broke
+    // this one): the call goes on once it has, and until then the broken
+    // part's note names no part after it.
+    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
+    const bool waitsForRoom = newBaseName && room && !verdict.allowsRecording();
+    if (waitsForRoom)
+        newBaseName.reset();
 
     const QPointer<AppModel> self(this);
     finaliseAfterCaptureFailure(
         brokenBaseName, sidecar, error, newBaseName,
-        [self, brokenBaseName, newBaseName, room, decision, error, done = std::move(done)] {
+        [self, brokenBaseName, newBaseName, room, decision, error, waitsForRoom, verdict, done = std::move(done)] {
             if (!self)
                 return;
+            if (waitsForRoom) {
+                self->waitForRoom(RoomWait{.roomCode = *room,
+                                           .previousBaseName = brokenBaseName,
+                                           .baseName = std::nullopt,
+                                           .audioOnly = decision.audioOnly},
+                                  asSentence(error.userMessage()) + u' ' + roomWaitText(verdict.freeBytes()));
+                done();
+                return;
+            }
             const QString time =
                 QLocale::system().toString(self->m_dateProvider->now().toLocalTime().time(), QLocale::ShortFormat);
             if (newBaseName) {
                 self->setCaptureWarning(QStringLiteral("Capture problem at ") + time + QStringLiteral(": ") +
-                                        error.userMessage() + QStringLiteral(" Recording continues in ") +
+                                        asSentence(error.userMessage()) + QStringLiteral(" Recording continues in ") +
                                         *newBaseName + u'.');
-                self->post(error.userMessage() + QStringLiteral(" Restarting capture into a new file."));
+                self->post(asSentence(error.userMessage()) + QStringLiteral(" Restarting capture into a new file."));
             } else {
                 self->setCaptureWarning(QStringLiteral("Recording stopped at ") + time + QStringLiteral(": ") +
                                         error.userMessage());
@@ -129,52 +158,34 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
 void AppModel::finaliseAfterCaptureFailure(const QString &baseName, const Sidecar &sidecar, const RecorderError &error,
                                            const std::optional<QString> &continuedIn, std::function<void()> done)
 {
+    // The part ends when its capture broke off, however long it takes to
+    // put it on the disk.
     const QDateTime endedAt = m_dateProvider->now();
-    const Sidecar noted =
-        SidecarUpdate::noting(sidecar, captureFailureNote(endedAt, error.userMessage(), continuedIn, timeZone()));
+    const Sidecar finished = SidecarUpdate::finished(
+        SidecarUpdate::noting(sidecar, captureFailureNote(endedAt, error.userMessage(), continuedIn, timeZone())),
+        endedAt);
     m_finishingBaseNames.insert(baseName);
     const QPointer<AppModel> self(this);
     // The engine has let go of the capture, but its writer is still putting
     // the last fragment and the end of the file on the disk: the .mov is
     // converted only once it is whole.
-    m_engine->whenFileEnded([self, baseName, noted, endedAt, done = std::move(done)](bool ended) {
+    m_engine->whenFileEnded([self, baseName, finished, done = std::move(done)](bool ended) {
         if (!self)
             return;
-        self->convertPartialRecording(baseName, noted, endedAt, ended, std::move(done));
+        self->convertPartialRecording(baseName, finished, ended, std::move(done));
     });
 }
 
-void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &noted, const QDateTime &endedAt,
-                                       bool fileEnded, std::function<void()> done)
+void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &finished, bool fileEnded,
+                                       std::function<void()> done)
 {
-    const auto finish = [this, baseName, endedAt, done](const Sidecar &finished) {
-        writeSidecar(SidecarUpdate::finished(finished, endedAt), baseName);
-        m_finishingBaseNames.remove(baseName);
-        refreshFolderSize();
-        done();
-    };
-    const QString movPath = m_folder.movURL(baseName);
-    if (!m_fileSystem->exists(movPath)) {
-        finish(SidecarUpdate::noting(noted, QStringLiteral("No partial recording file was found.")));
-        return;
-    }
-    if (!fileEnded) {
-        finish(SidecarUpdate::noting(
-            noted, QStringLiteral("The partial recording was still being written; the .mov was left in place.")));
-        return;
-    }
-    const QPointer<AppModel> self(this);
-    remuxInBackground(
-        movPath, m_folder.mp4URL(baseName), [self, noted, finish](std::optional<RecorderError> remuxError) {
-            if (!self)
-                return;
-            if (!remuxError)
-                finish(noted);
-            else if (*remuxError == Remuxer::noFramesError())
-                finish(SidecarUpdate::noting(noted, QStringLiteral("The partial recording holds no frames.")));
-            else
-                finish(SidecarUpdate::noting(
-                    noted, QStringLiteral("Converting the partial recording to .mp4 failed; the .mov was left in "
-                                          "place.")));
-        });
+    UnfinishedPart part{.baseName = baseName, .sidecar = finished, .converted = true, .sidecarWritten = false};
+    if (!m_fileSystem->exists(m_folder.movURL(baseName)))
+        part.sidecar = SidecarUpdate::noting(part.sidecar, QStringLiteral("No partial recording file was found."));
+    else if (!fileEnded)
+        part.sidecar = SidecarUpdate::noting(
+            part.sidecar, QStringLiteral("The partial recording was still being written; the .mov was left in place."));
+    else
+        part.converted = false;
+    finishPart(part, std::move(done));
 }

@@ -9,9 +9,13 @@
 #include "SidecarStore.h"
 #include "SidecarUpdate.h"
 
+#include <KVSupport/DamagedFile.h>
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cstring>
 
 struct AppModel::RepairRun
 {
@@ -21,6 +25,8 @@ struct AppModel::RepairRun
     qint64 recovered = 0;
     // One sentence for each recording that holds nothing to keep.
     QStringList lost;
+    // One sentence for each sidecar too large to read, and set aside.
+    QStringList setAside;
     std::function<void()> done;
 };
 
@@ -40,6 +46,18 @@ QString lostSentence(const QString &baseName, const QString &reason)
            reason + u'.';
 }
 
+QString setAsideSentence(const QString &baseName, qint64 bytes, const KVSupport::DamagedFile::SetAside &aside)
+{
+    const QString sidecar = QStringLiteral("The sidecar of the interrupted recording %1 is larger than a sidecar can "
+                                           "be (%2 bytes)")
+                                .arg(baseName)
+                                .arg(bytes);
+    if (aside.error)
+        return sidecar + QStringLiteral(" and could not be set aside: ") +
+               QString::fromLocal8Bit(std::strerror(aside.error->code)) + u'.';
+    return sidecar + QStringLiteral("; it was set aside as ") + QFileInfo(aside.path).fileName() + u'.';
+}
+
 } // namespace
 
 void AppModel::repairInterruptedRecordings(std::function<void()> done)
@@ -50,8 +68,8 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
             done();
         return;
     }
-    repairNext(std::make_shared<RepairRun>(
-        RepairRun{.recordings = *found, .next = 0, .recovered = 0, .lost = {}, .done = std::move(done)}));
+    repairNext(std::make_shared<RepairRun>(RepairRun{
+        .recordings = *found, .next = 0, .recovered = 0, .lost = {}, .setAside = {}, .done = std::move(done)}));
 }
 
 void AppModel::repairNext(std::shared_ptr<RepairRun> run)
@@ -78,6 +96,10 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
         // either, but its .mov is live. Checked anew before every item.
         if (m_currentBaseName == recording.baseName || m_finishingBaseNames.contains(recording.baseName))
             continue;
+        if (recording.oversizedSidecarBytes && recording.movURL) {
+            repairWithoutSidecar(run, recording);
+            return;
+        }
         const std::variant<Sidecar, SidecarError> read = SidecarStore::read(recording.sidecarURL);
         if (!std::holds_alternative<Sidecar>(read)) {
             DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
@@ -136,9 +158,40 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
         notice.append(QStringLiteral("Recovered ") + QString::number(run->recovered) +
                       QStringLiteral(" interrupted recording(s)."));
     notice += run->lost;
+    notice += run->setAside;
     if (!notice.isEmpty())
         post(notice.join(u' '));
     refreshFolderSize();
     if (run->done)
         run->done();
+}
+
+void AppModel::repairWithoutSidecar(std::shared_ptr<RepairRun> run, const InterruptedRecording &recording)
+{
+    // Its capture is converted as any other; the sidecar, which can't be
+    // read, is set aside rather than left to look like a recording's.
+    const QString movPath = *recording.movURL;
+    const QString mp4Path = m_folder.mp4URL(recording.baseName);
+    const QPointer<AppModel> self(this);
+    QtConcurrent::run([remux = m_remux, movPath, mp4Path] {
+        return remux(movPath, mp4Path);
+    }).then(this, [self, run, recording](const std::optional<RecorderError> &error) {
+        if (!self)
+            return;
+        const qint64 bytes = *recording.oversizedSidecarBytes;
+        const KVSupport::DamagedFile::SetAside aside =
+            KVSupport::DamagedFile::setAside(recording.sidecarURL, self->m_dateProvider->now());
+        run->setAside.append(setAsideSentence(recording.baseName, bytes, aside));
+        if (error == Remuxer::noFramesError())
+            run->lost.append(lostSentence(recording.baseName, QStringLiteral("the recording holds no frames")));
+        else
+            ++run->recovered;
+        DiagnosticLog::shared().log(
+            QStringLiteral("repair: ") + recording.baseName +
+            (error ? QStringLiteral(" kept the .mov: ") + error->userMessage() : QStringLiteral(" remuxed to .mp4")) +
+            QStringLiteral("; its sidecar of %1 bytes ").arg(bytes) +
+            (aside.error ? QStringLiteral("could not be set aside")
+                         : QStringLiteral("was set aside as ") + QFileInfo(aside.path).fileName()));
+        self->repairNext(run);
+    });
 }

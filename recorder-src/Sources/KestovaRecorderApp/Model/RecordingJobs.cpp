@@ -88,9 +88,17 @@ void AppModel::finishBeforeQuit(const QString &reason, std::function<void()> don
         if (self->m_currentBaseName)
             DiagnosticLog::shared().log(QStringLiteral("quit during recording: ") + *self->m_currentBaseName + u' ' +
                                         reason + QStringLiteral("; stopping and keeping it"));
-        self->endRecording(RecordingEnd::keep, [jobDone = std::move(jobDone), done] {
-            jobDone();
-            done();
+        self->endRecording(RecordingEnd::keep, [self, jobDone = std::move(jobDone), done] {
+            // Parts a full disk held up are finished too, if there is room now.
+            const auto finished = [jobDone, done] {
+                jobDone();
+                done();
+            };
+            if (self)
+                self->finishUnfinishedParts(
+                    std::make_shared<QList<UnfinishedPart>>(std::exchange(self->m_unfinishedParts, {})), finished);
+            else
+                finished();
         });
     });
 }
@@ -151,6 +159,17 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
 
     const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
     if (!verdict.allowsRecording()) {
+        // A call going on after a capture failure (a disk that filled up)
+        // is not given up: it goes on once there is room.
+        if (continuation && m_sessionState.isRecording() && m_sessionState.roomCode() == roomCode) {
+            log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + *verdict.message());
+            waitForRoom(RoomWait{.roomCode = roomCode,
+                                 .previousBaseName = continuation->previousBaseName,
+                                 .baseName = continuation->baseName,
+                                 .audioOnly = audioOnly},
+                        roomWaitText(verdict.freeBytes()));
+            return;
+        }
         refuse(verdict.message().value_or(QStringLiteral("Not enough free disk space.")));
         return;
     }

@@ -46,8 +46,11 @@ void AppModel::refreshStatusLine()
     if (state.kind() == SessionState::Kind::idle &&
         m_callDetector.phase().kind == CallDetector::Phase::Kind::suppressed)
         state = SessionState::armed(QString());
+    // Between two parts of a call, while the disk has no room for the next.
     const QString line =
-        statusLine(state, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
+        m_roomWait && state.isRecording()
+            ? QStringLiteral("Recording paused \u2014 waiting for free disk space")
+            : statusLine(state, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
     if (line == m_statusLine)
         return;
     m_statusLine = line;

@@ -1,0 +1,180 @@
+// AppModel on a disk that fills up during a call: a part broken off for
+// lack of room is finished on disk (converted, its sidecar given its end)
+// as soon as there is room for it, and the call goes on in a new part once
+// there is room for that.
+
+#include "Model/AppModel.h"
+
+#include "Capture/Diagnostics.h"
+#include "Capture/Remuxer.h"
+#include "DiskSpacePolicy.h"
+#include "Platform/DiagnosticLog.h"
+#include "RecordingNaming.h"
+#include "SidecarUpdate.h"
+
+#include <QLocale>
+#include <QPointer>
+
+namespace {
+
+// Room enough to write a sidecar (a page or two) with some to spare.
+constexpr qint64 sidecarRoomBytes = 64 * 1024;
+
+} // namespace
+
+QString AppModel::roomWaitText(qint64 freeBytes)
+{
+    // Gigabytes as the disk-space verdicts give them, with a full stop
+    // whatever the locale.
+    return QStringLiteral("Only %1 GB free \u2014 recording goes on in a new file once there is room.")
+        .arg(QString::number(static_cast<double>(freeBytes) / 1e9, 'f', 1));
+}
+
+void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
+{
+    const QString movPath = m_folder.movURL(part.baseName);
+    const std::optional<qint64> movBytes = Diagnostics::fileSize(movPath);
+    if (!part.converted && movBytes) {
+        const std::optional<qint64> room = m_fileSystem->availableBytes(m_folder.root);
+        if (room && *room < Remuxer::roomNeededBytes(*movBytes)) {
+            // No copy fits yet: cut now what the capture left unfinished, so
+            // that the .mov opens while it waits.
+            Remuxer::cutUnfinishedFragment(movPath);
+            DiagnosticLog::shared().log(QStringLiteral("convert later: ") + part.baseName +
+                                        QStringLiteral(".mov, the disk has no room for its .mp4"));
+            settlePart(part);
+            done();
+            return;
+        }
+        const QPointer<AppModel> self(this);
+        remuxInBackground(movPath, m_folder.mp4URL(part.baseName),
+                          [self, part, done = std::move(done)](std::optional<RecorderError> error) mutable {
+                              if (!self)
+                                  return;
+                              // No room after all: it waits, as it is.
+                              if (error == Remuxer::noRoomError()) {
+                                  self->settlePart(part);
+                                  done();
+                                  return;
+                              }
+                              part.converted = true;
+                              const auto note = [&part](const QString &text) {
+                                  part.sidecar = SidecarUpdate::noting(part.sidecar, text);
+                                  part.sidecarWritten = false;
+                              };
+                              if (error == Remuxer::noFramesError())
+                                  note(QStringLiteral("The partial recording holds no frames."));
+                              else if (error)
+                                  note(QStringLiteral("Converting the partial recording to .mp4 failed; the .mov was "
+                                                      "left in place."));
+                              self->settlePart(part);
+                              done();
+                          });
+        return;
+    }
+    part.converted = true;
+    settlePart(part);
+    done();
+}
+
+void AppModel::settlePart(UnfinishedPart part)
+{
+    if (!part.sidecarWritten)
+        part.sidecarWritten = writeSidecar(part.sidecar, part.baseName);
+    if (part.converted && part.sidecarWritten) {
+        m_finishingBaseNames.remove(part.baseName);
+    } else {
+        if (!part.sidecarWritten)
+            DiagnosticLog::shared().log(QStringLiteral("finish later: ") + part.baseName +
+                                        QStringLiteral(".json, the disk has no room for it"));
+        m_unfinishedParts.append(part);
+    }
+    refreshFolderSize();
+}
+
+void AppModel::finishUnfinishedParts(std::shared_ptr<QList<UnfinishedPart>> parts, std::function<void()> done)
+{
+    if (parts->isEmpty()) {
+        done();
+        return;
+    }
+    UnfinishedPart part = parts->takeFirst();
+    const QPointer<AppModel> self(this);
+    finishPart(std::move(part), [self, parts, done = std::move(done)] {
+        if (self)
+            self->finishUnfinishedParts(parts, done);
+    });
+}
+
+bool AppModel::roomForAnyWaitingWork() const
+{
+    const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
+    if (m_roomWait && DiskSpacePolicy::verdict(room).allowsRecording())
+        return true;
+    for (const UnfinishedPart &part : m_unfinishedParts) {
+        if (!part.sidecarWritten && room >= sidecarRoomBytes)
+            return true;
+        const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(part.baseName));
+        if (!part.converted && (!movBytes || room >= Remuxer::roomNeededBytes(*movBytes)))
+            return true;
+    }
+    return false;
+}
+
+void AppModel::lookForRoom()
+{
+    if ((m_unfinishedParts.isEmpty() && !m_roomWait) || m_roomLookQueued || !jobsIdle() || !roomForAnyWaitingWork())
+        return;
+    m_roomLookQueued = true;
+    const QPointer<AppModel> self(this);
+    enqueue([self](JobDone done) {
+        if (!self) {
+            done();
+            return;
+        }
+        self->m_roomLookQueued = false;
+        // The parts already recorded come first: they are the call so far.
+        self->finishUnfinishedParts(std::make_shared<QList<UnfinishedPart>>(std::exchange(self->m_unfinishedParts, {})),
+                                    [self, done] {
+                                        if (self)
+                                            self->resumeCallWithRoom();
+                                        done();
+                                    });
+    });
+}
+
+void AppModel::waitForRoom(const RoomWait &wait, const QString &notice)
+{
+    m_roomWait = wait;
+    DiagnosticLog::shared().log(QStringLiteral("waiting for room: room=") + wait.roomCode + QStringLiteral(" after ") +
+                                wait.previousBaseName);
+    const QString time = QLocale::system().toString(m_dateProvider->now().toLocalTime().time(), QLocale::ShortFormat);
+    setCaptureWarning(QStringLiteral("Recording paused at ") + time + QStringLiteral(": ") +
+                      roomWaitText(DiskSpacePolicy::freeBytes(m_folder.root, *m_fileSystem).value_or(0)));
+    post(notice);
+    refreshStatusLine();
+}
+
+void AppModel::resumeCallWithRoom()
+{
+    if (!m_roomWait)
+        return;
+    if (!m_sessionState.isRecording() || m_sessionState.roomCode() != m_roomWait->roomCode) {
+        m_roomWait.reset();
+        refreshStatusLine();
+        return;
+    }
+    if (!DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem).allowsRecording())
+        return;
+    const RoomWait wait = *std::exchange(m_roomWait, std::nullopt);
+    const QString baseName = wait.baseName.value_or(
+        RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem));
+    beginRecording(wait.roomCode,
+                   RecordingContinuation{.previousBaseName = wait.previousBaseName, .baseName = baseName},
+                   wait.audioOnly);
+    if (m_currentBaseName != baseName)
+        return;
+    const QString text = QStringLiteral("There is room on the disk again: recording goes on in ") + baseName + u'.';
+    setCaptureWarning(text);
+    post(text);
+}
