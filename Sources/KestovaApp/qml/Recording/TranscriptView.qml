@@ -255,7 +255,7 @@ ColumnLayout {
                     return;
             }
             rowModel.items.addGroups(made, Math.min(chunk, rowModel.items.count - made), "built");
-            Qt.callLater(rows.makeMore);
+            moreLater.restart();
         }
 
         objectName: "rows"
@@ -272,19 +272,27 @@ ColumnLayout {
             }
             makeMore();
         }
+        // The next turn of the event loop, in a timer of the rows' own, which
+        // goes with them: the pane is made anew when another recording is
+        // picked, and a call deferred by Qt.callLater would run after it.
+        Timer {
+            id: moreLater
+            interval: 0
+            onTriggered: rows.makeMore()
+        }
         Connections {
             target: rows.scroller
             function onContentYChanged() {
-                Qt.callLater(rows.makeMore);
+                moreLater.restart();
             }
             function onHeightChanged() {
-                Qt.callLater(rows.makeMore);
+                moreLater.restart();
             }
         }
         Connections {
             target: root.Window.window
             function onHeightChanged() {
-                Qt.callLater(rows.makeMore);
+                moreLater.restart();
             }
         }
 
@@ -299,7 +307,7 @@ ColumnLayout {
                     name: "built"
                 }
                 filterOnGroup: "built"
-                items.onCountChanged: Qt.callLater(rows.makeMore)
+                items.onCountChanged: moreLater.restart()
 
                 delegate: Rectangle {
                     id: row
