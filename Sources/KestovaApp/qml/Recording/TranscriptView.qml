@@ -250,8 +250,12 @@ ColumnLayout {
                 const window = root.Window.window;
                 if (!window)
                     return;
-                rows.forceLayout();
-                if (rows.mapToItem(null, 0, rows.height).y >= 2 * window.height)
+                // From the rows' own heights, which they have as they are
+                // made: the column places them only at the next frame.
+                let bottom = rows.mapToItem(null, 0, 0).y;
+                for (let i = 0; i < rows.children.length; ++i)
+                    bottom += rows.children[i].height + rows.spacing;
+                if (bottom >= 2 * window.height)
                     return;
             }
             rowModel.items.addGroups(made, Math.min(chunk, rowModel.items.count - made), "built");
@@ -272,11 +276,12 @@ ColumnLayout {
             }
             makeMore();
         }
-        // The next turn of the event loop, in a timer of the rows' own, which
-        // goes with them: the pane is made anew when another recording is
-        // picked, and a call deferred by Qt.callLater would run after it.
+        // More a moment later, in a timer of the rows' own, which goes with
+        // them: the pane is made anew when another recording is picked, and
+        // a call deferred by Qt.callLater would run after it was gone.
         Timer {
             id: moreLater
+            objectName: "moreRows"
             interval: 0
             onTriggered: rows.makeMore()
         }
@@ -305,6 +310,10 @@ ColumnLayout {
                     id: built
 
                     name: "built"
+                    // Also when the list is laid anew with as many lines as
+                    // before (another search that every line matches): its
+                    // rows go.
+                    onCountChanged: moreLater.restart()
                 }
                 filterOnGroup: "built"
                 items.onCountChanged: moreLater.restart()
