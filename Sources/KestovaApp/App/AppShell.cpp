@@ -19,6 +19,7 @@
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "Views/Brand/BrandFonts.h"
+#include "Views/Brand/KeyboardInput.h"
 #include "Views/Brand/ViewImages.h"
 
 #include <QDBusConnection>
@@ -138,6 +139,10 @@ void registerFonts(const QString &executableDir)
 
 void loadMainWindow(QQmlApplicationEngine &engine, AppContext &context)
 {
+    // Watching the input before the window shows: the engine makes it only
+    // when a ring is first due, and a click before that went unseen, so that
+    // the ring the click's control took stayed on it.
+    KeyboardInput::create(&engine, &engine);
     ViewImages::install(
         engine,
         {.recordings = &context.store(), .workspace = Workspace::root(), .posters = context.store().thumbsDir()});

@@ -20,6 +20,7 @@
 #include "Updates/FakeUpdateEngine.h"
 #include "Views/Recording/FileManager.h"
 #include "WaitFor.h"
+#include "WaitForFrame.h"
 #include "XKeys.h"
 
 #include <QDir>
@@ -151,6 +152,21 @@ protected:
         return item->objectName().isEmpty() ? QString::fromUtf8(item->metaObject()->className()) : item->objectName();
     }
 
+    // The popup named `name` that is open, if any: one of the window's, or
+    // of a pane, which lies under one of its opener's items (made as it
+    // first opens; the pane keeps more than one header while it changes).
+    QObject *openedPopup(const QString &name, QQuickItem *opener) const
+    {
+        QObjectList popups = window->findChildren<QObject *>(name);
+        for (QQuickItem *up = opener; up; up = up->parentItem())
+            popups += up->findChildren<QObject *>(name);
+        for (QObject *candidate : popups) {
+            if (candidate->property("opened").toBool())
+                return candidate;
+        }
+        return nullptr;
+    }
+
     // One key, then the focus wherever it went.
     QQuickItem *press(const QString &key)
     {
@@ -160,13 +176,18 @@ protected:
         return focused();
     }
 
-    // What shows that `item` has the keyboard: a field its caret, every
-    // other control the design system's ring, which lies in the window.
+    // What shows that `item` has the keyboard: a text field or area the
+    // gold edge of its box; every other control the design system's ring,
+    // which lies in the window: a bare line of text (the rail's search) has
+    // it around the box it sits in.
     ::testing::AssertionResult marked(QQuickItem *item) const
     {
-        if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        if (item->inherits("QQuickTextField") || item->inherits("QQuickTextEdit"))
             return ::testing::AssertionSuccess();
-        for (QQuickItem *ring : QmlView::findAllIn(item, QStringLiteral("focusRing"))) {
+        QQuickItem *framed = item;
+        for (int up = 0; up < 2 && item->inherits("QQuickTextInput") && framed->parentItem(); ++up)
+            framed = framed->parentItem();
+        for (QQuickItem *ring : QmlView::findAllIn(framed, QStringLiteral("focusRing"))) {
             if (!ring->isVisible())
                 continue;
             const QRectF at = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
@@ -220,6 +241,8 @@ TEST_F(MainWindowKeys, TabReachesEveryControlInReadingOrder)
     QQuickItem *search = find(QStringLiteral("search"));
     ASSERT_TRUE(search);
     ASSERT_TRUE(XKeys::tabTo(search));
+    EXPECT_TRUE(marked(search));
+    savePng(QStringLiteral("keys-search"));
 
     // The list's stop is its current row, which takes the keys for the list.
     QStringList rail = {QStringLiteral("add"), QStringLiteral("row0"), QStringLiteral("schedule")};
@@ -286,20 +309,8 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
         ASSERT_TRUE(control);
         ASSERT_TRUE(XKeys::tabTo(control));
         XKeys::key(QStringLiteral("Return"));
-        // The pane keeps more than one header while it changes: the open one.
-        // A popup of the pane lies under one of its opener's items, made as
-        // it first opens.
         QObject *opened = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            QObjectList popups = window->findChildren<QObject *>(popup);
-            for (QQuickItem *up = control; up; up = up->parentItem())
-                popups += up->findChildren<QObject *>(popup);
-            for (QObject *candidate : popups) {
-                if (candidate->property("opened").toBool())
-                    opened = candidate;
-            }
-            return opened != nullptr;
-        })) << "the keys on "
+        ASSERT_TRUE(waitFor([&] { return (opened = openedPopup(popup, control)) != nullptr; })) << "the keys on "
             << nameOf(focused()).toStdString() << " in "
             << (focused() && focused()->parentItem() ? nameOf(focused()->parentItem()).toStdString() : "");
         savePng(QStringLiteral("keys-") + popup);
@@ -327,6 +338,109 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
     EXPECT_TRUE(waitFor(asked)) << "Return didn't rediscover";
     EXPECT_TRUE(waitFor([&] { return static_cast<bool>(marked(find(QStringLiteral("rediscover")))); }))
         << "no ring after Return";
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// A sheet opened by the keys gives them to the button that Return presses,
+// ringed, at each of its openings (the re-discover sheet is kept between
+// them): its gold button. "Cancel", ringed once the keys are on it, takes
+// Return as a press of itself: the sheet closes and nothing is done.
+TEST_F(MainWindowKeys, ASheetOpenedByKeysRingsTheButtonThatReturnPresses)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    const QString media = Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4");
+    const auto fromRow = [&](const QStringList &keys) {
+        ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("row0"))));
+        for (const QString &key : keys)
+            XKeys::key(key);
+    };
+    const struct
+    {
+        QString sheet;
+        QString opener;
+        QString gold;
+        std::function<void()> open;
+    } sheets[] = {
+        {QStringLiteral("deleteSheet"), QStringLiteral("row0"), QStringLiteral("moveToTrash"), [&] { fromRow({QStringLiteral("Delete")}); }},
+        // "Offload source…", the third entry of the row's menu.
+        {QStringLiteral("offloadSheet"), QStringLiteral("row0"), QStringLiteral("confirm"),
+         [&] {
+             fromRow({QStringLiteral("Menu")});
+             ASSERT_TRUE(waitFor([&] { return openedPopup(QStringLiteral("recordingMenu"), nullptr) != nullptr; }));
+             for (const char *key : {"Down", "Down", "Down", "Return"})
+                 XKeys::key(QString::fromLatin1(key));
+         }},
+        {QStringLiteral("confirmReprocess"), QStringLiteral("rediscover"), QStringLiteral("confirm"),
+         [&] {
+             ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("rediscover"))));
+             XKeys::key(QStringLiteral("Return"));
+         }},
+    };
+    for (const auto &sheet : sheets) {
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE((sheet.sheet + u' ' + QString::number(opening)).toStdString());
+            ASSERT_NO_FATAL_FAILURE(sheet.open());
+            // A sheet made for its opening goes as it closes.
+            QPointer<QObject> opened;
+            ASSERT_TRUE(waitFor([&] { return (opened = openedPopup(sheet.sheet, find(sheet.opener))) != nullptr; }));
+            auto *inside = opened->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(inside);
+            const auto holds = [&](const QString &name) {
+                return focused() && inside->isAncestorOf(focused()) && nameOf(focused()) == name && marked(focused());
+            };
+            EXPECT_TRUE(waitFor([&] { return holds(sheet.gold); }))
+                << nameOf(focused()).toStdString() << ": " << (focused() ? marked(focused()).message() : "");
+            if (opening == 1) {
+                savePng(QStringLiteral("keys-ringed-") + sheet.sheet);
+                XKeys::key(QStringLiteral("Escape"));
+            } else {
+                XKeys::key(QStringLiteral("shift+Tab"));
+                EXPECT_TRUE(waitFor([&] { return holds(QStringLiteral("cancel")); })) << nameOf(focused()).toStdString();
+                XKeys::key(QStringLiteral("Return"));
+            }
+            ASSERT_TRUE(waitFor([&] { return !opened || !opened->property("visible").toBool(); }));
+        }
+    }
+    EXPECT_TRUE(QFile::exists(media)) << "the call went";
+    const QList<ChatRecord::Message> messages = context->model().chats().value(stem).messages;
+    EXPECT_FALSE(std::any_of(messages.cbegin(), messages.cend(), [](const ChatRecord::Message &message) {
+        return message.text == QStringLiteral("REPROCESS");
+    })) << "rediscovered";
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// The keys leave the pane for the rail's list, and in the same turn of the
+// event loop another recording is picked: the pane goes, and nothing it
+// deferred as the keys left runs after it (Qt reports a call in the context
+// of a view that is gone; such calls have ended the program).
+TEST_F(MainWindowKeys, APaneMadeAnewWhileItsKeeperWaitsLeavesNothingDeferred)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    const QString other = QStringLiteral("2026-03-01_0900");
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-4);
+    ASSERT_TRUE(MediaFixtures::video(Workspace::recordingsDir() + u'/' + other + QStringLiteral(".mp4"), 320, 180, 2));
+    writeFile(Workspace::recordingsDir() + u'/' + other + QStringLiteral(".json"),
+              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2"})")
+                  .arg(started.toString(Qt::ISODate), started.addSecs(2).toString(Qt::ISODate))
+                  .toUtf8());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    QQuickItem *list = find(QStringLiteral("recordingList"));
+    ASSERT_TRUE(list);
+    const QString urls[] = {Workspace::recordingsDir() + u'/' + other + QStringLiteral(".mp4"),
+                            Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4")};
+    for (const QString &url : urls) {
+        SCOPED_TRACE(url.toStdString());
+        const QPointer<QQuickItem> discover = find(QStringLiteral("discover"));
+        ASSERT_TRUE(XKeys::tabTo(discover));
+        list->forceActiveFocus(Qt::MouseFocusReason);
+        context->model().setSelectedUrl(url);
+        // The pane made anew, in the turns after the old one went.
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem *now = find(QStringLiteral("discover"));
+            return !discover && now && now->isVisible();
+        }));
+    }
     view.expectNoWarnings(aroundTheWindow);
 }
 
@@ -437,43 +551,52 @@ TEST_F(MainWindowKeys, AClickLeavesNoRingAndTheNextTabRings)
     view.expectNoWarnings(aroundTheWindow);
 }
 
-// The desktop's refusal to show a file, told in the window's note: the
-// keys come with it, on a ringed control of the note, and its place reads
-// as one path, with nothing between its folders.
+// The desktop's refusal to show a file, told in the window's note, at each
+// of its openings: the keys come with it, on its "OK", ringed, and Return
+// closes it; "Copy path" reads whole beside the sentence, which wraps; the
+// place reads as one path, with nothing between its folders.
 TEST_F(MainWindowKeys, TheDesktopRefusalNoteTakesTheKeysRingedAndShowsItsPathWhole)
 {
     ASSERT_NO_FATAL_FAILURE(addCall());
     ASSERT_NO_FATAL_FAILURE(showWindow());
     ASSERT_TRUE(FileManager::shared());
-    // Short enough for one line of the note.
-    const QString place = QStringLiteral("/home/me/Videos/Kestova/call.mp4");
-    Q_EMIT FileManager::shared()->refused(FileManager::noFileManagerMessage + u' ' + place, place);
-    QObject *note = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("desktopRefusal"))) {
-            if (candidate->property("opened").toBool())
-                note = candidate;
+    // Short enough for one line of the note, not with the sentence.
+    const QString place = QStringLiteral("/home/me/Videos/Kestova/2026-03-05_0900.mp4");
+    // The keyboard in use, as when a menu entry chosen by keys was refused.
+    ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("row0"))));
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        Q_EMIT FileManager::shared()->refused(FileManager::noFileManagerMessage + u' ' + place, place);
+        QObject *note = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (note = openedPopup(QStringLiteral("desktopRefusal"), nullptr)) != nullptr; }));
+        auto *inside = note->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(inside);
+        EXPECT_TRUE(waitFor([&] { return focused() && inside->isAncestorOf(focused()) && marked(focused()); }))
+            << nameOf(focused()).toStdString() << ": " << (focused() ? marked(focused()).message() : "");
+        EXPECT_EQ(nameOf(focused()), QStringLiteral("close"));
+        // Laid out, as drawn.
+        ASSERT_TRUE(waitForFrame(*window));
+        QQuickItem *copy = QmlView::findIn(inside, QStringLiteral("copyPath"));
+        ASSERT_TRUE(copy);
+        auto *words = copy->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(words);
+        EXPECT_FALSE(words->property("truncated").toBool()) << copy->width() << " wide";
+        if (opening == 1) {
+            savePng(QStringLiteral("keys-desktop-refusal"));
+            // The path as drawn is as wide as the path set in one piece of text.
+            QQuickItem *path = QmlView::findIn(inside, QStringLiteral("path"));
+            ASSERT_TRUE(path);
+            qreal drawn = path->childrenRect().width();
+            if (const QVariant width = path->property("contentWidth"); width.isValid())
+                drawn = width.toReal();
+            QFont font = QmlView::findIn(inside, QStringLiteral("sentence"))->property("font").value<QFont>();
+            font.setPixelSize(12);
+            font.setWeight(QFont::Normal);
+            EXPECT_NEAR(drawn, QFontMetricsF(font).horizontalAdvance(place), 2.0);
         }
-        return note != nullptr;
-    }));
-    auto *inside = note->property("contentItem").value<QQuickItem *>();
-    ASSERT_TRUE(inside);
-    EXPECT_TRUE(waitFor([&] { return focused() && inside->isAncestorOf(focused()); }))
-        << nameOf(focused()).toStdString();
-    ASSERT_TRUE(focused());
-    EXPECT_TRUE(marked(focused()));
-    savePng(QStringLiteral("keys-desktop-refusal"));
-
-    // The path as drawn is as wide as the path set in one piece of text.
-    QQuickItem *path = QmlView::findIn(inside, QStringLiteral("path"));
-    ASSERT_TRUE(path);
-    qreal drawn = path->childrenRect().width();
-    if (const QVariant width = path->property("contentWidth"); width.isValid())
-        drawn = width.toReal();
-    QFont font = QmlView::findIn(inside, QStringLiteral("sentence"))->property("font").value<QFont>();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
-    EXPECT_NEAR(drawn, QFontMetricsF(font).horizontalAdvance(place), 2.0);
+        XKeys::key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return !note->property("visible").toBool(); })) << "Return left the note open";
+    }
     view.expectNoWarnings(aroundTheWindow);
 }
 

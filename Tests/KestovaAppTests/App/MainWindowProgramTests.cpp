@@ -764,6 +764,36 @@ TEST_F(MainWindowProgram, AtItsSmallestTheWindowKeepsEveryPaneInView)
     EXPECT_EQ(frame.size(), QSize(1200, 740));
 }
 
+// The session's first input a click, on "Discover content" of the one
+// call: once the pane has answered (on its "Content" tab) and the pointer
+// has moved away, no keyboard ring shows on the button.
+TEST_F(MainWindowProgram, TheSessionsFirstClickLeavesNoRing)
+{
+    finishWizard();
+    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+    call = started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    ASSERT_TRUE(MediaFixtures::video(folder() + u'/' + call + QStringLiteral(".mp4"), 640, 360, 3));
+    sidecar(call, {{QStringLiteral("startedAt"), started.toString(Qt::ISODate)},
+                   {QStringLiteral("endedAt"), started.addSecs(3).toString(Qt::ISODate)}});
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("selected ") + call));
+    // The header's compact one.
+    const std::optional<QRect> discover = goldButton(0, 30);
+    ASSERT_TRUE(discover);
+    const QRect whole(QPoint(), x11.mapped(title).constFirst().geometry.size());
+    const QImage before = picture(whole);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(discover->center().x()), QString::number(discover->center().y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    // Under the pointer the button is lit in the ring's colour.
+    ASSERT_TRUE(waitForLargeChange(whole, before, 20000));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QStringLiteral("130"),
+             QString::number(whole.height() / 2)});
+    ASSERT_TRUE(waitForStill());
+    EXPECT_LT(ringPoints(ringBand(*discover)), 40) << "ringed";
+    savePng(QStringLiteral("first-click-no-ring"));
+}
+
 // Damaged recordings in the folder, in their own CTest entry
 // ("DamagedRecordingsOnXvfb").
 using DamagedRecordingsProgram = MainWindowProgram;

@@ -80,6 +80,15 @@ Item {
             target.forceActiveFocus(ringed ? Qt.TabFocusReason : Qt.OtherFocusReason);
     }
 
+    // Waits for the next turn of the event loop in a timer of the keeper's
+    // own, which goes with it: the pane is made anew when another recording
+    // is picked, as the keys leave the one that goes, and a call deferred by
+    // Qt.callLater would then run in the context of a pane that is gone.
+    Timer {
+        id: later
+        interval: 0
+        onTriggered: keeper.recover()
+    }
     Connections {
         target: keeper.Window.window
         function onActiveFocusItemChanged() {
@@ -88,7 +97,7 @@ Item {
             // (a list's delegate gives them up before it goes), or only
             // turned off while its work runs, when it gets them back.
             if (keeper.holding && !keeper.chosen(item) && item !== keeper.held) {
-                Qt.callLater(keeper.recover);
+                later.restart();
                 return;
             }
             if (!item || !keeper.chosen(item) && item !== keeper.held)
@@ -104,11 +113,11 @@ Item {
         target: keeper.held
         function onVisibleChanged() {
             if (keeper.lost())
-                Qt.callLater(keeper.recover);
+                later.restart();
         }
         function onParentChanged() {
             if (keeper.lost())
-                Qt.callLater(keeper.recover);
+                later.restart();
         }
     }
 }

@@ -18,6 +18,11 @@ Popup {
     // under another modal one makes the window drop every wheel event, the
     // top sheet's too; the top sheet's backdrop blocks this one meanwhile.
     property bool underAnother: false
+    // The control that takes the keys each time the sheet opens, ringed as
+    // if Tab had brought them there, so that the user sees what Return
+    // presses. It gives them up as the sheet closes: one that kept them in
+    // the sheet would get them back at the next opening without its ring.
+    property Item firstFocus: null
 
     signal dismissed
     signal cancelled
@@ -48,8 +53,14 @@ Popup {
         }
     }
     Component.onCompleted: if (shown) open()
+    onOpened: {
+        if (firstFocus)
+            firstFocus.forceActiveFocus(Qt.TabFocusReason);
+    }
     // Only Escape closes it otherwise.
     onClosed: {
+        if (firstFocus)
+            firstFocus.focus = false;
         if (!closingByCode)
             cancelled();
         closingByCode = false;

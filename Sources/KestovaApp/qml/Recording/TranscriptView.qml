@@ -250,12 +250,16 @@ ColumnLayout {
                 const window = root.Window.window;
                 if (!window)
                     return;
-                rows.forceLayout();
-                if (rows.mapToItem(null, 0, rows.height).y >= 2 * window.height)
+                // From the rows' own heights, which they have as they are
+                // made: the column places them only at the next frame.
+                let bottom = rows.mapToItem(null, 0, 0).y;
+                for (let i = 0; i < rows.children.length; ++i)
+                    bottom += rows.children[i].height + rows.spacing;
+                if (bottom >= 2 * window.height)
                     return;
             }
             rowModel.items.addGroups(made, Math.min(chunk, rowModel.items.count - made), "built");
-            Qt.callLater(rows.makeMore);
+            moreLater.restart();
         }
 
         objectName: "rows"
@@ -272,19 +276,28 @@ ColumnLayout {
             }
             makeMore();
         }
+        // More a moment later, in a timer of the rows' own, which goes with
+        // them: the pane is made anew when another recording is picked, and
+        // a call deferred by Qt.callLater would run after it was gone.
+        Timer {
+            id: moreLater
+            objectName: "moreRows"
+            interval: 0
+            onTriggered: rows.makeMore()
+        }
         Connections {
             target: rows.scroller
             function onContentYChanged() {
-                Qt.callLater(rows.makeMore);
+                moreLater.restart();
             }
             function onHeightChanged() {
-                Qt.callLater(rows.makeMore);
+                moreLater.restart();
             }
         }
         Connections {
             target: root.Window.window
             function onHeightChanged() {
-                Qt.callLater(rows.makeMore);
+                moreLater.restart();
             }
         }
 
@@ -297,9 +310,13 @@ ColumnLayout {
                     id: built
 
                     name: "built"
+                    // Also when the list is laid anew with as many lines as
+                    // before (another search that every line matches): its
+                    // rows go.
+                    onCountChanged: moreLater.restart()
                 }
                 filterOnGroup: "built"
-                items.onCountChanged: Qt.callLater(rows.makeMore)
+                items.onCountChanged: moreLater.restart()
 
                 delegate: Rectangle {
                     id: row

@@ -148,11 +148,18 @@ ColumnLayout {
         // brought into view again each time the layout moves or grows it.
         function reveal() {
             if (visible)
-                Qt.callLater(Brand.showInPage, failure, 24);
+                revealLater.restart();
         }
         onVisibleChanged: reveal()
         onYChanged: reveal()
         onHeightChanged: reveal()
+        // In a timer of the card's own, which goes with it (a call deferred
+        // by Qt.callLater would run after a wizard page that was gone).
+        Timer {
+            id: revealLater
+            interval: 0
+            onTriggered: Brand.showInPage(failure, 24)
+        }
 
         RowLayout {
             width: parent.width

@@ -39,8 +39,10 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
     // The keys come with the note, on its "OK" (Return or Space closes
-    // it), ringed as the keyboard's stops are.
+    // it), ringed as the keyboard's stops are, at every opening: "OK" gives
+    // them up as the note closes, else it would get them back unringed.
     onOpened: okButton.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: okButton.focus = false
 
     background: Rectangle {
         radius: 12
@@ -85,8 +87,10 @@ Popup {
             }
         }
 
+        // The buttons keep their words whole; the texts beside them wrap.
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
+            Layout.minimumWidth: implicitWidth
             spacing: 6
 
             QuietButton {

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Kestova
 
 // The confirmation that moves one recording to the Trash. Shown while
-// `model` is set; Escape cancels, Return moves it (only while it may).
+// `model` is set; Escape cancels. The keys start on "Move to Trash", ringed
+// (on "Cancel" while it may not move it); a focused button takes Return as
+// a press of itself, and Return from the box moves it while it may.
 Sheet {
     id: sheet
 
@@ -15,6 +17,13 @@ Sheet {
     padding: 28
     contentWidth: 480
     onDismissed: if (model) model.cancel()
+    firstFocus: trash.enabled ? trash : cancel
+
+    function trashByKey(event) {
+        event.accepted = trash.enabled;
+        if (trash.enabled)
+            sheet.model.confirm();
+    }
 
     ColumnLayout {
         width: 480
@@ -44,6 +53,10 @@ Sheet {
             text: sheet.model ? sheet.model.derivedLabel : ""
             checked: sheet.model ? sheet.model.alsoDerived : true
             onToggled: if (sheet.model) sheet.model.alsoDerived = checked
+            // Before the box's own keys: under some desktop themes a
+            // checkbox takes Return for itself without ticking.
+            Keys.onReturnPressed: event => sheet.trashByKey(event)
+            Keys.onEnterPressed: event => sheet.trashByKey(event)
         }
         StatusLine {
             objectName: "stillRecording"
@@ -70,6 +83,7 @@ Sheet {
                 Layout.fillWidth: true
             }
             QuietButton {
+                id: cancel
                 objectName: "cancel"
                 text: "Cancel"
                 compact: true
@@ -84,12 +98,5 @@ Sheet {
                 onClicked: sheet.model.confirm()
             }
         }
-    }
-
-    // Return moves it while the button may; Escape is the sheet's own.
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: sheet.visible && trash.enabled
-        onActivated: sheet.model.confirm()
     }
 }

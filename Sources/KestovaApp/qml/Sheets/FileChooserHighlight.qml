@@ -57,11 +57,25 @@ Item {
 
     onHighlightedChanged: choose()
 
+    // The next turn of the event loop, in timers of the follower's own,
+    // which go with it: the sheet is made anew each time it opens, and a call
+    // deferred by Qt.callLater would run after a closed one was gone.
+    Timer {
+        id: attachLater
+        interval: 0
+        onTriggered: follower.attach()
+    }
+    Timer {
+        id: chooseLater
+        interval: 0
+        onTriggered: follower.choose()
+    }
+
     Connections {
         target: follower.dialog
         function onVisibleChanged() {
             if (follower.dialog.visible)
-                Qt.callLater(follower.attach);
+                attachLater.restart();
         }
     }
     // A path typed into the field (Ctrl+L) and Return hide the field, which
@@ -77,7 +91,7 @@ Item {
     Connections {
         target: follower.highlighted ? follower.highlighted.dialog : null
         function onSelectedFileChanged() {
-            Qt.callLater(follower.choose);
+            chooseLater.restart();
         }
     }
 }

@@ -5,9 +5,10 @@ import Kestova
 
 // The offload confirmation for one call or, in bulk, every fully handled
 // call: what moves to the Trash and frees, what stays, what is lost. Every
-// text and decision comes from `model`. Return confirms while "Move to
-// Trash" is enabled; Cancel and Escape always close it, and so does a run
-// in which every call was offloaded.
+// text and decision comes from `model`. The keys start on "Move to Trash",
+// ringed, while it is enabled, else on "Cancel"; Return presses the button
+// that has them. Cancel and Escape always close it, and so does a run in
+// which every call was offloaded.
 Sheet {
     id: sheet
 
@@ -17,6 +18,7 @@ Sheet {
     objectName: "offloadSheet"
     padding: 28
     contentWidth: 520
+    firstFocus: confirm.enabled ? confirm : cancel
 
     Connections {
         target: sheet.model
@@ -157,6 +159,7 @@ Sheet {
                 Layout.fillWidth: true
             }
             QuietButton {
+                id: cancel
                 objectName: "cancel"
                 text: "Cancel"
                 compact: true
@@ -171,12 +174,5 @@ Sheet {
                 onClicked: sheet.model.confirm()
             }
         }
-    }
-
-    // Return confirms only while the button may; Escape is the sheet's own.
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: sheet.visible && confirm.enabled
-        onActivated: sheet.model.confirm()
     }
 }

@@ -85,6 +85,14 @@ Rectangle {
             border.width: 1
             border.color: Brand.line
 
+            // The box keeps its look while the field has the keys: a caret
+            // alone is missing half the time it blinks, so the keyboard's
+            // ring shows around the box, as at every other stop.
+            FocusRing {
+                shown: search.activeFocus
+                controlRadius: 9
+            }
+
             RowLayout {
                 id: searchRow
                 anchors.fill: parent

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Kestova
 
-// The re-discover confirmation of the detail pane; Escape cancels, Return
-// confirms (a focused button presses itself).
+// The re-discover confirmation of the detail pane; Escape cancels. The keys
+// start on "Rediscover", ringed; Return presses the button that has them.
 Sheet {
     id: sheet
 
@@ -13,13 +13,11 @@ Sheet {
     shown: sheet.detail.confirmReprocess
     contentWidth: 440
     onDismissed: sheet.detail.cancelRediscover()
+    firstFocus: confirm
 
     ColumnLayout {
         width: 440
         spacing: 14
-        focus: true
-        Keys.onReturnPressed: sheet.detail.rediscover()
-        Keys.onEnterPressed: sheet.detail.rediscover()
 
         BrandText {
             Layout.fillWidth: true
@@ -44,6 +42,7 @@ Sheet {
                 onClicked: sheet.detail.cancelRediscover()
             }
             GoldButton {
+                id: confirm
                 objectName: "confirm"
                 compact: true
                 text: "Rediscover"

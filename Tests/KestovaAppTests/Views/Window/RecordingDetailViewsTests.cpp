@@ -204,21 +204,29 @@ TEST_F(RecordingDetailViewsTest, ALongTranscriptsRowsAreMadeAsTheyScrollIntoView
         {{QStringLiteral("detail"), QVariant::fromValue(detail.get())}, {QStringLiteral("implicitHeight"), 900}},
         1100));
     const auto made = [&] { return view.findAll(QStringLiteral("rows")).value(0)->childItems().size() - 1; };
-    ASSERT_TRUE(waitFor([&] { return made() == 40; }));
+    // A chunk of rows at a time, each a moment after the last, while they
+    // reach less than a window below its bottom.
+    QObject *making = view.item()->findChild<QObject *>(QStringLiteral("moreRows"));
+    ASSERT_TRUE(making);
+    const auto settled = [&] { return made() > 0 && !making->property("running").toBool(); };
+    ASSERT_TRUE(waitFor(settled));
+    EXPECT_EQ(made(), 40);
     ASSERT_TRUE(view.find(QStringLiteral("row39")));
 
     // Every line matches: the first rows only, each keystroke.
     for (const char *query : {"p", "pr", "part", "part 1"}) {
         detail->transcript()->setQuery(QString::fromUtf8(query));
-        view.grab();
+        EXPECT_TRUE(waitFor(settled)) << query;
         EXPECT_EQ(made(), 40) << query;
     }
     EXPECT_EQ(detail->transcript()->matchCount(), 311); // "part 1", "part 10".., "part 1000"..
 
-    // The pane scrolled to its end, again and again, reaches the last match.
+    // The pane scrolled to its end, again and again (each time as drawn:
+    // the page is as long as the rows made so far), reaches the last match.
     auto *flick = view.find(QStringLiteral("scroll"))->property("contentItem").value<QObject *>();
     ASSERT_TRUE(flick);
     EXPECT_TRUE(waitFor([&] {
+        view.grab();
         flick->setProperty("contentY",
                            flick->property("contentHeight").toDouble() - flick->property("height").toDouble());
         return made() == 311;
