@@ -368,10 +368,11 @@ TEST_F(FailingServiceWindow, TheBrandStepLetsTheUserOnWhileTheServiceFails)
     Session session;
     ASSERT_NO_FATAL_FAILURE(session.start());
     session.context->onboarding().jump(QStringLiteral("brandInterview"));
-    ASSERT_TRUE(waitFor([&] { return session.shown(QStringLiteral("waitsInSettings")); }))
-        << "no way on while the service fails";
-    EXPECT_TRUE(session.find(QStringLiteral("continue"))->isEnabled());
-    EXPECT_TRUE(session.shown(QStringLiteral("chatBox"))) << "the interview's own words stay in view";
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *next = session.find(QStringLiteral("continue"));
+        return next && next->isEnabled() && session.shown(QStringLiteral("chatBox"));
+    })) << "no way on while the service fails";
+    EXPECT_TRUE(session.shown(QStringLiteral("waitsInSettings")));
     session.savePng(QStringLiteral("failing-service-brand-step"));
 
     session.click(QStringLiteral("continue"));
