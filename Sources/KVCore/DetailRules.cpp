@@ -200,8 +200,8 @@ QString emptyNote(bool noShortlistWritten, bool hasService, bool autoContent)
         return AIError::missingAddress().explanation(AIError::Use::ReelSearch);
     if (!autoContent)
         return QStringLiteral("Making content automatically after each call is off. Click Discover content and the "
-                              "app picks the moments worth posting in this call, renders the best reels, writes text "
-                              "and image posts and puts them here for you to approve.");
+                              "app proposes the moments worth posting in this call, the best ones ticked, and writes "
+                              "post ideas. Render the ticked moments as reels, then approve what you like here.");
     return QStringLiteral("New calls turn into content by themselves right after the call... the app transcribes it, "
                           "picks the moments worth posting, renders the best reels, writes text and image posts and "
                           "puts them here for you to approve. For this call, click Discover content to do it now.");

@@ -200,9 +200,14 @@ TEST(DetailRules, Elapsed)
 }
 
 // The empty "Content" tab says how content comes in the state the copy is
-// in: by itself only with a service address and automatic content on.
+// in: by itself only with a service address and automatic content on. By
+// hand, "Discover content" proposes moments and the user renders them.
 TEST(DetailRules, EmptyNoteSaysHowContentComes)
 {
+    EXPECT_EQ(emptyNote(false, true, false),
+              QStringLiteral("Making content automatically after each call is off. Click Discover content and the app "
+                             "proposes the moments worth posting in this call, the best ones ticked, and writes post "
+                             "ideas. Render the ticked moments as reels, then approve what you like here."));
     const QString byItself = QStringLiteral("New calls turn into content by themselves right after the call");
     const struct
     {

@@ -5,7 +5,6 @@
 #include "Publishing/PublishQueue.h"
 #include "Publishing/URLSessionPublisherTransport.h"
 #include "Rendering/RenderQueueRunner.h"
-#include "State/AIErrorLog.h"
 #include "State/Workspace.h"
 #include "Transcription/Transcriber.h"
 
@@ -82,11 +81,6 @@ void LiveModelWork::processPublishQueue(std::function<void(const QStringList &li
             QMetaObject::invokeMethod(
                 self, [done, lines] { done(lines); }, Qt::QueuedConnection);
     });
-}
-
-void LiveModelWork::logAIError(const AIError &error)
-{
-    AIErrorLog::write(error);
 }
 
 void LiveModelWork::successMoment()

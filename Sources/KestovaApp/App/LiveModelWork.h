@@ -48,7 +48,6 @@ public:
     QStringList enqueueRender(const QString &stem, const QStringList &ids, RenderSpec::Kind kind,
                               RenderDone done) override;
     void processPublishQueue(std::function<void(const QStringList &lines)> done) override;
-    void logAIError(const AIError &error) override;
     void successMoment() override;
     bool autoFindEnabled() const override;
     void adoptForAutoFind(const QString &stem) override;

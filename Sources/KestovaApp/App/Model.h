@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AIError.h"
 #include "App/TranscriptionQueue.h"
 #include "ChatRecord.h"
 #include "Clips/DiscoveryHost.h"
@@ -94,6 +95,11 @@ public:
     // "Publish queued": one run at a time, reporting to the recording
     // selected at the click, and to the window by `publishReported`.
     Q_INVOKABLE void publishQueuedNow();
+    // The AI failure of the recording's last search, while the chat's last
+    // word on the recording is that failure's note. Kept in memory only.
+    std::optional<AIError> searchFailure(const QString &url) const;
+    // That search sent again, as the user sent it.
+    void retrySearch(const QString &url);
     // ---- end of requests ----
 
     static QString stem(const QString &url);
@@ -151,4 +157,10 @@ private:
     ModelWork *m_work = nullptr;
     FastFindStatus *m_findStatus = nullptr;
     AIHealth *m_health = nullptr;
+    struct FailedSearch
+    {
+        AIError error;
+        QString request; // the chat text that asked for the search
+    };
+    QHash<QString, FailedSearch> m_failedSearches;
 };

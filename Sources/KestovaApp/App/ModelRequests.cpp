@@ -127,6 +127,7 @@ void Model::startFastFind(const QString &text, const QString &key, const QString
 {
     append(key, true, text);
     m_findStatus->removeLine(key);
+    m_failedSearches.remove(key);
     QStringList exclude;
     if (!ChatCommand::isRediscover(text)) {
         QFile file(jobsFile(m_work->workspace(), key, QStringLiteral("shortlist.json")));
@@ -150,17 +151,33 @@ void Model::startFastFind(const QString &text, const QString &key, const QString
                        self->setRun(key, std::nullopt);
                        self->setInFlight(key, false);
                        if (const auto *error = std::get_if<AIError>(&result)) {
+                           AIHealth::Action resume;
                            if (error->pausesAI()) {
-                               self->m_health->report(*error, [weak = QPointer(self.data()), text, url] {
+                               resume = [weak = QPointer(self.data()), text, url] {
                                    if (weak)
                                        weak->send(text, url);
-                               });
-                           } else {
-                               self->m_work->logAIError(*error);
+                               };
                            }
+                           self->m_health->report(*error, std::move(resume));
+                           self->m_failedSearches.insert(key, {*error, text});
                        }
                        self->append(key, false, failureText(result));
                    });
+}
+
+std::optional<AIError> Model::searchFailure(const QString &url) const
+{
+    const auto failed = m_failedSearches.constFind(stem(url));
+    if (failed == m_failedSearches.cend() || lastWarning(url) != failed->error.errorDescription())
+        return std::nullopt;
+    return failed->error;
+}
+
+void Model::retrySearch(const QString &url)
+{
+    const auto failed = m_failedSearches.constFind(stem(url));
+    if (failed != m_failedSearches.cend())
+        send(failed->request, url);
 }
 
 void Model::findReels()

@@ -45,7 +45,6 @@ public:
     // One run of the publish queue off the main thread; `done` with its lines.
     virtual void processPublishQueue(std::function<void(const QStringList &lines)> done) = 0;
 
-    virtual void logAIError(const AIError &error) = 0;
     virtual void successMoment() = 0;
 
     virtual bool autoFindEnabled() const = 0;

@@ -202,6 +202,7 @@ void BrandInterview::finish(const AIResult<AIRequest::BrandReply> &result)
         if (reply->done)
             BrandProfile::save(*reply);
         appendLine(false, reply->reply);
+        setFailing(false);
     } else {
         const AIError &error = std::get<AIError>(result);
         AIErrorLog::write(error);
@@ -213,6 +214,7 @@ void BrandInterview::finish(const AIResult<AIRequest::BrandReply> &result)
             saveHistory();
         }
         appendLine(false, QStringLiteral("\u26A0\uFE0F ") + error.errorDescription(AIError::Use::BrandInterview));
+        setFailing(true);
     }
     setBusy(false);
     updateComplete();
@@ -230,6 +232,14 @@ void BrandInterview::setBusy(bool busy)
         return;
     m_busy = busy;
     Q_EMIT busyChanged();
+}
+
+void BrandInterview::setFailing(bool failing)
+{
+    if (m_failing == failing)
+        return;
+    m_failing = failing;
+    Q_EMIT failingChanged();
 }
 
 void BrandInterview::updateComplete()

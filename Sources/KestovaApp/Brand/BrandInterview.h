@@ -30,6 +30,7 @@ class BrandInterview : public QObject
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool complete READ complete NOTIFY completeChanged)
     Q_PROPERTY(bool hasService READ hasService CONSTANT)
+    Q_PROPERTY(bool failing READ failing NOTIFY failingChanged)
 
 public:
     // The hidden user turns that open an interview; sent, never shown.
@@ -64,6 +65,10 @@ public:
     // Without one nothing is sent: the step says so and may be passed, and
     // the profile stays as it is until the interview is held here later.
     bool hasService() const { return m_hasService; }
+    // The service's last answer to the interview was a failure, and none
+    // has succeeded since: as without an address, the step may be passed
+    // and the interview waits in the settings.
+    bool failing() const { return m_failing; }
     const QList<Turn> &history() const { return m_history; }
 
     // A view of the interview came on screen. With no request running it
@@ -92,6 +97,7 @@ Q_SIGNALS:
     void linesChanged();
     void busyChanged();
     void completeChanged();
+    void failingChanged();
 
 private:
     QString historyPath() const;
@@ -101,6 +107,7 @@ private:
     void finish(const AIResult<AIRequest::BrandReply> &result);
     void appendLine(bool fromUser, const QString &text);
     void setBusy(bool busy);
+    void setFailing(bool failing);
     void updateComplete();
 
     Options m_options;
@@ -109,6 +116,7 @@ private:
     bool m_busy = false;
     bool m_complete = false;
     bool m_hasService = false;
+    bool m_failing = false;
     // The history file is there but did not read: it is set aside before
     // the first save replaces it.
     bool m_setAsideBeforeSave = false;

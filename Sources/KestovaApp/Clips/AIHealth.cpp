@@ -27,9 +27,13 @@ std::optional<std::chrono::milliseconds> AIHealth::pendingRetry() const
 void AIHealth::report(const AIError &error, Action resume)
 {
     AIErrorLog::write(error);
-    if (!error.pausesAI())
+    if (!error.pausesAI()) {
+        if (m_problem && std::exchange(m_problemIsNewest, false))
+            Q_EMIT problemChanged();
         return;
+    }
     m_problem = error;
+    m_problemIsNewest = true;
     if (resume)
         m_resume = std::move(resume);
     stopTimer();

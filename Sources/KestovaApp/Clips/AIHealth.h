@@ -13,9 +13,10 @@ class QTimer;
 
 // The application's one current AI problem: the last failure of the AI
 // service after which automatic work waits until the service answers again.
-// While a problem is set automatic runs pause, the problem banner shows, a
-// one-shot timer retries after the error's delay, and coming back to the
-// application retries an offline problem at once. Main thread.
+// While a problem is set automatic runs pause, a one-shot timer retries
+// after the error's delay, and coming back to the application retries an
+// offline problem at once. The problem banner shows it while it is the
+// service's newest answer. Main thread.
 class AIHealth : public QObject
 {
     Q_OBJECT
@@ -27,13 +28,19 @@ public:
     explicit AIHealth(QObject *parent = nullptr, std::chrono::milliseconds second = std::chrono::seconds(1));
 
     const std::optional<AIError> &problem() const { return m_problem; }
+    // The problem while no later failure of another kind was reported: what
+    // the banner tells. A reply too large or unreadable after a busy one is
+    // told in its own words, though the pause goes on holding automatic
+    // runs back until its retry.
+    std::optional<AIError> newestProblem() const { return m_problemIsNewest ? m_problem : std::nullopt; }
     bool pausesAutomaticRuns() const { return m_problem && m_problem->pausesAI(); }
     bool hasResumeAction() const { return bool(m_resume); }
     // The pending automatic retry's delay, none without one.
     std::optional<std::chrono::milliseconds> pendingRetry() const;
 
     // Logs the error; one that pauses becomes the problem, `resume` (when
-    // given) replaces the waiting work, and the retry timer starts afresh.
+    // given) replaces the waiting work, and the retry timer starts afresh;
+    // one that doesn't leaves the pause as it is, no longer the newest answer.
     void report(const AIError &error, Action resume = {});
     // An AI call succeeded: the problem and its waiting work are dropped.
     void reportSuccess();
@@ -47,6 +54,7 @@ public:
     void applicationBecameActive();
 
 Q_SIGNALS:
+    // `problem` or `newestProblem` changed.
     void problemChanged();
     // After every retry: automatic discovery takes its next step.
     void retried();
@@ -59,6 +67,7 @@ private:
 
     const std::chrono::milliseconds m_second;
     std::optional<AIError> m_problem;
+    bool m_problemIsNewest = false;
     Action m_resume;
     QPointer<QTimer> m_retryTimer;
     // The timer may run waiting work once; after that the work waits for the

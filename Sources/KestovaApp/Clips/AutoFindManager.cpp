@@ -8,7 +8,6 @@
 #include "Library/RecordingStore.h"
 #include "Net/AccountCredential.h"
 #include "SocialPost.h"
-#include "State/AIErrorLog.h"
 #include "Transcription/Transcriber.h"
 
 #include <QFile>
@@ -247,12 +246,11 @@ void AutoFindManager::searchDone(const Recording &recording, const DiscoveryHost
             m_options.enqueuePostImages(stem, audioOnly);
     } else {
         const AIError *aiError = std::get_if<AIError>(&outcome);
-        if (aiError && !AutoFind::countsAsAttempt(aiError->kind)) {
+        if (aiError)
             m_options.health->report(*aiError);
+        if (aiError && !AutoFind::countsAsAttempt(aiError->kind)) {
             m_options.status->removeLine(stem);
         } else {
-            if (aiError)
-                AIErrorLog::write(*aiError);
             const QString text = aiError ? aiError->title() : failure->message;
             const AutoFind::Record record = AutoFind::record(recordOf(stem), AutoFind::Outcome::Failed, 0, text, now());
             save(stem, record);

@@ -40,7 +40,6 @@ struct FakeModelWork final : ModelWork
     int storeNotices = 0;
     QList<Render> renders;
     QList<std::function<void(const QStringList &)>> publishRuns;
-    QList<AIError> logged;
     int successMoments = 0;
     bool autoFind = false;
     QStringList adopted;
@@ -72,7 +71,6 @@ struct FakeModelWork final : ModelWork
     {
         publishRuns.append(std::move(done));
     }
-    void logAIError(const AIError &error) override { logged.append(error); }
     void successMoment() override { ++successMoments; }
     bool autoFindEnabled() const override { return autoFind; }
     void adoptForAutoFind(const QString &stem) override { adopted.append(stem); }

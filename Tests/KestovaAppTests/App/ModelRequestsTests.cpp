@@ -6,6 +6,7 @@
 #include "Library/RecordingStore.h"
 #include "ModelRules.h"
 #include "QtPrinters.h"
+#include "State/AppState.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -20,6 +21,11 @@ namespace {
 
 const QDateTime now = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
 const QString warn = ModelRules::warningPrefix();
+
+QByteArray aiErrorLog()
+{
+    return readFile(AppState::shared().root + QStringLiteral("/ai-errors.log"));
+}
 
 class ModelRequestsTest : public ::testing::Test, protected ModelWorld
 {
@@ -149,7 +155,7 @@ TEST_F(ModelRequestsTest, StagesSuccessAndFailuresOfAnInteractiveSearch)
     const AIError tooLarge{AIError::Kind::TooLarge, QStringLiteral("details")};
     model->send(QStringLiteral("REPROCESS"), url(a));
     work.searches.last().done(tooLarge);
-    EXPECT_EQ(work.logged, QList<AIError>{tooLarge});
+    EXPECT_TRUE(aiErrorLog().endsWith("] tooLarge\ndetails\n\n")) << aiErrorLog().toStdString();
     EXPECT_EQ(texts(a).last(),
               QStringLiteral("A:") + warn + tooLarge.title() + QStringLiteral(". ") + tooLarge.explanation());
     model->send(QStringLiteral("REPROCESS"), url(a));
@@ -169,7 +175,7 @@ TEST_F(ModelRequestsTest, AnOfflineSearchLeavesNoTraceAndItsResumeSendsAgain)
     EXPECT_FALSE(runText(a));
     EXPECT_FALSE(chats.loadAll().value(a).inFlight);
     EXPECT_EQ(model->blockReason(url(a)), std::nullopt);
-    EXPECT_TRUE(work.logged.isEmpty());
+    EXPECT_EQ(aiErrorLog().count("] offline\nno network\n"), 1);
     ASSERT_TRUE(health.hasResumeAction());
     EXPECT_EQ(texts(a).last(),
               QStringLiteral("A:") + warn + offline.title() + QStringLiteral(". ") + offline.explanation());

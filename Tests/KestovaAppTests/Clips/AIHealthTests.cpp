@@ -40,15 +40,25 @@ protected:
     AIHealth::Action resume = [this] { ++resumed; };
 };
 
-TEST_F(AIHealthTest, FailuresThatDoNotPauseAreOnlyLogged)
+// A failure that doesn't pause leaves the pause as it was; the problem is
+// no longer the newest answer, until the next that pauses.
+TEST_F(AIHealthTest, FailuresThatDoNotPauseLeaveThePauseButAreTheNewestAnswer)
 {
     health.report(offline, resume);
+    EXPECT_EQ(health.newestProblem(), offline);
+    QSignalSpy changed(&health, &AIHealth::problemChanged);
     health.report({AIError::Kind::TooLarge, QStringLiteral("prompt 900001 chars")}, [] { FAIL(); });
     health.report({AIError::Kind::Other, QString()});
     EXPECT_EQ(logEntries(), 3);
     EXPECT_EQ(health.problem(), offline);
+    EXPECT_EQ(health.newestProblem(), std::nullopt);
+    EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(health.pendingRetry(), 1200ms);
     EXPECT_TRUE(health.pausesAutomaticRuns());
+    EXPECT_TRUE(health.hasResumeAction());
+
+    health.report(server);
+    EXPECT_EQ(health.newestProblem(), server);
 }
 
 TEST_F(AIHealthTest, LaterReportsReplaceTheProblemAndRestartTheTimer)

@@ -34,6 +34,8 @@ public:
     AIProblemBannerModel(AIError error, AIHealth *health, std::function<void()> retry = {}, QObject *parent = nullptr);
 
     void setError(const AIError &error);
+    // The action "Try again" runs in place of the health monitor's retry.
+    void setRetry(std::function<void()> retry) { m_retry = std::move(retry); }
     const AIError &error() const { return m_error; }
 
     QString kind() const { return AIError::rawValue(m_error.kind); }

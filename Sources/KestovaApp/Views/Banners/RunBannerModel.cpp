@@ -15,8 +15,14 @@ RunBannerModel::Row RunBannerModel::choose(const Inputs &inputs)
         return {Kind::AIProblem, inputs.problem->title(), true, {}};
     if (inputs.line)
         return {Kind::Status, inputs.line->text, inputs.line->isError, {}};
-    if (inputs.lastWarning && inputs.lastWarning != inputs.dismissedWarning)
+    if (inputs.lastWarning && inputs.lastWarning != inputs.dismissedWarning) {
+        // Its words name "Try again" and "Copy details": the card that has
+        // them. A reply too large names none; a pausing failure's card is
+        // the problem's, while it is the newest answer.
+        if (inputs.searchFailure && inputs.searchFailure->kind == AIError::Kind::Other)
+            return {Kind::SearchFailure, inputs.searchFailure->title(), true, {}};
         return {Kind::Warning, *inputs.lastWarning, true, {}};
+    }
     return {};
 }
 
@@ -54,20 +60,31 @@ void RunBannerModel::refresh()
                          ? std::optional<RunStatus>(m_services.model->runs().value(m_stem))
                          : std::nullopt;
         inputs.lastWarning = m_services.model->lastWarning(m_url);
+        inputs.searchFailure = m_services.model->searchFailure(m_url);
     }
     if (m_services.transcriber)
         inputs.transcription = m_services.transcriber->state(m_stem);
     if (m_services.health)
-        inputs.problem = m_services.health->problem();
+        inputs.problem = m_services.health->newestProblem();
     if (m_services.status)
         inputs.line = m_services.status->line(m_stem);
 
     const Row row = choose(inputs);
-    if (row.kind == Kind::AIProblem) {
+    if (row.kind == Kind::AIProblem || row.kind == Kind::SearchFailure) {
+        const bool ownSearch = row.kind == Kind::SearchFailure;
+        const AIError &error = ownSearch ? *inputs.searchFailure : *inputs.problem;
+        std::function<void()> retry;
+        if (ownSearch) {
+            retry = [model = QPointer(m_services.model), url = m_url] {
+                if (model)
+                    model->retrySearch(url);
+            };
+        }
         if (!m_aiBanner)
-            m_aiBanner = std::make_unique<AIProblemBannerModel>(*inputs.problem, m_services.health);
+            m_aiBanner = std::make_unique<AIProblemBannerModel>(error, m_services.health);
         else
-            m_aiBanner->setError(*inputs.problem);
+            m_aiBanner->setError(error);
+        m_aiBanner->setRetry(std::move(retry));
     }
     if (row == m_row)
         return;
@@ -95,6 +112,8 @@ QString RunBannerModel::rowName() const
         return QStringLiteral("status");
     case Kind::Warning:
         return QStringLiteral("warning");
+    case Kind::SearchFailure:
+        return QStringLiteral("searchFailure");
     }
     return {};
 }
@@ -118,7 +137,7 @@ void RunBannerModel::dismiss()
 {
     if (m_row.kind == Kind::Status && m_services.status)
         m_services.status->removeLine(m_stem);
-    else if (m_row.kind == Kind::Warning)
-        m_dismissedWarning = m_row.text;
+    else if (m_row.kind == Kind::Warning || m_row.kind == Kind::SearchFailure)
+        m_dismissedWarning = m_services.model->lastWarning(m_url);
     refresh();
 }

@@ -23,8 +23,11 @@ class Model;
 
 // The one row at the top of a recording's "Content" tab: the run going on
 // with its elapsed time, a running transcription, the AI service's
-// problem, the clip finder's last line or the run's last warning, in that
-// order of precedence; nothing when none applies. Main thread.
+// problem while it is the service's newest answer, the clip finder's last
+// line or the run's last warning, in that order of precedence; nothing when
+// none applies. A warning that tells an unreadable or refused reply to the
+// recording's search shows on the problem card, whose "Try again" sends
+// that search again. Main thread.
 class RunBannerModel : public QObject
 {
     Q_OBJECT
@@ -40,7 +43,7 @@ public:
     static constexpr std::chrono::milliseconds tick{1000};
     using Clock = std::function<QDateTime()>;
 
-    enum class Kind { None, Run, Transcription, AIProblem, Status, Warning };
+    enum class Kind { None, Run, Transcription, AIProblem, Status, Warning, SearchFailure };
     struct Row
     {
         Kind kind = Kind::None;
@@ -58,6 +61,8 @@ public:
         std::optional<FastFindStatus::Line> line{};
         std::optional<QString> lastWarning{};
         std::optional<QString> dismissedWarning{};
+        // The recording's failed search whose note is the last warning.
+        std::optional<AIError> searchFailure{};
     };
     static Row choose(const Inputs &inputs);
 

@@ -5,11 +5,14 @@ import Kestova
 
 // The card that says what went wrong with the AI service, with the two ways
 // out: try again (where that can help), or copy the failure's details for
-// support.
+// support; with a close button when it may be dismissed.
 Rectangle {
     id: card
 
     required property AIProblemBannerModel banner
+    property bool dismissible: false
+
+    signal dismissed()
 
     implicitHeight: content.implicitHeight + 28
     radius: 10
@@ -104,6 +107,33 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        Button {
+            id: dismiss
+
+            objectName: "dismiss"
+            Layout.alignment: Qt.AlignTop
+            visible: card.dismissible
+            flat: true
+            padding: 0
+            implicitWidth: 18
+            implicitHeight: 18
+            Accessible.name: "Dismiss"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            background: Item {
+                FocusRing {
+                    shown: dismiss.visualFocus
+                    controlRadius: 4
+                }
+            }
+            contentItem: Image {
+                source: "image://symbol/xmark/faint"
+                sourceSize: Qt.size(12, 12)
+                fillMode: Image.Pad
+            }
+            onClicked: card.dismissed()
         }
     }
 }

@@ -24,6 +24,7 @@ Item {
             case "transcription":
                 return transcriptionRow;
             case "aiProblem":
+            case "searchFailure":
                 return aiRow;
             case "status":
             case "warning":
@@ -113,6 +114,10 @@ Item {
 
         AIProblemBanner {
             banner: root.banner.aiBanner
+            // The recording's own failed search, told by its chat's last
+            // note, goes as that note's row would.
+            dismissible: root.banner.row === "searchFailure"
+            onDismissed: root.banner.dismiss()
         }
     }
 

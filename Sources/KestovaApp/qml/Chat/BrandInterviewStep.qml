@@ -9,12 +9,13 @@ import Kestova
 // `ready` tells the host whether the brand profile is complete. A copy with
 // no address for the service can't hold the interview: the step says so in
 // place of the chat and may be passed; the interview waits in the settings.
+// So it does while the service fails, under the chat that says how.
 ColumnLayout {
     id: step
 
     required property BrandInterview interview
     property bool inSettings: false
-    readonly property bool ready: interview.complete || !interview.hasService
+    readonly property bool ready: interview.complete || !interview.hasService || interview.failing
     // The writing-style card's state, made with the step unless given.
     property WritingStyleCardModel styleCard: WritingStyleCardModel {}
 
@@ -36,6 +37,15 @@ ColumnLayout {
         symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
         color: Brand.gold
         text: "Brand profile saved. You can keep chatting to change answers, or continue."
+    }
+
+    StatusLine {
+        objectName: "waitsInSettings"
+        Layout.fillWidth: true
+        visible: !step.inSettings && step.interview.failing && !step.interview.complete
+        symbol: "image://symbol/gearshape/" + Brand.muted
+        color: Brand.muted
+        text: "Continue now if you like; the interview waits for you in Settings \u2192 Brand."
     }
 
     Card {

@@ -14,6 +14,7 @@ ColumnLayout {
     spacing: 28
 
     RunBanner {
+        objectName: "runBanner"
         Layout.fillWidth: true
         banner: root.detail.runBanner
     }

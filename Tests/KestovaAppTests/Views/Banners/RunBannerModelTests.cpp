@@ -133,4 +133,35 @@ TEST_F(RunBannerModelTest, Dismissals)
     EXPECT_EQ(row->aiBanner()->kind(), QStringLiteral("server"));
 }
 
+// A busy answer, then an unreadable one: the card tells the unreadable one,
+// and its "Try again" sends the same search again (not the health
+// monitor's waiting work); dismissed, it goes as the note's row would, and
+// the busy words don't come back.
+TEST_F(RunBannerModelTest, AnUnreadableReplyAfterABusyOneIsToldAsItself)
+{
+    auto row = banner();
+    const AIError unreadable{AIError::Kind::Other, QStringLiteral("reply without a clip list: <html>")};
+    model->send(QStringLiteral("more reels"), url);
+    work.searches.last().done(AIError{AIError::Kind::Server, QStringLiteral("HTTP 500 ")});
+    EXPECT_EQ(row->rowName(), QStringLiteral("aiProblem"));
+    model->send(QStringLiteral("funnier clips"), url);
+    work.searches.last().done(unreadable);
+    EXPECT_EQ(row->rowName(), QStringLiteral("searchFailure"));
+    ASSERT_TRUE(row->aiBanner());
+    EXPECT_EQ(row->aiBanner()->error(), unreadable);
+    EXPECT_TRUE(health.pausesAutomaticRuns()) << "the pause holds automatic runs back";
+
+    row->aiBanner()->tryAgain();
+    ASSERT_EQ(work.searches.size(), 3);
+    EXPECT_EQ(work.searches.last().instruction, QStringLiteral("funnier clips"));
+    EXPECT_EQ(row->rowName(), QStringLiteral("run"));
+    EXPECT_TRUE(health.hasResumeAction()) << "the busy search still waits for its retry";
+    work.searches.last().done(unreadable);
+    EXPECT_EQ(row->rowName(), QStringLiteral("searchFailure"));
+
+    row->dismiss();
+    EXPECT_EQ(row->rowName(), QString());
+    EXPECT_EQ(banner()->rowName(), QStringLiteral("searchFailure")) << "the dismissal belongs to one banner";
+}
+
 } // namespace

@@ -161,9 +161,11 @@ TEST_F(BrandInterviewStepTest, WithoutAServiceTheStepSaysSoAndMayBePassed)
     EXPECT_FALSE(offline.complete());
 }
 
-// A configured service that fails: the interview's own words in the chat,
-// and the step waits for the service (not ready).
-TEST_F(BrandInterviewStepTest, AFailingServiceKeepsTheStepWaiting)
+// A configured service that fails: the interview's own words in the chat
+// and, as without an address, a way on: the step may be passed, and the
+// wizard says the interview waits in the settings. Once the service
+// answers, the step waits for the interview again.
+TEST_F(BrandInterviewStepTest, AFailingServiceLetsTheStepBePassed)
 {
     world.server.enqueue(HttpsTestServer::reply(503, "down"));
     QmlView view;
@@ -171,15 +173,29 @@ TEST_F(BrandInterviewStepTest, AFailingServiceKeepsTheStepWaiting)
     ASSERT_TRUE(step);
     ASSERT_TRUE(waitFor([&] { return !interview.busy(); }));
     view.grab();
-    EXPECT_FALSE(step->property("ready").toBool());
+    EXPECT_TRUE(step->property("ready").toBool());
     EXPECT_TRUE(shown(view, "chatBox"));
     EXPECT_FALSE(shown(view, "noService"));
+    EXPECT_TRUE(shown(view, "waitsInSettings"));
+    EXPECT_EQ(view.find(QStringLiteral("waitsInSettings"))->property("text").toString(),
+              QStringLiteral("Continue now if you like; the interview waits for you in Settings \u2192 Brand."));
     ASSERT_EQ(interview.lines().size(), 1);
     EXPECT_EQ(interview.lines().constFirst().text,
               QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't answer. "
                              "Nothing is wrong on your computer. Type your answer again in a minute."));
     view.savePng(QStringLiteral("brand-step-service-failed"));
+
+    // The same interview in the settings asks again; the service answers.
+    world.server.enqueue(BrandWorld::answer(QStringLiteral("Who do you help?")));
+    QmlView settings;
+    ASSERT_TRUE(load(settings, true));
+    EXPECT_FALSE(shown(settings, "waitsInSettings"));
+    ASSERT_TRUE(waitFor([&] { return !interview.busy(); }));
+    view.grab();
+    EXPECT_FALSE(step->property("ready").toBool());
+    EXPECT_FALSE(shown(view, "waitsInSettings"));
     view.expectNoWarnings();
+    settings.expectNoWarnings();
 }
 
 // The step in two places (wizard and settings) shows one conversation.

@@ -53,7 +53,6 @@ public:
         return m_queue.enqueue(stem, ids, kind, std::move(done));
     }
     void processPublishQueue(std::function<void(const QStringList &)>) override {}
-    void logAIError(const AIError &) override {}
     void successMoment() override {}
     bool autoFindEnabled() const override { return false; }
     void adoptForAutoFind(const QString &) override {}

@@ -1,0 +1,404 @@
+// The program's window as it composes it (its context and the window the
+// shell loads) on an X server (Xvfb), against a loopback AI service that the
+// bundle's config.json beside the program names, answering as a test tells
+// it: what the recording's Content tab says after each answer of a clip
+// search, and the wizard's brand step while the service fails. The program
+// reads its bundle once per process: the suite runs from a link in a folder
+// of its own (see CMakeLists.txt), and one service serves all its tests.
+// Run by the "FailingServiceOnXvfb" test; skipped elsewhere.
+
+#include "App/AppContext.h"
+#include "App/FinishedWizard.h"
+#include "App/Model.h"
+#include "Brand/BrandInterview.h"
+#include "Brand/BrandWorld.h"
+#include "HttpsTestServer.h"
+#include "Library/MediaFixtures.h"
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "State/WorkspaceSetupRunner.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "TestWorkspace.h"
+#include "Updates/FakeUpdateEngine.h"
+#include "Views/Setup/Onboarding.h"
+#include "Views/Setup/SettingsSections.h"
+#include "WaitFor.h"
+#include "XKeys.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSslConfiguration>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using Reply = HttpsTestServer::Reply;
+
+const QString call = QStringLiteral("2026-03-05_0900");
+const QString otherCall = QStringLiteral("2026-03-04_0900");
+
+const Reply busy500 = HttpsTestServer::reply(500, "Internal Server Error");
+const Reply busy429 = HttpsTestServer::reply(429);
+const Reply busy503 = HttpsTestServer::reply(503);
+const Reply unreadable = HttpsTestServer::reply(200, "<html>gateway</html>");
+const Reply refused = HttpsTestServer::reply(404);
+const Reply tooLarge = HttpsTestServer::reply(413);
+const Reply foundOne = HttpsTestServer::reply(200, R"({"result":{"clips":[
+    {"id":"a","title":"Pricing fails","start":1.0,"end":3.0,"recommended":true,
+     "spec":{"segs":[[1.0,3.0]],"title":"Pricing fails"}}],"posts":[]}})");
+
+// What the window says of what the test does not give it: a sound server,
+// and a service that answers only the searches and the interview.
+const QStringList aroundTheWindow = {QStringLiteral("PulseAudioService: pa_context_connect() failed"),
+                                     QStringLiteral("SettingsSync: push failed (404)")};
+
+const QString busyWords = QStringLiteral("Reel search is busy right now. Our server couldn't finish the search. "
+                                         "Nothing is wrong on your computer. Try again in a minute.");
+const QString otherWords = QStringLiteral("Reel search hit a problem. Something went wrong while searching. Press Try "
+                                          "again. If it keeps happening, use Copy details and send it to support.");
+const QString tooLargeWords = QStringLiteral("This call is too long to search. The transcript is larger than one "
+                                             "search can take. Trim the recording or split it, then try again.");
+
+// What the service answers: each clip search the next of `moments`, every
+// brand interview turn `brand`, anything else 404. Read by the server's
+// thread.
+struct Script
+{
+    QList<Reply> moments;
+    Reply brand = HttpsTestServer::reply(404);
+    int searches = 0;
+    QMutex mutex;
+};
+
+// The program with its window at 1400 × 900 in a home of its own.
+struct Session
+{
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    void start()
+    {
+        context =
+            std::make_unique<AppContext>(false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
+                                         std::make_shared<FakeUpdateEngine>(
+                                             Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate}));
+        QQmlComponent component(&view.engine());
+        component.setData("import Kestova\nMain {}\n", QUrl());
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+    }
+
+    QQuickItem *find(const QString &name) const { return QmlView::findIn(window->contentItem(), name); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+    void click(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        ASSERT_TRUE(item && item->isVisible() && item->isEnabled()) << name.toStdString();
+        QMetaObject::invokeMethod(item, "clicked");
+    }
+
+    // The selected recording's run banner: its row and its words (a card's
+    // title and explanation, a row's text).
+    QObject *banner() const
+    {
+        QQuickItem *item = find(QStringLiteral("runBanner"));
+        return item ? item->property("banner").value<QObject *>() : nullptr;
+    }
+    QString row() const { return banner() ? banner()->property("row").toString() : QStringLiteral("(no banner)"); }
+    QString words() const
+    {
+        QQuickItem *bannerItem = find(QStringLiteral("runBanner"));
+        if (!bannerItem)
+            return {};
+        if (QQuickItem *title = QmlView::findIn(bannerItem, QStringLiteral("title")))
+            return title->property("text").toString() + QStringLiteral(". ") +
+                   QmlView::findIn(bannerItem, QStringLiteral("explanation"))->property("text").toString();
+        if (QQuickItem *text = QmlView::findIn(bannerItem, QStringLiteral("statusText")))
+            return text->property("text").toString();
+        return {};
+    }
+    QString bannerControl(const QString &name) const
+    {
+        QQuickItem *control = QmlView::findIn(find(QStringLiteral("runBanner")), name);
+        return control && control->isVisible() ? control->property("text").toString() : QString();
+    }
+
+    QString savePng(const QString &name) const
+    {
+        const QString path = XKeys::savePng(window.get(), name);
+        std::cout << "window picture: " << path.toStdString() << '\n';
+        return path;
+    }
+
+    TempHome home;
+    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
+    std::unique_ptr<AppContext> context;
+    QmlView view;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+class FailingServiceWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        // Looked at before the first test writes the bundle there.
+        static const bool alone =
+            QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) ==
+            QStringList{QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
+        if (!alone)
+            GTEST_SKIP() << "needs the suite linked alone into a folder of its own";
+        writeFile(bundleConfig(), QJsonDocument(QJsonObject{{QStringLiteral("apiURL"),
+                                                             service().url(QStringLiteral("/api")).toString()}})
+                                      .toJson());
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        if (!ssl.caCertificates().contains(HttpsTestServer::certificate())) {
+            ssl.addCaCertificate(HttpsTestServer::certificate());
+            QSslConfiguration::setDefaultConfiguration(ssl);
+        }
+        service().setHandler([script = script](const HttpsTestServer::Request &request) {
+            QMutexLocker lock(&script->mutex);
+            if (request.path().endsWith("/v1/ai/brand"))
+                return script->brand;
+            if (!request.path().endsWith("/v1/ai/moments") || script->moments.isEmpty())
+                return HttpsTestServer::reply(404);
+            ++script->searches;
+            return script->moments.takeFirst();
+        });
+    }
+
+    static QString bundleConfig()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/Kestova_KestovaApp.bundle/config.json");
+    }
+    static HttpsTestServer &service()
+    {
+        static HttpsTestServer server;
+        return server;
+    }
+    int searches() const
+    {
+        QMutexLocker lock(&script->mutex);
+        return script->searches;
+    }
+
+    // The wizard done, the workspace ready, two calls of yesterday, the
+    // first transcribed (its search goes straight to the service); the
+    // program started on the first.
+    static void startWithTwoCalls(Session &session)
+    {
+        finishWizard();
+        TestWorkspace::layOut();
+        const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (const QString &stem : {call, otherCall}) {
+            ASSERT_TRUE(
+                MediaFixtures::video(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 4));
+            writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
+                      QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
+                          .arg(started.toString(Qt::ISODate), started.addSecs(4).toString(Qt::ISODate))
+                          .toUtf8());
+        }
+        writeFile(Workspace::root() + QStringLiteral("/jobs/") + call + QStringLiteral("/words_all.json"),
+                  R"({"version":1,"language":"en","duration":4.0,
+                      "segments":[{"start":1.0,"end":3.0,"text":" Pricing fails."}],
+                      "words":[{"word":" Pricing","start":1.0,"end":1.6},{"word":" fails.","start":1.7,"end":2.3}]})");
+        ASSERT_NO_FATAL_FAILURE(session.start());
+        ASSERT_NO_FATAL_FAILURE(openContent(session, call));
+    }
+
+    // The call selected; it has no content, so its pane opens on "Source
+    // call": "Content" picked.
+    static void openContent(Session &session, const QString &stem)
+    {
+        session.context->model().setSelected(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4"));
+        QQuickItem *tabs = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tabs = session.find(QStringLiteral("tabs"));
+            return tabs && tabs->property("selection").toString() == QStringLiteral("source");
+        }));
+        QMetaObject::invokeMethod(tabs, "picked", Q_ARG(QVariant, QStringLiteral("reels")));
+        ASSERT_TRUE(waitFor(
+            [&] { return session.find(QStringLiteral("runBanner")) && session.shown(QStringLiteral("emptyState")); }));
+    }
+
+    // "Discover content" pressed with the service answering `reply`, until
+    // that search is over.
+    ::testing::AssertionResult discover(Session &session, const Reply &reply)
+    {
+        const int before = searches();
+        {
+            QMutexLocker lock(&script->mutex);
+            script->moments.append(reply);
+        }
+        session.click(QStringLiteral("discover"));
+        if (!waitFor([&] { return searches() == before + 1 && session.row() != QStringLiteral("run"); }, 60000))
+            return ::testing::AssertionFailure() << "the search never ended: " << session.row().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+};
+
+// Each answer of the service is told as what it is, whatever came before:
+// a busy answer's pause holds automatic retries back, not the words. On
+// another recording the busy card shows only while busy is the newest
+// answer.
+TEST_F(FailingServiceWindow, TheContentTabTellsTheNewestAnswer)
+{
+    const struct
+    {
+        const char *name;
+        QList<Reply> answers;
+        QString row;
+        QString words;
+        QString elsewhere;
+    } cases[] = {
+        {"busy, then unreadable", {busy500, unreadable}, QStringLiteral("searchFailure"), otherWords, QString()},
+        {"busy, then refused", {busy429, refused}, QStringLiteral("searchFailure"), otherWords, QString()},
+        {"busy, then too large", {busy503, tooLarge}, QStringLiteral("warning"), tooLargeWords, QString()},
+        {"unreadable, then busy",
+         {unreadable, busy500},
+         QStringLiteral("aiProblem"),
+         busyWords,
+         QStringLiteral("aiProblem")},
+        {"busy twice", {busy503, busy429}, QStringLiteral("aiProblem"), busyWords, QStringLiteral("aiProblem")},
+        {"busy, then found", {busy500, foundOne}, QStringLiteral("status"), QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+        for (const Reply &answer : c.answers)
+            ASSERT_TRUE(discover(session, answer));
+        EXPECT_EQ(session.row(), c.row);
+        if (!c.words.isEmpty()) {
+            EXPECT_EQ(session.words(), c.words);
+        }
+        if (c.row == QStringLiteral("status")) {
+            EXPECT_TRUE(waitFor([&] { return session.find(QStringLiteral("renderSelected")); }));
+        }
+
+        ASSERT_NO_FATAL_FAILURE(openContent(session, otherCall));
+        EXPECT_EQ(session.row(), c.elsewhere) << "on the other call";
+        session.view.expectNoWarnings(aroundTheWindow);
+    }
+}
+
+// An unreadable reply shows its words on the card with the two buttons
+// they name: "Copy details" copies what support needs, "Try again" sends
+// the same search again. Before it, the empty Content tab says what
+// "Discover content" does when content isn't made by itself.
+TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
+{
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+    QQuickItem *note = QmlView::findIn(session.find(QStringLiteral("emptyState")), QStringLiteral("note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->property("text").toString(),
+              QStringLiteral("Making content automatically after each call is off. Click Discover content and the app "
+                             "proposes the moments worth posting in this call, the best ones ticked, and writes post "
+                             "ideas. Render the ticked moments as reels, then approve what you like here."));
+    session.savePng(QStringLiteral("failing-service-empty-content"));
+
+    ASSERT_TRUE(discover(session, unreadable));
+    ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
+    EXPECT_EQ(session.words(), otherWords);
+    EXPECT_EQ(session.bannerControl(QStringLiteral("tryAgain")), QStringLiteral("Try again"));
+    EXPECT_EQ(session.bannerControl(QStringLiteral("copyDetails")), QStringLiteral("Copy details"));
+    session.savePng(QStringLiteral("failing-service-other-banner"));
+
+    session.click(QStringLiteral("copyDetails"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Kestova "))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral(": other\nreply without a clip list: <html>gateway</html>")))
+        << copied.toStdString();
+    EXPECT_EQ(session.row(), QStringLiteral("searchFailure")) << "copying leaves the card";
+
+    const int before = searches();
+    {
+        QMutexLocker lock(&script->mutex);
+        script->moments.append(foundOne);
+    }
+    session.click(QStringLiteral("tryAgain"));
+    ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
+        << session.row().toStdString();
+    EXPECT_EQ(session.row(), QStringLiteral("status"));
+    QStringList asked;
+    for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
+        if (message.role == QStringLiteral("user"))
+            asked.append(message.text);
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1), asked.at(0)) << "the same search again";
+    session.view.expectNoWarnings(aroundTheWindow);
+}
+
+// While the service fails, the wizard's brand step has the way on it has
+// without a service address: Continue, up to the main window; the
+// interview waits in Settings → Brand, where it goes on once the service
+// answers.
+TEST_F(FailingServiceWindow, TheBrandStepLetsTheUserOnWhileTheServiceFails)
+{
+    {
+        QMutexLocker lock(&script->mutex);
+        script->brand = busy500;
+    }
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
+    session.context->onboarding().jump(QStringLiteral("brandInterview"));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *next = session.find(QStringLiteral("continue"));
+        return next && next->isEnabled() && session.shown(QStringLiteral("chatBox"));
+    })) << "no way on while the service fails";
+    EXPECT_TRUE(session.shown(QStringLiteral("waitsInSettings")));
+    session.savePng(QStringLiteral("failing-service-brand-step"));
+
+    session.click(QStringLiteral("continue"));
+    EXPECT_EQ(session.context->onboarding().current(), QStringLiteral("videoStyle"));
+    session.context->onboarding().jump(QStringLiteral("complete"));
+    ASSERT_TRUE(waitFor([&] { return session.shown(QStringLiteral("openKestova")); }));
+    session.click(QStringLiteral("openKestova"));
+    ASSERT_TRUE(waitFor([&] { return session.find(QStringLiteral("content")); })) << "the main window";
+    EXPECT_TRUE(session.context->onboarding().onboardingComplete());
+    EXPECT_FALSE(session.context->brandInterview().complete());
+
+    {
+        QMutexLocker lock(&script->mutex);
+        script->brand = BrandWorld::answer(QStringLiteral("Hi! Who do you help?"));
+    }
+    session.context->settings().setSection(QStringLiteral("brand"));
+    session.context->commands().settings();
+    auto *settings = session.window->findChild<QQuickWindow *>(QStringLiteral("settings"));
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitFor([&] {
+        return QmlView::findIn(settings->contentItem(), QStringLiteral("assistantBubble")) &&
+               !session.context->brandInterview().busy();
+    })) << "the interview goes on in the settings";
+    std::cout << "window picture: "
+              << XKeys::savePng(settings, QStringLiteral("failing-service-settings-brand")).toStdString() << '\n';
+    session.view.expectNoWarnings(aroundTheWindow);
+}
+
+} // namespace
