@@ -853,17 +853,30 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
 // A crash during a capture that wrote only its header leaves a .mov without
 // a frame: nothing is recovered from it and the notice says so; its end is
 // its start, not the moment the header was written. A whole one ends where
-// what it holds ends.
+// what it holds ends, and so does one cut off inside its last fragment's
+// index (a disk that filled): it keeps its whole fragments, and the notice
+// gives the seconds each kept.
 TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
 {
     realRemux = true;
     const QDateTime morning(QDate(2024, 5, 13), QTime(9, 0));
     const QString empty = QStringLiteral("2024-05-13_0900");
     const QString whole = QStringLiteral("2024-05-13_1000");
+    const QString cut = QStringLiteral("2024-05-13_1100");
     writeInterrupted(folder, empty, morning);
     ASSERT_TRUE(makeHeaderOnlyMovie(folder.movURL(empty)));
     writeInterrupted(folder, whole, morning.addSecs(3600));
     ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(whole), 6));
+    writeInterrupted(folder, cut, morning.addSecs(7200));
+    ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(cut), 12));
+    {
+        // Fragments start at 0, 5 and 10 s: cut 20 bytes into the last index.
+        QFile movie(folder.movURL(cut));
+        ASSERT_TRUE(movie.open(QIODevice::ReadWrite));
+        const qsizetype lastIndex = movie.readAll().lastIndexOf("moof") - 4;
+        ASSERT_GT(lastIndex, 0);
+        ASSERT_TRUE(movie.resize(lastIndex + 20));
+    }
 
     bool repaired = false;
     model().repairInterruptedRecordings([&] { repaired = true; });
@@ -871,9 +884,15 @@ TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
 
     const QList<std::pair<QString, QString>> expected{
         {QStringLiteral("Kestova Recorder"),
-         QStringLiteral("Recovered 1 interrupted recording(s). The interrupted recording 2024-05-13_0900 could not be "
-                        "recovered: the recording holds no frames.")}};
+         QStringLiteral("Recovered 2 interrupted recording(s). Kept 6 s of 2024-05-13_1000. Kept 10 s of "
+                        "2024-05-13_1100. The interrupted recording 2024-05-13_0900 could not be recovered: the "
+                        "recording holds no frames.")}};
     EXPECT_EQ(notes->posts, expected);
+
+    const Sidecar cutOff = readSidecar(folder.sidecarURL(cut));
+    ASSERT_TRUE(cutOff.endedAt.has_value());
+    EXPECT_NEAR(double(cutOff.startedAt.secsTo(*cutOff.endedAt)), 10.0, 1.0);
+    EXPECT_FALSE(QFile::exists(folder.movURL(cut))) << "one copy of the call";
 
     const Sidecar nothing = readSidecar(folder.sidecarURL(empty));
     EXPECT_TRUE(nothing.interrupted);

@@ -23,6 +23,10 @@ struct AppModel::RepairRun
     qsizetype next = 0;
     // Recordings whose media was kept, as .mp4 or as .mov.
     qint64 recovered = 0;
+    // How much of each recording converted to .mp4 was kept: a capture cut
+    // off part way keeps what reached the disk, which may be less than its
+    // own header claims.
+    QStringList kept;
     // One sentence for each recording that holds nothing to keep.
     QStringList lost;
     // One sentence for each sidecar too large to read, and set aside.
@@ -40,10 +44,24 @@ struct RepairRemux
     std::optional<double> seconds;
 };
 
+// Off the main thread: the remux and the playing time of what it wrote.
+RepairRemux convert(const AppModel::Remux &remux, const QString &movPath, const QString &mp4Path)
+{
+    RepairRemux result{.error = remux(movPath, mp4Path), .seconds = std::nullopt};
+    if (!result.error)
+        result.seconds = Remuxer::durationSeconds(mp4Path);
+    return result;
+}
+
 QString lostSentence(const QString &baseName, const QString &reason)
 {
     return QStringLiteral("The interrupted recording ") + baseName + QStringLiteral(" could not be recovered: ") +
            reason + u'.';
+}
+
+QString keptSentence(const QString &baseName, double seconds)
+{
+    return QStringLiteral("Kept %1 s of %2.").arg(qRound64(seconds)).arg(baseName);
 }
 
 QString setAsideSentence(const QString &baseName, qint64 bytes, const KVSupport::DamagedFile::SetAside &aside)
@@ -69,7 +87,13 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
         return;
     }
     repairNext(std::make_shared<RepairRun>(RepairRun{
-        .recordings = *found, .next = 0, .recovered = 0, .lost = {}, .setAside = {}, .done = std::move(done)}));
+        .recordings = *found,
+                                                     .next = 0,
+                                                     .recovered = 0,
+                                                     .kept = {},
+                                                     .lost = {},
+                                                     .setAside = {},
+                                                     .done = std::move(done)}));
 }
 
 void AppModel::repairNext(std::shared_ptr<RepairRun> run)
@@ -77,14 +101,19 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
     // Each outcome goes to the log: what support needs to know of a
     // recording found unfinished.
     // `lostBecause`: why nothing of the recording could be kept; none when
-    // its media was.
+    // its media was. `seconds`: the playing time of the .mp4 it was
+    // converted to.
     const auto store = [this, run](const Sidecar &sidecar, const InterruptedRecording &recording,
-                                   const QString &outcome, const std::optional<QString> &lostBecause) {
+                                   const QString &outcome, const std::optional<QString> &lostBecause,
+                                   std::optional<double> seconds) {
         const bool written = !SidecarStore::write(sidecar, recording.sidecarURL, timeZone());
         if (lostBecause)
             run->lost.append(lostSentence(recording.baseName, *lostBecause));
-        else if (written)
+        else if (written) {
             ++run->recovered;
+            if (seconds)
+                run->kept.append(keptSentence(recording.baseName, *seconds));
+        }
         DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName + u' ' + outcome +
                                     (written ? QString() : QStringLiteral("; the sidecar could not be written")));
     };
@@ -119,10 +148,7 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
             const QString mp4Path = m_folder.mp4URL(recording.baseName);
             const QPointer<AppModel> self(this);
             QtConcurrent::run([remux = m_remux, movPath, mp4Path] {
-                RepairRemux result{.error = remux(movPath, mp4Path), .seconds = std::nullopt};
-                if (!result.error)
-                    result.seconds = Remuxer::durationSeconds(mp4Path);
-                return result;
+                return convert(remux, movPath, mp4Path);
             }).then(this, [self, run, recording, sidecar, modified, store](const RepairRemux &result) {
                 if (!self)
                     return;
@@ -136,7 +162,8 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                 store(SidecarUpdate::interrupted(sidecar, endedAt, !result.error), recording,
                       result.error ? QStringLiteral("kept the .mov: ") + result.error->userMessage()
                                    : QStringLiteral("remuxed to .mp4"),
-                      empty ? std::optional(QStringLiteral("the recording holds no frames")) : std::nullopt);
+                      empty ? std::optional(QStringLiteral("the recording holds no frames")) : std::nullopt,
+                      result.seconds);
                 self->repairNext(run);
             });
             return;
@@ -150,13 +177,14 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
         // finished just before the end; without one nothing was kept.
         const bool kept = m_fileSystem->exists(m_folder.mp4URL(recording.baseName));
         store(sidecar, recording, QStringLiteral("had no .mov"),
-              kept ? std::nullopt : std::optional(QStringLiteral("no recording file was found")));
+              kept ? std::nullopt : std::optional(QStringLiteral("no recording file was found")), std::nullopt);
     }
 
     QStringList notice;
     if (run->recovered > 0)
         notice.append(QStringLiteral("Recovered ") + QString::number(run->recovered) +
                       QStringLiteral(" interrupted recording(s)."));
+    notice += run->kept;
     notice += run->lost;
     notice += run->setAside;
     if (!notice.isEmpty())
@@ -174,18 +202,22 @@ void AppModel::repairWithoutSidecar(std::shared_ptr<RepairRun> run, const Interr
     const QString mp4Path = m_folder.mp4URL(recording.baseName);
     const QPointer<AppModel> self(this);
     QtConcurrent::run([remux = m_remux, movPath, mp4Path] {
-        return remux(movPath, mp4Path);
-    }).then(this, [self, run, recording](const std::optional<RecorderError> &error) {
+        return convert(remux, movPath, mp4Path);
+    }).then(this, [self, run, recording](const RepairRemux &result) {
         if (!self)
             return;
+        const std::optional<RecorderError> &error = result.error;
         const qint64 bytes = *recording.oversizedSidecarBytes;
         const KVSupport::DamagedFile::SetAside aside =
             KVSupport::DamagedFile::setAside(recording.sidecarURL, self->m_dateProvider->now());
         run->setAside.append(setAsideSentence(recording.baseName, bytes, aside));
         if (error == Remuxer::noFramesError())
             run->lost.append(lostSentence(recording.baseName, QStringLiteral("the recording holds no frames")));
-        else
+        else {
             ++run->recovered;
+            if (result.seconds)
+                run->kept.append(keptSentence(recording.baseName, *result.seconds));
+        }
         DiagnosticLog::shared().log(
             QStringLiteral("repair: ") + recording.baseName +
             (error ? QStringLiteral(" kept the .mov: ") + error->userMessage() : QStringLiteral(" remuxed to .mp4")) +
