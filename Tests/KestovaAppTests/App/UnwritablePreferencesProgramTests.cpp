@@ -23,6 +23,14 @@ protected:
         MainWindowProgram::SetUp();
         if (IsSkipped())
             return;
+        QProcess without;
+        without.setProcessChannelMode(QProcess::MergedChannels);
+        without.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--bounding-set=") + UnwritableFolder::setAside(), QStringLiteral("true")});
+        if (!without.waitForFinished(generousWaitMs) || without.exitStatus() != QProcess::NormalExit ||
+            without.exitCode() != 0)
+            GTEST_SKIP() << "can't start a program without those capabilities here: "
+                         << without.readAll().toStdString();
         writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
         UserDefaults defaults = UserDefaults::standard(contentId);
         QJsonArray done;
