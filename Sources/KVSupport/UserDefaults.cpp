@@ -9,13 +9,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -102,6 +106,117 @@ void stampAfter(const QByteArray &path, const struct stat &before)
     ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
+// A change of the file can't be saved: the system refuses it (mode or
+// owner) or the disk is mounted read-only.
+bool refusesChanges(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+QString lockPathOf(const QFileInfo &file)
+{
+    return file.absolutePath() + u'/' + file.completeBaseName() + QStringLiteral(".lock");
+}
+
+// `folder`, or while it isn't made the nearest folder above it that is.
+QString nearestFolder(QString folder)
+{
+    struct stat status
+    {
+    };
+    while (::stat(QFile::encodeName(folder).constData(), &status) != 0 && errno == ENOENT) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    return folder;
+}
+
+// What the system says of a path, enough to tell that it changed: a new
+// file, other bytes, another owner or mode (which changes its ctime).
+struct Seen
+{
+    int error = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint32 mode = 0;
+    quint32 owner = 0;
+    quint32 group = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const Seen &) const = default;
+};
+
+Seen seen(const QString &path, bool followLink)
+{
+    struct stat status
+    {
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLink ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+        return Seen{.error = errno};
+    const auto ns = [](const timespec &time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return Seen{.error = 0,
+                .device = status.st_dev,
+                .inode = status.st_ino,
+                .mode = status.st_mode,
+                .owner = status.st_uid,
+                .group = status.st_gid,
+                .size = status.st_size,
+                .modifiedNs = ns(status.st_mtim),
+                .changedNs = ns(status.st_ctim)};
+}
+
+// The file (the link and what it leads to), the lock beside it and its
+// folder as a refused write found them: while they stay so, a write is
+// refused again.
+struct Standing
+{
+    QString folder;
+    std::array<Seen, 4> seen;
+    bool operator==(const Standing &) const = default;
+};
+
+Standing standingOf(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString folder = nearestFolder(file.absolutePath());
+    return Standing{.folder = folder,
+                    .seen = {seen(path, false), seen(path, true), seen(lockPathOf(file), false), seen(folder, true)}};
+}
+
+// A refusal that stands, for one file.
+struct Refusal
+{
+    Standing standing;
+    UserDefaults::Failure failure;
+    QString why;          // for the log
+    QSet<QString> logged; // the keys whose refusal is logged
+};
+
+// What this process knows of its preferences files beyond what they hold,
+// by the file's absolute path; any thread.
+struct Session
+{
+    QMutex mutex;
+    QHash<QString, Refusal> refusals;
+    // The values kept for the session: by key, none for a removed one.
+    QHash<QString, QHash<QString, std::optional<QVariant>>> kept;
+};
+
+Session &session()
+{
+    static Session state;
+    return state;
+}
+
+void logRefusal(const QString &key, const QString &path, const QString &why)
+{
+    qCWarning(lcDefaults).noquote() << QStringLiteral("Couldn't save %1 in %2: %3").arg(key, path, why);
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {}
@@ -121,11 +236,55 @@ std::optional<QString> UserDefaults::unreadable() const
     return unreadableReason(readWhole(QFile::encodeName(m_filePath)));
 }
 
+std::optional<UserDefaults::Unwritable> UserDefaults::unwritable() const
+{
+    const QFileInfo file(m_filePath);
+    const auto refusal = [](const QString &path, int mode) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0 ? 0 : errno;
+    };
+    const QString folder = nearestFolder(file.absolutePath());
+    int error = refusal(folder, W_OK | X_OK);
+    // Every write opens the lock for reading and writing (a missing one is made).
+    if (!refusesChanges(error) && folder == file.absolutePath())
+        error = refusal(lockPathOf(file), R_OK | W_OK);
+    if (!refusesChanges(error))
+        return std::nullopt;
+    return Unwritable{.folder = folder, .error = error, .reason = systemText(error)};
+}
+
+QString UserDefaults::absolutePath() const
+{
+    return QFileInfo(m_filePath).absoluteFilePath();
+}
+
+std::optional<std::optional<QVariant>> UserDefaults::kept(const QString &key) const
+{
+    Session &state = session();
+    const QMutexLocker lock(&state.mutex);
+    const auto file = state.kept.constFind(absolutePath());
+    if (file == state.kept.cend())
+        return std::nullopt;
+    const auto value = file->constFind(key);
+    if (value == file->cend())
+        return std::nullopt;
+    return *value;
+}
+
 QStringList UserDefaults::keys() const
 {
-    if (unreadable())
-        return {};
-    return QSettings(m_filePath, QSettings::IniFormat).allKeys();
+    QStringList all = unreadable() ? QStringList() : QSettings(m_filePath, QSettings::IniFormat).allKeys();
+    Session &state = session();
+    const QMutexLocker lock(&state.mutex);
+    const auto file = state.kept.constFind(absolutePath());
+    if (file == state.kept.cend())
+        return all;
+    for (auto it = file->cbegin(); it != file->cend(); ++it) {
+        if (!it.value())
+            all.removeAll(it.key());
+        else if (!all.contains(it.key()))
+            all.append(it.key());
+    }
+    return all;
 }
 
 QJsonValue UserDefaults::value(const QString &key) const
@@ -173,6 +332,8 @@ std::optional<QStringList> UserDefaults::stringListValue(const QString &key) con
 
 QVariant UserDefaults::entry(const QString &key) const
 {
+    if (const std::optional<std::optional<QVariant>> held = kept(key))
+        return held->value_or(QVariant());
     if (unreadable())
         return {};
     return QSettings(m_filePath, QSettings::IniFormat).value(key);
@@ -191,25 +352,73 @@ std::optional<UserDefaults::Failure> UserDefaults::setValue(const QString &key, 
     text = text.mid(1, text.size() - 2); // the element without the list's brackets
     const QString stored = QString::fromUtf8(text);
     // The same value is not written again: the file would be rewritten
-    // (and flushed to disk) for nothing, as at every start.
-    if (entry(key) == stored)
+    // (and flushed to disk) for nothing, as at every start. One kept for
+    // the session only is.
+    if (entry(key) == stored && !kept(key))
         return std::nullopt;
     return write(key, stored);
 }
 
 std::optional<UserDefaults::Failure> UserDefaults::remove(const QString &key)
 {
-    // Nothing to remove: unless the file can't be read, which keeps it.
-    if (!entry(key).isValid() && !unreadable())
+    // Nothing to remove: unless the file can't be read, which keeps it, or
+    // the removal is kept for the session only.
+    if (!entry(key).isValid() && !unreadable() && !kept(key))
         return std::nullopt;
     return write(key, std::nullopt);
 }
 
 std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, const std::optional<QVariant> &entry) const
 {
-    const auto failed = [&](const QString &sentence, const QString &why) {
-        qCWarning(lcDefaults).noquote() << QStringLiteral("Couldn't save %1 in %2: %3").arg(key, m_filePath, why);
-        return std::optional<Failure>(Failure{sentence});
+    const QString path = absolutePath();
+    Session &state = session();
+    // Under the session's lock.
+    const auto refused = [&](Refusal &refusal) {
+        if (refusal.failure.keptForSession)
+            state.kept[path].insert(key, entry);
+        if (!refusal.logged.contains(key)) {
+            refusal.logged.insert(key);
+            logRefusal(key, m_filePath, refusal.why);
+        }
+        return std::optional<Failure>(refusal.failure);
+    };
+    {
+        const QMutexLocker lock(&state.mutex);
+        const auto standing = state.refusals.find(path);
+        if (standing != state.refusals.end()) {
+            if (standing->standing == standingOf(path))
+                return refused(*standing);
+            state.refusals.erase(standing);
+        }
+    }
+
+    const std::optional<Refused> outcome = attempt(key, entry);
+    const QMutexLocker lock(&state.mutex);
+    if (!outcome) {
+        const auto file = state.kept.find(path);
+        if (file != state.kept.end() && file->remove(key) && file->isEmpty())
+            state.kept.erase(file);
+        return std::nullopt;
+    }
+    Refusal refusal{.standing = standingOf(path),
+                    .failure = Failure{.message = outcome->message, .keptForSession = false},
+                    .why = outcome->why,
+                    .logged = {}};
+    const bool unreadableNow = unreadable().has_value();
+    refusal.failure.keptForSession = !unreadableNow && unwritable().has_value();
+    if (!unreadableNow && !refusal.failure.keptForSession) {
+        // No room, say: tried again at the next write.
+        logRefusal(key, m_filePath, outcome->why);
+        return refusal.failure;
+    }
+    return refused(state.refusals[path] = refusal);
+}
+
+std::optional<UserDefaults::Refused> UserDefaults::attempt(const QString &key,
+                                                           const std::optional<QVariant> &entry) const
+{
+    const auto failed = [](const QString &sentence, const QString &why) {
+        return std::optional<Refused>(Refused{.message = sentence, .why = why});
     };
     const auto notSaved = [&](const QString &reason) {
         return failed(QStringLiteral("Couldn't save the setting: %1.").arg(reason), reason);
@@ -221,9 +430,7 @@ std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, con
 
     // The two programs write single keys of one file: each holds the lock
     // from its read to its replacement, so neither loses the other's change.
-    const Descriptor lock(::open(
-        QFile::encodeName(file.absolutePath() + u'/' + file.completeBaseName() + QStringLiteral(".lock")).constData(),
-        O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    const Descriptor lock(::open(QFile::encodeName(lockPathOf(file)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0)
         return notSaved(systemText(errno));
     while (::flock(lock.get(), LOCK_EX) != 0) {

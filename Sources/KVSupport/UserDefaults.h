@@ -23,6 +23,13 @@
 // refused); one that reads only in part is set aside whole
 // ("defaults.ini.damaged-<time>") before the keys that did read are written
 // back with the change. Every failed write is logged.
+//
+// A write that is refused because the file can't be read, or because its
+// folder can't be written, is not tried again while the file, the lock
+// beside it and the folder stay as they were: it is refused at once, and
+// logged once for each key. A value refused because the folder can't be
+// written is kept in this process and read back until it ends (or a later
+// write of the key is made): what the user chooses holds for the session.
 class UserDefaults
 {
 public:
@@ -31,6 +38,19 @@ public:
     struct Failure
     {
         QString message;
+        // The folder can't be written: the value is kept for this process.
+        bool keptForSession = false;
+    };
+
+    // Why no change can be saved here now: the folder of the file (or the
+    // nearest one there is, while it isn't made) or the lock beside the
+    // file can't be written by this process. `error` is the system's code
+    // (EACCES, EPERM, EROFS), `reason` its text.
+    struct Unwritable
+    {
+        QString folder;
+        int error = 0;
+        QString reason;
     };
 
     explicit UserDefaults(QString filePath);
@@ -44,6 +64,7 @@ public:
     // program then goes on with its defaults and tells the user
     // (DamagedFile::unreadableSentence), as no write can be kept.
     std::optional<QString> unreadable() const;
+    std::optional<Unwritable> unwritable() const;
 
     QStringList keys() const;
 
@@ -54,6 +75,10 @@ public:
     // Absent unless the value is a list whose every element is a text.
     std::optional<QStringList> stringListValue(const QString &key) const;
     bool isTrue(const QString &key) const { return boolValue(key).value_or(false); }
+    // A switch of automatic work that is on until the user turns it off: on
+    // unless the key holds false. While the file can't be read the user's
+    // choice is not known, and it counts as off.
+    bool isOnUnlessTurnedOff(const QString &key) const { return !unreadable() && boolValue(key).value_or(true); }
 
     // The entry under `key` as the file holds it, JSON or not (a damaged
     // value is copied aside whole with these two: setEntry takes an entry
@@ -66,9 +91,23 @@ public:
     std::optional<Failure> remove(const QString &key);
 
 private:
+    // A write as the callers see it: refused at once while an earlier
+    // refusal stands, else attempted; a value refused for a folder that
+    // can't be written is kept for the session.
+    std::optional<Failure> write(const QString &key, const std::optional<QVariant> &entry) const;
     // Reads the file, sets `key` to `entry` (removes it when none) and puts
     // the result in its place, under the lock that writers of the file share.
-    std::optional<Failure> write(const QString &key, const std::optional<QVariant> &entry) const;
+    // Why not, with the reason for the log, when it can't.
+    struct Refused
+    {
+        QString message;
+        QString why;
+    };
+    std::optional<Refused> attempt(const QString &key, const std::optional<QVariant> &entry) const;
+    // The value this process keeps for `key` (none inside: kept removed);
+    // nothing when the file's own value stands.
+    std::optional<std::optional<QVariant>> kept(const QString &key) const;
+    QString absolutePath() const;
 
     QString m_filePath;
 };

@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "ScopedVariable.h"
+#include "UnwritableFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,4 +217,94 @@ TEST(UserDefaults, EveryWriteIsReadBack)
         ASSERT_FALSE(defaults.setValue(QStringLiteral("settings.section"), value));
         ASSERT_EQ(defaults.stringValue(QStringLiteral("settings.section")), value) << i;
     }
+}
+
+namespace {
+
+// How many lines of the log say that `key` wasn't saved.
+qsizetype refusals(const CapturedLog &log, const QString &key)
+{
+    return log.captured().filter(QStringLiteral("Couldn't save %1 in ").arg(key)).size();
+}
+
+} // namespace
+
+// A write refused because the file can't be read is not tried again (nor
+// logged again) while the file stays as it was: the program asked for the
+// same change about once a second for the whole session, each time a line
+// in the log. Changed, the file is tried at the next write.
+TEST(UserDefaults, ARefusedWriteIsTriedAgainOnlyOnceTheFileChanges)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("app/defaults.ini"));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("app"))));
+    writeBytes(path, QByteArray("[General]\n\xff\xfe\n"));
+    UserDefaults defaults(path);
+    const CapturedLog log;
+    for (int i = 0; i < 5; ++i) {
+        const std::optional<UserDefaults::Failure> failure =
+            defaults.setValue(QStringLiteral("recorder.legacyLoginItemRemoved"), true);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message, path + QStringLiteral(" can't be read; fix or remove it."));
+        EXPECT_FALSE(failure->keptForSession);
+    }
+    EXPECT_TRUE(defaults.remove(QStringLiteral("autoFindSince")));
+    EXPECT_EQ(refusals(log, QStringLiteral("recorder.legacyLoginItemRemoved")), 1);
+    EXPECT_EQ(refusals(log, QStringLiteral("autoFindSince")), 1);
+    EXPECT_EQ(defaults.value(QStringLiteral("recorder.legacyLoginItemRemoved")), QJsonValue(QJsonValue::Undefined));
+
+    writeBytes(path, "[General]\nautoTranscribe=false\n");
+    EXPECT_FALSE(defaults.setValue(QStringLiteral("recorder.legacyLoginItemRemoved"), true));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("recorder.legacyLoginItemRemoved")), true);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("autoTranscribe")), false);
+}
+
+// A folder that can't be written (left root's by a start with sudo): a
+// change is refused and the file kept, but the change holds for this
+// process, read back by every reader of the file, and the folder is named;
+// the refusal is logged once a key. Before, each change sprang back, so
+// that a wizard step that waits for an answer could not be left. Given
+// back, the folder takes the next write.
+TEST(UserDefaults, AFolderThatCantBeWrittenKeepsChangesForTheSession)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("app"));
+    UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+    ASSERT_FALSE(defaults.setValue(QStringLiteral("settings.section"), QStringLiteral("general")));
+    ASSERT_FALSE(defaults.setValue(QStringLiteral("systemCheck.passedVersion"), QStringLiteral("1.0")));
+    const QByteArray before = bytesOf(defaults.filePath());
+    UnwritableFolder unwritable(folder);
+    if (unwritable.unavailable())
+        GTEST_SKIP() << unwritable.unavailable()->toStdString();
+    EXPECT_EQ(defaults.unreadable(), std::nullopt);
+    const std::optional<UserDefaults::Unwritable> why = defaults.unwritable();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->folder, folder);
+    EXPECT_EQ(why->error, EACCES);
+    EXPECT_EQ(why->reason, QString::fromLocal8Bit(std::strerror(EACCES)));
+
+    const CapturedLog log;
+    const QString consent = QStringLiteral("onboarding.consentAcknowledged");
+    for (const bool answer : {true, false, true}) {
+        const std::optional<UserDefaults::Failure> failure = defaults.setValue(consent, answer);
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->keptForSession);
+        EXPECT_EQ(UserDefaults(defaults.filePath()).boolValue(consent), answer);
+    }
+    // The same value again is still not saved.
+    EXPECT_TRUE(defaults.setValue(consent, true));
+    EXPECT_TRUE(defaults.remove(QStringLiteral("settings.section")));
+    EXPECT_EQ(defaults.value(QStringLiteral("settings.section")), QJsonValue(QJsonValue::Undefined));
+    QStringList keys = defaults.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{consent, QStringLiteral("systemCheck.passedVersion")}));
+    EXPECT_EQ(refusals(log, consent), 1);
+    EXPECT_EQ(refusals(log, QStringLiteral("settings.section")), 1);
+    EXPECT_EQ(bytesOf(defaults.filePath()), before);
+
+    unwritable.giveBack();
+    EXPECT_FALSE(defaults.unwritable());
+    EXPECT_FALSE(defaults.setValue(consent, true));
+    EXPECT_EQ(UserDefaults(defaults.filePath()).boolValue(consent), true);
+    EXPECT_TRUE(bytesOf(defaults.filePath()).contains("onboarding.consentAcknowledged=true"));
 }

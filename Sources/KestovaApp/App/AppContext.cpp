@@ -115,6 +115,7 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     m_damagedFiles = std::make_unique<DamagedFilesBannerModel>(
         m_review.get(), Workspace::root(), m_onboarding->preferencesUnreadable() ? m_defaults.filePath() : QString());
     m_fullDisk = std::make_unique<FullDiskBannerModel>(GraphicsDiskCache::folder());
+    m_unwritablePreferences = std::make_unique<UnwritablePreferencesBannerModel>(m_defaults);
     m_postActions = std::make_unique<PostActions>(PostActions::Options{
         .stateRoot = stateRoot,
         .workspace = Workspace::root(),

@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 #include "Views/Banners/DamagedFilesBannerModel.h"
 #include "Views/Banners/FullDiskBannerModel.h"
+#include "Views/Banners/UnwritablePreferencesBannerModel.h"
 #include "Views/Banners/UpdateBannerModel.h"
 #include "Views/Setup/BufferStepModel.h"
 #include "Views/Setup/ConsentStepModel.h"
@@ -71,6 +72,7 @@ class AppContext : public QObject
     Q_PROPERTY(BrandInterview *brandInterview READ brandInterviewObject CONSTANT)
     Q_PROPERTY(DamagedFilesBannerModel *damagedFiles READ damagedFilesObject CONSTANT)
     Q_PROPERTY(FullDiskBannerModel *fullDisk READ fullDiskObject CONSTANT)
+    Q_PROPERTY(UnwritablePreferencesBannerModel *unwritablePreferences READ unwritablePreferencesObject CONSTANT)
 
 public:
     // `version` is the running program's; `applicationDir` the executable's
@@ -133,6 +135,7 @@ private:
     BrandInterview *brandInterviewObject() const { return m_brandInterview.get(); }
     DamagedFilesBannerModel *damagedFilesObject() const { return m_damagedFiles.get(); }
     FullDiskBannerModel *fullDiskObject() const { return m_fullDisk.get(); }
+    UnwritablePreferencesBannerModel *unwritablePreferencesObject() const { return m_unwritablePreferences.get(); }
     ModelAccess modelAccess();
     // What offloading works with: the store, the state folder, the
     // transcriber's and the Model's runs, the searched clips.
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<ReviewStore> m_review;
     std::unique_ptr<DamagedFilesBannerModel> m_damagedFiles;
     std::unique_ptr<FullDiskBannerModel> m_fullDisk; // the disk of the graphics driver's cache
+    std::unique_ptr<UnwritablePreferencesBannerModel> m_unwritablePreferences;
     std::unique_ptr<PostActions> m_postActions;
     std::unique_ptr<UpdateCenter> m_updates;
     std::unique_ptr<UpdateBannerModel> m_updateBanner;

@@ -41,7 +41,7 @@ AutoFindManager::AutoFindManager(Options options, QObject *parent) : QObject(par
 
 bool AutoFindManager::isEnabled(const UserDefaults &defaults)
 {
-    return defaults.boolValue(enabledKey).value_or(true);
+    return defaults.isOnUnlessTurnedOff(enabledKey);
 }
 
 UserDefaults AutoFindManager::defaults() const

@@ -54,7 +54,7 @@ public:
 
     explicit AutoFindManager(Options options, QObject *parent = nullptr);
 
-    // On unless "autoFindReels" holds false.
+    // On unless "autoFindReels" holds false; off while the preferences can't be read.
     static bool isEnabled(const UserDefaults &defaults);
 
     // Only the first call with a living host does anything: subscribes to

@@ -36,7 +36,7 @@ Transcriber &AutoTranscribeManager::transcriber() const
 
 bool AutoTranscribeManager::isEnabled(const UserDefaults &defaults)
 {
-    return defaults.boolValue(enabledKey).value_or(true);
+    return defaults.isOnUnlessTurnedOff(enabledKey);
 }
 
 void AutoTranscribeManager::start(RecordingStore *store)

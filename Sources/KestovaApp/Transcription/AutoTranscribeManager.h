@@ -49,7 +49,7 @@ public:
     void start(RecordingStore *store);
     void evaluate(RecordingStore *store);
 
-    // On unless "autoTranscribe" holds false.
+    // On unless "autoTranscribe" holds false; off while the preferences can't be read.
     static bool isEnabled(const UserDefaults &defaults);
 
     int attempts(const QString &stem) const { return m_attempts.value(stem); }

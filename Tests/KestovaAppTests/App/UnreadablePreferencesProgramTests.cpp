@@ -63,6 +63,10 @@ TEST_F(UnreadablePreferencesProgram, TheWindowSaysSoAndGoesOnWithTheDefaults)
         }));
         savePng(QStringLiteral("unreadable-preferences-") + QString::fromUtf8(c.name));
         EXPECT_EQ(readFile(preferences), before);
+        // The rail's settings menu: both automatic steps off.
+        ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
+        savePng(QStringLiteral("unreadable-preferences-menu-") + QString::fromUtf8(c.name));
+        keys({QStringLiteral("Escape")});
 
         keys({QStringLiteral("ctrl+q")});
         ASSERT_TRUE(program.waitForFinished(generousWaitMs));

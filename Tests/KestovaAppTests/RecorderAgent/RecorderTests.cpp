@@ -1,5 +1,6 @@
 #include "RecorderAgent/Recorder.h"
 
+#include "CapturedLog.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RecorderAgent/RecorderInstall.h"
@@ -638,6 +639,26 @@ TEST_F(RecorderTest, ServicePidAndTheLegacyAutostartEntry)
     recorder->migrateLegacyLoginItem();
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_TRUE(environment.contentDefaults().isTrue(removedKey));
+}
+
+// Preferences that can't be read: each refresh of the status would note
+// again that no earlier autostart entry is left, and the refused save was
+// tried and logged every time, about once a second for the whole session.
+// It is tried once, until the file changes.
+TEST_F(RecorderTest, ARefusedNoteIsNotTriedAgainAtEveryRefresh)
+{
+    writeFile(environment.contentDefaults().filePath(), "[General]\n\xff\xfe\n");
+    const CapturedLog log;
+    auto recorder = makeRecorder();
+    QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+    // One worker runs the probes and the notes in turn: each refresh's note
+    // is made before the next probe.
+    for (int i = 0; i < 4; ++i) {
+        recorder->refresh();
+        ASSERT_TRUE(refreshed.wait(30000));
+    }
+    EXPECT_EQ(log.captured().filter(QStringLiteral("Couldn't save recorder.legacyLoginItemRemoved")).size(), 1)
+        << log.captured().join(u'\n').toStdString();
 }
 
 TEST(RecorderEnvironmentTest, ShippedRecorderBesideTheApplicationOrInTheBuildTree)

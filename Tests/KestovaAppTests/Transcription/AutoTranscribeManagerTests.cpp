@@ -1,5 +1,6 @@
 #include "Transcription/AutoTranscribeManager.h"
 
+#include "Clips/AutoFindManager.h"
 #include "Library/MediaFixtures.h"
 #include "Library/RecordingStore.h"
 #include "QtPrinters.h"
@@ -185,6 +186,32 @@ TEST_F(AutoTranscribeTest, AFileThatCantBeReadIsNotHandedOver)
     manager.evaluate(&store);
     EXPECT_EQ(handedOver, (QStringList{QStringLiteral("2026-03-04_1100"), QStringLiteral("2026-03-04_1100")}));
     EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1000")), 0);
+}
+
+// Preferences that can't be read may hold the user's "off": automatic
+// transcription and automatic content finding count as off until they read.
+// Before, a set-up user's recordings were all transcribed (and, with the
+// service, searched for reels) on the defaults.
+TEST_F(AutoTranscribeTest, PreferencesThatCantBeReadTurnAutomaticWorkOff)
+{
+    const QString stem = QStringLiteral("2026-03-04_1000");
+    add(stem, "2026-03-04T10:00:00Z");
+    refresh();
+    ASSERT_TRUE(waitFor([&] { return !store.isProbing(stem); }));
+    writeFile(defaults().filePath(), "[General]\n\xff\xfe\n");
+    AutoTranscribeManager manager(options(1h));
+    manager.start(&store);
+    manager.evaluate(&store);
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_EQ(manager.attempts(stem), 0);
+    EXPECT_FALSE(AutoTranscribeManager::isEnabled(defaults()));
+    EXPECT_FALSE(AutoFindManager::isEnabled(defaults()));
+
+    // Once they read, the switches are as stored (here: not at all, on).
+    writeFile(defaults().filePath(), "[General]\n");
+    EXPECT_TRUE(AutoFindManager::isEnabled(defaults()));
+    manager.evaluate(&store);
+    EXPECT_EQ(manager.attempts(stem), 1);
 }
 
 } // namespace

@@ -36,7 +36,8 @@ QString DamagedFilesBannerModel::heldBack(const QString &fileName)
 {
     if (fileName == u"defaults.ini")
         return QStringLiteral("Kestova runs with its default settings, and can't keep a change to them, until it "
-                              "reads and Kestova starts again.");
+                              "reads and Kestova starts again. Until it reads, calls aren't transcribed or made into "
+                              "content automatically, in case you had turned that off.");
     if (fileName == u"reels.json")
         return QStringLiteral("Reviewing reels and sending them to Buffer wait until it reads; the reels show no "
                               "review state meanwhile.");

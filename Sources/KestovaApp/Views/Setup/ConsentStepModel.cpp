@@ -1,5 +1,7 @@
 #include "Views/Setup/ConsentStepModel.h"
 
+#include "Views/Shared/SaveProblem.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -13,7 +15,7 @@ void ConsentStepModel::setAcknowledged(bool acknowledged)
     if (acknowledged == this->acknowledged())
         return;
     const std::optional<UserDefaults::Failure> failure = m_defaults.setValue(acknowledgedKey(), acknowledged);
-    m_saveProblem = failure ? failure->message : QString();
+    m_saveProblem = SaveProblem::of(failure);
     Q_EMIT changed();
     Q_EMIT answered();
 }

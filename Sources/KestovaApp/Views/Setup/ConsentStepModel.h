@@ -31,7 +31,8 @@ public:
 
     bool acknowledged() const { return m_defaults.isTrue(acknowledgedKey()); }
     // An answer that can't be saved leaves the stored one (the box goes
-    // back) and says why.
+    // back) and says why; in a folder that can't be written it is kept for
+    // the session, and the folder's banner says so.
     void setAcknowledged(bool acknowledged);
     QString saveProblem() const { return m_saveProblem; }
     // "Copy line": the sentence, without the quotes, to the clipboard.

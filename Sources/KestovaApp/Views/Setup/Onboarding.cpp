@@ -1,6 +1,7 @@
 #include "Views/Setup/Onboarding.h"
 
 #include "Views/Setup/ConsentStepModel.h"
+#include "Views/Shared/SaveProblem.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -240,5 +241,5 @@ void Onboarding::save()
                                {QStringLiteral("completed"), QJsonArray::fromStringList(completedList())},
                                {QStringLiteral("complete"), m_complete}});
     }
-    m_saveProblem = failure ? failure->message : QString();
+    m_saveProblem = SaveProblem::of(failure);
 }

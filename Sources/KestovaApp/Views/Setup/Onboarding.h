@@ -19,7 +19,9 @@
 // Preferences that can't be read at all are no new user's: nothing of them
 // is known and no answer could be kept, so for this session the wizard
 // counts as finished (the main window says why) and nothing is written at
-// start. A record that can't be saved is shown in the wizard. Main thread.
+// start. Why a record can't be saved is shown in the wizard; in a folder
+// that can't be written it is kept for the session, and the banner of that
+// folder says so. Main thread.
 class Onboarding : public QObject
 {
     Q_OBJECT
@@ -29,7 +31,8 @@ class Onboarding : public QObject
     Q_PROPERTY(QStringList completed READ completedList NOTIFY changed)
     Q_PROPERTY(bool onboardingComplete READ onboardingComplete NOTIFY changed)
     Q_PROPERTY(bool reopened READ reopened WRITE setReopened NOTIFY changed)
-    // Why the last change of the record wasn't saved; empty once one is.
+    // Why the last change of the record wasn't saved; empty once one is,
+    // or when it is kept for the session.
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY changed)
 
 public:

@@ -1,5 +1,7 @@
 #include "Views/Setup/RecorderStepModel.h"
 
+#include "Views/Shared/SaveProblem.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -191,7 +193,7 @@ void RecorderStepModel::setApprovalAcknowledged(bool acknowledged)
     if (acknowledged == approvalAcknowledged())
         return;
     const std::optional<UserDefaults::Failure> failure = m_defaults.setValue(acknowledgedKey(), acknowledged);
-    m_saveProblem = failure ? failure->message : QString();
+    m_saveProblem = SaveProblem::of(failure);
     Q_EMIT changed();
 }
 

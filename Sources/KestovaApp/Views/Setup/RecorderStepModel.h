@@ -103,7 +103,8 @@ public:
     QString error() const { return snapshot().error; }
     QString errorDetails() const { return snapshot().errorDetails; }
     bool approvalAcknowledged() const { return m_defaults.isTrue(acknowledgedKey()); }
-    // One that can't be saved leaves the stored answer (the box goes back).
+    // One that can't be saved leaves the stored answer (the box goes back),
+    // unless it is kept for the session in a folder that can't be written.
     void setApprovalAcknowledged(bool acknowledged);
     QString saveProblem() const { return m_saveProblem; }
     bool ready() const { return ready(snapshot()); }

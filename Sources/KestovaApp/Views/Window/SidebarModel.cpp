@@ -1,8 +1,11 @@
 #include "Views/Window/SidebarModel.h"
 
+#include "Clips/AutoFindManager.h"
 #include "ImportPlan.h"
 #include "LocalPath.h"
+#include "Transcription/AutoTranscribeManager.h"
 #include "Views/Setup/Onboarding.h"
+#include "Views/Shared/SaveProblem.h"
 #include "Views/Window/RecordingListModel.h"
 
 #include <QLoggingCategory>
@@ -12,38 +15,34 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSidebar, "kestova.sidebar")
 
-const QString autoTranscribeKey = QStringLiteral("autoTranscribe");
-const QString autoFindKey = QStringLiteral("autoFindReels");
-
 } // namespace
 
 SidebarModel::SidebarModel(Sources sources, QObject *parent) : QObject(parent), m_sources(std::move(sources)) {}
 
 bool SidebarModel::autoTranscribe() const
 {
-    // On unless the key holds false.
-    return m_sources.defaults.boolValue(autoTranscribeKey).value_or(true);
+    return AutoTranscribeManager::isEnabled(m_sources.defaults);
 }
 
 void SidebarModel::setAutoTranscribe(bool on)
 {
-    setSwitch(autoTranscribeKey, on, autoTranscribe());
+    setSwitch(AutoTranscribeManager::enabledKey, on, autoTranscribe());
 }
 
 bool SidebarModel::autoFindReels() const
 {
-    return m_sources.defaults.boolValue(autoFindKey).value_or(true);
+    return AutoFindManager::isEnabled(m_sources.defaults);
 }
 
 void SidebarModel::setAutoFindReels(bool on)
 {
-    setSwitch(autoFindKey, on, autoFindReels());
+    setSwitch(AutoFindManager::enabledKey, on, autoFindReels());
 }
 
 void SidebarModel::setSwitch(const QString &key, bool on, bool before)
 {
     const std::optional<UserDefaults::Failure> failure = m_sources.defaults.setValue(key, on);
-    const QString problem = failure ? failure->message : QString();
+    const QString problem = SaveProblem::of(failure);
     if (on == before && problem == m_switchProblem)
         return;
     m_switchProblem = problem;

@@ -178,6 +178,16 @@ FocusScope {
             Layout.fillHeight: true
             spacing: 0
 
+            // Said once, over every step: what is chosen here can't be
+            // saved, and why. Made with the wizard, as it shows from the
+            // start or not at all.
+            UnwritablePreferencesBanner {
+                objectName: "unwritablePreferences"
+                Layout.fillWidth: true
+                Layout.margins: 16
+                visible: App.unwritablePreferences.shown
+                banner: App.unwritablePreferences
+            }
             StepPage {
                 id: page
                 Layout.fillWidth: true

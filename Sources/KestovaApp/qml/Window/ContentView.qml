@@ -47,7 +47,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.margins: 16
                 // One gap between it and the banner below.
-                Layout.bottomMargin: App.damagedFiles.shown ? 0 : 16
+                Layout.bottomMargin: App.damagedFiles.shown || App.unwritablePreferences.shown ? 0 : 16
                 view: "FullDiskBanner"
                 active: App.fullDisk.shown
                 properties: ({
@@ -62,6 +62,18 @@ Rectangle {
                 active: App.damagedFiles.shown
                 properties: ({
                         "banner": App.damagedFiles
+                    })
+            }
+            // Never beside the one above: preferences that can't be read
+            // are not said to be unwritable too.
+            ViewSlot {
+                objectName: "unwritablePreferences"
+                Layout.fillWidth: true
+                Layout.margins: 16
+                view: "UnwritablePreferencesBanner"
+                active: App.unwritablePreferences.shown
+                properties: ({
+                        "banner": App.unwritablePreferences
                     })
             }
             ViewSlot {

@@ -93,7 +93,10 @@ TEST_F(DamagedFilesBannerTest, NamesThePreferencesThatCouldntBeReadFirst)
     EXPECT_EQ(files.first().sentence, u"defaults.ini can't be read; fix or remove it."_s);
     EXPECT_EQ(files.first().path, preferences);
     EXPECT_EQ(files.first().heldBack, DamagedFilesBannerModel::heldBack(u"defaults.ini"_s));
-    EXPECT_FALSE(files.first().heldBack.isEmpty());
+    // Automatic work the user may have turned off doesn't run meanwhile.
+    EXPECT_TRUE(files.first().heldBack.contains(
+        u"Until it reads, calls aren't transcribed or made into content automatically"_s))
+        << files.first().heldBack.toStdString();
     EXPECT_EQ(files.last().sentence, u"reels.json can't be read; fix or remove it."_s);
 }
 

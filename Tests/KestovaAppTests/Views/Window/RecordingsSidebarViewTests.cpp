@@ -156,11 +156,12 @@ TEST_F(RecordingsSidebarView, ASwitchWhoseChangeIsNotSavedSaysWhy)
     EXPECT_FALSE(note->isVisible());
 
     // A folder where the preferences file belongs: it can't be read, so it
-    // is not written over.
+    // is not written over, and the switch, which the user may have turned
+    // off there, counts as off.
     QFile::remove(defaults.filePath());
     ASSERT_TRUE(QDir().mkpath(defaults.filePath()));
-    sidebar.setAutoTranscribe(false);
-    EXPECT_TRUE(sidebar.autoTranscribe());
+    sidebar.setAutoTranscribe(true);
+    EXPECT_FALSE(sidebar.autoTranscribe());
     EXPECT_EQ(text(view, "switchProblem"), defaults.filePath() + QStringLiteral(" can't be read; fix or remove it."));
     EXPECT_TRUE(note->isVisible());
     view.savePng(QStringLiteral("sidebar-switch-not-saved"));

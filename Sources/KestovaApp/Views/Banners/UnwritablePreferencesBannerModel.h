@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UserDefaults.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The banner for a preferences folder the program can't write (as after a
+// first start with sudo left it root's), shown over the wizard and the main
+// window: which folder, the system's reason, that what the user chooses
+// holds only until the program quits (the preferences keep it for the
+// session), and what gives the folder back, with a command to copy where
+// one does. Looked at once, at start. Preferences that can't be read are
+// the damaged-files banner's. Main thread.
+class UnwritablePreferencesBannerModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the program's one banner, from App")
+    Q_PROPERTY(bool shown READ shown CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString sentence READ sentence CONSTANT)
+    Q_PROPERTY(QString fix READ fix CONSTANT)
+    Q_PROPERTY(QString command READ command CONSTANT)
+
+public:
+    // What the banner says of a folder that refuses changes.
+    struct Text
+    {
+        QString sentence;
+        QString fix;
+        QString command; // a shell command line; empty where none helps
+        bool operator==(const Text &) const = default;
+    };
+
+    explicit UnwritablePreferencesBannerModel(const UserDefaults &defaults, QObject *parent = nullptr);
+
+    // `ownedByUser`: the folder is the user's own (only its mode stands in
+    // the way); `user`: the user's login name.
+    static Text text(const UserDefaults::Unwritable &unwritable, bool ownedByUser, const QString &user);
+
+    bool shown() const { return m_unwritable.has_value(); }
+    QString title() const;
+    QString sentence() const { return m_text.sentence; }
+    QString fix() const { return m_text.fix; }
+    QString command() const { return m_text.command; }
+    // The command, to the clipboard.
+    Q_INVOKABLE void copyCommand() const;
+
+private:
+    std::optional<UserDefaults::Unwritable> m_unwritable;
+    Text m_text;
+};

@@ -1,0 +1,98 @@
+// A user whose preferences folder a start with sudo left root's, in the real
+// `kestova` on an X server: run by the "UnwritablePreferencesOnXvfb" test;
+// skipped elsewhere.
+
+#include "App/MainWindowProgram.h"
+#include "UnwritableFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// On the wizard's consent step, every step before it done; the folder of
+// the preferences then goes to another user. The tests run as root, whom
+// no mode stops: the program is started without the capabilities that let
+// root past modes and owners (setpriv), as the user it stands for.
+class UnwritablePreferencesProgram : public MainWindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowProgram::SetUp();
+        if (IsSkipped())
+            return;
+        QProcess without;
+        without.setProcessChannelMode(QProcess::MergedChannels);
+        without.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--bounding-set=") + UnwritableFolder::setAside(), QStringLiteral("true")});
+        if (!without.waitForFinished(generousWaitMs) || without.exitStatus() != QProcess::NormalExit ||
+            without.exitCode() != 0)
+            GTEST_SKIP() << "can't start a program without those capabilities here: "
+                         << without.readAll().toStdString();
+        writeFile(Workspace::root() + QStringLiteral("/pipeline/venv/.kestova-ready-2"), {});
+        UserDefaults defaults = UserDefaults::standard(contentId);
+        QJsonArray done;
+        for (const char *step : {"brandInterview", "buffer", "recorder", "systemCheck", "updates", "videoStyle"})
+            done.append(QString::fromLatin1(step));
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("onboarding.v1"),
+                                       QJsonObject{{QStringLiteral("current"), QStringLiteral("consent")},
+                                                   {QStringLiteral("completed"), done},
+                                                   {QStringLiteral("complete"), false}}));
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("autoTranscribe"), false));
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("autoFindReels"), false));
+        QDir().mkpath(folder());
+        preferences = QFileInfo(defaults.filePath()).absolutePath();
+        before = readFile(defaults.filePath());
+        unwritable.emplace(preferences);
+        if (unwritable->unavailable())
+            GTEST_SKIP() << unwritable->unavailable()->toStdString();
+    }
+
+    void startAsUser()
+    {
+        start({}, {}, {}, [](const QString &executable) {
+            return qMakePair(QStringLiteral("setpriv"),
+                             QStringList{QStringLiteral("--bounding-set=") + UnwritableFolder::setAside(), executable});
+        });
+    }
+
+    QString preferences;
+    QByteArray before;
+    std::optional<UnwritableFolder> unwritable;
+};
+
+// The wizard names the folder once, at its top, with the command that gives
+// it back; the consent box stays ticked, so Continue and "Open Kestova"
+// finish set-up for the session, and the main window keeps saying it. The
+// folder is left as it was. Before, every step said "Couldn't save the
+// setting: Permission denied." and the box sprang back, so set-up could not
+// be finished.
+TEST_F(UnwritablePreferencesProgram, SetUpCanBeFinishedForTheSession)
+{
+    startAsUser();
+    consumed = 0; // said while the window was made
+    ASSERT_TRUE(waitForLog(QStringLiteral("Preferences: the folder %1 can't be written (").arg(preferences)));
+    ASSERT_TRUE(waitForDrawn(QRect(270, 0, 600, 120)));
+    savePng(QStringLiteral("unwritable-preferences-consent"));
+
+    // Past the banner's "Copy command" and the page's "Copy line", the box.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    const std::optional<QRect> ready = readyContinue();
+    ASSERT_TRUE(ready) << "the box sprang back: Continue stays off";
+    savePng(QStringLiteral("unwritable-preferences-consent-ticked"));
+    const QImage continueButton = picture(*ready);
+    keys({QStringLiteral("Return")});
+    // The last page, without Continue: Return presses its "Open Kestova".
+    ASSERT_TRUE(waitForChange(*ready, continueButton));
+    ASSERT_TRUE(goldButton());
+    savePng(QStringLiteral("unwritable-preferences-complete"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
+    ASSERT_TRUE(waitForDrawn(QRect(270, 0, 600, 120)));
+    savePng(QStringLiteral("unwritable-preferences-main-window"));
+    EXPECT_EQ(readFile(UserDefaults::standard(contentId).filePath()), before);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "Views/Banners/UnwritablePreferencesBannerModel.h"
+
+#include "QmlView.h"
+#include "QtPrinters.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "UnwritableFolder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What mends the folder follows why it can't be written and whose it is;
+// a name or folder that a shell would split is quoted.
+TEST(UnwritablePreferencesBanner, SaysWhatMendsTheFolder)
+{
+    const auto refused = [](const QString &folder, int error) {
+        return UserDefaults::Unwritable{
+            .folder = folder, .error = error, .reason = QString::fromLocal8Bit(std::strerror(error))};
+    };
+    const QString folder = u"/home/ann/.config/com.veltrano.kestovacontent"_s;
+    const QString holds = u"Until it can, what you choose holds only until Kestova quits."_s;
+    const struct
+    {
+        const char *name;
+        UserDefaults::Unwritable unwritable;
+        bool ownedByUser;
+        QString user;
+        QString fix;
+        QString command;
+    } cases[] = {
+        {"another's", refused(folder, EACCES), false, u"ann"_s,
+         u"To give it back to your user, run this in a terminal:"_s,
+         u"sudo chown -R ann: /home/ann/.config/com.veltrano.kestovacontent"_s},
+        {"another's, quoted", refused(u"/home/o'neil/my config"_s, EACCES), false, u"o'neil"_s,
+         u"To give it back to your user, run this in a terminal:"_s,
+         u"sudo chown -R 'o'\\''neil': '/home/o'\\''neil/my config'"_s},
+        {"the user's own, by its mode", refused(folder, EACCES), true, u"ann"_s,
+         u"To let your user write it again, run this in a terminal:"_s,
+         u"chmod -R u+rwX /home/ann/.config/com.veltrano.kestovacontent"_s},
+        {"a read-only disk", refused(folder, EROFS), true, u"ann"_s,
+         u"The disk it is on is mounted read-only: mount it for writing, then start Kestova again."_s, QString()},
+        {"unchangeable", refused(folder, EPERM), false, u"ann"_s, u"Your user needs the right to write it."_s,
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const UnwritablePreferencesBannerModel::Text text =
+            UnwritablePreferencesBannerModel::text(c.unwritable, c.ownedByUser, c.user);
+        EXPECT_EQ(text.sentence,
+                  u"The folder %1 can't be written (%2). "_s.arg(c.unwritable.folder, c.unwritable.reason) + holds);
+        EXPECT_EQ(text.fix, c.fix);
+        EXPECT_EQ(text.command, c.command);
+    }
+}
+
+// Shown for a preferences folder that can't be written, with its card;
+// not for one that can, nor for preferences that can't be read (the
+// damaged-files banner names those).
+TEST(UnwritablePreferencesBanner, ShownForAFolderThatCantBeWritten)
+{
+    TempHome home;
+    const UserDefaults writable(home.path(u"fine/defaults.ini"_s));
+    EXPECT_FALSE(UnwritablePreferencesBannerModel(writable).shown());
+    const UserDefaults damaged(home.path(u"damaged/defaults.ini"_s));
+    writeFile(damaged.filePath(), "\xff\xfe");
+    EXPECT_FALSE(UnwritablePreferencesBannerModel(damaged).shown());
+
+    const QString folder = home.path(u"sudo-made"_s);
+    const UserDefaults defaults(folder + u"/defaults.ini"_s);
+    writeFile(defaults.filePath(), "[General]\n");
+    const UnwritableFolder unwritable(folder);
+    if (unwritable.unavailable())
+        GTEST_SKIP() << unwritable.unavailable()->toStdString();
+    UnwritablePreferencesBannerModel banner(defaults);
+    ASSERT_TRUE(banner.shown());
+    EXPECT_EQ(banner.title(), u"Kestova can't save its settings"_s);
+    EXPECT_TRUE(banner.sentence().startsWith(u"The folder "_s + folder + u" can't be written ("_s))
+        << banner.sentence().toStdString();
+    EXPECT_TRUE(banner.command().endsWith(u": "_s + folder)) << banner.command().toStdString();
+    banner.copyCommand();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), banner.command());
+
+    QmlView view;
+    QQuickItem *card =
+        view.load(u"Kestova"_s, u"UnwritablePreferencesBanner"_s, {{u"banner"_s, QVariant::fromValue(&banner)}}, 760);
+    ASSERT_TRUE(card);
+    for (const auto &[name, text] : {std::pair{u"title"_s, banner.title()},
+                                     {u"sentence"_s, banner.sentence()},
+                                     {u"fix"_s, banner.fix()},
+                                     {u"command"_s, banner.command()}})
+        EXPECT_EQ(view.find(name)->property("text").toString(), text) << name.toStdString();
+    view.grab();
+    EXPECT_GE(card->height(),
+              view.find(u"command"_s)->mapToItem(card, QPointF(0, 0)).y() + view.find(u"command"_s)->height());
+    view.savePng(u"unwritable-preferences-banner"_s);
+    view.expectNoWarnings();
+}
+
+} // namespace
