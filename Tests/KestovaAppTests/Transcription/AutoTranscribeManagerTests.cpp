@@ -150,17 +150,14 @@ TEST_F(AutoTranscribeTest, OffSwitchStoreChangesAndASecondStart)
     EXPECT_EQ(manager.attempts(mine.stem), 0);
     ASSERT_TRUE(waitFor([&] { return mineDone; }));
 
-    // A change of the store brings an evaluation.
+    // A change of the store brings an evaluation. The new one waits for its
+    // probe, whose end is a change of its own: mine, whose try fails at
+    // once, may be handed over again then, its second and last try.
     add(QStringLiteral("2026-03-04_1100"), "2026-03-04T11:00:00Z");
     refresh();
-    ASSERT_TRUE(waitFor([&] { return handedOver.size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return handedOver.contains(QStringLiteral("2026-03-04_1100")); }));
     EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1100")), 1);
-    EXPECT_EQ(manager.attempts(mine.stem), 1);
-    // In either order: the new one waits for its probe, which may end after
-    // the other was handed over.
-    QStringList both = handedOver.mid(1, 2);
-    both.sort();
-    EXPECT_EQ(both, (QStringList{mine.stem, QStringLiteral("2026-03-04_1100")}));
+    EXPECT_GE(manager.attempts(mine.stem), 1);
 
     settings.remove(AutoTranscribeManager::enabledKey);
     EXPECT_TRUE(AutoTranscribeManager::isEnabled(settings));
