@@ -265,6 +265,47 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     EXPECT_FALSE(store.recordings().at(0).probe);
 }
 
+// A sidecar the recorder never gave an end (it stopped on a full disk, or
+// crashed) beside a file nothing writes any more is a finished recording,
+// ended where its file ends; one whose capture or conversion is still being
+// written is recorded still.
+TEST_F(RecordingStoreTest, AnOpenSidecarIsRecordingOnlyWhileItsVideoIsBeingWritten)
+{
+    QDir().mkpath(recordings());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString finished = QStringLiteral("2026-03-07_1600");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(finished + QStringLiteral(".mp4")), 160, 90, 10));
+    touch(inFolder(finished + QStringLiteral(".mp4")), now.addSecs(-3600));
+    writeFile(inFolder(finished + QStringLiteral(".json")),
+              R"({"startedAt": "2026-03-07T16:00:00Z", "callName": "Weekly sync"})");
+    // A capture left behind, not converted.
+    const QString leftMov = QStringLiteral("2026-03-07_1700");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(leftMov + QStringLiteral(".mov")), 160, 90, 2));
+    touch(inFolder(leftMov + QStringLiteral(".mov")), now.addSecs(-Recording::writingWindowSeconds - 5));
+    writeFile(inFolder(leftMov + QStringLiteral(".json")), sidecar("2026-03-07T17:00:00Z"));
+    // A capture being converted: its .mov is done, its .mp4 is being written.
+    const QString converting = QStringLiteral("2026-03-07_1800");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(converting + QStringLiteral(".mov")), 160, 90, 2));
+    touch(inFolder(converting + QStringLiteral(".mov")), now.addSecs(-600));
+    writeFile(inFolder(converting + QStringLiteral(".mp4")), "part of it");
+    writeFile(inFolder(converting + QStringLiteral(".json")), sidecar("2026-03-07T18:00:00Z"));
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    ASSERT_EQ(store.recordings().size(), 3);
+    const auto entry = [&](const QString &stem) { return *find(store.recordings(), stem); };
+    EXPECT_EQ(entry(converting).status.kind, Recording::Status::Kind::Recording);
+    EXPECT_EQ(entry(leftMov).status.kind, Recording::Status::Kind::New);
+    EXPECT_EQ(entry(finished).status.kind, Recording::Status::Kind::New);
+
+    ASSERT_TRUE(waitFor([&] { return entry(finished).probe.has_value(); }));
+    const Recording recording = entry(finished);
+    const QDateTime start = QDateTime(QDate(2026, 3, 7), QTime(16, 0), QTimeZone::utc());
+    EXPECT_NEAR(recording.duration(now).value_or(-1), 10.0, 0.5);
+    ASSERT_TRUE(recording.endedAt());
+    EXPECT_NEAR(double(start.msecsTo(*recording.endedAt())) / 1000.0, 10.0, 0.5);
+}
+
 TEST_F(RecordingStoreTest, AnOlderScanNeverReplacesANewerResult)
 {
     // The first scan still sees a recording that is gone by the time the
