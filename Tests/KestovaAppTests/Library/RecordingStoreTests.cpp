@@ -648,16 +648,23 @@ TEST_F(RecordingStoreTest, FilesThatDontPlayAreToldAsSuchAndOthersProbedWhatever
 }
 
 // Two names that differ only in bytes that aren't UTF-8 read as the same
-// text: each keeps a picture of its own, made now and, at the next start,
-// read back from the cache.
-TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOfTheirOwn)
+// text, and a UTF-8 name can spell out the bytes of one that isn't: each
+// keeps a picture of its own, made now and, at the next start, read back
+// from the cache.
+TEST_F(RecordingStoreTest, NamesThatReadAlikeHavePicturesOfTheirOwn)
 {
     struct Named
     {
         QByteArray name;
         QString colour;
     };
-    const Named files[] = {{"call \xe9", QStringLiteral("red")}, {"call \xff", QStringLiteral("blue")}};
+    const Named files[] = {{"call \xe9"
+                            "abc",
+                            QStringLiteral("red")},
+                           {"call \xff"
+                            "abc",
+                            QStringLiteral("blue")},
+                           {"call%20%E9abc", QStringLiteral("lime")}};
     QDir().mkpath(recordings());
     QList<QByteArray> made;
     // Qt can't name them to remove them with the temporary home.
@@ -674,12 +681,11 @@ TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOf
         made.append(QFile::encodeName(recordings()) + '/' + file.name + ".mp4");
         ASSERT_EQ(::rename(QFile::encodeName(video).constData(), made.constLast().constData()), 0);
     }
-    const QColor red(Qt::red), blue(Qt::blue);
     for (const char *start : {"made", "from the cache at the next start"}) {
         SCOPED_TRACE(start);
         RecordingStore store(recordings(), workspace(), thumbs(), state());
         refreshAndWait(store);
-        ASSERT_EQ(store.recordings().size(), 2);
+        ASSERT_EQ(store.recordings().size(), 3);
         // One after the other, so that the second is asked for once the
         // first one's picture is on disk.
         for (const Named &file : files) {
@@ -687,11 +693,18 @@ TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOf
             ASSERT_TRUE(waitFor([&] { return !store.thumbnail(stem).isNull(); })) << file.colour.toStdString();
             const QImage picture = store.thumbnail(stem);
             const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-            const QColor wanted = file.colour == u"red" ? red : blue;
-            EXPECT_LT(qAbs(middle.red() - wanted.red()) + qAbs(middle.blue() - wanted.blue()), 60)
+            const QColor wanted(file.colour);
+            EXPECT_LT(qAbs(middle.red() - wanted.red()) + qAbs(middle.green() - wanted.green()) +
+                          qAbs(middle.blue() - wanted.blue()),
+                      90)
                 << file.colour.toStdString() << " shows " << middle.name().toStdString();
         }
     }
+    // Each kept under a short name of its own.
+    const QStringList kept = QDir(thumbs()).entryList(QDir::Files);
+    EXPECT_EQ(kept.size(), 3) << kept.join(u' ').toStdString();
+    for (const QString &name : std::as_const(kept))
+        EXPECT_LE(name.size(), 75) << name.toStdString();
 }
 
 TEST_F(RecordingStoreTest, AFileStillChangingIsNotCalledUnreadableAndOneThatChangesIsLookedAtAgain)
