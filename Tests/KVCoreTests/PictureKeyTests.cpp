@@ -17,11 +17,11 @@ TEST(PictureKey, PlainNamesKeepTheirKeysAndEveryOtherGetsAShortOneOfItsOwn)
         EXPECT_EQ(PictureKey::of(stem), stem) << stem.toStdString();
 
     const QStringList stems{
-        QStringLiteral("call%20%E9abc"),   // UTF-8, spelling out the bytes of the next
-        fromNative("call \xe9" "abc"),     // Latin-1
-        fromNative("call \xff" "abc"),     // reads as the same text as the one before
-        fromNative(QByteArray(100, '\xe9')), // 300 characters spelled out
-        QString(214, u'x'),                  // its picture's temporary file would be too long a name
+        QStringLiteral("call%20%E9abc"),             // UTF-8, spelling out the bytes of the next
+        fromNative(QByteArray("call \xe9") + "abc"), // Latin-1
+        fromNative(QByteArray("call \xff") + "abc"), // reads as the same text as the one before
+        fromNative(QByteArray(100, '\xe9')),         // 300 characters spelled out
+        QString(214, u'x'),                          // its picture's temporary file would be too long a name
         QStringLiteral("sha256-") + QString(64, u'0'),
     };
     QSet<QString> keys;

@@ -267,8 +267,9 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
 
     // Once every media file of a stem has been seen.
     for (Recording &recording : entries) {
-        recording.status = Recording::statusOf(recording.stem, recording.sidecar, workspace,
-                                               QDateTime::fromMSecsSinceEpoch(lastWrittenMs.value(recording.stem)), now);
+        recording.status =
+            Recording::statusOf(recording.stem, recording.sidecar, workspace,
+                                QDateTime::fromMSecsSinceEpoch(lastWrittenMs.value(recording.stem)), now);
     }
 
     // Recordings without media: offloaded ones, and sidecars of recorder

@@ -658,12 +658,8 @@ TEST_F(RecordingStoreTest, NamesThatReadAlikeHavePicturesOfTheirOwn)
         QByteArray name;
         QString colour;
     };
-    const Named files[] = {{"call \xe9"
-                            "abc",
-                            QStringLiteral("red")},
-                           {"call \xff"
-                            "abc",
-                            QStringLiteral("blue")},
+    const Named files[] = {{QByteArray("call \xe9") + "abc", QStringLiteral("red")},
+                           {QByteArray("call \xff") + "abc", QStringLiteral("blue")},
                            {"call%20%E9abc", QStringLiteral("lime")}};
     QDir().mkpath(recordings());
     QList<QByteArray> made;

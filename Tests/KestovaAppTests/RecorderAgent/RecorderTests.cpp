@@ -249,7 +249,8 @@ TEST(RecorderInstallTest, ACopyOnAFullDiskSaysTheDiskIsFull)
         GTEST_SKIP() << disk.unavailable()->toStdString();
     const QString folder = data + QStringLiteral("/Kestova Content System/Recorder");
 
-    const auto failure = RecorderInstall::installCopy({source, QStringLiteral("1.0")}, folder + QStringLiteral("/Kestova Recorder"));
+    const auto failure =
+        RecorderInstall::installCopy({source, QStringLiteral("1.0")}, folder + QStringLiteral("/Kestova Recorder"));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->description, QStringLiteral("copy failed: ") + KVSupport::FullDisk::sentence(folder));
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)); // no staging left
