@@ -242,6 +242,18 @@ std::optional<double> savedLength(const Recording &recording)
 
 } // namespace
 
+std::optional<QDateTime> Recording::endedAt() const
+{
+    if (!sidecar || status.kind == Status::Kind::Recording)
+        return std::nullopt;
+    if (sidecar->endedAt)
+        return sidecar->endedAt;
+    const std::optional<double> length = savedLength(*this);
+    if (!sidecar->startedAt || !length)
+        return std::nullopt;
+    return sidecar->startedAt->addMSecs(qRound64(*length * 1000));
+}
+
 bool Recording::stoppedEarly(const QTimeZone &zone) const
 {
     if (status.kind == Status::Kind::Recording)
@@ -317,10 +329,13 @@ QString Recording::title(const QDateTime &now, const QTimeZone &zone) const
 }
 
 Recording::Status Recording::statusOf(const QString &stem, const std::optional<Sidecar> &sidecar,
-                                      const QString &workspace, bool videoMissing, const QDateTime &now)
+                                      const QString &workspace, const std::optional<QDateTime> &lastWritten,
+                                      const QDateTime &now)
 {
     if (sidecar && sidecar->startedAt && !sidecar->endedAt) {
-        if (!videoMissing || sidecar->startedAt->msecsTo(now) < openRecordingWindowSeconds * 1000)
+        const bool written = lastWritten ? qAbs(lastWritten->msecsTo(now)) < writingWindowSeconds * 1000
+                                         : sidecar->startedAt->msecsTo(now) < openRecordingWindowSeconds * 1000;
+        if (written)
             return {Status::Kind::Recording};
     }
     const QStringList reels = reelFiles(stem, workspace);

@@ -23,7 +23,7 @@ struct Recording
     struct Sidecar
     {
         std::optional<QDateTime> startedAt{};
-        std::optional<QDateTime> endedAt{}; // absent or null while still recording
+        std::optional<QDateTime> endedAt{}; // absent or null while recording, or when the recorder never finished it
         std::optional<QString> roomCode{};
         std::optional<QString> callName{};
         std::optional<QString> videoDevice{};
@@ -102,6 +102,11 @@ struct Recording
     // The length to show: growing while recording, else the probe's, the
     // offload record's, or the call's.
     std::optional<double> duration(const QDateTime &now, const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
+    // When the call ended: the sidecar's end, else, for a finished
+    // recording whose recorder never wrote one (it stopped on a full disk,
+    // or crashed), the sidecar's start plus the length of the file kept.
+    // Absent while recording, and while neither is known.
+    std::optional<QDateTime> endedAt() const;
     // The saved file is clearly shorter than the call (under 90 % and more than 30 s short).
     bool stoppedEarly(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
     QStringList warnings(const QTimeZone &zone = QTimeZone::systemTimeZone()) const;
@@ -126,12 +131,22 @@ struct Recording
     // time in `zone`; absent for any other stem or a date the calendar lacks.
     static std::optional<StemParts> stemParts(const QString &stem, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-    // Recording while the sidecar is open (for a missing video only during
-    // the first 12 hours), else rendered by reel files, transcribed by
+    // A media file written to less than this before now (or after it, by
+    // a clock set otherwise) is still being written: the recorder adds to
+    // its capture every few seconds, and to the .mp4 while it converts.
+    static constexpr qint64 writingWindowSeconds = 120;
+
+    // Recording while the sidecar is open and the recorder is writing the
+    // call: one of its media files was written to within
+    // `writingWindowSeconds` of `now` (`lastWritten`, the newest of them;
+    // absent when the folder holds none: then during the first 12 hours, as
+    // the sidecar is written before the capture's file). An open sidecar
+    // beside a file nothing writes any more (a crash, a full disk) is a
+    // finished recording. Else rendered by reel files, transcribed by
     // jobs/<stem>/words_all.json under `workspace`, else new.
     // (Named apart from the `status` field, which it fills at scan time.)
     static Status statusOf(const QString &stem, const std::optional<Sidecar> &sidecar, const QString &workspace,
-                           bool videoMissing, const QDateTime &now);
+                           const std::optional<QDateTime> &lastWritten, const QDateTime &now);
 
     // The .mp4 files (any letter case, hidden ones skipped) directly in
     // output/<stem> under `workspace`, as absolute paths in natural name order.

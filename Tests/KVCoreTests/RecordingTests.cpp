@@ -157,24 +157,36 @@ TEST_F(RecordingWorkspace, StatusFollowsTheOpenSidecarThenTheWorkspaceFiles)
     using Kind = Recording::Status::Kind;
     const Recording::Sidecar open{.startedAt = at(1, 10, 15)};
     const Recording::Sidecar closed{.startedAt = at(1, 10, 15), .endedAt = at(1, 10, 45)};
-    const auto status = [&](const std::optional<Recording::Sidecar> &sidecar, bool videoMissing, const QDateTime &now) {
-        return Recording::statusOf(stem, sidecar, dir.path(), videoMissing, now);
+    // The video's last write, or none for a missing video.
+    const auto status = [&](const std::optional<Recording::Sidecar> &sidecar,
+                            const std::optional<QDateTime> &lastWritten, const QDateTime &now) {
+        return Recording::statusOf(stem, sidecar, dir.path(), lastWritten, now);
     };
+    const QDateTime now = at(9, 0, 0);
 
-    EXPECT_EQ(status(std::nullopt, false, at(2, 0, 0)).kind, Kind::New);
-    EXPECT_EQ(status(open, false, at(9, 0, 0)).kind, Kind::Recording);  // days later, video present
-    EXPECT_EQ(status(open, true, at(1, 22, 14)).kind, Kind::Recording); // 11 h 59 min
-    EXPECT_EQ(status(open, true, at(1, 22, 15)).kind, Kind::New);       // 12 h 0 min
-    EXPECT_EQ(status(closed, true, at(1, 10, 46)).kind, Kind::New);
+    EXPECT_EQ(status(std::nullopt, now, now).kind, Kind::New);
+    // An open sidecar is being recorded while its video is being written,
+    // however old the start ...
+    EXPECT_EQ(status(open, now.addSecs(-119), now).kind, Kind::Recording);
+    EXPECT_EQ(status(open, now.addSecs(119), now).kind, Kind::Recording); // a clock a little behind the disk's
+    // ... and is a finished recording once nothing writes to its video.
+    EXPECT_EQ(status(open, now.addSecs(-120), now).kind, Kind::New);
+    EXPECT_EQ(status(open, at(1, 10, 25), now).kind, Kind::New);
+    EXPECT_EQ(status(open, now.addDays(400), now).kind, Kind::New); // a date far ahead is no write under way
+    EXPECT_EQ(status(closed, now, now).kind, Kind::New);
+    // Without a video, during its first 12 hours.
+    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 14)).kind, Kind::Recording); // 11 h 59 min
+    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 15)).kind, Kind::New);       // 12 h 0 min
+    EXPECT_EQ(status(closed, std::nullopt, at(1, 10, 46)).kind, Kind::New);
 
     touch(QStringLiteral("jobs/%1/words_all.json").arg(stem));
-    EXPECT_EQ(status(closed, false, at(2, 0, 0)).kind, Kind::Transcribed);
-    EXPECT_EQ(status(open, true, at(1, 22, 15)).kind, Kind::Transcribed);
+    EXPECT_EQ(status(closed, at(1, 10, 45), now).kind, Kind::Transcribed);
+    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 15)).kind, Kind::Transcribed);
 
     touch(QStringLiteral("output/%1/A1_x.mp4").arg(stem));
     touch(QStringLiteral("output/%1/A2_x.mp4").arg(stem));
-    EXPECT_EQ(status(closed, false, at(2, 0, 0)), Recording::Status::rendered(2));
-    EXPECT_EQ(status(open, false, at(2, 0, 0)).kind, Kind::Recording);
+    EXPECT_EQ(status(closed, at(1, 10, 45), now), Recording::Status::rendered(2));
+    EXPECT_EQ(status(open, now, now).kind, Kind::Recording);
 }
 
 TEST(RecordingStatus, Labels)
@@ -264,6 +276,27 @@ TEST(RecordingDerived, DurationPrefersTheLiveLengthThenProbeThenOffloadThenCall)
     recording = call(0, std::nullopt);
     recording.sidecar = Recording::Sidecar{.endedAt = at(1, 10, 14)};
     EXPECT_EQ(recording.callDuration(zone), -60.0);
+}
+
+TEST(RecordingDerived, EndIsTheSidecarsElseTheStartPlusTheKeptLengthOnceFinished)
+{
+    const Recording finished = call(300, 280);
+    EXPECT_EQ(finished.endedAt(), at(1, 10, 20));
+
+    // The recorder never wrote the end (a full disk, a crash): the file tells it.
+    Recording endless = call(300, 10.5);
+    endless.sidecar->endedAt.reset();
+    EXPECT_EQ(endless.endedAt(), at(1, 10, 15, 10).addMSecs(500));
+    endless.probe.reset();
+    EXPECT_FALSE(endless.endedAt()); // not probed yet
+    endless.offload = OffloadRecord{.offloadedAt = at(2, 0, 0), .sizeBefore = 1, .duration = 60.0};
+    EXPECT_EQ(endless.endedAt(), at(1, 10, 16));
+
+    Recording recording = call(300, 10);
+    recording.sidecar->endedAt.reset();
+    recording.status = {Recording::Status::Kind::Recording};
+    EXPECT_FALSE(recording.endedAt());
+    EXPECT_FALSE(Recording{.probe = VideoProbe{.duration = 5.0}}.endedAt()); // no sidecar says when it began
 }
 
 TEST(RecordingDerived, AudioOnlyByFlagOrExtension)

@@ -131,7 +131,7 @@ AutoFind::Candidate AutoFindManager::candidate(const Recording &recording, const
                                                const QSet<QString> &adopted, const QDateTime &at) const
 {
     const QString job = root + QStringLiteral("/jobs/") + recording.stem;
-    const std::optional<QDateTime> endedAt = recording.sidecar ? recording.sidecar->endedAt : std::nullopt;
+    const std::optional<QDateTime> endedAt = recording.endedAt();
     return {.stem = recording.stem,
             .startedAt = recording.startedAt(),
             .duration = recording.duration(at),

@@ -209,6 +209,7 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
     const QTimeZone zone = QTimeZone::systemTimeZone();
     QList<Recording> entries;
     QHash<QString, qsizetype> indexByStem;
+    QHash<QString, qint64> lastWrittenMs; // the newest media file of each stem
     QStringList sidecarStems;
 
     // Names as the file system keeps them, so that one that is not UTF-8
@@ -235,6 +236,9 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             KVSupport::LocalPath::status(path, KVSupport::LocalPath::Links::Keep);
         if (!file || !file->regularFile)
             continue;
+        // The recorder writes the .mov, then the .mp4 it converts it to.
+        qint64 &written = lastWrittenMs[stem];
+        written = std::max(written, file->modifiedMs);
         const auto kept = indexByStem.constFind(stem);
         if (kept != indexByStem.constEnd()) {
             // A .mov (the capture) wins over the .mp4 of the same stem;
@@ -248,7 +252,6 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             .url = path,
             .fileSize = file->sizeBytes,
             .sidecar = sidecar,
-            .status = Recording::statusOf(stem, sidecar, workspace, false, now),
             .probe = std::nullopt,
             .offload = std::nullopt,
             .videoMissing = false,
@@ -260,6 +263,13 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             indexByStem.insert(stem, entries.size());
             entries.append(std::move(recording));
         }
+    }
+
+    // Once every media file of a stem has been seen.
+    for (Recording &recording : entries) {
+        recording.status =
+            Recording::statusOf(recording.stem, recording.sidecar, workspace,
+                                QDateTime::fromMSecsSinceEpoch(lastWrittenMs.value(recording.stem)), now);
     }
 
     // Recordings without media: offloaded ones, and sidecars of recorder
@@ -288,7 +298,7 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             .url = QDir(recordingsDir).absoluteFilePath(videoName),
             .fileSize = hasOffload ? offload->sizeBefore : 0,
             .sidecar = sidecar,
-            .status = Recording::statusOf(stem, sidecar, workspace, true, now),
+            .status = Recording::statusOf(stem, sidecar, workspace, std::nullopt, now),
             .probe = std::nullopt,
             .offload = hasOffload ? std::optional<OffloadRecord>(*offload) : std::nullopt,
             .videoMissing = true,

@@ -22,7 +22,8 @@ namespace {
 Error systemError(const QString &what, const QByteArray &path, int code)
 {
     return Error{what + u' ' + QFile::decodeName(path) + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(std::strerror(code))};
+                     QString::fromLocal8Bit(std::strerror(code)),
+                 code};
 }
 
 using KVSupport::Descriptor;

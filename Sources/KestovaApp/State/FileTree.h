@@ -15,6 +15,7 @@ namespace FileTree {
 struct Error
 {
     QString message;
+    int code = 0; // the system's error number; 0 when the system gave none
 };
 
 struct Listing

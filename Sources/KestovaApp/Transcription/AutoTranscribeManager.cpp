@@ -83,7 +83,7 @@ void AutoTranscribeManager::evaluate(RecordingStore *store)
         // at may turn out so.
         if (recording.unreadable != Recording::Unreadable::None || store->isProbing(recording.stem))
             continue;
-        if (!recording.sidecar || !recording.sidecar->endedAt)
+        if (!recording.endedAt())
             continue;
         if (needsTranscript(recording, workspace))
             kept.append(recording);

@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,14 @@ exit 0
         ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + live + QStringLiteral(".mov")));
         sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-120).toString(Qt::ISODate)},
                        {QStringLiteral("endedAt"), QJsonValue::Null}});
+        // The recorder goes on writing the call under way, a fragment every
+        // few seconds, for as long as the test runs.
+        QObject::connect(&capture, &QTimer::timeout, [this] {
+            QFile mov(folder() + u'/' + live + QStringLiteral(".mov"));
+            if (mov.open(QIODevice::ReadOnly)) // never made again once it is gone
+                mov.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        });
+        capture.start(5000);
         ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
         sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-5).toString(Qt::ISODate)},
                         {QStringLiteral("endedAt"), now.addDays(-5).addSecs(3000).toString(Qt::ISODate)}});
@@ -482,4 +491,5 @@ exit 0
     QString log;
     qsizetype consumed = 0;
     QString call, live, reels, imported;
+    QTimer capture;
 };

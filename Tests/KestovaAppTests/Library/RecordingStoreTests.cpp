@@ -265,6 +265,47 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     EXPECT_FALSE(store.recordings().at(0).probe);
 }
 
+// A sidecar the recorder never gave an end (it stopped on a full disk, or
+// crashed) beside a file nothing writes any more is a finished recording,
+// ended where its file ends; one whose capture or conversion is still being
+// written is recorded still.
+TEST_F(RecordingStoreTest, AnOpenSidecarIsRecordingOnlyWhileItsVideoIsBeingWritten)
+{
+    QDir().mkpath(recordings());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString finished = QStringLiteral("2026-03-07_1600");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(finished + QStringLiteral(".mp4")), 160, 90, 10));
+    touch(inFolder(finished + QStringLiteral(".mp4")), now.addSecs(-3600));
+    writeFile(inFolder(finished + QStringLiteral(".json")),
+              R"({"startedAt": "2026-03-07T16:00:00Z", "callName": "Weekly sync"})");
+    // A capture left behind, not converted.
+    const QString leftMov = QStringLiteral("2026-03-07_1700");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(leftMov + QStringLiteral(".mov")), 160, 90, 2));
+    touch(inFolder(leftMov + QStringLiteral(".mov")), now.addSecs(-Recording::writingWindowSeconds - 5));
+    writeFile(inFolder(leftMov + QStringLiteral(".json")), sidecar("2026-03-07T17:00:00Z"));
+    // A capture being converted: its .mov is done, its .mp4 is being written.
+    const QString converting = QStringLiteral("2026-03-07_1800");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(converting + QStringLiteral(".mov")), 160, 90, 2));
+    touch(inFolder(converting + QStringLiteral(".mov")), now.addSecs(-600));
+    writeFile(inFolder(converting + QStringLiteral(".mp4")), "part of it");
+    writeFile(inFolder(converting + QStringLiteral(".json")), sidecar("2026-03-07T18:00:00Z"));
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    ASSERT_EQ(store.recordings().size(), 3);
+    const auto entry = [&](const QString &stem) { return *find(store.recordings(), stem); };
+    EXPECT_EQ(entry(converting).status.kind, Recording::Status::Kind::Recording);
+    EXPECT_EQ(entry(leftMov).status.kind, Recording::Status::Kind::New);
+    EXPECT_EQ(entry(finished).status.kind, Recording::Status::Kind::New);
+
+    ASSERT_TRUE(waitFor([&] { return entry(finished).probe.has_value(); }));
+    const Recording recording = entry(finished);
+    const QDateTime start = QDateTime(QDate(2026, 3, 7), QTime(16, 0), QTimeZone::utc());
+    EXPECT_NEAR(recording.duration(now).value_or(-1), 10.0, 0.5);
+    ASSERT_TRUE(recording.endedAt());
+    EXPECT_NEAR(double(start.msecsTo(*recording.endedAt())) / 1000.0, 10.0, 0.5);
+}
+
 TEST_F(RecordingStoreTest, AnOlderScanNeverReplacesANewerResult)
 {
     // The first scan still sees a recording that is gone by the time the
@@ -607,16 +648,19 @@ TEST_F(RecordingStoreTest, FilesThatDontPlayAreToldAsSuchAndOthersProbedWhatever
 }
 
 // Two names that differ only in bytes that aren't UTF-8 read as the same
-// text: each keeps a picture of its own, made now and, at the next start,
-// read back from the cache.
-TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOfTheirOwn)
+// text, and a UTF-8 name can spell out the bytes of one that isn't: each
+// keeps a picture of its own, made now and, at the next start, read back
+// from the cache.
+TEST_F(RecordingStoreTest, NamesThatReadAlikeHavePicturesOfTheirOwn)
 {
     struct Named
     {
         QByteArray name;
         QString colour;
     };
-    const Named files[] = {{"call \xe9", QStringLiteral("red")}, {"call \xff", QStringLiteral("blue")}};
+    const Named files[] = {{QByteArray("call \xe9") + "abc", QStringLiteral("red")},
+                           {QByteArray("call \xff") + "abc", QStringLiteral("blue")},
+                           {"call%20%E9abc", QStringLiteral("lime")}};
     QDir().mkpath(recordings());
     QList<QByteArray> made;
     // Qt can't name them to remove them with the temporary home.
@@ -633,12 +677,11 @@ TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOf
         made.append(QFile::encodeName(recordings()) + '/' + file.name + ".mp4");
         ASSERT_EQ(::rename(QFile::encodeName(video).constData(), made.constLast().constData()), 0);
     }
-    const QColor red(Qt::red), blue(Qt::blue);
     for (const char *start : {"made", "from the cache at the next start"}) {
         SCOPED_TRACE(start);
         RecordingStore store(recordings(), workspace(), thumbs(), state());
         refreshAndWait(store);
-        ASSERT_EQ(store.recordings().size(), 2);
+        ASSERT_EQ(store.recordings().size(), 3);
         // One after the other, so that the second is asked for once the
         // first one's picture is on disk.
         for (const Named &file : files) {
@@ -646,11 +689,18 @@ TEST_F(RecordingStoreTest, NamesThatDifferOnlyInBytesThatArentUtf8HavePicturesOf
             ASSERT_TRUE(waitFor([&] { return !store.thumbnail(stem).isNull(); })) << file.colour.toStdString();
             const QImage picture = store.thumbnail(stem);
             const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-            const QColor wanted = file.colour == u"red" ? red : blue;
-            EXPECT_LT(qAbs(middle.red() - wanted.red()) + qAbs(middle.blue() - wanted.blue()), 60)
+            const QColor wanted(file.colour);
+            EXPECT_LT(qAbs(middle.red() - wanted.red()) + qAbs(middle.green() - wanted.green()) +
+                          qAbs(middle.blue() - wanted.blue()),
+                      90)
                 << file.colour.toStdString() << " shows " << middle.name().toStdString();
         }
     }
+    // Each kept under a short name of its own.
+    const QStringList kept = QDir(thumbs()).entryList(QDir::Files);
+    EXPECT_EQ(kept.size(), 3) << kept.join(u' ').toStdString();
+    for (const QString &name : std::as_const(kept))
+        EXPECT_LE(name.size(), 75) << name.toStdString();
 }
 
 TEST_F(RecordingStoreTest, AFileStillChangingIsNotCalledUnreadableAndOneThatChangesIsLookedAtAgain)

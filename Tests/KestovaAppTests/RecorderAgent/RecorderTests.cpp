@@ -1,6 +1,10 @@
 #include "RecorderAgent/Recorder.h"
 
+<<<<<<< HEAD
 #include "CapturedLog.h"
+=======
+#include "FullDisk.h"
+>>>>>>> library
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RecorderAgent/RecorderInstall.h"
@@ -9,6 +13,7 @@
 #include "RecorderBus.h"
 #include "RecorderLoginItem.h"
 #include "ScopedVariable.h"
+#include "SmallFileSystem.h"
 #include "UserDefaults.h"
 #include "Views/Setup/RecorderStepModel.h"
 #include "WaitFor.h"
@@ -233,6 +238,26 @@ TEST(RecorderInstallTest, CopyDecision)
     EXPECT_EQ(RecorderInstall::buildIdentity({source, QString()}),
               QStringLiteral("?|") +
                   QString::fromLatin1(QCryptographicHash::hash("v1", QCryptographicHash::Sha256).toHex()));
+}
+
+// What the sidebar shows after "Couldn't install the recorder: ".
+TEST(RecorderInstallTest, ACopyOnAFullDiskSaysTheDiskIsFull)
+{
+    TempHome home;
+    const QString source = home.path(QStringLiteral("src/kestova-recorder"));
+    writeFile(source, QByteArray(256 * 1024, 'r'));
+    const QString data = home.path(QStringLiteral("data"));
+    QDir().mkpath(data);
+    const SmallFileSystem disk(data, 64 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QString folder = data + QStringLiteral("/Kestova Content System/Recorder");
+
+    const auto failure =
+        RecorderInstall::installCopy({source, QStringLiteral("1.0")}, folder + QStringLiteral("/Kestova Recorder"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description, QStringLiteral("copy failed: ") + KVSupport::FullDisk::sentence(folder));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)); // no staging left
 }
 
 TEST_F(RecorderTest, FreshRecordingDefersTheInstallUntilTheCallHasEnded)

@@ -211,4 +211,19 @@ TEST_F(AutoTranscribeTest, PreferencesThatCantBeReadTurnAutomaticWorkOff)
     EXPECT_EQ(manager.attempts(stem), 1);
 }
 
+// The recorder stopped without writing the end (a full disk, a crash): once
+// nothing writes the file any more, the call is over and is transcribed.
+TEST_F(AutoTranscribeTest, ACallWhoseSidecarNeverGotItsEndIsHandedOverOnceNothingWritesIt)
+{
+    const QString stem = QStringLiteral("2026-03-04_1000");
+    add(stem, "2026-03-04T10:00:00Z", false);
+    QFile video(home.videos() + QStringLiteral("/Kestova/") + stem + QStringLiteral(".mp4"));
+    ASSERT_TRUE(video.open(QIODevice::ReadOnly) &&
+                video.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    refresh();
+    AutoTranscribeManager manager(options(50ms));
+    manager.start(&store);
+    EXPECT_TRUE(waitFor([&] { return handedOver.contains(stem); }));
+}
+
 } // namespace
