@@ -1,10 +1,7 @@
 #include "RecorderAgent/Recorder.h"
 
-<<<<<<< HEAD
 #include "CapturedLog.h"
-=======
 #include "FullDisk.h"
->>>>>>> library
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RecorderAgent/RecorderInstall.h"
