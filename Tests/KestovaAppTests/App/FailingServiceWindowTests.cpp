@@ -16,6 +16,7 @@
 #include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "ServiceBundle.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -29,13 +30,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
@@ -164,20 +162,9 @@ protected:
     {
         if (QGuiApplication::platformName() != QStringLiteral("xcb"))
             GTEST_SKIP() << "needs an X server";
-        // Looked at before the first test writes the bundle there.
-        static const bool alone =
-            QDir(QCoreApplication::applicationDirPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) ==
-            QStringList{QFileInfo(QCoreApplication::applicationFilePath()).fileName()};
-        if (!alone)
+        if (!ServiceBundle::alone())
             GTEST_SKIP() << "needs the suite linked alone into a folder of its own";
-        writeFile(bundleConfig(), QJsonDocument(QJsonObject{{QStringLiteral("apiURL"),
-                                                             service().url(QStringLiteral("/api")).toString()}})
-                                      .toJson());
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        if (!ssl.caCertificates().contains(HttpsTestServer::certificate())) {
-            ssl.addCaCertificate(HttpsTestServer::certificate());
-            QSslConfiguration::setDefaultConfiguration(ssl);
-        }
+        ServiceBundle::name(service());
         service().setHandler([script = script](const HttpsTestServer::Request &request) {
             QMutexLocker lock(&script->mutex);
             if (request.path().endsWith("/v1/ai/brand"))
@@ -189,10 +176,6 @@ protected:
         });
     }
 
-    static QString bundleConfig()
-    {
-        return QCoreApplication::applicationDirPath() + QStringLiteral("/Kestova_KestovaApp.bundle/config.json");
-    }
     static HttpsTestServer &service()
     {
         static HttpsTestServer server;

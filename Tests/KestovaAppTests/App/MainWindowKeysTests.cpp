@@ -11,6 +11,7 @@
 #include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
+#include "ServiceBundle.h"
 #include "ScopedVariable.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
@@ -27,13 +28,10 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -686,16 +684,9 @@ protected:
         MainWindowKeys::SetUp();
         if (IsSkipped())
             return;
-        const QString executableDir = QCoreApplication::applicationDirPath();
-        if (QDir(executableDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) !=
-            QStringList{QFileInfo(QCoreApplication::applicationFilePath()).fileName()})
+        if (!ServiceBundle::alone())
             GTEST_SKIP() << "needs the suite linked alone into a folder of its own";
-        writeFile(
-            executableDir + QStringLiteral("/Kestova_KestovaApp.bundle/config.json"),
-            QJsonDocument(QJsonObject{{QStringLiteral("apiURL"), ai.url(QStringLiteral("/api")).toString()}}).toJson());
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificate(HttpsTestServer::certificate());
-        QSslConfiguration::setDefaultConfiguration(ssl);
+        ServiceBundle::name(ai);
         TestWorkspace::layOut();
         ASSERT_NO_FATAL_FAILURE(TestWorkspace::encodeQuickly());
         writeFile(scriptFile, R"({"segments":[{"start":2.0,"end":6.0,"text":" Pricing fails when nobody asks.",
