@@ -7,7 +7,7 @@
 // of its own (see CMakeLists.txt), and one service serves all its tests.
 // Run by the "FailingServiceOnXvfb" test; skipped elsewhere.
 
-#include "App/AppContext.h"
+#include "App/ComposedWindow.h"
 #include "App/FinishedWizard.h"
 #include "App/Model.h"
 #include "Brand/BrandInterview.h"
@@ -81,28 +81,15 @@ struct Script
 };
 
 // The program with its window at 1400 × 900 in a home of its own.
-struct Session
+struct Session : ComposedWindow
 {
-    Session() = default;
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
     void start()
     {
-        context =
-            std::make_unique<AppContext>(false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
-                                         std::make_shared<FakeUpdateEngine>(
-                                             Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate}));
-        QQmlComponent component(&view.engine());
-        component.setData("import Kestova\nMain {}\n", QUrl());
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        window->resize(1400, 900);
+        ASSERT_NO_FATAL_FAILURE(compose());
         window->show();
         ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
     }
 
-    QQuickItem *find(const QString &name) const { return QmlView::findIn(window->contentItem(), name); }
     bool shown(const QString &name) const
     {
         QQuickItem *item = find(name);
@@ -140,19 +127,6 @@ struct Session
         QQuickItem *control = QmlView::findIn(find(QStringLiteral("runBanner")), name);
         return control && control->isVisible() ? control->property("text").toString() : QString();
     }
-
-    QString savePng(const QString &name) const
-    {
-        const QString path = XKeys::savePng(window.get(), name);
-        std::cout << "window picture: " << path.toStdString() << '\n';
-        return path;
-    }
-
-    TempHome home;
-    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    std::unique_ptr<AppContext> context;
-    QmlView view;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 class FailingServiceWindow : public ::testing::Test

@@ -3,7 +3,7 @@
 // the keys sent through the X server (xdotool): run by the
 // "MainWindowKeysOnXvfb" and "ContentByKeysOnXvfb.…" tests; skipped elsewhere.
 
-#include "App/AppContext.h"
+#include "App/ComposedWindow.h"
 #include "App/FinishedWizard.h"
 #include "App/Model.h"
 #include "HttpsTestServer.h"
@@ -81,7 +81,7 @@ QStringList heldFiles(QObject *sheet)
     return names;
 }
 
-class MainWindowKeys : public ::testing::Test
+class MainWindowKeys : public ::testing::Test, protected ComposedWindow
 {
 protected:
     void SetUp() override
@@ -121,15 +121,7 @@ protected:
     // when named, the item `ready`).
     void showWindow(const QString &ready = {})
     {
-        context =
-            std::make_unique<AppContext>(false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
-                                         std::make_shared<FakeUpdateEngine>(
-                                             Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate}));
-        QQmlComponent component(&view.engine());
-        component.setData("import Kestova\nMain {}\n", QUrl());
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        window->resize(1400, 900);
+        ASSERT_NO_FATAL_FAILURE(compose());
         ASSERT_NO_FATAL_FAILURE(XKeys::show(window.get()));
         if (!ready.isEmpty()) {
             ASSERT_TRUE(waitFor([&] { return find(ready); })) << ready.toStdString();
@@ -141,7 +133,6 @@ protected:
         })) << "the pane with its reel, clip and post";
     }
 
-    QQuickItem *find(const QString &name) const { return QmlView::findIn(window->contentItem(), name); }
     QQuickItem *focused() const { return window->activeFocusItem(); }
     static QString nameOf(const QQuickItem *item)
     {
@@ -212,19 +203,6 @@ protected:
         }
         return stops;
     }
-
-    QString savePng(const QString &name)
-    {
-        const QString path = XKeys::savePng(window.get(), name);
-        std::cout << "window picture: " << path.toStdString() << '\n';
-        return path;
-    }
-
-    TempHome home;
-    WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    std::unique_ptr<AppContext> context;
-    QmlView view;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 // From the search field Tab reaches every control of the window in reading
