@@ -1,13 +1,17 @@
 #pragma once
 
 #include "App/AppContext.h"
+#include "Library/MediaFixtures.h"
 #include "QmlView.h"
+#include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "Updates/FakeUpdateEngine.h"
 #include "XKeys.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,6 +42,33 @@ struct ComposedWindow
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         window->resize(1400, 900);
+    }
+
+    // A finished call in the recordings folder: a video of `seconds` and a
+    // sidecar that starts `daysAgo` days before now and ends with it, its
+    // other fields (`"callName":"Weekly"`, …) as given.
+    static void addFinishedCall(const QString &stem, int seconds, const QString &fields = {}, QSize size = {640, 360},
+                                int daysAgo = 1)
+    {
+        const QString base = Workspace::recordingsDir() + u'/' + stem;
+        ASSERT_TRUE(MediaFixtures::video(base + QStringLiteral(".mp4"), size.width(), size.height(), seconds));
+        const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+        writeFile(base + QStringLiteral(".json"),
+                  QStringLiteral(R"({"startedAt":"%1","endedAt":"%2"%3})")
+                      .arg(started.toString(Qt::ISODate), started.addSecs(seconds).toString(Qt::ISODate),
+                           fields.isEmpty() ? QString() : u',' + fields)
+                      .toUtf8());
+    }
+
+    // The call transcribed before: two words from 1 s to 2.3 s.
+    static void addWords(const QString &stem, int seconds)
+    {
+        writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/words_all.json"),
+                  QStringLiteral(R"({"version":1,"language":"en","duration":%1,
+                      "segments":[{"start":1.0,"end":3.0,"text":" Pricing fails."}],
+                      "words":[{"word":" Pricing","start":1.0,"end":1.6},{"word":" fails.","start":1.7,"end":2.3}]})")
+                      .arg(seconds)
+                      .toUtf8());
     }
 
     QQuickItem *find(const QString &name) const { return QmlView::findIn(window->contentItem(), name); }

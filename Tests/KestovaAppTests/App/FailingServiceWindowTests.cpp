@@ -13,7 +13,6 @@
 #include "Brand/BrandInterview.h"
 #include "Brand/BrandWorld.h"
 #include "HttpsTestServer.h"
-#include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "ServiceBundle.h"
@@ -168,19 +167,9 @@ protected:
     {
         finishWizard();
         TestWorkspace::layOut();
-        const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
-        for (const QString &stem : {call, otherCall}) {
-            ASSERT_TRUE(
-                MediaFixtures::video(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 4));
-            writeFile(Workspace::recordingsDir() + u'/' + stem + QStringLiteral(".json"),
-                      QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
-                          .arg(started.toString(Qt::ISODate), started.addSecs(4).toString(Qt::ISODate))
-                          .toUtf8());
-        }
-        writeFile(Workspace::root() + QStringLiteral("/jobs/") + call + QStringLiteral("/words_all.json"),
-                  R"({"version":1,"language":"en","duration":4.0,
-                      "segments":[{"start":1.0,"end":3.0,"text":" Pricing fails."}],
-                      "words":[{"word":" Pricing","start":1.0,"end":1.6},{"word":" fails.","start":1.7,"end":2.3}]})");
+        for (const QString &stem : {call, otherCall})
+            ASSERT_NO_FATAL_FAILURE(ComposedWindow::addFinishedCall(stem, 4, QStringLiteral(R"("callName":"Weekly")")));
+        ComposedWindow::addWords(call, 4);
         ASSERT_NO_FATAL_FAILURE(session.start());
         ASSERT_NO_FATAL_FAILURE(openContent(session, call));
     }

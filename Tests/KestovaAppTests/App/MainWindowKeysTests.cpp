@@ -11,8 +11,8 @@
 #include "Library/MediaFixtures.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
-#include "ServiceBundle.h"
 #include "ScopedVariable.h"
+#include "ServiceBundle.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
 #include "TempHome.h"
@@ -37,9 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
-#include <functional>
 
 namespace {
 
@@ -97,13 +97,8 @@ protected:
     // transcript.
     void addCall()
     {
-        const QString folder = Workspace::recordingsDir();
-        ASSERT_TRUE(MediaFixtures::video(folder + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 6));
-        const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
-        writeFile(folder + u'/' + stem + QStringLiteral(".json"),
-                  QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","roomCode":"qpx-drum-tok","callName":"Weekly"})")
-                      .arg(started.toString(Qt::ISODate), started.addSecs(6).toString(Qt::ISODate))
-                      .toUtf8());
+        ASSERT_NO_FATAL_FAILURE(
+            addFinishedCall(stem, 6, QStringLiteral(R"("roomCode":"qpx-drum-tok","callName":"Weekly")")));
         const QString job = Workspace::root() + QStringLiteral("/jobs/") + stem;
         writeFile(job + QStringLiteral("/shortlist.json"), R"({"clips":[{"id":"a","title":"Pricing","start":1,"end":3},
             {"id":"b","title":"Hooks","start":3,"end":5,"recommended":true}]})");
@@ -286,8 +281,8 @@ TEST_F(MainWindowKeys, AClosedMenuOrSheetGivesTheFocusBack)
         ASSERT_TRUE(XKeys::tabTo(control));
         XKeys::key(QStringLiteral("Return"));
         QObject *opened = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (opened = openedPopup(popup, control)) != nullptr; })) << "the keys on "
-            << nameOf(focused()).toStdString() << " in "
+        ASSERT_TRUE(waitFor([&] { return (opened = openedPopup(popup, control)) != nullptr; }))
+            << "the keys on " << nameOf(focused()).toStdString() << " in "
             << (focused() && focused()->parentItem() ? nameOf(focused()->parentItem()).toStdString() : "");
         savePng(QStringLiteral("keys-") + popup);
         EXPECT_NE(focused(), control);
@@ -338,7 +333,8 @@ TEST_F(MainWindowKeys, ASheetOpenedByKeysRingsTheButtonThatReturnPresses)
         QString gold;
         std::function<void()> open;
     } sheets[] = {
-        {QStringLiteral("deleteSheet"), QStringLiteral("row0"), QStringLiteral("moveToTrash"), [&] { fromRow({QStringLiteral("Delete")}); }},
+        {QStringLiteral("deleteSheet"), QStringLiteral("row0"), QStringLiteral("moveToTrash"),
+         [&] { fromRow({QStringLiteral("Delete")}); }},
         // "Offload source…", the third entry of the row's menu.
         {QStringLiteral("offloadSheet"), QStringLiteral("row0"), QStringLiteral("confirm"),
          [&] {
@@ -372,7 +368,8 @@ TEST_F(MainWindowKeys, ASheetOpenedByKeysRingsTheButtonThatReturnPresses)
                 XKeys::key(QStringLiteral("Escape"));
             } else {
                 XKeys::key(QStringLiteral("shift+Tab"));
-                EXPECT_TRUE(waitFor([&] { return holds(QStringLiteral("cancel")); })) << nameOf(focused()).toStdString();
+                EXPECT_TRUE(waitFor([&] { return holds(QStringLiteral("cancel")); }))
+                    << nameOf(focused()).toStdString();
                 XKeys::key(QStringLiteral("Return"));
             }
             ASSERT_TRUE(waitFor([&] { return !opened || !opened->property("visible").toBool(); }));
@@ -394,12 +391,7 @@ TEST_F(MainWindowKeys, APaneMadeAnewWhileItsKeeperWaitsLeavesNothingDeferred)
 {
     ASSERT_NO_FATAL_FAILURE(addCall());
     const QString other = QStringLiteral("2026-03-01_0900");
-    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-4);
-    ASSERT_TRUE(MediaFixtures::video(Workspace::recordingsDir() + u'/' + other + QStringLiteral(".mp4"), 320, 180, 2));
-    writeFile(Workspace::recordingsDir() + u'/' + other + QStringLiteral(".json"),
-              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2"})")
-                  .arg(started.toString(Qt::ISODate), started.addSecs(2).toString(Qt::ISODate))
-                  .toUtf8());
+    ASSERT_NO_FATAL_FAILURE(addFinishedCall(other, 2, {}, {320, 180}, 4));
     ASSERT_NO_FATAL_FAILURE(showWindow());
     QQuickItem *list = find(QStringLiteral("recordingList"));
     ASSERT_TRUE(list);
@@ -426,18 +418,9 @@ TEST_F(MainWindowKeys, APaneMadeAnewWhileItsKeeperWaitsLeavesNothingDeferred)
 // isn't connected, as it switches there to show what a search found.
 TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
 {
-    const QString folder = Workspace::recordingsDir();
-    ASSERT_TRUE(MediaFixtures::video(folder + u'/' + stem + QStringLiteral(".mp4"), 640, 360, 6));
-    const QDateTime started = QDateTime::currentDateTimeUtc().addDays(-1);
-    writeFile(folder + u'/' + stem + QStringLiteral(".json"),
-              QStringLiteral(R"({"startedAt":"%1","endedAt":"%2","callName":"Weekly"})")
-                  .arg(started.toString(Qt::ISODate), started.addSecs(6).toString(Qt::ISODate))
-                  .toUtf8());
+    ASSERT_NO_FATAL_FAILURE(addFinishedCall(stem, 6, QStringLiteral(R"("callName":"Weekly")")));
     // Transcribed before: the search goes straight to the service.
-    writeFile(Workspace::root() + QStringLiteral("/jobs/") + stem + QStringLiteral("/words_all.json"),
-              R"({"version":1,"language":"en","duration":6.0,
-                  "segments":[{"start":1.0,"end":3.0,"text":" Pricing fails."}],
-                  "words":[{"word":" Pricing","start":1.0,"end":1.6},{"word":" fails.","start":1.7,"end":2.3}]})");
+    addWords(stem, 6);
     ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("discover")));
     QQuickItem *tabs = find(QStringLiteral("tabs"));
     ASSERT_TRUE(tabs);
@@ -544,7 +527,8 @@ TEST_F(MainWindowKeys, TheDesktopRefusalNoteTakesTheKeysRingedAndShowsItsPathWho
         SCOPED_TRACE(opening);
         Q_EMIT FileManager::shared()->refused(FileManager::noFileManagerMessage + u' ' + place, place);
         QObject *note = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (note = openedPopup(QStringLiteral("desktopRefusal"), nullptr)) != nullptr; }));
+        ASSERT_TRUE(
+            waitFor([&] { return (note = openedPopup(QStringLiteral("desktopRefusal"), nullptr)) != nullptr; }));
         auto *inside = note->property("contentItem").value<QQuickItem *>();
         ASSERT_TRUE(inside);
         EXPECT_TRUE(waitFor([&] { return focused() && inside->isAncestorOf(focused()) && marked(focused()); }))
@@ -832,6 +816,5 @@ TEST_F(ContentByKeys, RenderingOneOfThreeMomentsKeepsTheKeysOnTheButton)
     EXPECT_TRUE(marked(focused()));
     view.expectNoWarnings(aroundTheWindow + QStringList{QStringLiteral("SettingsSync: push failed (404)")});
 }
-
 
 } // namespace
