@@ -70,7 +70,12 @@ void firstFrame(benchmark::State &state)
     state.counters["bubbles"] = bubbles;
 }
 
-BENCHMARK(firstFrame)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(firstFrame)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->Apply(GoalReporter::withBounds);
 
 } // namespace
 
@@ -83,13 +88,20 @@ int main(int argc, char **argv)
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // Exits 1 when the long transcript's first frame costs more than 1.5
-    // times the short one's, or when it builds 40 bubbles or more (or when
-    // a case did not run).
+    // Exits 1 unless the long transcript's first frame costs at most 1.5
+    // times the short one's beyond the noise (the long one's upper bound over
+    // the short one's lower bound), or when it builds 40 bubbles or more (or
+    // when a case did not run).
     const std::optional<double> shortOne = reporter.median("firstFrame/10");
     const std::optional<double> longOne = reporter.median("firstFrame/1000");
+    const std::optional<double> shortLow = reporter.lowest("firstFrame/10");
+    const std::optional<double> longHigh = reporter.highest("firstFrame/1000");
     if (shortOne && longOne)
-        reporter.hold("first frame, 1,000 replies against 10 (medians)", *longOne / *shortOne, 1.5, "x");
+        std::printf("first frame, 1,000 replies against 10: %.3g x (medians)\n", *longOne / *shortOne);
+    if (shortLow && longHigh)
+        reporter.hold("first frame, 1,000 replies against 10, upper bound (the long one's highest of 7 over the "
+                      "short one's lowest)",
+                      *longHigh / *shortLow, 1.5, "x");
     if (const std::optional<double> bubbles = reporter.counter("firstFrame/1000:bubbles"))
         reporter.hold("bubbles built for 1,000 replies", *bubbles, 39, "");
     return reporter.verdict();

@@ -7,11 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class GoalReporter : public benchmark::ConsoleReporter
 {
@@ -24,9 +26,9 @@ public:
                 run.run_name.function_name + (run.run_name.args.empty() ? "" : '/' + run.run_name.args);
             if (run.error_occurred)
                 failed = true;
-            else if (run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.aggregate_name.empty()) {
+            else if (!run.aggregate_name.empty())
+                aggregates[name + '|' + run.aggregate_name] = run.GetAdjustedRealTime();
+            else {
                 for (const auto &[counterName, counter] : run.counters)
                     counters[name + ':' + counterName] = counter.value;
             }
@@ -36,7 +38,21 @@ public:
     // The median of a case's runs ("name[/args]") and a counter of its last
     // run ("name[/args]:counter"); nothing, and a goal missed, when the case
     // did not run.
-    std::optional<double> median(const std::string &name) { return found(medians, name); }
+    std::optional<double> median(const std::string &name) { return found(aggregates, name + "|median"); }
+
+    // The lowest and highest of a case's runs, for a case registered with
+    // `->Apply(GoalReporter::withBounds)`: with 7 runs or more they hold its median's 95 % bounds
+    // (the chance that the median lies outside them is 2 / 2^n), which is
+    // how the benches judge a goal: reached only below the upper bound.
+    std::optional<double> lowest(const std::string &name) { return found(aggregates, name + "|lowest"); }
+    std::optional<double> highest(const std::string &name) { return found(aggregates, name + "|highest"); }
+    static void withBounds(benchmark::internal::Benchmark *bench)
+    {
+        bench->ComputeStatistics(
+            "lowest", [](const std::vector<double> &runs) { return *std::min_element(runs.begin(), runs.end()); });
+        bench->ComputeStatistics(
+            "highest", [](const std::vector<double> &runs) { return *std::max_element(runs.begin(), runs.end()); });
+    }
     std::optional<double> counter(const std::string &name) { return found(counters, name); }
 
     // Prints the figure against its goal (at most `goal`); remembers a miss.
@@ -69,8 +85,8 @@ private:
         return std::nullopt;
     }
 
-    std::map<std::string, double> medians;  // "name[/args]" → median real time, in the bench's unit
-    std::map<std::string, double> counters; // "name[/args]:counter" → its value in the last run
+    std::map<std::string, double> aggregates; // "name[/args]|median" and the like → real time, in the bench's unit
+    std::map<std::string, double> counters;   // "name[/args]:counter" → its value in the last run
     bool missed = false;
     bool failed = false;
 };

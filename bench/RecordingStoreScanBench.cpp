@@ -57,18 +57,23 @@ void BM_ScanThousandRecordings(benchmark::State &state)
         benchmark::DoNotOptimize(listed);
     }
 }
-BENCHMARK(BM_ScanThousandRecordings)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScanThousandRecordings)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->Apply(GoalReporter::withBounds)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
-// Exits 1 when the median scan takes 100 ms or more, or did not run.
+// Exits 1 unless the median scan is below 100 ms beyond the noise (the
+// upper bound of its 95 % interval), or when it did not run.
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (const std::optional<double> scan = reporter.median("BM_ScanThousandRecordings"))
-        reporter.hold("scan of 1,000 recordings, median", *scan, 100, "ms");
+    if (const std::optional<double> bound = reporter.highest("BM_ScanThousandRecordings"))
+        reporter.hold("scan of 1,000 recordings, upper bound of the median (the highest of 7)", *bound, 100, "ms");
     return reporter.verdict();
 }
