@@ -63,10 +63,10 @@ endfunction()
 # waits too long fails by its own wait, saying what it waited for.
 #
 # RENDERING names the suites (a regular expression of their names) whose
-# tests wait for a reel the program renders: the program runs its renders
-# under `nice -n 15`, so that they yield to everything else, and a render
-# beside another test on a machine with no core to spare would wait for that
-# test. Each of their tests counts as two processors for `ctest --parallel`:
+# tests wait for what the program renders (a reel, a post picture's samples):
+# the program runs its renders under `nice -n 15`, so that they yield to
+# everything else, and a render beside another test on a machine with no
+# core to spare would wait for that test. Each of their tests counts as two processors for `ctest --parallel`:
 # one for the test, one for the render; RENDERING_TIMEOUT is their limit,
 # above their renders' waits as TIMEOUT is above the others'.
 #

@@ -430,7 +430,10 @@ TEST(SchedulerProgram, ASigtermWhileBufferAnswersADraftStopsThePassAfterIt)
 class ProgramRender : public ::testing::Test
 {
 protected:
-    static constexpr int renderWaitMs = 170000;
+    // The program renders under `nice -n 15`, behind everything else: beside
+    // four busy programs a core a reel took over 170 s. Two of these waits,
+    // added up, stay under the rendering tests' limit.
+    static constexpr int renderWaitMs = 570000;
     const QString stem = QStringLiteral("2026-03-05_1400");
 
     void SetUp() override

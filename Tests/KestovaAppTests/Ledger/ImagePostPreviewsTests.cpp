@@ -17,7 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int renderWaitMs = 240000;
+// The samples render under `nice -n 15`, behind everything else: on a
+// machine whose every core is busy (four runnable programs a core) each
+// 0.4 CPU-s sample took close to a minute, and eight of them over 240 s.
+// Two of these waits, added up, stay under the suite's rendering limit.
+constexpr int renderWaitMs = 540000;
 
 TEST(ImagePostPreviewKeys, BrandAndVersionInTheDigitsTemplateAndSizeInTheName)
 {

@@ -53,10 +53,17 @@ Popup {
         }
     }
     Component.onCompleted: if (shown) open()
-    onOpened: {
-        if (firstFocus)
+    // As soon as it shows, not once its opening has played out: a Return
+    // typed right after the key that opened it, on a busy machine, would
+    // land on the sheet itself and be lost. Its content may name another
+    // control a moment later (the gold button enabled once its model has
+    // looked): the keys follow.
+    function takeKeys() {
+        if (visible && firstFocus)
             firstFocus.forceActiveFocus(Qt.TabFocusReason);
     }
+    onVisibleChanged: takeKeys()
+    onFirstFocusChanged: takeKeys()
     // Only Escape closes it otherwise.
     onClosed: {
         if (firstFocus)
