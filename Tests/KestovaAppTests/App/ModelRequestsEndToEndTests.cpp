@@ -151,7 +151,9 @@ TEST_F(ModelRequestsEndToEnd, DiscoverRenderAndPublishQueued)
     // The ticked clip becomes a reel through the real render queue.
     renders.start({}, RenderQueueRunner::ChatsRead::All);
     model.renderApproved({QStringLiteral("a")}, recording.url);
-    ASSERT_TRUE(waitFor([&] { return renders.state().jobs.isEmpty() && !renders.isBuilding(); }, 280000))
+    // The render runs under `nice -n 15`: beside four busy programs a core it
+    // takes minutes. The test's waits, added up, stay under its limit.
+    ASSERT_TRUE(waitFor([&] { return renders.state().jobs.isEmpty() && !renders.isBuilding(); }, 720000))
         << renders.state().jobs.value(0).reason.value_or(QString()).toStdString();
     EXPECT_EQ(Shortlist::renderedIDs(stem, workspace.root()), QSet<QString>{QStringLiteral("A")});
 

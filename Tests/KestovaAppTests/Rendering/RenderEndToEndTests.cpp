@@ -166,7 +166,9 @@ TEST_F(RenderEndToEndTest, ApprovedClipsOfOneBatchBecomeReels)
                        callbackThreads.append(QThread::currentThread());
                        events.append(QStringLiteral("callback ") + failure.value_or(QStringLiteral("ok")));
                    });
-    ASSERT_TRUE(waitFor([&] { return runner.state().jobs.isEmpty() && !runner.isBuilding(); }, 280000))
+    // The render runs under `nice -n 15`: beside four busy programs a core it
+    // takes minutes. The test's waits, added up, stay under its limit.
+    ASSERT_TRUE(waitFor([&] { return runner.state().jobs.isEmpty() && !runner.isBuilding(); }, 900000))
         << runner.state().jobs.value(0).reason.value_or(QString()).toStdString();
 
     EXPECT_EQ(cards, (QStringList{QStringLiteral("A 1/2"), QStringLiteral("B 2/2")}));

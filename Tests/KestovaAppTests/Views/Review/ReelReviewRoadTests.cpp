@@ -174,7 +174,9 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
     proposed.setChecked(1, true);
     EXPECT_EQ(proposed.renderLabel(), u"Render selected (2)"_s);
     proposed.renderSelected();
-    ASSERT_TRUE(waitFor([&] { return queue.state().jobs.isEmpty() && !queue.isBuilding(); }, 280000))
+    // The render runs under `nice -n 15`: beside four busy programs a core it
+    // takes minutes. The test's waits, added up, stay under its limit.
+    ASSERT_TRUE(waitFor([&] { return queue.state().jobs.isEmpty() && !queue.isBuilding(); }, 450000))
         << queue.state().jobs.value(0).reason.value_or(QString()).toStdString();
     paneRefresh();
     EXPECT_TRUE(chips.contains(u"Queued"_s));
@@ -215,7 +217,7 @@ TEST_F(ReelReviewRoad, FromTickedMomentsToAReelInBuffer)
     EXPECT_EQ(QJsonDocument::fromJson(readFile(jobPath(stem, u"templates.json"_s))).object(),
               (QJsonObject{{u"a"_s, u"editorial"_s}}));
     EXPECT_EQ(reelData(u"A"_s, ReelsGridModel::RerenderNoteRole), u"Re-rendering…"_s);
-    ASSERT_TRUE(waitFor([&] { return queue.state().jobs.isEmpty() && !queue.isBuilding(); }, 280000));
+    ASSERT_TRUE(waitFor([&] { return queue.state().jobs.isEmpty() && !queue.isBuilding(); }, 450000));
     review.reload();
     ASSERT_TRUE(waitFor([&] { return !review.working(); }));
     EXPECT_TRUE(reelData(u"A"_s, ReelsGridModel::RerenderNoteRole).toString().startsWith(u"Re-rendered "_s));
