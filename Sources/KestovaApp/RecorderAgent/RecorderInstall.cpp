@@ -1,9 +1,8 @@
 #include "RecorderAgent/RecorderInstall.h"
 
-#include "Descriptor.h"
 #include "FullDisk.h"
-#include "PrivateFile.h"
 #include "RecorderAgent/RecorderEnvironment.h"
+#include "SaveFile.h"
 #include "State/FileTree.h"
 
 #include <QCryptographicHash>
@@ -13,8 +12,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 
 namespace RecorderInstall {
 
@@ -38,24 +35,12 @@ struct StagingFolder
     ~StagingFolder() { QDir(path).removeRecursively(); }
 };
 
-// The version file of the staged copy, new in its new folder: 0, else the
-// system's error number.
-int writeNew(const QString &path, const QByteArray &bytes)
-{
-    const KVSupport::Descriptor file(
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (file.get() < 0)
-        return errno;
-    return KVSupport::PrivateFile::writeAll(file.get(), bytes);
-}
-
 // A copy that found no room says so as every full disk is told, naming the
 // folder the recorder is installed in: the staging folder inside it is
 // gone when the user reads this.
-InstallError copyFailed(int code, const QString &reason, const QString &folder)
+InstallError copyFailed(bool diskFull, const QString &reason, const QString &folder)
 {
-    return InstallError{QStringLiteral("copy failed: ") +
-                        (code == ENOSPC ? KVSupport::FullDisk::sentence(folder) : reason)};
+    return InstallError{QStringLiteral("copy failed: ") + (diskFull ? KVSupport::FullDisk::sentence(folder) : reason)};
 }
 
 } // namespace
@@ -113,11 +98,11 @@ std::optional<InstallError> installCopy(const Source &source, const QString &sta
     // The file itself where the application ships a link to it.
     const QString original = QFileInfo(source.executable).canonicalFilePath();
     if (const std::optional<FileTree::Error> failure = FileTree::copy(original, stagedExecutable))
-        return copyFailed(failure->code, failure->message, folder);
+        return copyFailed(failure->code == ENOSPC, failure->message, folder);
     QFile::setPermissions(stagedExecutable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-    if (const int code = writeNew(versionFile(staged), source.version.toUtf8()))
-        return copyFailed(code, QString::fromLocal8Bit(std::strerror(code)), folder);
+    if (const auto failure = KVSupport::SaveFile::write(versionFile(staged), source.version.toUtf8()))
+        return copyFailed(failure->error == QFileDevice::ResourceError, failure->message, folder);
 
     if (sha256(stagedExecutable) != sourceHash)
         return InstallError{QStringLiteral("signature check failed: the copied recorder differs from ") +
