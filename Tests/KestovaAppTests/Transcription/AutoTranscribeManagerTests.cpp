@@ -150,14 +150,16 @@ TEST_F(AutoTranscribeTest, OffSwitchStoreChangesAndASecondStart)
     EXPECT_EQ(manager.attempts(mine.stem), 0);
     ASSERT_TRUE(waitFor([&] { return mineDone; }));
 
-    // A change of the store brings an evaluation. The new one waits for its
-    // probe, whose end is a change of its own: mine, whose try fails at
-    // once, may be handed over again then, its second and last try.
+    // A change of the store brings an evaluation. A recording waits for its
+    // probe, whose end is a change of its own: the new one, and mine, whose
+    // try failed at once, once its probe is done too (on a busy machine it
+    // can end after the new one's).
     add(QStringLiteral("2026-03-04_1100"), "2026-03-04T11:00:00Z");
     refresh();
-    ASSERT_TRUE(waitFor([&] { return handedOver.contains(QStringLiteral("2026-03-04_1100")); }));
+    ASSERT_TRUE(waitFor([&] {
+        return handedOver.contains(QStringLiteral("2026-03-04_1100")) && manager.attempts(mine.stem) >= 1;
+    })) << handedOver.join(u',').toStdString();
     EXPECT_EQ(manager.attempts(QStringLiteral("2026-03-04_1100")), 1);
-    EXPECT_GE(manager.attempts(mine.stem), 1);
 
     settings.remove(AutoTranscribeManager::enabledKey);
     EXPECT_TRUE(AutoTranscribeManager::isEnabled(settings));

@@ -1,5 +1,7 @@
 #include "Capture/CapturePipeline.h"
 
+#include "Capture/FrameSlots.h"
+
 extern "C" {
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
@@ -186,7 +188,7 @@ void CapturePipeline::captureVideo()
     const Av::Frame frame = Av::makeFrame();
     std::optional<int64_t> firstPts;
     double firstAt = 0;
-    int64_t lastPts = -1;
+    FrameSlots slots;
     for (;;) {
         const CaptureInput::Result result = m_camera->read(frame.get());
         if (result == CaptureInput::Result::failed)
@@ -200,8 +202,8 @@ void CapturePipeline::captureVideo()
             firstAt = sinceStart();
         }
         const double seconds = firstAt + double(frame->pts - *firstPts) * av_q2d(inputBase);
-        const int64_t pts = std::llround(seconds * av_q2d(Encoders::frameRate));
-        if (pts <= lastPts) {
+        const std::optional<int64_t> pts = slots.place(seconds * av_q2d(Encoders::frameRate));
+        if (!pts) {
             ++m_droppedFrames;
             av_frame_unref(frame.get());
             continue;
@@ -227,8 +229,7 @@ void CapturePipeline::captureVideo()
         // The encoder picks the frame types; a decoded raw frame says "key".
         converted->pict_type = AV_PICTURE_TYPE_NONE;
         converted->key_frame = 0;
-        converted->pts = pts;
-        lastPts = pts;
+        converted->pts = *pts;
         if (m_videoFrames.push(std::move(converted)))
             ++m_keptFrames;
         else
