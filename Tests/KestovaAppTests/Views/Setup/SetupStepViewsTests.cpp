@@ -136,6 +136,12 @@ TEST_F(SetupStepViews, AnAnswerThatCantBeSavedIsToldWhereItWasGiven)
     ASSERT_TRUE(waitFor([&] { return continueButton->isEnabled(); }));
     EXPECT_FALSE(shown(stepProblem));
     const QString preferences = context.onboarding().defaults().filePath();
+    // The recorder's keeper, at its first look, notes on its worker thread
+    // that no earlier recorder's login item is left: a save that renames a
+    // new file into place, which must not fall between the two steps below.
+    ASSERT_TRUE(waitFor([&] {
+        return context.onboarding().defaults().isTrue(QStringLiteral("recorder.legacyLoginItemRemoved"));
+    }));
     // A folder in its place: no write started before (another thread's save,
     // renamed into place) can put a file back over it.
     ASSERT_TRUE(QFile::remove(preferences) && QDir().mkdir(preferences));
