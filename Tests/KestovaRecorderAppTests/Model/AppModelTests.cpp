@@ -850,12 +850,27 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     EXPECT_TRUE(notes->posts.isEmpty());
 }
 
+// Cuts the capture-like movie at `path` where its last fragment (the one
+// from 10 s of 12) begins its index, or its samples, plus `bytes`.
+void cutLastFragment(const QString &path, const QByteArray &from, qsizetype bytes)
+{
+    QFile movie(path);
+    ASSERT_TRUE(movie.open(QIODevice::ReadWrite));
+    const QByteArray content = movie.readAll();
+    const qsizetype at = content.lastIndexOf(from) - 4;
+    ASSERT_GT(at, 0);
+    ASSERT_TRUE(movie.resize(at + bytes));
+}
+
 // A crash during a capture that wrote only its header leaves a .mov without
 // a frame: nothing is recovered from it and the notice says so; its end is
 // its start, not the moment the header was written. A whole one ends where
-// what it holds ends, and so does one cut off inside its last fragment's
-// index (a disk that filled): it keeps its whole fragments, and the notice
-// gives the seconds each kept.
+// what it holds ends, and so do those a disk that filled cut off in their
+// last fragment: one cut inside that fragment's index (which opens nowhere
+// until it is cut after its last whole fragment) keeps its whole fragments;
+// one cut inside the fragment's samples, which hold picture first and sound
+// after, keeps what plays whole in both, with no frame cut short. The
+// notice gives the seconds each plays.
 TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
 {
     realRemux = true;
@@ -863,20 +878,17 @@ TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
     const QString empty = QStringLiteral("2024-05-13_0900");
     const QString whole = QStringLiteral("2024-05-13_1000");
     const QString cut = QStringLiteral("2024-05-13_1100");
+    const QString cutInSamples = QStringLiteral("2024-05-13_1200");
     writeInterrupted(folder, empty, morning);
     ASSERT_TRUE(makeHeaderOnlyMovie(folder.movURL(empty)));
     writeInterrupted(folder, whole, morning.addSecs(3600));
     ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(whole), 6));
     writeInterrupted(folder, cut, morning.addSecs(7200));
     ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(cut), 12));
-    {
-        // Fragments start at 0, 5 and 10 s: cut 20 bytes into the last index.
-        QFile movie(folder.movURL(cut));
-        ASSERT_TRUE(movie.open(QIODevice::ReadWrite));
-        const qsizetype lastIndex = movie.readAll().lastIndexOf("moof") - 4;
-        ASSERT_GT(lastIndex, 0);
-        ASSERT_TRUE(movie.resize(lastIndex + 20));
-    }
+    writeInterrupted(folder, cutInSamples, morning.addSecs(3 * 3600));
+    ASSERT_TRUE(QFile::copy(folder.movURL(cut), folder.movURL(cutInSamples)));
+    cutLastFragment(folder.movURL(cut), "moof", 154);
+    cutLastFragment(folder.movURL(cutInSamples), "mdat", 60000);
 
     bool repaired = false;
     model().repairInterruptedRecordings([&] { repaired = true; });
@@ -884,15 +896,21 @@ TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
 
     const QList<std::pair<QString, QString>> expected{
         {QStringLiteral("Kestova Recorder"),
-         QStringLiteral("Recovered 2 interrupted recording(s). Kept 6 s of 2024-05-13_1000. Kept 10 s of "
-                        "2024-05-13_1100. The interrupted recording 2024-05-13_0900 could not be recovered: the "
-                        "recording holds no frames.")}};
+         QStringLiteral("Recovered 3 interrupted recording(s). Kept 6 s of 2024-05-13_1000. Kept 10 s of "
+                        "2024-05-13_1100. Kept 10 s of 2024-05-13_1200. The interrupted recording 2024-05-13_0900 "
+                        "could not be recovered: the recording holds no frames.")}};
     EXPECT_EQ(notes->posts, expected);
 
-    const Sidecar cutOff = readSidecar(folder.sidecarURL(cut));
-    ASSERT_TRUE(cutOff.endedAt.has_value());
-    EXPECT_NEAR(double(cutOff.startedAt.secsTo(*cutOff.endedAt)), 10.0, 1.0);
-    EXPECT_FALSE(QFile::exists(folder.movURL(cut))) << "one copy of the call";
+    for (const QString &baseName : {cut, cutInSamples}) {
+        const Sidecar cutOff = readSidecar(folder.sidecarURL(baseName));
+        ASSERT_TRUE(cutOff.endedAt.has_value());
+        EXPECT_NEAR(double(cutOff.startedAt.secsTo(*cutOff.endedAt)), 10.0, 1.0);
+        EXPECT_FALSE(QFile::exists(folder.movURL(baseName))) << "one copy of the call";
+        const auto media = readMedia(folder.mp4URL(baseName));
+        ASSERT_TRUE(media);
+        EXPECT_NEAR(media->videoSeconds, media->audioSeconds, 0.1) << baseName.toStdString();
+        EXPECT_EQ(decodingErrors(folder.mp4URL(baseName)), QString());
+    }
 
     const Sidecar nothing = readSidecar(folder.sidecarURL(empty));
     EXPECT_TRUE(nothing.interrupted);
