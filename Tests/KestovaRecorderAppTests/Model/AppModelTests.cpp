@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureEngine.h"
 #include "Capture/Remuxer.h"
+#include "Capture/StandInDevices.h"
 #include "DiskSpacePolicy.h"
 #include "MediaFiles.h"
 #include "Model/Settings.h"
@@ -1197,6 +1198,53 @@ INSTANTIATE_TEST_SUITE_P(
                   .statusEnd = QStringLiteral("Not recording this call")}),
     [](const ::testing::TestParamInfo<BeginCase> &info) { return std::string(info.param.name); });
 
+// A full disk says nothing of the camera: a call whose disk fills twice
+// goes on with its one camera each time there is room, and no note or
+// notice blames the camera. Before, the second fill set the camera aside and
+// the rest of the call was sound only.
+TEST_F(AppModelTest, ACallWhoseDiskFillsTwiceKeepsItsOneCamera)
+{
+    discovery = everyDevice();
+    discovery->cameras = {deskCamera};
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    m.startPolling();
+    QStringList parts{*m.currentBaseName()};
+    for (int fill = 1; fill <= 2; ++fill) {
+        freeBytes = 0;
+        engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+        ASSERT_TRUE(
+            waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
+        freeBytes = 1'200'000'000;
+        ASSERT_TRUE(
+            waitFor([&] { return m.jobsIdle() && m.currentBaseName() && !parts.contains(*m.currentBaseName()); }));
+        parts.append(*m.currentBaseName());
+    }
+    m.stopPolling();
+
+    EXPECT_EQ(engine->startedCameras, QStringList(3, deskCamera.localizedName));
+    for (const QString &part : std::as_const(parts)) {
+        const Sidecar sidecar = readSidecar(sidecarPath(part));
+        EXPECT_EQ(sidecar.videoDevice, deskCamera.localizedName) << part.toStdString();
+        EXPECT_FALSE(sidecar.fallbackUsed) << part.toStdString();
+        for (const QString &note : sidecar.notes)
+            EXPECT_FALSE(note.contains(QStringLiteral("camera"), Qt::CaseInsensitive)) << note.toStdString();
+    }
+    for (const auto &[title, body] : std::as_const(notes->posts))
+        EXPECT_FALSE(body.contains(QStringLiteral("camera"), Qt::CaseInsensitive) ||
+                     body.contains(deskCamera.localizedName))
+            << body.toStdString();
+    DiagnosticLog::shared().flush();
+    const QString log = QString::fromUtf8(readFile(DiagnosticLog::shared().fileURL()));
+    EXPECT_TRUE(log.contains(QStringLiteral("capture failure #2 in room zoom#1: Capture stopped: No space left on "
+                                            "device file=") +
+                             parts.at(1) +
+                             QStringLiteral(" decision=RecoveryDecision(restart: true, blockCurrentCamera: false, "
+                                            "audioOnly: false)")))
+        << log.toStdString();
+}
+
 // Stopping a call's recording by hand, kept or discarded, leaves a call
 // that is not being recorded for as long as it goes on.
 TEST_F(AppModelTest, StoppedCallReadsNotRecordingWhileItGoesOn)
@@ -1359,6 +1407,8 @@ protected:
             notes = notesOwned.get();
             services.notifications = std::move(notesOwned);
             services.fileSystem = fileSystem;
+            if (discovery)
+                services.discoverDevices = [found = *discovery] { return found; };
             services.permissionProbes = PermissionProbes{.camera = [] { return DeviceAccess::granted; },
                                                          .microphone = [] { return DeviceAccess::granted; },
                                                          .windowTitles = [] { return false; }};
@@ -1397,6 +1447,8 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     // None: the local disk as it is.
     std::shared_ptr<const FileSystemAccess> fileSystem;
+    // Devices as the catalogue finds them; none: every stand-in.
+    std::optional<DeviceDiscovery> discovery;
     FakeMicrophoneUsers *mic = nullptr;
     FakeNotifications *notes = nullptr;
 
@@ -1515,14 +1567,29 @@ public:
     }
 };
 
-// A disk that fills up during a call and is given its room back: what was
-// recorded before is one .mp4 of every whole fragment, the call goes on in a
-// new part once there is room, every part ends with its end in its sidecar,
-// and nothing is left twice. Before, the part before stayed a .mov cut off
-// inside a fragment that opened nowhere, its sidecar kept no end, and
-// nothing more was recorded.
-TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
+// A disk that fills up during a call and is given its room back, twice, on
+// a machine with one camera: what was recorded before each fill is one .mp4
+// of every whole fragment, the call goes on in a new part once there is room,
+// every part ends with its end in its sidecar and has its picture, and
+// nothing is left twice. A full disk says nothing of the camera: no note or
+// notice blames it. Before, the part before stayed a .mov cut off inside a
+// fragment that opened nowhere, its sidecar kept no end, and nothing more
+// was recorded; later, the second fill set the camera aside and the rest of
+// the call was sound only.
+TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesTwiceDuringACall)
 {
+    const QList<CaptureDeviceInfo> cameras = StandInDevices::cameras();
+    const auto camera = std::find_if(cameras.cbegin(), cameras.cend(), [](const CaptureDeviceInfo &device) {
+        return device.localizedName == u"Stand-in Camera";
+    });
+    ASSERT_NE(camera, cameras.cend());
+    const CaptureDeviceInfo microphone = StandInDevices::microphones().constFirst();
+    discovery = DeviceDiscovery{.cameras = {*camera},
+                                .cameraNodesRefused = false,
+                                .soundServer = PulseSources::SoundServer::running,
+                                .microphones = QList<CaptureDeviceInfo>{microphone},
+                                .defaultMicrophoneId = microphone.uniqueID,
+                                .refusedMicrophoneIDs = {}};
     // Threads started before the mount would see the folder beneath it.
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(QDir().mkpath(folder.root));
@@ -1535,39 +1602,51 @@ TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
     ASSERT_FALSE(first.isEmpty());
     AppModel &m = model();
     m.startPolling();
-    ASSERT_TRUE(waitForRecorded(folder.root, 10.0, [&] { return !m.currentBaseName(); }));
     const QString filler = folder.root + QStringLiteral("/.filler");
-    ASSERT_TRUE(fillDisk(filler));
+    const QStringList parts{first, first + QStringLiteral("-2"), first + QStringLiteral("-3")};
+    for (int fill = 0; fill < 2; ++fill) {
+        const QString part = parts.at(fill);
+        ASSERT_TRUE(waitForRecorded(folder.root, 10.0 - 5 * fill, [&] { return m.currentBaseName() != part; }));
+        ASSERT_TRUE(fillDisk(filler));
 
-    // The capture breaks off at its next fragment; the call waits for room.
-    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !m.currentBaseName(); }, 60000));
-    EXPECT_TRUE(m.sessionState().isRecording());
-    EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
-    EXPECT_TRUE(readMedia(folder.movURL(first))) << "the .mov opens while it waits for room";
+        // The capture breaks off at its next fragment; the call waits for room.
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !m.currentBaseName(); }, 60000));
+        EXPECT_TRUE(m.sessionState().isRecording());
+        EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
+        EXPECT_TRUE(readMedia(folder.movURL(part))) << "the .mov opens while it waits for room";
 
-    ASSERT_TRUE(QFile::remove(filler));
-    const QString second = first + QStringLiteral("-2");
-    const bool resumed = waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }, 60000);
-    EXPECT_TRUE(resumed) << m.statusLine().toStdString();
-    if (resumed) {
-        ASSERT_TRUE(waitForRecorded(folder.root, 5.0, [&] { return m.currentBaseName() != second; }));
+        ASSERT_TRUE(QFile::remove(filler));
+        const QString next = parts.at(fill + 1);
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == next; }, 60000))
+            << m.statusLine().toStdString();
     }
+    ASSERT_TRUE(waitForRecorded(folder.root, 5.0, [&] { return m.currentBaseName() != parts.constLast(); }));
     endCall();
 
     QStringList files = QDir(folder.root).entryList(QDir::Files);
     files.sort();
-    EXPECT_EQ(files, (QStringList{second + QStringLiteral(".json"), second + QStringLiteral(".mp4"),
-                                  first + QStringLiteral(".json"), first + QStringLiteral(".mp4")}));
-    const auto before = readMedia(folder.mp4URL(first));
-    EXPECT_TRUE(before && before->durationSeconds >= 10.0 - 0.1);
-    EXPECT_TRUE(readSidecar(folder.sidecarURL(first)).endedAt.has_value());
-    const auto after = readMedia(folder.mp4URL(second));
-    ASSERT_TRUE(after);
-    EXPECT_GE(after->durationSeconds, 5.0 - 0.1);
-    const Sidecar continued = readSidecar(folder.sidecarURL(second));
-    EXPECT_TRUE(continued.endedAt.has_value());
-    EXPECT_EQ(continued.notes.constFirst(),
-              QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
+    QStringList expected;
+    for (const QString &part : parts)
+        expected << part + QStringLiteral(".json") << part + QStringLiteral(".mp4");
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const QString &part = parts.at(index);
+        const auto media = readMedia(folder.mp4URL(part));
+        ASSERT_TRUE(media) << part.toStdString();
+        EXPECT_GE(media->durationSeconds, (index == 0 ? 10.0 : 5.0) - 0.1) << part.toStdString();
+        EXPECT_EQ(media->videoCodec, u"h264") << part.toStdString() << " has its picture";
+        const Sidecar sidecar = readSidecar(folder.sidecarURL(part));
+        EXPECT_TRUE(sidecar.endedAt.has_value());
+        EXPECT_EQ(sidecar.videoDevice, camera->localizedName);
+        if (index > 0) {
+            ASSERT_FALSE(sidecar.notes.isEmpty());
+            EXPECT_EQ(sidecar.notes.constFirst(), QStringLiteral("continues ") + parts.at(index - 1) +
+                                                      QStringLiteral(".mp4 after capture failure"));
+        }
+        for (const QString &note : sidecar.notes)
+            EXPECT_FALSE(note.contains(QStringLiteral("camera"), Qt::CaseInsensitive)) << note.toStdString();
+    }
 
     QStringList told;
     for (const auto &[title, body] : std::as_const(notes->posts))
@@ -1575,8 +1654,12 @@ TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
     EXPECT_TRUE(told.contains(QStringLiteral("Capture stopped: No space left on device. Only 0.0 GB free \u2014 "
                                              "recording goes on in a new file once there is room.")))
         << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.'))
-        << told.join(u'\n').toStdString();
+    for (const QString &part : parts.mid(1))
+        EXPECT_TRUE(
+            told.contains(QStringLiteral("There is room on the disk again: recording goes on in ") + part + u'.'))
+            << told.join(u'\n').toStdString();
+    for (const QString &body : std::as_const(told))
+        EXPECT_FALSE(body.contains(QStringLiteral("camera"), Qt::CaseInsensitive)) << body.toStdString();
 }
 
 } // namespace

@@ -314,6 +314,8 @@ private:
     std::optional<RoomWait> m_roomWait;
     bool m_roomLookQueued = false;
     QHash<QString, qint64> m_failureCountByRoom;
+    // Of those, the failures for want of room.
+    QHash<QString, qint64> m_roomFailureCountByRoom;
     // By unique id: cameras set aside during this call, and microphones that
     // delivered nothing during it.
     QHash<QString, SetAsideDevice> m_blockedCameras;

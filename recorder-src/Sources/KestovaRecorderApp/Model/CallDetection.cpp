@@ -150,6 +150,7 @@ void AppModel::sessionStateDidChange(const SessionState &state)
         m_roomWait.reset();
     if (state.kind() == SessionState::Kind::idle) {
         m_failureCountByRoom.clear();
+        m_roomFailureCountByRoom.clear();
         m_blockedCameras.clear();
         m_blockedMicrophones.clear();
         setCaptureWarning(std::nullopt);
