@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
@@ -199,6 +200,9 @@ Sidecar readSidecar(const QString &path)
     }
     return std::get<Sidecar>(read);
 }
+
+const QString waitingForRoomNote = QStringLiteral("Kept as .mov until there is room for its .mp4.");
+const QString convertedWithRoomNote = QStringLiteral("Converted to .mp4 once there was room.");
 
 const MicUser zoomUser{.bundleID = QStringLiteral("us.zoom.xos"), .pid = 4242, .windowTitles = std::nullopt};
 
@@ -455,10 +459,12 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     EXPECT_EQ(notes->posts.constLast().second,
               QStringLiteral("Capture stopped: No space left on device. Only 0.0 GB free \u2014 recording goes on in a "
                              "new file once there is room."));
-    // Ended, and pointing at no part that may never come.
+    // Ended, pointing at no part that may never come, and waiting for room.
     const Sidecar broken = readSidecar(sidecarPath(first));
-    EXPECT_TRUE(broken.notes.constLast().endsWith(QStringLiteral(": Capture stopped: No space left on device")))
+    ASSERT_EQ(broken.notes.size(), 2);
+    EXPECT_TRUE(broken.notes.at(0).endsWith(QStringLiteral(": Capture stopped: No space left on device")))
         << broken.notes.join(u'|').toStdString();
+    EXPECT_EQ(broken.notes.at(1), waitingForRoomNote);
     EXPECT_TRUE(QFile::exists(folder.movURL(first))) << "no room for its copy yet";
     EXPECT_EQ(engine->startedCameras.size(), 1);
 
@@ -467,12 +473,26 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }));
     EXPECT_EQ(readFile(folder.mp4URL(first)), FakeEngine::wholeMovie);
     EXPECT_FALSE(QFile::exists(folder.movURL(first)));
+    EXPECT_EQ(readSidecar(sidecarPath(first)).notes.mid(1), (QStringList{waitingForRoomNote, convertedWithRoomNote}));
     EXPECT_EQ(readSidecar(sidecarPath(second)).notes.constFirst(),
               QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
     const QString resumed = QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.';
     EXPECT_EQ(notes->posts.constLast().second, resumed);
     EXPECT_EQ(m.captureWarning(), resumed);
     EXPECT_TRUE(m.statusLine().startsWith(QStringLiteral("Recording "))) << m.statusLine().toStdString();
+
+    // That is news while the call goes on; once it has ended, the recorder
+    // shows no error: none is left.
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    waitForJobs();
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.sessionState(), SessionState::idle());
+    EXPECT_EQ(m.captureWarning(), std::nullopt);
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
     m.stopPolling();
 }
 
@@ -495,6 +515,44 @@ TEST_F(AppModelTest, FailureWithoutAFullStopReadsAsASentence)
         << m.captureWarning()->toStdString();
 }
 
+// A call that ends with too little room for its copy: the user is told
+// the recording waits for room, not that anything failed, and the .mov is
+// converted once there is room.
+TEST_F(AppModelTest, ACallThatEndsShortOfRoomIsConvertedOnceThereIsRoom)
+{
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    m.startPolling();
+    freeBytes = 0;
+    engine->keepError = Remuxer::noRoomError();
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    waitForJobs();
+
+    EXPECT_FALSE(m.sessionState().isRecording());
+    ASSERT_FALSE(notes->posts.isEmpty());
+    EXPECT_EQ(notes->posts.constLast().second, QStringLiteral("The recording ") + baseName +
+                                                   QStringLiteral(" was kept as ") + baseName +
+                                                   QStringLiteral(".mov until there is room for its .mp4."));
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
+    const Sidecar ended = readSidecar(sidecarPath(baseName));
+    EXPECT_TRUE(ended.endedAt.has_value());
+    EXPECT_EQ(ended.notes, QStringList{waitingForRoomNote});
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+
+    freeBytes = 1'200'000'000;
+    // The .mov goes within the job that converts it.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && m.jobsIdle(); }));
+    m.stopPolling();
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
+    EXPECT_EQ(readSidecar(sidecarPath(baseName)).notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
+}
+
 // A call that ends while the disk is full is over: room that comes back
 // later begins nothing.
 TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
@@ -507,6 +565,7 @@ TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
     engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
 
+    const QString pausedAt = QLocale::system().toString(clock->now().toLocalTime().time(), QLocale::ShortFormat);
     mic->users.clear();
     m.evaluateCalls(true);
     clock->advance(20);
@@ -514,6 +573,9 @@ TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
     waitForJobs();
     EXPECT_FALSE(m.sessionState().isRecording());
     EXPECT_FALSE(m.statusLine().startsWith(QStringLiteral("Recording paused"))) << m.statusLine().toStdString();
+    // What is shown after the call is true of it: nothing more will come.
+    EXPECT_EQ(m.lastRecordingError(),
+              QStringLiteral("Recording stopped at ") + pausedAt + QStringLiteral(": the disk had no room to go on."));
 
     freeBytes = 1'200'000'000;
     // The part before is converted once there is room, and nothing begins.
@@ -960,6 +1022,88 @@ TEST_F(AppModelTest, RepairSetsAsideASidecarTooLargeToRead)
     EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
     EXPECT_FALSE(QFile::exists(folder.sidecarURL(baseName)));
     EXPECT_TRUE(readFile(folder.root + u'/' + aside) == large) << "the sidecar as it was";
+}
+
+// A recorder started again while the disk is still full: the repair of a
+// recording an earlier run left unfinished waits for room and says so, and
+// once there is room, while the recorder runs, it converts the .mov and
+// gives the sidecar its end. Before, nothing was said and nothing happened
+// until the next start.
+TEST_F(AppModelTest, RepairOnAFullDiskIsDoneOnceThereIsRoom)
+{
+    realRemux = true;
+    const QString made = home.path(QStringLiteral("made.mov"));
+    ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
+    // Threads started before the mount would see the folder beneath it.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QDir().mkpath(folder.root));
+    const SmallFileSystem disk(folder.root, 8 * 1024 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    ASSERT_TRUE(QFile::copy(made, folder.movURL(baseName)));
+    const QString filler = folder.root + QStringLiteral("/.filler");
+    ASSERT_TRUE(fillDisk(filler));
+
+    AppModel &m = model();
+    m.startPolling();
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(waitFor([&] { return repaired; }, generousWaitMs));
+    const QList<std::pair<QString, QString>> waiting{
+        {QStringLiteral("Kestova Recorder"),
+         QStringLiteral("The interrupted recording 2024-05-13_0900 was kept as 2024-05-13_0900.mov until there is "
+                        "room for its .mp4.")}};
+    EXPECT_EQ(notes->posts, waiting);
+    EXPECT_FALSE(readSidecar(folder.sidecarURL(baseName)).endedAt.has_value());
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(
+        waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && notes->posts.size() == 2; }, generousWaitMs));
+    m.stopPolling();
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Recovered 1 interrupted recording(s). Kept 6 s of 2024-05-13_0900."));
+    const Sidecar repairedSidecar = readSidecar(folder.sidecarURL(baseName));
+    ASSERT_TRUE(repairedSidecar.endedAt.has_value());
+    EXPECT_TRUE(repairedSidecar.interrupted);
+    EXPECT_NEAR(double(repairedSidecar.startedAt.secsTo(*repairedSidecar.endedAt)), 6.0, 1.0);
+    const auto media = readMedia(folder.mp4URL(baseName));
+    ASSERT_TRUE(media);
+    EXPECT_NEAR(media->durationSeconds, 6.0, 0.2);
+}
+
+// A recording an earlier run ended while its .mov waited for room (the
+// recorder quit meanwhile) is converted once there is room after a start.
+TEST_F(AppModelTest, ConversionThatWaitedForRoomIsTakenUpAtStart)
+{
+    freeBytes = 0;
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    Sidecar waiting = readSidecar(sidecarPath(baseName));
+    waiting.endedAt = waiting.startedAt.addSecs(600);
+    waiting.notes = {waitingForRoomNote};
+    ASSERT_FALSE(SidecarStore::write(waiting, sidecarPath(baseName), QTimeZone::systemTimeZone()));
+    writeFile(folder.movURL(baseName), FakeEngine::wholeMovie);
+
+    AppModel &m = model();
+    m.startPolling();
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(waitFor([&] { return repaired; }));
+    waitForJobs();
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName))) << "no room yet";
+
+    freeBytes = 1'200'000'000;
+    // The .mov goes within the job that converts it.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && m.jobsIdle(); }));
+    m.stopPolling();
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
+    const Sidecar converted = readSidecar(sidecarPath(baseName));
+    EXPECT_EQ(converted.notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
+    EXPECT_EQ(converted.endedAt, waiting.endedAt);
+    EXPECT_TRUE(notes->posts.isEmpty()) << "nothing new to tell";
 }
 
 // MARK: begin and end paths
