@@ -1,7 +1,8 @@
-// AppModel on a disk that fills up during a call: a part broken off for
-// lack of room is finished on disk (converted, its sidecar given its end)
-// as soon as there is room for it, and the call goes on in a new part once
-// there is room for that.
+// AppModel on a disk that fills up: a part broken off for lack of room, or
+// a recording that ended with no room for its copy, is finished on disk
+// (converted, its sidecar given its end) as soon as there is room for it,
+// in this run or after a later start, and a call goes on in a new part
+// once there is room for that.
 
 #include "Model/AppModel.h"
 
