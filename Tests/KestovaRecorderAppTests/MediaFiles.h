@@ -23,6 +23,9 @@ extern "C" {
 struct MediaInfo
 {
     double durationSeconds = -1;
+    // How long each track plays; -1 without it.
+    double videoSeconds = -1;
+    double audioSeconds = -1;
     QString videoCodec; // empty without a video track
     int width = 0;
     int height = 0;
@@ -48,13 +51,17 @@ inline std::optional<MediaInfo> readMedia(const QString &path)
             const AVStream *stream = context->streams[i];
             const AVCodecParameters *parameters = stream->codecpar;
             const QString codec = QString::fromLatin1(avcodec_get_name(parameters->codec_id));
+            const double seconds =
+                stream->duration == AV_NOPTS_VALUE ? -1 : double(stream->duration) * av_q2d(stream->time_base);
             if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
                 info.videoCodec = codec;
+                info.videoSeconds = seconds;
                 info.width = parameters->width;
                 info.height = parameters->height;
                 info.framesPerSecond = av_q2d(stream->r_frame_rate);
             } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
                 info.audioCodec = codec;
+                info.audioSeconds = seconds;
                 info.channels = parameters->ch_layout.nb_channels;
                 info.sampleRate = parameters->sample_rate;
             }
@@ -77,6 +84,20 @@ inline bool runFfmpeg(const QStringList &arguments, QByteArray *output = nullptr
     if (output)
         *output = ffmpeg.readAllStandardOutput();
     return ran;
+}
+
+// What the `ffmpeg` program reports at its error level while it decodes
+// every frame of `path` ("Invalid NAL unit size" for a frame cut short);
+// empty when all decode whole.
+inline QString decodingErrors(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("ffmpeg did not finish");
+    return QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
 }
 
 // A QuickTime movie fragmented every 5 s, as the capture writes it (small

@@ -13,6 +13,8 @@ struct DecisionCase
     int failuresSoFar;
     bool stillInCall;
     RecoveryDecision expected;
+    // Of `failuresSoFar`, those for want of room.
+    int roomFailuresSoFar = 0;
 };
 
 void PrintTo(const DecisionCase &c, std::ostream *os)
@@ -27,8 +29,9 @@ class CaptureRecoveryPolicyDecide : public testing::TestWithParam<DecisionCase>
 TEST_P(CaptureRecoveryPolicyDecide, Decides)
 {
     const DecisionCase &c = GetParam();
-    EXPECT_EQ(CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall), c.expected)
-        << CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall).description().toStdString();
+    const RecoveryDecision decision =
+        CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall, c.roomFailuresSoFar);
+    EXPECT_EQ(decision, c.expected) << decision.description().toStdString();
 }
 
 constexpr RecoveryDecision none{.restart = false, .blockCurrentCamera = false, .audioOnly = false};
@@ -50,6 +53,21 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"fatal", CaptureFailureKind::fatal, 1, true, none},
                     DecisionCase{"call_over", CaptureFailureKind::deviceDead, 1, false, none},
                     DecisionCase{"call_over_late", CaptureFailureKind::writingStopped, 4, false, none}),
+    [](const testing::TestParamInfo<DecisionCase> &info) { return std::string(info.param.name); });
+
+// A full disk says nothing of the devices, but a call restarts no more often
+// for it.
+INSTANTIATE_TEST_SUITE_P(
+    ForWantOfRoom, CaptureRecoveryPolicyDecide,
+    testing::Values(DecisionCase{"first", CaptureFailureKind::noRoom, 1, true, restartOnly, 1},
+                    DecisionCase{"after_stalls", CaptureFailureKind::noRoom, 5, true, restartOnly, 1},
+                    DecisionCase{"twenty_first", CaptureFailureKind::noRoom, 21, true, none, 21},
+                    DecisionCase{"call_over", CaptureFailureKind::noRoom, 1, false, none, 1},
+                    DecisionCase{"stall_after_three", CaptureFailureKind::writingStopped, 4, true, restartOnly, 3},
+                    DecisionCase{"second_stall_after_three", CaptureFailureKind::writingStopped, 5, true, otherCamera,
+                                 3},
+                    DecisionCase{"fourth_stall_after_three", CaptureFailureKind::writingStopped, 7, true, soundOnly, 3},
+                    DecisionCase{"stall_after_twenty", CaptureFailureKind::writingStopped, 21, true, none, 20}),
     [](const testing::TestParamInfo<DecisionCase> &info) { return std::string(info.param.name); });
 
 TEST(RecoveryDecision, DescribesItselfForLogLines)

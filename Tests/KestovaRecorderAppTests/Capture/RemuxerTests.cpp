@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -101,16 +102,17 @@ TEST_F(RemuxerFiles, CopiesACompleteMovieAndDeletesTheSource)
 }
 
 // Where a capture that stopped writing part way through its second
-// fragment (a full disk, a crash) left off.
+// fragment (a full disk, a crash) left off. A fragment's samples are the
+// picture's first, then the sound's.
 struct CutCase
 {
     const char *name;
-    // Counted from the start of the fourth fragment's index, or of its
-    // samples.
+    // Counted from the start of the second fragment's index, from the start
+    // of its samples, or back from their end.
     const char *from;
     qint64 bytes;
-    // What the .mp4 holds at least: the first fragment's 5 seconds, and the
-    // samples of the second that reached the file.
+    // What the .mp4 plays at least: the first fragment's 5 seconds, and of
+    // the second what reached the file of both picture and sound.
     double atLeastSeconds;
 };
 
@@ -134,11 +136,13 @@ protected:
     }
 };
 
-// Every whole fragment stays, and so does every sample after them that
-// reached the file: the copy holds it all, which is a success (not an
-// output "shorter than the source", the unfinished fragment's promise),
-// and the .mov goes. A file whose last index was cut off opened nowhere.
-TEST_P(RemuxerCutOff, KeepsWhatReachedTheFileInOneMp4)
+// Every whole fragment stays, and of the one cut off what picture and sound
+// both hold whole: the copy holds it all, which is a success (not an output
+// "shorter than the source", the unfinished fragment's promise), and the
+// .mov goes. A file whose last index was cut off opened nowhere; a frame cut
+// short decoded damaged, and a picture that ran on past its sound played
+// seconds of silence.
+TEST_P(RemuxerCutOff, KeepsWhatReachedTheFileWholeInOneMp4)
 {
     const QByteArray bytes = twelveSeconds();
     qsizetype index = -1;
@@ -146,7 +150,12 @@ TEST_P(RemuxerCutOff, KeepsWhatReachedTheFileInOneMp4)
         index = bytes.indexOf("moof", index + 1);
     ASSERT_GT(index, 0);
     const qsizetype samples = bytes.indexOf("mdat", index) - 4;
-    writeFile(mov, bytes.left((qstrcmp(GetParam().from, "index") == 0 ? index - 4 : samples) + GetParam().bytes));
+    qsizetype at = index - 4;
+    if (qstrcmp(GetParam().from, "samples") == 0)
+        at = samples;
+    else if (qstrcmp(GetParam().from, "samplesEnd") == 0)
+        at = samples + qFromBigEndian<quint32>(bytes.constData() + samples);
+    writeFile(mov, bytes.left(at + GetParam().bytes));
 
     const std::optional<RecorderError> error = Remuxer::remuxToMP4(mov, mp4);
 
@@ -158,14 +167,18 @@ TEST_P(RemuxerCutOff, KeepsWhatReachedTheFileInOneMp4)
     EXPECT_LT(output->durationSeconds, 10.0);
     EXPECT_EQ(output->videoCodec, u"h264");
     EXPECT_EQ(output->audioCodec, u"aac");
+    // Picture and sound end together, within a frame or two.
+    EXPECT_NEAR(output->videoSeconds, output->audioSeconds, 0.1);
+    EXPECT_EQ(decodingErrors(mp4), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RemuxerCutOff,
                          testing::Values(CutCase{"insideTheIndex", "index", 154, 4.9},
                                          CutCase{"insideTheIndexHeader", "index", 5, 4.9},
                                          CutCase{"indexWithoutSamples", "samples", 4, 4.9},
-                                         CutCase{"firstSamples", "samples", 1000, 4.9},
-                                         CutCase{"halfTheSamples", "samples", 100000, 6.5}),
+                                         CutCase{"insideTheFirstFrame", "samples", 1000, 4.9},
+                                         CutCase{"insideThePicture", "samples", 100000, 4.9},
+                                         CutCase{"insideTheSound", "samplesEnd", -2000, 9.5}),
                          [](const testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
 
 // A copy that can't fit is not begun: it would fill the disk to its last

@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureEngine.h"
 #include "Capture/Remuxer.h"
+#include "Capture/StandInDevices.h"
 #include "DiskSpacePolicy.h"
 #include "MediaFiles.h"
 #include "Model/Settings.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
@@ -198,6 +200,9 @@ Sidecar readSidecar(const QString &path)
     }
     return std::get<Sidecar>(read);
 }
+
+const QString waitingForRoomNote = QStringLiteral("Kept as .mov until there is room for its .mp4.");
+const QString convertedWithRoomNote = QStringLiteral("Converted to .mp4 once there was room.");
 
 const MicUser zoomUser{.bundleID = QStringLiteral("us.zoom.xos"), .pid = 4242, .windowTitles = std::nullopt};
 
@@ -454,10 +459,12 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     EXPECT_EQ(notes->posts.constLast().second,
               QStringLiteral("Capture stopped: No space left on device. Only 0.0 GB free \u2014 recording goes on in a "
                              "new file once there is room."));
-    // Ended, and pointing at no part that may never come.
+    // Ended, pointing at no part that may never come, and waiting for room.
     const Sidecar broken = readSidecar(sidecarPath(first));
-    EXPECT_TRUE(broken.notes.constLast().endsWith(QStringLiteral(": Capture stopped: No space left on device")))
+    ASSERT_EQ(broken.notes.size(), 2);
+    EXPECT_TRUE(broken.notes.at(0).endsWith(QStringLiteral(": Capture stopped: No space left on device")))
         << broken.notes.join(u'|').toStdString();
+    EXPECT_EQ(broken.notes.at(1), waitingForRoomNote);
     EXPECT_TRUE(QFile::exists(folder.movURL(first))) << "no room for its copy yet";
     EXPECT_EQ(engine->startedCameras.size(), 1);
 
@@ -466,12 +473,26 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }));
     EXPECT_EQ(readFile(folder.mp4URL(first)), FakeEngine::wholeMovie);
     EXPECT_FALSE(QFile::exists(folder.movURL(first)));
+    EXPECT_EQ(readSidecar(sidecarPath(first)).notes.mid(1), (QStringList{waitingForRoomNote, convertedWithRoomNote}));
     EXPECT_EQ(readSidecar(sidecarPath(second)).notes.constFirst(),
               QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
     const QString resumed = QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.';
     EXPECT_EQ(notes->posts.constLast().second, resumed);
     EXPECT_EQ(m.captureWarning(), resumed);
     EXPECT_TRUE(m.statusLine().startsWith(QStringLiteral("Recording "))) << m.statusLine().toStdString();
+
+    // That is news while the call goes on; once it has ended, the recorder
+    // shows no error: none is left.
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    waitForJobs();
+    m.evaluateCalls(true);
+    EXPECT_EQ(m.sessionState(), SessionState::idle());
+    EXPECT_EQ(m.captureWarning(), std::nullopt);
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
     m.stopPolling();
 }
 
@@ -494,6 +515,44 @@ TEST_F(AppModelTest, FailureWithoutAFullStopReadsAsASentence)
         << m.captureWarning()->toStdString();
 }
 
+// A call that ends with too little room for its copy: the user is told
+// the recording waits for room, not that anything failed, and the .mov is
+// converted once there is room.
+TEST_F(AppModelTest, ACallThatEndsShortOfRoomIsConvertedOnceThereIsRoom)
+{
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    const QString baseName = *m.currentBaseName();
+    m.startPolling();
+    freeBytes = 0;
+    engine->keepError = Remuxer::noRoomError();
+    mic->users.clear();
+    m.evaluateCalls(true);
+    clock->advance(20);
+    m.evaluateCalls(true);
+    waitForJobs();
+
+    EXPECT_FALSE(m.sessionState().isRecording());
+    ASSERT_FALSE(notes->posts.isEmpty());
+    EXPECT_EQ(notes->posts.constLast().second, QStringLiteral("The recording ") + baseName +
+                                                   QStringLiteral(" was kept as ") + baseName +
+                                                   QStringLiteral(".mov until there is room for its .mp4."));
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
+    const Sidecar ended = readSidecar(sidecarPath(baseName));
+    EXPECT_TRUE(ended.endedAt.has_value());
+    EXPECT_EQ(ended.notes, QStringList{waitingForRoomNote});
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+
+    freeBytes = 1'200'000'000;
+    // The .mov goes within the job that converts it.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && m.jobsIdle(); }));
+    m.stopPolling();
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
+    EXPECT_EQ(readSidecar(sidecarPath(baseName)).notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
+    EXPECT_EQ(m.lastRecordingError(), std::nullopt);
+}
+
 // A call that ends while the disk is full is over: room that comes back
 // later begins nothing.
 TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
@@ -506,6 +565,7 @@ TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
     engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
 
+    const QString pausedAt = QLocale::system().toString(clock->now().toLocalTime().time(), QLocale::ShortFormat);
     mic->users.clear();
     m.evaluateCalls(true);
     clock->advance(20);
@@ -513,6 +573,9 @@ TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
     waitForJobs();
     EXPECT_FALSE(m.sessionState().isRecording());
     EXPECT_FALSE(m.statusLine().startsWith(QStringLiteral("Recording paused"))) << m.statusLine().toStdString();
+    // What is shown after the call is true of it: nothing more will come.
+    EXPECT_EQ(m.lastRecordingError(),
+              QStringLiteral("Recording stopped at ") + pausedAt + QStringLiteral(": the disk had no room to go on."));
 
     freeBytes = 1'200'000'000;
     // The part before is converted once there is room, and nothing begins.
@@ -850,12 +913,27 @@ TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
     EXPECT_TRUE(notes->posts.isEmpty());
 }
 
+// Cuts the capture-like movie at `path` where its last fragment (the one
+// from 10 s of 12) begins its index, or its samples, plus `bytes`.
+void cutLastFragment(const QString &path, const QByteArray &from, qsizetype bytes)
+{
+    QFile movie(path);
+    ASSERT_TRUE(movie.open(QIODevice::ReadWrite));
+    const QByteArray content = movie.readAll();
+    const qsizetype at = content.lastIndexOf(from) - 4;
+    ASSERT_GT(at, 0);
+    ASSERT_TRUE(movie.resize(at + bytes));
+}
+
 // A crash during a capture that wrote only its header leaves a .mov without
 // a frame: nothing is recovered from it and the notice says so; its end is
 // its start, not the moment the header was written. A whole one ends where
-// what it holds ends, and so does one cut off inside its last fragment's
-// index (a disk that filled): it keeps its whole fragments, and the notice
-// gives the seconds each kept.
+// what it holds ends, and so do those a disk that filled cut off in their
+// last fragment: one cut inside that fragment's index (which opens nowhere
+// until it is cut after its last whole fragment) keeps its whole fragments;
+// one cut inside the fragment's samples, which hold picture first and sound
+// after, keeps what plays whole in both, with no frame cut short. The
+// notice gives the seconds each plays.
 TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
 {
     realRemux = true;
@@ -863,20 +941,17 @@ TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
     const QString empty = QStringLiteral("2024-05-13_0900");
     const QString whole = QStringLiteral("2024-05-13_1000");
     const QString cut = QStringLiteral("2024-05-13_1100");
+    const QString cutInSamples = QStringLiteral("2024-05-13_1200");
     writeInterrupted(folder, empty, morning);
     ASSERT_TRUE(makeHeaderOnlyMovie(folder.movURL(empty)));
     writeInterrupted(folder, whole, morning.addSecs(3600));
     ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(whole), 6));
     writeInterrupted(folder, cut, morning.addSecs(7200));
     ASSERT_TRUE(makeCaptureLikeMovie(folder.movURL(cut), 12));
-    {
-        // Fragments start at 0, 5 and 10 s: cut 20 bytes into the last index.
-        QFile movie(folder.movURL(cut));
-        ASSERT_TRUE(movie.open(QIODevice::ReadWrite));
-        const qsizetype lastIndex = movie.readAll().lastIndexOf("moof") - 4;
-        ASSERT_GT(lastIndex, 0);
-        ASSERT_TRUE(movie.resize(lastIndex + 20));
-    }
+    writeInterrupted(folder, cutInSamples, morning.addSecs(3 * 3600));
+    ASSERT_TRUE(QFile::copy(folder.movURL(cut), folder.movURL(cutInSamples)));
+    cutLastFragment(folder.movURL(cut), "moof", 154);
+    cutLastFragment(folder.movURL(cutInSamples), "mdat", 60000);
 
     bool repaired = false;
     model().repairInterruptedRecordings([&] { repaired = true; });
@@ -884,15 +959,21 @@ TEST_F(AppModelTest, RepairTellsWhatTheMoviesHeld)
 
     const QList<std::pair<QString, QString>> expected{
         {QStringLiteral("Kestova Recorder"),
-         QStringLiteral("Recovered 2 interrupted recording(s). Kept 6 s of 2024-05-13_1000. Kept 10 s of "
-                        "2024-05-13_1100. The interrupted recording 2024-05-13_0900 could not be recovered: the "
-                        "recording holds no frames.")}};
+         QStringLiteral("Recovered 3 interrupted recording(s). Kept 6 s of 2024-05-13_1000. Kept 10 s of "
+                        "2024-05-13_1100. Kept 10 s of 2024-05-13_1200. The interrupted recording 2024-05-13_0900 "
+                        "could not be recovered: the recording holds no frames.")}};
     EXPECT_EQ(notes->posts, expected);
 
-    const Sidecar cutOff = readSidecar(folder.sidecarURL(cut));
-    ASSERT_TRUE(cutOff.endedAt.has_value());
-    EXPECT_NEAR(double(cutOff.startedAt.secsTo(*cutOff.endedAt)), 10.0, 1.0);
-    EXPECT_FALSE(QFile::exists(folder.movURL(cut))) << "one copy of the call";
+    for (const QString &baseName : {cut, cutInSamples}) {
+        const Sidecar cutOff = readSidecar(folder.sidecarURL(baseName));
+        ASSERT_TRUE(cutOff.endedAt.has_value());
+        EXPECT_NEAR(double(cutOff.startedAt.secsTo(*cutOff.endedAt)), 10.0, 1.0);
+        EXPECT_FALSE(QFile::exists(folder.movURL(baseName))) << "one copy of the call";
+        const auto media = readMedia(folder.mp4URL(baseName));
+        ASSERT_TRUE(media);
+        EXPECT_NEAR(media->videoSeconds, media->audioSeconds, 0.1) << baseName.toStdString();
+        EXPECT_EQ(decodingErrors(folder.mp4URL(baseName)), QString());
+    }
 
     const Sidecar nothing = readSidecar(folder.sidecarURL(empty));
     EXPECT_TRUE(nothing.interrupted);
@@ -941,6 +1022,88 @@ TEST_F(AppModelTest, RepairSetsAsideASidecarTooLargeToRead)
     EXPECT_FALSE(QFile::exists(folder.movURL(baseName)));
     EXPECT_FALSE(QFile::exists(folder.sidecarURL(baseName)));
     EXPECT_TRUE(readFile(folder.root + u'/' + aside) == large) << "the sidecar as it was";
+}
+
+// A recorder started again while the disk is still full: the repair of a
+// recording an earlier run left unfinished waits for room and says so, and
+// once there is room, while the recorder runs, it converts the .mov and
+// gives the sidecar its end. Before, nothing was said and nothing happened
+// until the next start.
+TEST_F(AppModelTest, RepairOnAFullDiskIsDoneOnceThereIsRoom)
+{
+    realRemux = true;
+    const QString made = home.path(QStringLiteral("made.mov"));
+    ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
+    // Threads started before the mount would see the folder beneath it.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QDir().mkpath(folder.root));
+    const SmallFileSystem disk(folder.root, 8 * 1024 * 1024);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    ASSERT_TRUE(QFile::copy(made, folder.movURL(baseName)));
+    const QString filler = folder.root + QStringLiteral("/.filler");
+    ASSERT_TRUE(fillDisk(filler));
+
+    AppModel &m = model();
+    m.startPolling();
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(waitFor([&] { return repaired; }, generousWaitMs));
+    const QList<std::pair<QString, QString>> waiting{
+        {QStringLiteral("Kestova Recorder"),
+         QStringLiteral("The interrupted recording 2024-05-13_0900 was kept as 2024-05-13_0900.mov until there is "
+                        "room for its .mp4.")}};
+    EXPECT_EQ(notes->posts, waiting);
+    EXPECT_FALSE(readSidecar(folder.sidecarURL(baseName)).endedAt.has_value());
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(
+        waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && notes->posts.size() == 2; }, generousWaitMs));
+    m.stopPolling();
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Recovered 1 interrupted recording(s). Kept 6 s of 2024-05-13_0900."));
+    const Sidecar repairedSidecar = readSidecar(folder.sidecarURL(baseName));
+    ASSERT_TRUE(repairedSidecar.endedAt.has_value());
+    EXPECT_TRUE(repairedSidecar.interrupted);
+    EXPECT_NEAR(double(repairedSidecar.startedAt.secsTo(*repairedSidecar.endedAt)), 6.0, 1.0);
+    const auto media = readMedia(folder.mp4URL(baseName));
+    ASSERT_TRUE(media);
+    EXPECT_NEAR(media->durationSeconds, 6.0, 0.2);
+}
+
+// A recording an earlier run ended while its .mov waited for room (the
+// recorder quit meanwhile) is converted once there is room after a start.
+TEST_F(AppModelTest, ConversionThatWaitedForRoomIsTakenUpAtStart)
+{
+    freeBytes = 0;
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    Sidecar waiting = readSidecar(sidecarPath(baseName));
+    waiting.endedAt = waiting.startedAt.addSecs(600);
+    waiting.notes = {waitingForRoomNote};
+    ASSERT_FALSE(SidecarStore::write(waiting, sidecarPath(baseName), QTimeZone::systemTimeZone()));
+    writeFile(folder.movURL(baseName), FakeEngine::wholeMovie);
+
+    AppModel &m = model();
+    m.startPolling();
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(waitFor([&] { return repaired; }));
+    waitForJobs();
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName))) << "no room yet";
+
+    freeBytes = 1'200'000'000;
+    // The .mov goes within the job that converts it.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && m.jobsIdle(); }));
+    m.stopPolling();
+    EXPECT_EQ(readFile(folder.mp4URL(baseName)), FakeEngine::wholeMovie);
+    const Sidecar converted = readSidecar(sidecarPath(baseName));
+    EXPECT_EQ(converted.notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
+    EXPECT_EQ(converted.endedAt, waiting.endedAt);
+    EXPECT_TRUE(notes->posts.isEmpty()) << "nothing new to tell";
 }
 
 // MARK: begin and end paths
@@ -1179,6 +1342,53 @@ INSTANTIATE_TEST_SUITE_P(
                   .statusEnd = QStringLiteral("Not recording this call")}),
     [](const ::testing::TestParamInfo<BeginCase> &info) { return std::string(info.param.name); });
 
+// A full disk says nothing of the camera: a call whose disk fills twice
+// goes on with its one camera each time there is room, and no note or
+// notice blames the camera. Before, the second fill set the camera aside and
+// the rest of the call was sound only.
+TEST_F(AppModelTest, ACallWhoseDiskFillsTwiceKeepsItsOneCamera)
+{
+    discovery = everyDevice();
+    discovery->cameras = {deskCamera};
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    m.startPolling();
+    QStringList parts{*m.currentBaseName()};
+    for (int fill = 1; fill <= 2; ++fill) {
+        freeBytes = 0;
+        engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+        ASSERT_TRUE(
+            waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
+        freeBytes = 1'200'000'000;
+        ASSERT_TRUE(
+            waitFor([&] { return m.jobsIdle() && m.currentBaseName() && !parts.contains(*m.currentBaseName()); }));
+        parts.append(*m.currentBaseName());
+    }
+    m.stopPolling();
+
+    EXPECT_EQ(engine->startedCameras, QStringList(3, deskCamera.localizedName));
+    for (const QString &part : std::as_const(parts)) {
+        const Sidecar sidecar = readSidecar(sidecarPath(part));
+        EXPECT_EQ(sidecar.videoDevice, deskCamera.localizedName) << part.toStdString();
+        EXPECT_FALSE(sidecar.fallbackUsed) << part.toStdString();
+        for (const QString &note : sidecar.notes)
+            EXPECT_FALSE(note.contains(QStringLiteral("camera"), Qt::CaseInsensitive)) << note.toStdString();
+    }
+    for (const auto &[title, body] : std::as_const(notes->posts))
+        EXPECT_FALSE(body.contains(QStringLiteral("camera"), Qt::CaseInsensitive) ||
+                     body.contains(deskCamera.localizedName))
+            << body.toStdString();
+    DiagnosticLog::shared().flush();
+    const QString log = QString::fromUtf8(readFile(DiagnosticLog::shared().fileURL()));
+    EXPECT_TRUE(log.contains(QStringLiteral("capture failure #2 in room zoom#1: Capture stopped: No space left on "
+                                            "device file=") +
+                             parts.at(1) +
+                             QStringLiteral(" decision=RecoveryDecision(restart: true, blockCurrentCamera: false, "
+                                            "audioOnly: false)")))
+        << log.toStdString();
+}
+
 // Stopping a call's recording by hand, kept or discarded, leaves a call
 // that is not being recorded for as long as it goes on.
 TEST_F(AppModelTest, StoppedCallReadsNotRecordingWhileItGoesOn)
@@ -1341,6 +1551,8 @@ protected:
             notes = notesOwned.get();
             services.notifications = std::move(notesOwned);
             services.fileSystem = fileSystem;
+            if (discovery)
+                services.discoverDevices = [found = *discovery] { return found; };
             services.permissionProbes = PermissionProbes{.camera = [] { return DeviceAccess::granted; },
                                                          .microphone = [] { return DeviceAccess::granted; },
                                                          .windowTitles = [] { return false; }};
@@ -1379,6 +1591,8 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     // None: the local disk as it is.
     std::shared_ptr<const FileSystemAccess> fileSystem;
+    // Devices as the catalogue finds them; none: every stand-in.
+    std::optional<DeviceDiscovery> discovery;
     FakeMicrophoneUsers *mic = nullptr;
     FakeNotifications *notes = nullptr;
 
@@ -1497,14 +1711,29 @@ public:
     }
 };
 
-// A disk that fills up during a call and is given its room back: what was
-// recorded before is one .mp4 of every whole fragment, the call goes on in a
-// new part once there is room, every part ends with its end in its sidecar,
-// and nothing is left twice. Before, the part before stayed a .mov cut off
-// inside a fragment that opened nowhere, its sidecar kept no end, and
-// nothing more was recorded.
-TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
+// A disk that fills up during a call and is given its room back, twice, on
+// a machine with one camera: what was recorded before each fill is one .mp4
+// of every whole fragment, the call goes on in a new part once there is room,
+// every part ends with its end in its sidecar and has its picture, and
+// nothing is left twice. A full disk says nothing of the camera: no note or
+// notice blames it. Before, the part before stayed a .mov cut off inside a
+// fragment that opened nowhere, its sidecar kept no end, and nothing more
+// was recorded; later, the second fill set the camera aside and the rest of
+// the call was sound only.
+TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesTwiceDuringACall)
 {
+    const QList<CaptureDeviceInfo> cameras = StandInDevices::cameras();
+    const auto camera = std::find_if(cameras.cbegin(), cameras.cend(), [](const CaptureDeviceInfo &device) {
+        return device.localizedName == u"Stand-in Camera";
+    });
+    ASSERT_NE(camera, cameras.cend());
+    const CaptureDeviceInfo microphone = StandInDevices::microphones().constFirst();
+    discovery = DeviceDiscovery{.cameras = {*camera},
+                                .cameraNodesRefused = false,
+                                .soundServer = PulseSources::SoundServer::running,
+                                .microphones = QList<CaptureDeviceInfo>{microphone},
+                                .defaultMicrophoneId = microphone.uniqueID,
+                                .refusedMicrophoneIDs = {}};
     // Threads started before the mount would see the folder beneath it.
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_TRUE(QDir().mkpath(folder.root));
@@ -1517,39 +1746,51 @@ TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
     ASSERT_FALSE(first.isEmpty());
     AppModel &m = model();
     m.startPolling();
-    ASSERT_TRUE(waitForRecorded(folder.root, 10.0, [&] { return !m.currentBaseName(); }));
     const QString filler = folder.root + QStringLiteral("/.filler");
-    ASSERT_TRUE(fillDisk(filler));
+    const QStringList parts{first, first + QStringLiteral("-2"), first + QStringLiteral("-3")};
+    for (int fill = 0; fill < 2; ++fill) {
+        const QString part = parts.at(fill);
+        ASSERT_TRUE(waitForRecorded(folder.root, 10.0 - 5 * fill, [&] { return m.currentBaseName() != part; }));
+        ASSERT_TRUE(fillDisk(filler));
 
-    // The capture breaks off at its next fragment; the call waits for room.
-    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !m.currentBaseName(); }, 60000));
-    EXPECT_TRUE(m.sessionState().isRecording());
-    EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
-    EXPECT_TRUE(readMedia(folder.movURL(first))) << "the .mov opens while it waits for room";
+        // The capture breaks off at its next fragment; the call waits for room.
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !m.currentBaseName(); }, 60000));
+        EXPECT_TRUE(m.sessionState().isRecording());
+        EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
+        EXPECT_TRUE(readMedia(folder.movURL(part))) << "the .mov opens while it waits for room";
 
-    ASSERT_TRUE(QFile::remove(filler));
-    const QString second = first + QStringLiteral("-2");
-    const bool resumed = waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }, 60000);
-    EXPECT_TRUE(resumed) << m.statusLine().toStdString();
-    if (resumed) {
-        ASSERT_TRUE(waitForRecorded(folder.root, 5.0, [&] { return m.currentBaseName() != second; }));
+        ASSERT_TRUE(QFile::remove(filler));
+        const QString next = parts.at(fill + 1);
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == next; }, 60000))
+            << m.statusLine().toStdString();
     }
+    ASSERT_TRUE(waitForRecorded(folder.root, 5.0, [&] { return m.currentBaseName() != parts.constLast(); }));
     endCall();
 
     QStringList files = QDir(folder.root).entryList(QDir::Files);
     files.sort();
-    EXPECT_EQ(files, (QStringList{second + QStringLiteral(".json"), second + QStringLiteral(".mp4"),
-                                  first + QStringLiteral(".json"), first + QStringLiteral(".mp4")}));
-    const auto before = readMedia(folder.mp4URL(first));
-    EXPECT_TRUE(before && before->durationSeconds >= 10.0 - 0.1);
-    EXPECT_TRUE(readSidecar(folder.sidecarURL(first)).endedAt.has_value());
-    const auto after = readMedia(folder.mp4URL(second));
-    ASSERT_TRUE(after);
-    EXPECT_GE(after->durationSeconds, 5.0 - 0.1);
-    const Sidecar continued = readSidecar(folder.sidecarURL(second));
-    EXPECT_TRUE(continued.endedAt.has_value());
-    EXPECT_EQ(continued.notes.constFirst(),
-              QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
+    QStringList expected;
+    for (const QString &part : parts)
+        expected << part + QStringLiteral(".json") << part + QStringLiteral(".mp4");
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const QString &part = parts.at(index);
+        const auto media = readMedia(folder.mp4URL(part));
+        ASSERT_TRUE(media) << part.toStdString();
+        EXPECT_GE(media->durationSeconds, (index == 0 ? 10.0 : 5.0) - 0.1) << part.toStdString();
+        EXPECT_EQ(media->videoCodec, u"h264") << part.toStdString() << " has its picture";
+        const Sidecar sidecar = readSidecar(folder.sidecarURL(part));
+        EXPECT_TRUE(sidecar.endedAt.has_value());
+        EXPECT_EQ(sidecar.videoDevice, camera->localizedName);
+        if (index > 0) {
+            ASSERT_FALSE(sidecar.notes.isEmpty());
+            EXPECT_EQ(sidecar.notes.constFirst(), QStringLiteral("continues ") + parts.at(index - 1) +
+                                                      QStringLiteral(".mp4 after capture failure"));
+        }
+        for (const QString &note : sidecar.notes)
+            EXPECT_FALSE(note.contains(QStringLiteral("camera"), Qt::CaseInsensitive)) << note.toStdString();
+    }
 
     QStringList told;
     for (const auto &[title, body] : std::as_const(notes->posts))
@@ -1557,8 +1798,12 @@ TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesDuringACall)
     EXPECT_TRUE(told.contains(QStringLiteral("Capture stopped: No space left on device. Only 0.0 GB free \u2014 "
                                              "recording goes on in a new file once there is room.")))
         << told.join(u'\n').toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.'))
-        << told.join(u'\n').toStdString();
+    for (const QString &part : parts.mid(1))
+        EXPECT_TRUE(
+            told.contains(QStringLiteral("There is room on the disk again: recording goes on in ") + part + u'.'))
+            << told.join(u'\n').toStdString();
+    for (const QString &body : std::as_const(told))
+        EXPECT_FALSE(body.contains(QStringLiteral("camera"), Qt::CaseInsensitive)) << body.toStdString();
 }
 
 } // namespace

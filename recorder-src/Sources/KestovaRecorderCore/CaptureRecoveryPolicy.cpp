@@ -1,5 +1,7 @@
 #include "CaptureRecoveryPolicy.h"
 
+#include <algorithm>
+
 namespace {
 
 QString boolText(bool value)
@@ -17,14 +19,17 @@ QString RecoveryDecision::description() const
 
 namespace CaptureRecoveryPolicy {
 
-RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall)
+RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar)
 {
     if (!stillInCall || kind == CaptureFailureKind::fatal || failuresSoFar > maxRestartsPerCall)
         return RecoveryDecision{};
+    if (kind == CaptureFailureKind::noRoom)
+        return RecoveryDecision{.restart = true, .blockCurrentCamera = false, .audioOnly = false};
+    const qint64 deviceFailures = qint64(failuresSoFar) - std::max(roomFailuresSoFar, 0);
     return RecoveryDecision{
         .restart = true,
-        .blockCurrentCamera = kind == CaptureFailureKind::deviceDead || failuresSoFar >= 2,
-        .audioOnly = failuresSoFar >= audioOnlyAfter,
+        .blockCurrentCamera = kind == CaptureFailureKind::deviceDead || deviceFailures >= 2,
+        .audioOnly = deviceFailures >= audioOnlyAfter,
     };
 }
 

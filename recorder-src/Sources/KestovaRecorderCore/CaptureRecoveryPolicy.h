@@ -7,6 +7,7 @@ enum class CaptureFailureKind {
     deviceDead,     // the camera or microphone went away
     writingStopped, // the file stopped being written
     fatal,          // a restart cannot save the capture
+    noRoom,         // the disk had no room for the file: nothing is wrong with the devices
 };
 
 // How to go on after a capture failure during a call.
@@ -27,8 +28,12 @@ namespace CaptureRecoveryPolicy {
 inline constexpr int maxRestartsPerCall = 20;
 inline constexpr int audioOnlyAfter = 4;
 
-// `failuresSoFar` counts the current failure (the first one is 1; a count
-// of 0 or less behaves like 1).
-RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall);
+// `failuresSoFar` counts every failure of the call, the current one included
+// (the first one is 1; a count of 0 or less behaves like 1);
+// `roomFailuresSoFar` those of them that were for want of room. Every
+// failure counts toward the restarts a call may have; a full disk says
+// nothing of the devices, so those for want of room count neither toward
+// setting the camera aside nor toward sound only.
+RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar = 0);
 
 } // namespace CaptureRecoveryPolicy

@@ -21,3 +21,8 @@ PlatformError PlatformError::fromLibav(int averror)
         error.underlying = Underlying{.domain = QStringLiteral("errno"), .code = posix};
     return error;
 }
+
+bool PlatformError::isNoSpace() const
+{
+    return underlying && underlying->domain == u"errno" && underlying->code == ENOSPC;
+}

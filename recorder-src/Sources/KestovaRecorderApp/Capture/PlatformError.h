@@ -27,5 +27,8 @@ struct PlatformError
     // errno carry it as the underlying error of domain "errno".
     static PlatformError fromLibav(int averror);
 
+    // The disk had no room for what was written (ENOSPC beneath it).
+    bool isNoSpace() const;
+
     friend bool operator==(const PlatformError &, const PlatformError &) = default;
 };

@@ -16,8 +16,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <vector>
 
 namespace Remuxer {
 
@@ -115,9 +117,38 @@ bool setAsideStreamsPastTheEnd(AVFormatContext *input, const std::vector<int> &s
     return setAside;
 }
 
+// A capture cut off inside its last fragment's samples holds part of them:
+// each track's samples lie in one run, so one track may have reached the
+// file whole while the next has none of that fragment, and the sample the
+// file ends in is cut short (a frame that decodes damaged). What plays
+// whole, picture and sound alike, ends where the first track's first
+// missing or cut sample begins. None when every sample is in the file; in
+// AV_TIME_BASE units.
+std::optional<int64_t> wholeUntil(AVFormatContext *input)
+{
+    const int64_t fileBytes = avio_size(input->pb);
+    std::optional<int64_t> until;
+    for (unsigned i = 0; fileBytes > 0 && i < input->nb_streams; ++i) {
+        AVStream *stream = input->streams[i];
+        if (!isMediaStream(stream))
+            continue;
+        const int count = avformat_index_get_entries_count(stream);
+        for (int sample = 0; sample < count; ++sample) {
+            const AVIndexEntry *entry = avformat_index_get_entry(stream, sample);
+            if (entry->pos + entry->size > fileBytes) {
+                const int64_t at = av_rescale_q(entry->timestamp, stream->time_base, AV_TIME_BASE_Q);
+                until = std::min(until.value_or(at), at);
+                break;
+            }
+        }
+    }
+    return until;
+}
+
 // Copies every audio and video packet of `input` into a new MPEG-4 file,
-// up to its end or to a failed read that the file ending early does not
-// explain; whether the copy is whole is decided from the durations.
+// up to its end, to where its tracks stop being whole, or to a failed read
+// that the file ending early does not explain; whether the copy is whole
+// is decided from the durations.
 CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
 {
     CopyOutcome outcome;
@@ -160,6 +191,10 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
     // Packet times start from the earliest time in the source, as the copy's do.
     const int64_t start = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
     std::vector<int64_t> lastDts(input->nb_streams, AV_NOPTS_VALUE);
+    // Each track is copied up to the first sample (in decoding order) at or
+    // past that point, so that every frame kept still decodes.
+    const std::optional<int64_t> until = wholeUntil(input);
+    std::vector<bool> ended(input->nb_streams, false);
     bool copiedAny = false;
     const Av::Packet packet = Av::makePacket();
     std::vector<int> samplesRead(input->nb_streams, 0);
@@ -174,6 +209,11 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
         const AVStream *source = input->streams[index];
         if (streamMap[index] < 0 || packet->dts == AV_NOPTS_VALUE ||
             (lastDts[index] != AV_NOPTS_VALUE && packet->dts <= lastDts[index])) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (until && (ended[index] || av_rescale_q(packet->dts, source->time_base, AV_TIME_BASE_Q) >= *until)) {
+            ended[index] = true;
             av_packet_unref(packet.get());
             continue;
         }
@@ -332,10 +372,7 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
         // does not play: beside the .mov under the recording's name it
         // would pass for the recording.
         QFile::remove(mp4Path);
-        const bool diskFull = outcome.error && outcome.error->underlying &&
-                              outcome.error->underlying->domain == u"errno" &&
-                              outcome.error->underlying->code == ENOSPC;
-        return diskFull ? noRoomError() : error;
+        return outcome.error && outcome.error->isNoSpace() ? noRoomError() : error;
     }
 
     // A fragmented capture cut off by a crash may carry no overall duration;

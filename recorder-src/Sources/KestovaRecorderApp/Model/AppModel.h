@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -124,8 +125,12 @@ public:
     // Once per launch: finishes every recording an earlier run left without
     // an end time (remuxing its .mov when there is one) and tells the user
     // how many were recovered. Runs beside the job chain and leaves alone
-    // every recording the chain is working on. `done` is called on the main
-    // thread when the last one is handled.
+    // every recording the chain is working on. One whose .mp4 finds no room
+    // on the disk stays as it is and is said to wait; the model runs the
+    // repair again once there is room for it. Recordings an earlier run
+    // ended with their .mov waiting for room are converted once there is
+    // room. `done` is called on the main thread when the last one is
+    // handled.
     void repairInterruptedRecordings(std::function<void()> done = {});
 
     // Before the program ends (Quit, a termination signal): stops polling
@@ -202,6 +207,8 @@ private:
         Sidecar sidecar;
         bool converted = false; // the .mov is converted, gone or left for good
         bool sidecarWritten = false;
+        // A recording that ended as asked, not a part a failure broke off.
+        bool wholeRecording = false;
     };
 
     // A call whose next part could not begin for lack of room: it goes on
@@ -213,6 +220,10 @@ private:
         // The name the broken part's note already gives the next part.
         std::optional<QString> baseName;
         bool audioOnly = false;
+        // When the call paused (a short time), and the error the user was
+        // shown before: the pause is no error once the call goes on.
+        QString pausedAt = {};
+        std::optional<QString> errorBefore = std::nullopt;
     };
 
     // Detection loop (AppModel.cpp).
@@ -244,6 +255,10 @@ private:
                     const std::optional<RecorderError> &error);
     void keepWhateverWasRecorded(const QString &baseName, const Sidecar &sidecar, const QDateTime &endedAt,
                                  const RecorderError &error);
+    // The sidecar note and the user's sentence of a recording kept as .mov
+    // for a conversion that failed with `reason`.
+    static QString movKeptNote(const QString &baseName, const QString &reason);
+    static QString movKeptMessage(const QString &baseName);
     void finishEnd(const QString &baseName);
 
     // Capture failures (CaptureFailureHandling.cpp).
@@ -260,6 +275,10 @@ private:
     // Converts the part's .mov when the disk has room for it and writes its
     // sidecar; what can't be done yet stays in m_unfinishedParts.
     void finishPart(UnfinishedPart part, std::function<void()> done);
+    // The part's .mov waits for room for its .mp4; its sidecar says so.
+    void postponeConversion(UnfinishedPart part);
+    // At start: the recordings an earlier run left waiting for room.
+    void takeUpWaitingConversions();
     void settlePart(UnfinishedPart part);
     void finishUnfinishedParts(std::shared_ptr<QList<UnfinishedPart>> parts, std::function<void()> done);
     // On every poll: queues the work that the room the disk has now allows.
@@ -267,6 +286,8 @@ private:
     bool roomForAnyWaitingWork() const;
     void waitForRoom(const RoomWait &wait, const QString &notice);
     void resumeCallWithRoom();
+    // The call is no longer recorded while it waits for room.
+    void endRoomWait();
     static QString roomWaitText(qint64 freeBytes);
 
     // Repair at launch (InterruptedRepair.cpp).
@@ -313,7 +334,12 @@ private:
     QList<UnfinishedPart> m_unfinishedParts;
     std::optional<RoomWait> m_roomWait;
     bool m_roomLookQueued = false;
+    // Interrupted recordings whose repair waits for room for the .mp4.
+    QStringList m_repairsWaitingForRoom;
+    bool m_repairRunning = false;
     QHash<QString, qint64> m_failureCountByRoom;
+    // Of those, the failures for want of room.
+    QHash<QString, qint64> m_roomFailureCountByRoom;
     // By unique id: cameras set aside during this call, and microphones that
     // delivered nothing during it.
     QHash<QString, SetAsideDevice> m_blockedCameras;

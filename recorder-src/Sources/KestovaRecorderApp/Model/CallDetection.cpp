@@ -147,9 +147,10 @@ void AppModel::sessionStateDidChange(const SessionState &state)
         // second stop reaching the session.
         m_callDetector.manualStop(m_dateProvider->now());
     if (!state.isRecording())
-        m_roomWait.reset();
+        endRoomWait();
     if (state.kind() == SessionState::Kind::idle) {
         m_failureCountByRoom.clear();
+        m_roomFailureCountByRoom.clear();
         m_blockedCameras.clear();
         m_blockedMicrophones.clear();
         setCaptureWarning(std::nullopt);

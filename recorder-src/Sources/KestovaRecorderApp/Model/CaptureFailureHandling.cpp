@@ -66,10 +66,19 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
     const qint64 count = m_failureCountByRoom.value(key, 0) + 1;
     m_failureCountByRoom.insert(key, count);
 
-    const CaptureFailureKind kind = failureKind(error);
+    // A disk with no room stops any capture, whatever its devices: such a
+    // failure never sets a device aside nor turns the call to sound only.
+    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
+    const std::optional<PlatformError> fileError = m_engine->lastRecordingFinishError();
+    CaptureFailureKind kind = failureKind(error);
+    if (kind != CaptureFailureKind::fatal && (!verdict.allowsRecording() || (fileError && fileError->isNoSpace())))
+        kind = CaptureFailureKind::noRoom;
+    const qint64 roomCount = m_roomFailureCountByRoom.value(key, 0) + (kind == CaptureFailureKind::noRoom ? 1 : 0);
+    m_roomFailureCountByRoom.insert(key, roomCount);
+    const auto asInt = [](qint64 value) { return int(std::min<qint64>(value, std::numeric_limits<int>::max())); };
+
     const bool stillInCall = kind != CaptureFailureKind::fatal && m_sessionState.isRecording() && room.has_value();
-    const RecoveryDecision decision =
-        CaptureRecoveryPolicy::decide(kind, int(std::min<qint64>(count, std::numeric_limits<int>::max())), stillInCall);
+    const RecoveryDecision decision = CaptureRecoveryPolicy::decide(kind, asInt(count), stillInCall, asInt(roomCount));
     DiagnosticLog::shared().log(
         QStringLiteral("capture failure #") + QString::number(count) + QStringLiteral(" in room ") +
         room.value_or(QStringLiteral("-")) + QStringLiteral(": ") + error.userMessage() + QStringLiteral(" file=") +
@@ -89,7 +98,7 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
     if (decision.restart) {
         // A dead microphone is the microphone's fault: the camera, which
         // delivered, stays in use and the next part records without it.
-        if (error.kind() == RecorderError::Kind::noSoundReceived) {
+        if (error.kind() == RecorderError::Kind::noSoundReceived && kind != CaptureFailureKind::noRoom) {
             for (const CaptureDeviceInfo &microphone : m_devices->microphones())
                 if (microphone.localizedName == sidecar.audioDevice) {
                     m_blockedMicrophones.insert(microphone.uniqueID, {microphone.localizedName, error.kind()});
@@ -109,7 +118,6 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
     // A disk that has no room for the next part (one that filled up broke
     // this one): the call goes on once it has, and until then the broken
     // part's note names no part after it.
-    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
     const bool waitsForRoom = newBaseName && room && !verdict.allowsRecording();
     if (waitsForRoom)
         newBaseName.reset();

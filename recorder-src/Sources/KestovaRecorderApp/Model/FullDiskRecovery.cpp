@@ -1,7 +1,8 @@
-// AppModel on a disk that fills up during a call: a part broken off for
-// lack of room is finished on disk (converted, its sidecar given its end)
-// as soon as there is room for it, and the call goes on in a new part once
-// there is room for that.
+// AppModel on a disk that fills up: a part broken off for lack of room, or
+// a recording that ended with no room for its copy, is finished on disk
+// (converted, its sidecar given its end) as soon as there is room for it,
+// in this run or after a later start, and a call goes on in a new part
+// once there is room for that.
 
 #include "Model/AppModel.h"
 
@@ -10,15 +11,27 @@
 #include "DiskSpacePolicy.h"
 #include "Platform/DiagnosticLog.h"
 #include "RecordingNaming.h"
+#include "SidecarStore.h"
 #include "SidecarUpdate.h"
 
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // Room enough to write a sidecar (a page or two) with some to spare.
 constexpr qint64 sidecarRoomBytes = 64 * 1024;
+
+// The last note of a recording whose .mov waits for room for its .mp4: a
+// later start finds it by that and converts it then.
+const QString waitingForRoomNote = QStringLiteral("Kept as .mov until there is room for its .mp4.");
+
+bool waitsForRoom(const Sidecar &sidecar)
+{
+    return !sidecar.notes.isEmpty() && sidecar.notes.constLast() == waitingForRoomNote;
+}
 
 } // namespace
 
@@ -40,9 +53,7 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
             // No copy fits yet: cut now what the capture left unfinished, so
             // that the .mov opens while it waits.
             Remuxer::cutUnfinishedFragment(movPath);
-            DiagnosticLog::shared().log(QStringLiteral("convert later: ") + part.baseName +
-                                        QStringLiteral(".mov, the disk has no room for its .mp4"));
-            settlePart(part);
+            postponeConversion(part);
             done();
             return;
         }
@@ -53,7 +64,7 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
                                   return;
                               // No room after all: it waits, as it is.
                               if (error == Remuxer::noRoomError()) {
-                                  self->settlePart(part);
+                                  self->postponeConversion(part);
                                   done();
                                   return;
                               }
@@ -62,11 +73,19 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
                                   part.sidecar = SidecarUpdate::noting(part.sidecar, text);
                                   part.sidecarWritten = false;
                               };
-                              if (error == Remuxer::noFramesError())
+                              if (!error && waitsForRoom(part.sidecar)) {
+                                  note(QStringLiteral("Converted to .mp4 once there was room."));
+                              } else if (error && part.wholeRecording) {
+                                  // Told as the failed conversion at the end of a call is.
+                                  note(movKeptNote(part.baseName, error->text()));
+                                  self->setLastRecordingError(movKeptMessage(part.baseName));
+                                  self->post(movKeptMessage(part.baseName));
+                              } else if (error == Remuxer::noFramesError()) {
                                   note(QStringLiteral("The partial recording holds no frames."));
-                              else if (error)
+                              } else if (error) {
                                   note(QStringLiteral("Converting the partial recording to .mp4 failed; the .mov was "
                                                       "left in place."));
+                              }
                               self->settlePart(part);
                               done();
                           });
@@ -75,6 +94,44 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
     part.converted = true;
     settlePart(part);
     done();
+}
+
+void AppModel::postponeConversion(UnfinishedPart part)
+{
+    DiagnosticLog::shared().log(QStringLiteral("convert later: ") + part.baseName +
+                                QStringLiteral(".mov, the disk has no room for its .mp4"));
+    if (!waitsForRoom(part.sidecar)) {
+        part.sidecar = SidecarUpdate::noting(part.sidecar, waitingForRoomNote);
+        part.sidecarWritten = false;
+    }
+    settlePart(part);
+}
+
+void AppModel::takeUpWaitingConversions()
+{
+    const std::optional<QList<FileSystemAccess::Entry>> entries = m_fileSystem->listVisibleEntries(m_folder.root);
+    const QString extension = QStringLiteral(".mov");
+    for (const FileSystemAccess::Entry &entry : entries.value_or(QList<FileSystemAccess::Entry>())) {
+        if (!entry.name.endsWith(extension))
+            continue;
+        const QString baseName = entry.name.chopped(extension.size());
+        if (m_currentBaseName == baseName || m_finishingBaseNames.contains(baseName))
+            continue;
+        const std::variant<Sidecar, SidecarError> read = SidecarStore::read(m_folder.sidecarURL(baseName));
+        const Sidecar *sidecar = std::get_if<Sidecar>(&read);
+        if (!sidecar || !sidecar->endedAt || !waitsForRoom(*sidecar))
+            continue;
+        // Only a part a failure broke off carries its failure note.
+        const bool brokenOff = std::any_of(sidecar->notes.cbegin(), sidecar->notes.cend(), [](const QString &note) {
+            return note.startsWith(QStringLiteral("capture failed at "));
+        });
+        m_finishingBaseNames.insert(baseName);
+        m_unfinishedParts.append(UnfinishedPart{.baseName = baseName,
+                                                .sidecar = *sidecar,
+                                                .converted = false,
+                                                .sidecarWritten = true,
+                                                .wholeRecording = !brokenOff});
+    }
 }
 
 void AppModel::settlePart(UnfinishedPart part)
@@ -123,6 +180,18 @@ bool AppModel::roomForAnyWaitingWork() const
 
 void AppModel::lookForRoom()
 {
+    // Interrupted recordings that waited for room are repaired beside the
+    // chain, as at launch, once one of them fits.
+    if (!m_repairRunning && !m_repairsWaitingForRoom.isEmpty()) {
+        const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
+        const bool fits =
+            std::any_of(m_repairsWaitingForRoom.cbegin(), m_repairsWaitingForRoom.cend(), [&](const QString &baseName) {
+                const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(baseName));
+                return !movBytes || room >= Remuxer::roomNeededBytes(*movBytes);
+            });
+        if (fits)
+            repairInterruptedRecordings();
+    }
     if ((m_unfinishedParts.isEmpty() && !m_roomWait) || m_roomLookQueued || !jobsIdle() || !roomForAnyWaitingWork())
         return;
     m_roomLookQueued = true;
@@ -145,10 +214,12 @@ void AppModel::lookForRoom()
 
 void AppModel::waitForRoom(const RoomWait &wait, const QString &notice)
 {
-    m_roomWait = wait;
     DiagnosticLog::shared().log(QStringLiteral("waiting for room: room=") + wait.roomCode + QStringLiteral(" after ") +
                                 wait.previousBaseName);
     const QString time = QLocale::system().toString(m_dateProvider->now().toLocalTime().time(), QLocale::ShortFormat);
+    m_roomWait = wait;
+    m_roomWait->pausedAt = time;
+    m_roomWait->errorBefore = m_lastRecordingError;
     setCaptureWarning(QStringLiteral("Recording paused at ") + time + QStringLiteral(": ") +
                       roomWaitText(DiskSpacePolicy::freeBytes(m_folder.root, *m_fileSystem).value_or(0)));
     post(notice);
@@ -160,13 +231,16 @@ void AppModel::resumeCallWithRoom()
     if (!m_roomWait)
         return;
     if (!m_sessionState.isRecording() || m_sessionState.roomCode() != m_roomWait->roomCode) {
-        m_roomWait.reset();
+        endRoomWait();
         refreshStatusLine();
         return;
     }
     if (!DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem).allowsRecording())
         return;
     const RoomWait wait = *std::exchange(m_roomWait, std::nullopt);
+    // The pause is over: what the user was shown before it holds again (a
+    // begin that can't go on says why itself).
+    setLastRecordingError(wait.errorBefore);
     const QString baseName = wait.baseName.value_or(
         RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem));
     beginRecording(wait.roomCode,
@@ -174,7 +248,20 @@ void AppModel::resumeCallWithRoom()
                    wait.audioOnly);
     if (m_currentBaseName != baseName)
         return;
+    // News while the call goes on, no error to show once it has ended.
     const QString text = QStringLiteral("There is room on the disk again: recording goes on in ") + baseName + u'.';
     setCaptureWarning(text);
+    setLastRecordingError(wait.errorBefore);
     post(text);
+}
+
+void AppModel::endRoomWait()
+{
+    if (!m_roomWait)
+        return;
+    // The call ended (or was stopped) before there was room: what the pause
+    // promised will not come.
+    setLastRecordingError(QStringLiteral("Recording stopped at ") + m_roomWait->pausedAt +
+                          QStringLiteral(": the disk had no room to go on."));
+    m_roomWait.reset();
 }

@@ -31,6 +31,8 @@ struct AppModel::RepairRun
     QStringList lost;
     // One sentence for each sidecar too large to read, and set aside.
     QStringList setAside;
+    // One sentence for each recording whose .mp4 waits for room.
+    QStringList waiting;
     std::function<void()> done;
 };
 
@@ -59,6 +61,12 @@ QString lostSentence(const QString &baseName, const QString &reason)
            reason + u'.';
 }
 
+QString waitingSentence(const QString &baseName)
+{
+    return QStringLiteral("The interrupted recording ") + baseName + QStringLiteral(" was kept as ") + baseName +
+           QStringLiteral(".mov until there is room for its .mp4.");
+}
+
 QString keptSentence(const QString &baseName, double seconds)
 {
     return QStringLiteral("Kept %1 s of %2.").arg(qRound64(seconds)).arg(baseName);
@@ -80,19 +88,25 @@ QString setAsideSentence(const QString &baseName, qint64 bytes, const KVSupport:
 
 void AppModel::repairInterruptedRecordings(std::function<void()> done)
 {
+    // Recordings an earlier run ended whose .mov waits for room are
+    // converted once there is room, as this run's own are.
+    takeUpWaitingConversions();
+    // A run finds again every recording that waited for room before.
+    m_repairsWaitingForRoom.clear();
     const std::optional<QList<InterruptedRecording>> found = InterruptedScan::scan(m_folder, *m_fileSystem);
     if (!found || found->isEmpty()) {
         if (done)
             done();
         return;
     }
-    repairNext(std::make_shared<RepairRun>(RepairRun{
-        .recordings = *found,
+    m_repairRunning = true;
+    repairNext(std::make_shared<RepairRun>(RepairRun{.recordings = *found,
                                                      .next = 0,
                                                      .recovered = 0,
                                                      .kept = {},
                                                      .lost = {},
                                                      .setAside = {},
+                                                     .waiting = {},
                                                      .done = std::move(done)}));
 }
 
@@ -152,6 +166,16 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
             }).then(this, [self, run, recording, sidecar, modified, store](const RepairRemux &result) {
                 if (!self)
                     return;
+                if (result.error == Remuxer::noRoomError()) {
+                    // Nothing failed: the recording stays as it was found (its
+                    // .mov now opens) and is repaired once there is room.
+                    self->m_repairsWaitingForRoom.append(recording.baseName);
+                    run->waiting.append(waitingSentence(recording.baseName));
+                    DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
+                                                QStringLiteral(" waits for room for its .mp4"));
+                    self->repairNext(run);
+                    return;
+                }
                 const bool empty = result.error == Remuxer::noFramesError();
                 // The recording ended where what it holds ends.
                 QDateTime endedAt = modified;
@@ -187,9 +211,11 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
     notice += run->kept;
     notice += run->lost;
     notice += run->setAside;
+    notice += run->waiting;
     if (!notice.isEmpty())
         post(notice.join(u' '));
     refreshFolderSize();
+    m_repairRunning = false;
     if (run->done)
         run->done();
 }

@@ -402,6 +402,20 @@ void AppModel::endRecording(RecordingEnd end, JobDone done)
 void AppModel::finishKeep(const QString &baseName, const Sidecar &sidecar, const QDateTime &endedAt,
                           const std::optional<RecorderError> &error)
 {
+    if (error == Remuxer::noRoomError()) {
+        // Room was short, nothing failed: the .mov waits for its copy as a
+        // part a full disk broke off does, and is converted once there is
+        // room. Until then the repair at launch leaves it alone.
+        postponeConversion(UnfinishedPart{.baseName = baseName,
+                                          .sidecar = SidecarUpdate::finished(sidecar, endedAt),
+                                          .converted = false,
+                                          .sidecarWritten = false,
+                                          .wholeRecording = true});
+        post(QStringLiteral("The recording ") + baseName + QStringLiteral(" was kept as ") + baseName +
+             QStringLiteral(".mov until there is room for its .mp4."));
+        refreshStatusLine();
+        return;
+    }
     if (error) {
         keepWhateverWasRecorded(baseName, sidecar, endedAt, *error);
     } else {
@@ -435,10 +449,8 @@ void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &s
     QString message;
     // A .mov with a header and not one frame is no recording to keep.
     if (movSize && *movSize > 0 && error != Remuxer::noFramesError()) {
-        note = QStringLiteral("MP4 conversion failed (") + reason +
-               QStringLiteral("); kept the original recording as ") + baseName + QStringLiteral(".mov");
-        message = QStringLiteral("The MP4 conversion failed, so the recording was kept as ") + baseName +
-                  QStringLiteral(".mov.");
+        note = movKeptNote(baseName, reason);
+        message = movKeptMessage(baseName);
     } else {
         note = QStringLiteral("No video file was written; capture finished with: ") + finish;
         message = QStringLiteral("The recording ") + baseName + QStringLiteral(" was lost: no video file was written.");
@@ -446,4 +458,16 @@ void AppModel::keepWhateverWasRecorded(const QString &baseName, const Sidecar &s
     writeSidecar(SidecarUpdate::finished(SidecarUpdate::noting(sidecar, note), endedAt), baseName);
     setLastRecordingError(message);
     post(message);
+}
+
+QString AppModel::movKeptNote(const QString &baseName, const QString &reason)
+{
+    return QStringLiteral("MP4 conversion failed (") + reason + QStringLiteral("); kept the original recording as ") +
+           baseName + QStringLiteral(".mov");
+}
+
+QString AppModel::movKeptMessage(const QString &baseName)
+{
+    return QStringLiteral("The MP4 conversion failed, so the recording was kept as ") + baseName +
+           QStringLiteral(".mov.");
 }
