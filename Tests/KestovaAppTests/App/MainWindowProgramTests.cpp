@@ -96,13 +96,13 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
     EXPECT_TRUE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
 
-    // The call ends; once Ctrl+R's rescan has found that, the last one goes:
-    // the hero shows.
+    // The call ends: the recorder ends its sidecar and no longer writes it.
+    // Once the list has heard that, the last one goes: the hero shows.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-300).toString(Qt::ISODate)},
                    {QStringLiteral("endedAt"), now.toString(Qt::ISODate)}});
-    keys({QStringLiteral("ctrl+r")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
+    standInRecorder().setWriting({});
+    ASSERT_TRUE(waitForLog(live + QStringLiteral(": no longer being recorded")));
     keys({QStringLiteral("Delete"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("nothing selected")));
     EXPECT_FALSE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
