@@ -53,13 +53,13 @@ struct Recording
     {
         enum class Kind {
             Recording,
+            New,
+            Transcribed,
+            Rendered,
             // The last part of a call the recorder paused because the disk
             // has no room for the next part: not written, but the call goes
             // on in a new part once there is room.
             Paused,
-            New,
-            Transcribed,
-            Rendered,
         };
         Kind kind = Kind::New;
         int reelCount = 0; // only for Rendered
