@@ -11,6 +11,8 @@ namespace DetailRules {
 
 namespace {
 
+const QString pausedText = QStringLiteral("Recording is paused: the disk is full.");
+
 bool hasReel(const QString &id, const QSet<QString> &normalizedRendered)
 {
     return normalizedRendered.contains(ClipID::normalized(id));
@@ -150,6 +152,8 @@ std::optional<QString> reprocessBlock(const Gates &gates)
         return QStringLiteral("Wait for the current run to finish.");
     if (gates.recordingNow)
         return QStringLiteral("Still recording.");
+    if (gates.pausedForRoom)
+        return pausedText;
     return std::nullopt;
 }
 
@@ -172,12 +176,14 @@ QString findReelsHelp(const Gates &gates)
         return *gates.blockReason;
     if (gates.recordingNow)
         return QStringLiteral("Still recording.");
+    if (gates.pausedForRoom)
+        return pausedText;
     return QStringLiteral("Discover reels and posts in this call");
 }
 
 bool discoverDisabled(const Gates &gates)
 {
-    return gates.running || gates.recordingNow || gates.videoMissing;
+    return gates.running || gates.recordingNow || gates.pausedForRoom || gates.videoMissing;
 }
 
 QString stateChip(const Gates &gates)
@@ -188,6 +194,8 @@ QString stateChip(const Gates &gates)
         return QStringLiteral("NO VIDEO");
     if (gates.unreadable)
         return QStringLiteral("CAN'T BE READ");
+    if (gates.pausedForRoom)
+        return QStringLiteral("PAUSED: DISK FULL");
     return {};
 }
 

@@ -64,6 +64,7 @@ struct Gates
     std::optional<QString> unreadable{}; // why the file can't be read, when it can't
     bool running = false;                // a run of the recording, or its transcription queued or running
     bool recordingNow = false;
+    bool pausedForRoom = false;           // the last part of a call paused until the disk has room
     std::optional<QString> blockReason{}; // the Model's reason a new search can't start
 };
 
@@ -77,7 +78,7 @@ std::optional<QString> unavailableReason(const Gates &gates);
 QString findReelsHelp(const Gates &gates);
 // Not for a file that can't be read: the search says why when asked.
 bool discoverDisabled(const Gates &gates);
-// "OFFLOADED", "NO VIDEO", "CAN'T BE READ" or empty.
+// "OFFLOADED", "NO VIDEO", "CAN'T BE READ", "PAUSED: DISK FULL" or empty.
 QString stateChip(const Gates &gates);
 
 // What the "Content" tab says before anything was made from the call: that

@@ -25,8 +25,6 @@ const QRegularExpression &stemRegex()
     return pattern;
 }
 
-constexpr qint64 openRecordingWindowSeconds = 43200; // 12 hours
-
 // One optional key of the sidecar object: absent or null leaves the field
 // empty; any other type than the field's fails the whole sidecar.
 class SidecarReader
@@ -164,6 +162,8 @@ QString Recording::Status::label() const
     switch (kind) {
     case Kind::Recording:
         return QStringLiteral("Recording\u2026");
+    case Kind::Paused:
+        return QStringLiteral("Paused: the disk is full");
     case Kind::New:
         return QStringLiteral("New");
     case Kind::Transcribed:
@@ -256,7 +256,7 @@ std::optional<QDateTime> Recording::endedAt() const
 
 bool Recording::stoppedEarly(const QTimeZone &zone) const
 {
-    if (status.kind == Status::Kind::Recording)
+    if (status.callUnderway())
         return false;
     const std::optional<double> call = callDuration(zone);
     const std::optional<double> saved = savedLength(*this);
@@ -328,16 +328,48 @@ QString Recording::title(const QDateTime &now, const QTimeZone &zone) const
     return KVSupport::LocalPath::shown(stem).replace(u'_', u' ');
 }
 
+namespace {
+
+// What the files say of an open sidecar: a capture started lately whose
+// file is being written, or whose file is not there yet.
+bool writtenByTheFiles(const std::optional<Recording::Sidecar> &sidecar, const std::optional<QDateTime> &lastWritten,
+                       const QDateTime &now)
+{
+    if (!sidecar || !sidecar->startedAt || sidecar->endedAt)
+        return false;
+    if (sidecar->startedAt->msecsTo(now) >= Recording::openRecordingWindowSeconds * 1000)
+        return false;
+    return !lastWritten || qAbs(lastWritten->msecsTo(now)) < Recording::writingWindowSeconds * 1000;
+}
+
+// The recorder has said nothing of this recording yet: it was not asked,
+// or it was asked before the recording was last written (or began). A
+// start is written in whole seconds, and some disks keep times no finer:
+// what happened within that of the question may have followed it.
+bool unheard(const RecorderActivity &recorder, const std::optional<Recording::Sidecar> &sidecar,
+             const std::optional<QDateTime> &lastWritten)
+{
+    if (recorder.source == RecorderActivity::Source::Unknown)
+        return true;
+    constexpr qint64 coarsestTimeMs = 2000;
+    const std::optional<QDateTime> latest = lastWritten ? lastWritten : sidecar ? sidecar->startedAt : std::nullopt;
+    return latest && latest->msecsTo(recorder.heardAt) < coarsestTimeMs;
+}
+
+} // namespace
+
 Recording::Status Recording::statusOf(const QString &stem, const std::optional<Sidecar> &sidecar,
                                       const QString &workspace, const std::optional<QDateTime> &lastWritten,
-                                      const QDateTime &now)
+                                      const QDateTime &now, const RecorderActivity &recorder)
 {
-    if (sidecar && sidecar->startedAt && !sidecar->endedAt) {
-        const bool written = lastWritten ? qAbs(lastWritten->msecsTo(now)) < writingWindowSeconds * 1000
-                                         : sidecar->startedAt->msecsTo(now) < openRecordingWindowSeconds * 1000;
-        if (written)
+    if (recorder.source == RecorderActivity::Source::Told) {
+        if (recorder.pausedAfter == stem)
+            return {Status::Kind::Paused};
+        if (recorder.writing.contains(stem))
             return {Status::Kind::Recording};
     }
+    if (unheard(recorder, sidecar, lastWritten) && writtenByTheFiles(sidecar, lastWritten, now))
+        return {Status::Kind::Recording};
     const QStringList reels = reelFiles(stem, workspace);
     if (!reels.isEmpty())
         return Status::rendered(int(reels.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OffloadRecord.h"
+#include "RecorderActivity.h"
 #include "RecordingsFolder.h"
 #include "VideoProbe.h"
 
@@ -50,14 +51,28 @@ struct Recording
     // Where a recording stands in the pipeline.
     struct Status
     {
-        enum class Kind { Recording, New, Transcribed, Rendered };
+        enum class Kind {
+            Recording,
+            New,
+            Transcribed,
+            Rendered,
+            // The last part of a call the recorder paused because the disk
+            // has no room for the next part: not written, but the call goes
+            // on in a new part once there is room.
+            Paused,
+        };
         Kind kind = Kind::New;
         int reelCount = 0; // only for Rendered
 
         static Status rendered(int count) { return {Kind::Rendered, count}; }
 
-        // "Recording…", "New", "Transcribed", "1 reel", "3 reels".
+        // "Recording…", "Paused: the disk is full", "New", "Transcribed",
+        // "1 reel", "3 reels".
         QString label() const;
+        // The call is not over: it is being recorded, or paused until the
+        // disk has room. Its files are still the recorder's: nothing is
+        // transcribed, searched, offloaded or deleted meanwhile.
+        bool callUnderway() const { return kind == Kind::Recording || kind == Kind::Paused; }
 
         bool operator==(const Status &) const = default;
     };
@@ -135,18 +150,27 @@ struct Recording
     // a clock set otherwise) is still being written: the recorder adds to
     // its capture every few seconds, and to the .mp4 while it converts.
     static constexpr qint64 writingWindowSeconds = 120;
+    // No call being recorded started longer ago than this: an open sidecar
+    // as old is a recording its recorder never finished, or one restored
+    // from a backup, however fresh its file.
+    static constexpr qint64 openRecordingWindowSeconds = 43200; // 12 hours
 
-    // Recording while the sidecar is open and the recorder is writing the
-    // call: one of its media files was written to within
-    // `writingWindowSeconds` of `now` (`lastWritten`, the newest of them;
-    // absent when the folder holds none: then during the first 12 hours, as
-    // the sidecar is written before the capture's file). An open sidecar
-    // beside a file nothing writes any more (a crash, a full disk) is a
-    // finished recording. Else rendered by reel files, transcribed by
-    // jobs/<stem>/words_all.json under `workspace`, else new.
+    // The recorder's word decides first (`recorder`): the last part of a
+    // call it paused for room is `Paused`; a stem it writes is `Recording`.
+    // Where it has said nothing yet of the recording (it was not asked, it
+    // doesn't say, or the recording was written after it was asked), the
+    // files decide: recording while the sidecar is open, started less than
+    // `openRecordingWindowSeconds` before `now`, and one of its media files
+    // was written to within `writingWindowSeconds` of `now` (`lastWritten`,
+    // the newest of them; absent when the folder holds none yet, as the
+    // sidecar is written before the capture's file). Once the recorder has
+    // spoken, a recording it doesn't name is not being recorded, and with no
+    // recorder running nothing is. Else rendered by reel files, transcribed
+    // by jobs/<stem>/words_all.json under `workspace`, else new.
     // (Named apart from the `status` field, which it fills at scan time.)
     static Status statusOf(const QString &stem, const std::optional<Sidecar> &sidecar, const QString &workspace,
-                           const std::optional<QDateTime> &lastWritten, const QDateTime &now);
+                           const std::optional<QDateTime> &lastWritten, const QDateTime &now,
+                           const RecorderActivity &recorder = {});
 
     // The .mp4 files (any letter case, hidden ones skipped) directly in
     // output/<stem> under `workspace`, as absolute paths in natural name order.

@@ -120,6 +120,12 @@ TEST(DetailFacts, TheTimeEndsWhereTheCallEnded)
          probe,
          {},
          at(0) + to + at(1800)},
+        {"paused for room, the part's length",
+         Recording::Sidecar{.startedAt = start},
+         Recording::Status::Kind::Paused,
+         probe,
+         {},
+         at(0) + to + at(1500)},
         {"unreadable sidecar, the file's length",
          std::nullopt,
          Recording::Status::Kind::New,
@@ -229,6 +235,22 @@ TEST(TranscriptStatus, QueueFirstThenTheFile)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TranscriptStatus::text(c.queue, c.offloaded, {c.file, {}}), QString::fromUtf8(c.text));
     }
+}
+
+// A part the recorder paused for room is no capture, and not left as a
+// .mov either: the details say why nothing is being recorded.
+TEST(DetailFacts, APausedPartSaysTheDiskIsFull)
+{
+    Recording part = recording(Recording::Sidecar{.startedAt = start, .notes = QStringList{QStringLiteral("Note.")}},
+                               Recording::Status::Kind::Paused);
+    part.url = QStringLiteral("/r/call.mov");
+    part.probe = VideoProbe{.duration = 15.2, .width = 1280, .height = 720, .fps = 30};
+    const DetailFacts facts = DetailFacts::of(part, now, utc);
+    EXPECT_EQ(facts.warnings, (QStringList{QStringLiteral("Recording paused: the disk is full. The call goes on in a "
+                                                          "new part once there is room."),
+                                           QStringLiteral("Note.")}));
+    EXPECT_EQ(value(facts, "Length"), QStringLiteral("0:15"));
+    EXPECT_EQ(value(facts, "Video"), QStringLiteral("1280×720 · 30 fps"));
 }
 
 } // namespace

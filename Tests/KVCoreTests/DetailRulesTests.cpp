@@ -179,6 +179,12 @@ TEST(DetailRules, HeaderGates)
          QStringLiteral("Still recording."),
          true,
          {}},
+        {"paused for room",
+         {.pausedForRoom = true},
+         QStringLiteral("Recording is paused: the disk is full."),
+         QStringLiteral("Recording is paused: the disk is full."),
+         true,
+         QStringLiteral("PAUSED: DISK FULL")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

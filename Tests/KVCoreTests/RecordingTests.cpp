@@ -157,16 +157,16 @@ TEST_F(RecordingWorkspace, StatusFollowsTheOpenSidecarThenTheWorkspaceFiles)
     using Kind = Recording::Status::Kind;
     const Recording::Sidecar open{.startedAt = at(1, 10, 15)};
     const Recording::Sidecar closed{.startedAt = at(1, 10, 15), .endedAt = at(1, 10, 45)};
-    // The video's last write, or none for a missing video.
+    // The video's last write, or none for a missing video; the recorder
+    // not asked (or one that doesn't say).
     const auto status = [&](const std::optional<Recording::Sidecar> &sidecar,
                             const std::optional<QDateTime> &lastWritten, const QDateTime &now) {
         return Recording::statusOf(stem, sidecar, dir.path(), lastWritten, now);
     };
-    const QDateTime now = at(9, 0, 0);
+    const QDateTime now = at(1, 11, 0);
 
     EXPECT_EQ(status(std::nullopt, now, now).kind, Kind::New);
-    // An open sidecar is being recorded while its video is being written,
-    // however old the start ...
+    // An open sidecar is being recorded while its video is being written ...
     EXPECT_EQ(status(open, now.addSecs(-119), now).kind, Kind::Recording);
     EXPECT_EQ(status(open, now.addSecs(119), now).kind, Kind::Recording); // a clock a little behind the disk's
     // ... and is a finished recording once nothing writes to its video.
@@ -174,9 +174,15 @@ TEST_F(RecordingWorkspace, StatusFollowsTheOpenSidecarThenTheWorkspaceFiles)
     EXPECT_EQ(status(open, at(1, 10, 25), now).kind, Kind::New);
     EXPECT_EQ(status(open, now.addDays(400), now).kind, Kind::New); // a date far ahead is no write under way
     EXPECT_EQ(status(closed, now, now).kind, Kind::New);
+    // No call lasts 12 hours: an open sidecar started as long ago is a copy
+    // (restored from a backup a moment ago) or a recording never finished,
+    // however fresh its file.
+    EXPECT_EQ(status(open, at(1, 22, 14), at(1, 22, 14)).kind, Kind::Recording); // 11 h 59 min
+    EXPECT_EQ(status(open, at(1, 22, 15), at(1, 22, 15)).kind, Kind::New);       // 12 h 0 min
+    EXPECT_EQ(status(open, at(9, 0, 0), at(9, 0, 0)).kind, Kind::New);
     // Without a video, during its first 12 hours.
-    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 14)).kind, Kind::Recording); // 11 h 59 min
-    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 15)).kind, Kind::New);       // 12 h 0 min
+    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 14)).kind, Kind::Recording);
+    EXPECT_EQ(status(open, std::nullopt, at(1, 22, 15)).kind, Kind::New);
     EXPECT_EQ(status(closed, std::nullopt, at(1, 10, 46)).kind, Kind::New);
 
     touch(QStringLiteral("jobs/%1/words_all.json").arg(stem));
@@ -189,10 +195,75 @@ TEST_F(RecordingWorkspace, StatusFollowsTheOpenSidecarThenTheWorkspaceFiles)
     EXPECT_EQ(status(open, now, now).kind, Kind::Recording);
 }
 
+// Once the recorder has said what it writes, its word decides: the files
+// alone can't tell a capture from a part that waits for room, or from a
+// copy put in the folder a moment ago.
+TEST_F(RecordingWorkspace, TheRecordersWordDecidesWhatIsBeingRecorded)
+{
+    using Kind = Recording::Status::Kind;
+    using Source = RecorderActivity::Source;
+    const QDateTime now = at(1, 11, 0);
+    const QDateTime heard = now.addSecs(-1);
+    const Recording::Sidecar open{.startedAt = at(1, 10, 15)};
+    const Recording::Sidecar closed{.startedAt = at(1, 10, 15), .endedAt = at(1, 10, 45)};
+    const QString other = QStringLiteral("2025-03-01_1050");
+    const RecorderActivity notAsked{};
+    const RecorderActivity none{.source = Source::NoRecorder, .heardAt = heard};
+    const RecorderActivity writesIt{.source = Source::Told, .heardAt = heard, .writing = {stem}};
+    const RecorderActivity writesOther{.source = Source::Told, .heardAt = heard, .writing = {other}};
+    const RecorderActivity pausedAfterIt{.source = Source::Told, .heardAt = heard, .pausedAfter = stem};
+    const RecorderActivity pausedAfterOther{.source = Source::Told, .heardAt = heard, .pausedAfter = other};
+    const struct
+    {
+        const char *name;
+        std::optional<Recording::Sidecar> sidecar;
+        std::optional<QDateTime> lastWritten;
+        RecorderActivity recorder;
+        Kind kind;
+    } cases[] = {
+        // The part a full disk broke off: written 20 s ago, its sidecar
+        // open (no room to end it) or ended.
+        {"paused part, open sidecar", open, now.addSecs(-20), pausedAfterIt, Kind::Paused},
+        {"paused part, ended sidecar", closed, now.addSecs(-20), pausedAfterIt, Kind::Paused},
+        {"paused part, unreadable sidecar", std::nullopt, now.addSecs(-20), pausedAfterIt, Kind::Paused},
+        {"paused part, not asked yet", open, now.addSecs(-20), notAsked, Kind::Recording},
+        // What the recorder writes: a capture, a part it converts (whose
+        // sidecar may already have its end), one whose file is not there yet.
+        {"capture", open, now.addSecs(-1), writesIt, Kind::Recording},
+        {"conversion", closed, now.addSecs(-1), writesIt, Kind::Recording},
+        {"capture without its file yet", open, std::nullopt, writesIt, Kind::Recording},
+        {"capture of a call longer than any", Recording::Sidecar{.startedAt = now.addDays(-1)}, now, writesIt,
+         Kind::Recording},
+        // A part the recorder no longer writes is finished at once.
+        {"part written before the word, recorder writes another", open, now.addSecs(-20), writesOther, Kind::New},
+        {"part written before the word, another call paused", open, now.addSecs(-20), pausedAfterOther, Kind::New},
+        {"part written before the word, no recorder", open, now.addSecs(-20), none, Kind::New},
+        // Written since the recorder was asked: the files decide until it
+        // is asked again ...
+        {"new call since the word", open, now, writesOther, Kind::Recording},
+        {"written within a disk's time grain before the word", open, heard.addMSecs(-1500), writesOther,
+         Kind::Recording},
+        {"new call since the word, no recorder then", open, now, none, Kind::Recording},
+        {"new call without its file yet", Recording::Sidecar{.startedAt = now}, std::nullopt, writesOther,
+         Kind::Recording},
+        // ... and an old call copied in a moment ago is never being recorded.
+        {"old copy since the word, recorder writes another", Recording::Sidecar{.startedAt = now.addDays(-285)}, now,
+         writesOther, Kind::New},
+        {"old copy since the word, no recorder", Recording::Sidecar{.startedAt = now.addDays(-285)}, now, none,
+         Kind::New},
+        {"old copy, recorder not asked", Recording::Sidecar{.startedAt = now.addDays(-285)}, now, notAsked, Kind::New},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Recording::statusOf(stem, c.sidecar, dir.path(), c.lastWritten, now, c.recorder).kind, c.kind);
+    }
+}
+
 TEST(RecordingStatus, Labels)
 {
     using Kind = Recording::Status::Kind;
     EXPECT_EQ(Recording::Status{Kind::Recording}.label(), QStringLiteral("Recording\u2026"));
+    EXPECT_EQ(Recording::Status{Kind::Paused}.label(), QStringLiteral("Paused: the disk is full"));
     EXPECT_EQ(Recording::Status{Kind::New}.label(), QStringLiteral("New"));
     EXPECT_EQ(Recording::Status{Kind::Transcribed}.label(), QStringLiteral("Transcribed"));
     EXPECT_EQ(Recording::Status::rendered(1).label(), QStringLiteral("1 reel"));

@@ -85,6 +85,12 @@ AppContext::AppContext(bool background, const QString &version, const QString &a
     const RecorderEnvironment recorderEnvironment =
         RecorderEnvironment::standard(RecorderEnvironment::shippedRecorder(applicationDir), version);
     m_recorder = std::make_unique<Recorder>(recorderEnvironment);
+    // Which recording is being written is the recorder's word: looked at
+    // every 2 seconds from the start, window or not, as the automatic work
+    // keeps off a call that is under way.
+    connect(m_recorder.get(), &Recorder::stateChanged, m_store.get(),
+            [this] { m_store->setRecorderActivity(m_recorder->activity()); });
+    m_recorder->startMonitoring();
     m_findStatus = std::make_unique<FastFindStatus>();
     m_health = std::make_unique<AIHealth>();
     m_autoPostImages = std::make_unique<AutoPostImages>(Workspace::root());

@@ -119,7 +119,7 @@ bool AutoFindManager::busy() const
 bool AutoFindManager::recordingInProgress(const QDateTime &at) const
 {
     for (const Recording &recording : m_host->store()->recordings()) {
-        if (recording.status.kind == Recording::Status::Kind::Recording)
+        if (recording.status.callUnderway())
             return true;
     }
     if (m_options.recordingInProgress)
@@ -135,7 +135,7 @@ AutoFind::Candidate AutoFindManager::candidate(const Recording &recording, const
     return {.stem = recording.stem,
             .startedAt = recording.startedAt(),
             .duration = recording.duration(at),
-            .finished = recording.status.kind != Recording::Status::Kind::Recording && endedAt.has_value(),
+            .finished = !recording.status.callUnderway() && endedAt.has_value(),
             .transcribed = QFile::exists(job + QStringLiteral("/words_all.json")),
             .hasShortlist = QFile::exists(job + QStringLiteral("/shortlist.json")),
             .offloaded = recording.offload.has_value(),

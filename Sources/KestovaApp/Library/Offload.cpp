@@ -116,7 +116,7 @@ namespace Offload {
 
 std::optional<QString> blockReason(const Recording &recording, const Busy &busy)
 {
-    if (recording.status.kind == Recording::Status::Kind::Recording)
+    if (recording.status.callUnderway())
         return QStringLiteral("This call is still being recorded.");
     if (recording.videoMissing)
         return recording.offload ? QStringLiteral("Already offloaded.")

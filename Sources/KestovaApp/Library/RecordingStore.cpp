@@ -170,6 +170,17 @@ void RecordingStore::startWatching()
     refresh();
 }
 
+void RecordingStore::setRecorderActivity(const RecorderActivity &activity)
+{
+    // Only what it says counts: the same word heard again changes nothing.
+    RecorderActivity said = activity;
+    said.heardAt = m_recorderActivity.heardAt;
+    const bool changed = said != m_recorderActivity;
+    m_recorderActivity = activity;
+    if (changed)
+        refresh();
+}
+
 void RecordingStore::refresh(std::function<void()> applied)
 {
     const quint64 generation = ++m_scanGeneration;
@@ -177,8 +188,8 @@ void RecordingStore::refresh(std::function<void()> applied)
         m_waitingForScan.emplace_back(generation, std::move(applied));
     const QPointer<RecordingStore> self(this);
     m_scanPool.start([self, generation, scanner = m_scanner, recordingsDir = m_recordingsDir, workspace = m_workspace,
-                      stateDir = m_stateDir, now = now()] {
-        QList<Recording> scanned = scanner(recordingsDir, workspace, stateDir, now);
+                      stateDir = m_stateDir, now = now(), recorder = m_recorderActivity] {
+        QList<Recording> scanned = scanner(recordingsDir, workspace, stateDir, now, recorder);
         onMainThread(self, [generation, scanned = std::move(scanned)](RecordingStore &store) mutable {
             store.finishScan(generation, std::move(scanned));
         });
@@ -204,7 +215,7 @@ void RecordingStore::finishScan(quint64 generation, QList<Recording> scanned)
 }
 
 QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QString &workspace, const QString &stateDir,
-                                      const QDateTime &now)
+                                      const QDateTime &now, const RecorderActivity &recorder)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     QList<Recording> entries;
@@ -269,7 +280,7 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
     for (Recording &recording : entries) {
         recording.status =
             Recording::statusOf(recording.stem, recording.sidecar, workspace,
-                                QDateTime::fromMSecsSinceEpoch(lastWrittenMs.value(recording.stem)), now);
+                                QDateTime::fromMSecsSinceEpoch(lastWrittenMs.value(recording.stem)), now, recorder);
     }
 
     // Recordings without media: offloaded ones, and sidecars of recorder
@@ -298,7 +309,7 @@ QList<Recording> RecordingStore::scan(const QString &recordingsDir, const QStrin
             .url = QDir(recordingsDir).absoluteFilePath(videoName),
             .fileSize = hasOffload ? offload->sizeBefore : 0,
             .sidecar = sidecar,
-            .status = Recording::statusOf(stem, sidecar, workspace, std::nullopt, now),
+            .status = Recording::statusOf(stem, sidecar, workspace, std::nullopt, now, recorder),
             .probe = std::nullopt,
             .offload = hasOffload ? std::optional<OffloadRecord>(*offload) : std::nullopt,
             .videoMissing = true,
@@ -340,6 +351,13 @@ void RecordingStore::apply(QList<Recording> scanned)
     ProbeCache &cache = probeCache();
     for (Recording &recording : scanned) {
         const Recording *before = previous.value(recording.stem);
+        // Recordings that start, pause, go on and end.
+        const bool wasUnderway = before && before->status.callUnderway();
+        if ((recording.status.callUnderway() || wasUnderway) && (!before || before->status != recording.status))
+            qCInfo(lcStore).noquote() << QStringLiteral("%1: %2").arg(KVSupport::LocalPath::shown(recording.stem),
+                                                                      recording.status.callUnderway()
+                                                                          ? recording.status.label()
+                                                                          : QStringLiteral("no longer being recorded"));
         if (before && before->fileSize == recording.fileSize) {
             recording.probe = before->probe;
             // Found unreadable as it still is; a file that changed since is looked at again.

@@ -3,6 +3,7 @@
 #include "Library/ProbeCache.h"
 #include "Library/RecordingTrash.h"
 #include "Library/VideoMetadata.h"
+#include "RecorderActivity.h"
 #include "Recording.h"
 
 #include <QDateTime>
@@ -48,8 +49,9 @@ public:
 
     // What one scan runs off the main thread: `scan` itself, or a stand-in
     // of a test that needs to control when scans finish.
-    using Scanner = std::function<QList<Recording>(const QString &recordingsDir, const QString &workspace,
-                                                   const QString &stateDir, const QDateTime &now)>;
+    using Scanner =
+        std::function<QList<Recording>(const QString &recordingsDir, const QString &workspace, const QString &stateDir,
+                                       const QDateTime &now, const RecorderActivity &recorder)>;
 
     // The time now; QDateTime::currentDateTime when empty.
     using Clock = std::function<QDateTime()>;
@@ -78,6 +80,13 @@ public:
     // refresh. Only the first call does anything.
     void startWatching();
 
+    // What the recorder last said it writes; scans read it from now on, and
+    // a change starts one at once: a part it no longer writes is finished,
+    // and one it paused is shown so, without waiting for the rescan.
+    // Unknown until the first word.
+    void setRecorderActivity(const RecorderActivity &activity);
+    const RecorderActivity &recorderActivity() const { return m_recorderActivity; }
+
     // Scans the folder off the main thread and applies the result. Scans may
     // overlap; a result is applied only when it is newer than the one in
     // place (or than the store's own last change, a move to the Trash), so an
@@ -87,9 +96,10 @@ public:
     // request's is in place.
     void refresh(std::function<void()> applied = {});
 
-    // The folder as it is now, sorted: reads files only, any thread.
+    // The folder as it is now, sorted, each status decided with the
+    // recorder's word (Recording::statusOf): reads files only, any thread.
     static QList<Recording> scan(const QString &recordingsDir, const QString &workspace, const QString &stateDir,
-                                 const QDateTime &now);
+                                 const QDateTime &now, const RecorderActivity &recorder = {});
 
     // Moves the recording's files to the Trash (see RecordingTrash); on
     // success drops it from `recordings` and its thumbnail at once, then
@@ -128,6 +138,7 @@ private:
     const Clock m_clock;
 
     QList<Recording> m_recordings;
+    RecorderActivity m_recorderActivity;
     QHash<QString, QImage> m_thumbnails;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_pollTimer = nullptr;

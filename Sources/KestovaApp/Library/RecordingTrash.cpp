@@ -134,7 +134,7 @@ std::optional<QString> moveItem(const QString &path)
 
 std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const Folders &folders)
 {
-    if (recording.status.kind == Recording::Status::Kind::Recording)
+    if (recording.status.callUnderway())
         return Error{QStringLiteral("This call is still being recorded.")};
     // The stem names folders below; a value that did not come from a scan
     // must not reach outside them.

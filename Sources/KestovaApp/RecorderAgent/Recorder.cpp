@@ -378,14 +378,29 @@ Recorder::Probe Recorder::probe() const
         probe.autostart = true;
         probe.loaded = autostartEntryOn();
     }
+    // Taken before the look: what the recorder says holds for the files as
+    // they were then.
+    const QDateTime asked = m_environment.now();
     probe.running = m_environment.apps->firstLive(RecorderEnvironment::recorderId);
     if (probe.running) {
         probe.presence = m_environment.apps->presence(RecorderEnvironment::recorderId, probe.running->pid);
         // A recorder that doesn't say where it is (an older one) isn't asked.
         probe.needsAttention =
             !probe.presence.isEmpty() && m_environment.apps->needsAttention(RecorderEnvironment::recorderId);
+        if (const std::optional<RunningApplications::Writing> writing =
+                m_environment.apps->writing(RecorderEnvironment::recorderId, probe.running->pid))
+            probe.activity = {
+                .source = RecorderActivity::Source::Told,
+                .heardAt = asked,
+                .writing = writing->baseNames,
+                .pausedAfter = writing->pausedAfter.isEmpty() ? std::nullopt : std::optional(writing->pausedAfter),
+            };
     } else {
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
+        // The earlier recorder says nothing; without a bus a recorder
+        // started from elsewhere may run unseen.
+        if (!probe.running && m_environment.apps->findsEveryCopy())
+            probe.activity = {.source = RecorderActivity::Source::NoRecorder, .heardAt = asked};
     }
     // Where a recorder lives is its own word when it says it; the desktop is
     // asked (the bus and the X server) only when it doesn't.
@@ -473,6 +488,7 @@ void Recorder::applyProbe(const Probe &probe)
     m_startsFromAutostart = probe.autostart;
     m_presence = probe.presence;
     m_needsAttention = probe.needsAttention;
+    m_activity = probe.activity;
     m_trayShows = probe.trayShows;
     m_isRunning = probe.running.has_value();
     m_runningURL = probe.running ? probe.running->executable : QString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecorderActivity.h"
 #include "RecorderAgent/OlderRegistration.h"
 #include "RecorderAgent/RecorderEnvironment.h"
 #include "RecorderAgent/RenameMigrationRunner.h"
@@ -85,6 +86,12 @@ public:
     // The running recorder says its set-up needs the user: a camera or
     // microphone is missing or blocked.
     bool needsAttention() const { return m_needsAttention; }
+    // What the running recorder says it writes, as of the last look; that
+    // no recorder runs (where every copy would be found); or unknown (not
+    // looked yet, or a recorder that doesn't say).
+    const RecorderActivity &activity() const { return m_activity; }
+    // The running recorder has paused a call because the disk is full.
+    bool pausedForRoom() const { return m_isRunning && m_activity.pausedAfter.has_value(); }
     // The desktop shows tray icons (DesktopTray), asked with every look in
     // which the recorder doesn't say where it lives: a recorder started now
     // would live in its tray rather than its window.
@@ -124,6 +131,7 @@ private:
         bool autostart = false;
         QString presence;
         bool needsAttention = false;
+        RecorderActivity activity;
         bool trayShows = true;
         std::optional<RunningApplication> running;
         bool embeddedExists = false;
@@ -186,6 +194,7 @@ private:
     bool m_startsFromAutostart = false;
     QString m_presence;
     bool m_needsAttention = false;
+    RecorderActivity m_activity;
     bool m_trayShows = true;
     QTimer *m_timer = nullptr;
     bool m_pending = false;

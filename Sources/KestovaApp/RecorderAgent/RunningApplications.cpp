@@ -22,6 +22,19 @@ QString stripDeleted(QString path)
     return path;
 }
 
+// The unique name of the connection that owns `name` now; empty without one.
+QString busOwner(const QDBusConnection &bus, const QString &name)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << name;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().toString();
+}
+
 std::optional<qint64> busOwnerPid(const QDBusConnection &bus, const QString &name)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -161,4 +174,32 @@ bool SystemRunningApplications::needsAttention(const QString &applicationId) con
     // An older recorder doesn't know the question: it needs nothing said.
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().constFirst().toBool();
+}
+
+std::optional<RunningApplications::Writing> SystemRunningApplications::writing(const QString &applicationId,
+                                                                               qint64 pid) const
+{
+    if (!m_bus || !m_bus->isConnected())
+        return std::nullopt;
+    // Asked of the one connection that is the process found running, by its
+    // unique name: a name that changed hands meanwhile is not heard.
+    const QString owner = busOwner(*m_bus, applicationId);
+    if (owner.isEmpty() || busOwnerPid(*m_bus, owner) != pid)
+        return std::nullopt;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(owner, KVSupport::RecorderBus::objectPath, KVSupport::RecorderBus::interface,
+                                       KVSupport::RecorderBus::writingMethod);
+    const QDBusMessage reply = m_bus->call(call, QDBus::Block, 5000);
+    // An older recorder doesn't know the question.
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.service() != owner || reply.arguments().size() != 2 ||
+        reply.arguments().at(0).metaType() != QMetaType::fromType<QStringList>() ||
+        reply.arguments().at(1).metaType() != QMetaType::fromType<QString>())
+        return std::nullopt;
+    return Writing{.baseNames = reply.arguments().at(0).toStringList(),
+                   .pausedAfter = reply.arguments().at(1).toString()};
+}
+
+bool SystemRunningApplications::findsEveryCopy() const
+{
+    return m_bus && m_bus->isConnected();
 }

@@ -38,6 +38,21 @@ public:
     // Whether the running program with that id says its set-up needs the
     // user (the recorder's camera or microphone); false when it doesn't say.
     virtual bool needsAttention(const QString &applicationId) const = 0;
+    // What the running program with that id, process `pid`, says it writes
+    // now (the recorder's base names, and the last part of a call paused
+    // for room, else empty); none when it doesn't say: an older recorder,
+    // one on its way up, or another process than `pid` answering.
+    struct Writing
+    {
+        QStringList baseNames{};
+        QString pausedAfter{};
+        bool operator==(const Writing &) const = default;
+    };
+    virtual std::optional<Writing> writing(const QString &applicationId, qint64 pid) const = 0;
+    // Whether `list` finds a program however it was started: on the session
+    // bus each running copy owns its id, while without a bus only the
+    // executables known for it are found.
+    virtual bool findsEveryCopy() const = 0;
 
     // The first of `list` that is not terminated.
     std::optional<RunningApplication> firstLive(const QString &applicationId) const;
@@ -59,6 +74,10 @@ public:
     QString presence(const QString &applicationId, qint64 pid) const override;
     // Asked each time: it changes as devices come and go.
     bool needsAttention(const QString &applicationId) const override;
+    // Asked each time, of the connection that owns the id only when it is
+    // process `pid`, and taken only from that connection's reply.
+    std::optional<Writing> writing(const QString &applicationId, qint64 pid) const override;
+    bool findsEveryCopy() const override;
 
     // What /proc says of one process: its executable and whether it is gone
     // or a zombie. Public for the tests.

@@ -37,13 +37,13 @@ protected:
         ++setUps;
         return std::optional<Workspace::SetupError>{};
     }};
-    RecordingStore store{
-        home.path(QStringLiteral("rec")),
-        home.path(QStringLiteral("ws")),
-        home.path(QStringLiteral("thumbs")),
-        home.path(QStringLiteral("state")),
-        nullptr,
-        [](const QString &, const QString &, const QString &, const QDateTime &) { return QList<Recording>{}; }};
+    RecordingStore store{home.path(QStringLiteral("rec")),
+                         home.path(QStringLiteral("ws")),
+                         home.path(QStringLiteral("thumbs")),
+                         home.path(QStringLiteral("state")),
+                         nullptr,
+                         [](const QString &, const QString &, const QString &, const QDateTime &,
+                            const RecorderActivity &) { return QList<Recording>{}; }};
     std::unique_ptr<Model> model;
     std::unique_ptr<Onboarding> onboarding;
 
@@ -148,7 +148,8 @@ TEST_F(AppLaunchTest, ARecordThatDoesNotReadNeitherSendsASetUpUserThroughTheWiza
     EXPECT_FALSE(onboarding->onboardingComplete());
     EXPECT_EQ(calls, (QStringList{QStringLiteral("settings-sync"), QStringLiteral("updates")}));
     EXPECT_TRUE(hasSetup());
-    EXPECT_EQ(defaults.entry(Onboarding::key()).toString(), QStringLiteral(R"({"current":"complete","completed":["upd)"));
+    EXPECT_EQ(defaults.entry(Onboarding::key()).toString(),
+              QStringLiteral(R"({"current":"complete","completed":["upd)"));
 }
 
 TEST_F(AppLaunchTest, AnUnfinishedWizardStartsThePipelineWhenTheContentFirstShows)

@@ -10,6 +10,7 @@
 #include "Library/MediaFixtures.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
+#include "RecorderAgent/StandInRecorder.h"
 #include "ReelLedger.h"
 #include "State/AppState.h"
 #include "State/Workspace.h"
@@ -38,6 +39,7 @@
 
 #include <functional>
 #include <iostream>
+#include <memory>
 
 class MainWindowProgram : public ::testing::Test
 {
@@ -119,8 +121,19 @@ exit 0
                   QJsonDocument(fields).toJson(QJsonDocument::Compact));
     }
 
-    // Four recordings: a call with its room code, one still being recorded,
-    // one with two reels and an imported audio file.
+    // A recorder on the program's bus, as the program asks it what it
+    // writes; none until one is asked for.
+    StandInRecorder &standInRecorder()
+    {
+        if (!recorder)
+            recorder = std::make_unique<StandInRecorder>(bus.address());
+        EXPECT_TRUE(recorder->registered());
+        return *recorder;
+    }
+
+    // Four recordings: a call with its room code, one still being recorded
+    // (the recorder says it writes it), one with two reels and an imported
+    // audio file.
     void addRecordings()
     {
         const QString clip = home.path(QStringLiteral("clip.mp4"));
@@ -149,6 +162,7 @@ exit 0
                 mov.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
         });
         capture.start(5000);
+        standInRecorder().setWriting({live});
         ASSERT_TRUE(QFile::copy(clip, folder() + u'/' + reels + QStringLiteral(".mp4")));
         sidecar(reels, {{QStringLiteral("startedAt"), now.addDays(-5).toString(Qt::ISODate)},
                         {QStringLiteral("endedAt"), now.addDays(-5).addSecs(3000).toString(Qt::ISODate)}});
@@ -182,6 +196,7 @@ exit 0
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                            QStringLiteral("kestova.shell.info=true\nkestova.selection.info=true\n"
+                                          "kestova.recordings.info=true\n"
                                           "kestova.sidebar.info=true\nkestova.mainwindow.info=true\n"
                                           "kestova.import.info=true\nkestova.offload.info=true\n"
                                           "kestova.referrals*.info=true\nkestova.settingssync.info=true\n"
@@ -492,4 +507,5 @@ exit 0
     qsizetype consumed = 0;
     QString call, live, reels, imported;
     QTimer capture;
+    std::unique_ptr<StandInRecorder> recorder;
 };

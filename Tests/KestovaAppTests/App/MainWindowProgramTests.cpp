@@ -96,13 +96,13 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
     EXPECT_TRUE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
 
-    // The call ends; once Ctrl+R's rescan has found that, the last one goes:
-    // the hero shows.
+    // The call ends: the recorder ends its sidecar and no longer writes it.
+    // Once the list has heard that, the last one goes: the hero shows.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     sidecar(live, {{QStringLiteral("startedAt"), now.addSecs(-300).toString(Qt::ISODate)},
                    {QStringLiteral("endedAt"), now.toString(Qt::ISODate)}});
-    keys({QStringLiteral("ctrl+r")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
+    standInRecorder().setWriting({});
+    ASSERT_TRUE(waitForLog(live + QStringLiteral(": no longer being recorded")));
     keys({QStringLiteral("Delete"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("nothing selected")));
     EXPECT_FALSE(QFileInfo::exists(folder() + u'/' + live + QStringLiteral(".mov")));
@@ -112,6 +112,48 @@ TEST_F(MainWindowProgram, KeysMoveSearchDeleteAndRefresh)
     ASSERT_NO_FATAL_FAILURE(openSettingsMenu());
     savePng(QStringLiteral("main-window-settings-menu"));
     keys({QStringLiteral("Escape")});
+}
+
+// A call whose disk filled: the recorder broke its part off and waits for
+// room to go on. The row, the details and the sidebar's recorder chip say
+// the call is paused because the disk is full, not that it is being
+// recorded; once the recorder no longer names the part, it is a finished
+// recording at once. An old call copied in a moment ago (a restore from a
+// backup) is not being recorded either.
+TEST_F(MainWindowProgram, APausedCallSaysTheDiskIsFull)
+{
+    finishWizard();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto stemOf = [](const QDateTime &utc) {
+        return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    };
+    const QString part = stemOf(now.addSecs(-60));
+    ASSERT_TRUE(MediaFixtures::video(folder() + u'/' + part + QStringLiteral(".mov"), 640, 360, 15));
+    sidecar(part, {{QStringLiteral("startedAt"), now.addSecs(-60).toString(Qt::ISODate)},
+                   {QStringLiteral("endedAt"), QJsonValue::Null},
+                   {QStringLiteral("callName"), QStringLiteral("Weekly sync")}});
+    const QString restored = stemOf(now.addDays(-285));
+    ASSERT_TRUE(MediaFixtures::video(folder() + u'/' + restored + QStringLiteral(".mp4"), 640, 360, 3));
+    sidecar(restored, {{QStringLiteral("startedAt"), now.addDays(-285).toString(Qt::ISODate)},
+                       {QStringLiteral("endedAt"), QJsonValue::Null}});
+    StandInRecorder &recorder = standInRecorder();
+    recorder.setWriting({}, part);
+
+    start();
+    // The chip is told in the same look as the list.
+    ASSERT_TRUE(
+        waitForLogLines({QStringLiteral("selected ") + part, part + QStringLiteral(": Paused: the disk is full")}));
+    ASSERT_TRUE(waitForStill());
+    savePng(QStringLiteral("main-window-paused-call"));
+    keys({QStringLiteral("ctrl+r")});
+    ASSERT_TRUE(waitForLog(QStringLiteral("the recordings are refreshed")));
+    EXPECT_FALSE(log.contains(restored + QStringLiteral(": "))) << log.toStdString();
+
+    // The call ended while it waited: the part is finished at once.
+    recorder.setWriting({});
+    ASSERT_TRUE(waitForLog(part + QStringLiteral(": no longer being recorded")));
+    EXPECT_FALSE(log.contains(restored + QStringLiteral(": "))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral(".qml:"))) << log.toStdString();
 }
 
 // The review ledger is damaged: the window names it in a banner, the reels
@@ -833,7 +875,8 @@ TEST_F(DamagedRecordingsProgram, AreToldAsSuchAndANameThatIsNotUtf8IsListedLikeA
                                  QStringLiteral("selected ") + cut}));
     // The other name's still is made from its own bytes.
     const QString latin1Still = AppState::shared().root + QStringLiteral("/thumbs/") +
-                                PictureKey::of(KVSupport::LocalPath::fromNative("caf\xe9 \xff")) + QStringLiteral(".jpg");
+                                PictureKey::of(KVSupport::LocalPath::fromNative("caf\xe9 \xff")) +
+                                QStringLiteral(".jpg");
     EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(latin1Still); }));
     EXPECT_FALSE(log.contains(QStringLiteral("can't read ") + folder() + QStringLiteral("/caf")));
     // The log comes before the rows show it: the picture waits for the

@@ -84,9 +84,8 @@ protected:
                          workspace.home().path(QStringLiteral("thumbs")),
                          workspace.home().path(QStringLiteral("state")),
                          nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             return QList<Recording>{recording};
-                         }};
+                         [this](const QString &, const QString &, const QString &, const QDateTime &,
+                                const RecorderActivity &) { return QList<Recording>{recording}; }};
     ChatStore chats{workspace.home().path(QStringLiteral("state/chats"))};
     FastFindStatus status;
     AIHealth health;

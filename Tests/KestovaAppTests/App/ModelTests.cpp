@@ -56,16 +56,17 @@ protected:
         events.add(QStringLiteral("setup"));
         return std::optional<Workspace::SetupError>{Workspace::SetupError{QStringLiteral("ignored")}};
     }};
-    RecordingStore store{home.path(QStringLiteral("rec")),
-                         home.path(QStringLiteral("ws")),
-                         home.path(QStringLiteral("thumbs")),
-                         home.path(QStringLiteral("state")),
-                         nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             events.add(QStringLiteral("scan"));
-                             QMutexLocker lock(&events.mutex);
-                             return events.recordings;
-                         }};
+    RecordingStore store{
+        home.path(QStringLiteral("rec")),
+        home.path(QStringLiteral("ws")),
+        home.path(QStringLiteral("thumbs")),
+        home.path(QStringLiteral("state")),
+        nullptr,
+        [this](const QString &, const QString &, const QString &, const QDateTime &, const RecorderActivity &) {
+            events.add(QStringLiteral("scan"));
+            QMutexLocker lock(&events.mutex);
+            return events.recordings;
+        }};
     ChatStore chats{home.path(QStringLiteral("state/chats"))};
 
     std::unique_ptr<Model> makeModel()

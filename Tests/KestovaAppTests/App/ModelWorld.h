@@ -34,15 +34,16 @@ protected:
     QMutex mutex;
     QList<Recording> listed;
     WorkspaceSetupRunner setup{[](const Workspace::SetupProgress &) { return std::optional<Workspace::SetupError>{}; }};
-    RecordingStore store{home.path(QStringLiteral("rec")),
-                         ws,
-                         home.path(QStringLiteral("thumbs")),
-                         stateRoot,
-                         nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             QMutexLocker lock(&mutex);
-                             return listed;
-                         }};
+    RecordingStore store{
+        home.path(QStringLiteral("rec")),
+        ws,
+        home.path(QStringLiteral("thumbs")),
+        stateRoot,
+        nullptr,
+        [this](const QString &, const QString &, const QString &, const QDateTime &, const RecorderActivity &) {
+            QMutexLocker lock(&mutex);
+            return listed;
+        }};
     ChatStore chats{home.path(QStringLiteral("state/chats"))};
     std::unique_ptr<Model> model;
 

@@ -254,6 +254,9 @@ TEST_F(RecordingStoreTest, RecordingInProgressIsNotProbedAndMissingVideoShowsIts
     ASSERT_TRUE(still.save(state() + QStringLiteral("/stills/2025-02-01_0900.jpg")));
 
     RecordingStore store(recordings(), workspace(), thumbs(), state());
+    store.setRecorderActivity({.source = RecorderActivity::Source::Told,
+                               .heardAt = QDateTime::currentDateTime(),
+                               .writing = {QStringLiteral("2025-03-01_1015")}});
     refreshAndWait(store);
     ASSERT_EQ(store.recordings().size(), 2);
     EXPECT_EQ(store.recordings().at(0).status.kind, Recording::Status::Kind::Recording);
@@ -288,7 +291,9 @@ TEST_F(RecordingStoreTest, AnOpenSidecarIsRecordingOnlyWhileItsVideoIsBeingWritt
     ASSERT_TRUE(MediaFixtures::video(inFolder(converting + QStringLiteral(".mov")), 160, 90, 2));
     touch(inFolder(converting + QStringLiteral(".mov")), now.addSecs(-600));
     writeFile(inFolder(converting + QStringLiteral(".mp4")), "part of it");
-    writeFile(inFolder(converting + QStringLiteral(".json")), sidecar("2026-03-07T18:00:00Z"));
+    // Started lately: a sidecar open for 12 hours is no call under way.
+    writeFile(inFolder(converting + QStringLiteral(".json")),
+              sidecar(now.addSecs(-900).toUTC().toString(Qt::ISODate).toUtf8().constData()));
 
     RecordingStore store(recordings(), workspace(), thumbs(), state());
     refreshAndWait(store);
@@ -306,6 +311,57 @@ TEST_F(RecordingStoreTest, AnOpenSidecarIsRecordingOnlyWhileItsVideoIsBeingWritt
     EXPECT_NEAR(double(start.msecsTo(*recording.endedAt())) / 1000.0, 10.0, 0.5);
 }
 
+// The recorder's word is shown as soon as it changes, without waiting for
+// the next rescan: a part broken off by a full disk is a paused call while
+// the recorder waits for room, and finished once it no longer names it; an
+// old recording copied in a moment ago (a restore from a backup) is never
+// being recorded, whether no recorder runs or one writes another call.
+TEST_F(RecordingStoreTest, TheRecordersWordIsShownAtOnce)
+{
+    QDir().mkpath(recordings());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString part = QStringLiteral("2026-12-17_2300");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(part + QStringLiteral(".mov")), 160, 90, 2));
+    touch(inFolder(part + QStringLiteral(".mov")), now.addSecs(-20));
+    writeFile(inFolder(part + QStringLiteral(".json")),
+              sidecar(now.addSecs(-40).toUTC().toString(Qt::ISODate).toUtf8().constData()));
+    const QString copied = QStringLiteral("2026-03-02_1000");
+    ASSERT_TRUE(MediaFixtures::video(inFolder(copied + QStringLiteral(".mp4")), 160, 90, 1));
+    writeFile(inFolder(copied + QStringLiteral(".json")), sidecar("2026-03-02T10:00:00Z"));
+    const QDateTime heard = now.addSecs(-5); // before the copy, after the part's last write
+
+    RecordingStore store(recordings(), workspace(), thumbs(), state());
+    refreshAndWait(store);
+    const auto kind = [&](const QString &stem) {
+        const Recording *entry = find(store.recordings(), stem);
+        return entry ? std::optional(entry->status.kind) : std::nullopt;
+    };
+    using Kind = Recording::Status::Kind;
+    using Source = RecorderActivity::Source;
+    // Not asked yet: the files decide, and an open sidecar that old is no
+    // call under way, however fresh its file.
+    EXPECT_EQ(kind(part), Kind::Recording);
+    EXPECT_EQ(kind(copied), Kind::New);
+
+    store.setRecorderActivity({.source = Source::Told, .heardAt = heard, .pausedAfter = part});
+    ASSERT_TRUE(waitFor([&] { return kind(part) == Kind::Paused; }));
+    EXPECT_EQ(kind(copied), Kind::New);
+    EXPECT_EQ(find(store.recordings(), part)->status.label(), QStringLiteral("Paused: the disk is full"));
+    // What was kept plays: its length is the part's, not the call's.
+    ASSERT_TRUE(waitFor([&] { return find(store.recordings(), part)->probe.has_value(); }));
+    EXPECT_NEAR(find(store.recordings(), part)->duration(now).value_or(-1), 2.0, 0.5);
+
+    store.setRecorderActivity(
+        {.source = Source::Told, .heardAt = heard, .writing = {QStringLiteral("2026-12-17_2310")}});
+    ASSERT_TRUE(waitFor([&] { return kind(part) == Kind::New; }));
+    EXPECT_EQ(kind(copied), Kind::New);
+
+    store.setRecorderActivity({.source = Source::NoRecorder, .heardAt = heard});
+    refreshAndWait(store);
+    EXPECT_EQ(kind(part), Kind::New);
+    EXPECT_EQ(kind(copied), Kind::New);
+}
+
 TEST_F(RecordingStoreTest, AnOlderScanNeverReplacesANewerResult)
 {
     // The first scan still sees a recording that is gone by the time the
@@ -316,7 +372,8 @@ TEST_F(RecordingStoreTest, AnOlderScanNeverReplacesANewerResult)
     Recording gone;
     gone.stem = QStringLiteral("2025-03-01_1015");
     gone.url = inFolder(QStringLiteral("2025-03-01_1015.mp4"));
-    const RecordingStore::Scanner scanner = [&](const QString &, const QString &, const QString &, const QDateTime &) {
+    const RecordingStore::Scanner scanner = [&](const QString &, const QString &, const QString &, const QDateTime &,
+                                                const RecorderActivity &) {
         if (calls.fetch_add(1) > 0)
             return QList<Recording>{};
         releaseFirst.acquire();
@@ -354,7 +411,8 @@ TEST_F(RecordingStoreTest, AFinishedScanIsShownWhileALaterOneIsStillRunning)
     two.stem = QStringLiteral("2025-03-02_1015");
     QSemaphore releaseFirst, releaseSecond;
     std::atomic<int> calls = 0;
-    const RecordingStore::Scanner scanner = [&](const QString &, const QString &, const QString &, const QDateTime &) {
+    const RecordingStore::Scanner scanner = [&](const QString &, const QString &, const QString &, const QDateTime &,
+                                                const RecorderActivity &) {
         if (calls.fetch_add(1) == 0) {
             releaseFirst.acquire();
             return QList<Recording>{one};
@@ -404,8 +462,8 @@ TEST_F(RecordingStoreTest, AScanFromBeforeAMoveToTheTrashDoesNotBringTheRecordin
     std::atomic<bool> staleScanned = false, staleReturned = false;
     std::atomic<int> calls = 0;
     const RecordingStore::Scanner scanner = [&](const QString &folder, const QString &workspace, const QString &state,
-                                                const QDateTime &now) {
-        QList<Recording> listed = RecordingStore::scan(folder, workspace, state, now);
+                                                const QDateTime &now, const RecorderActivity &recorder) {
+        QList<Recording> listed = RecordingStore::scan(folder, workspace, state, now, recorder);
         const int call = calls.fetch_add(1);
         if (call == 1) {
             staleScanned = true;

@@ -116,6 +116,8 @@ TEST_F(RecordingTrashTest, RecordingThatIsStillBeingRecordedIsRefused)
 {
     writeFile(sidecar(), R"({"startedAt": "2025-03-01T10:15:00Z", "endedAt": null})");
     RecordingStore store(recordings(), workspace(), thumbs(), state());
+    store.setRecorderActivity(
+        {.source = RecorderActivity::Source::Told, .heardAt = QDateTime::currentDateTime(), .writing = {kStem}});
     const Recording recording = scanned(store);
     ASSERT_EQ(recording.status.kind, Recording::Status::Kind::Recording);
 

@@ -67,6 +67,18 @@ public:
         const QMutexLocker lock(&m_mutex);
         m_needsAttention = needsAttention;
     }
+    std::optional<Writing> writing(const QString &applicationId, qint64) const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_running.value(applicationId).isEmpty() ? std::nullopt : m_writing;
+    }
+    // What a running recorder answers; none: it doesn't say (an older one).
+    void setWriting(std::optional<Writing> writing)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_writing = std::move(writing);
+    }
+    bool findsEveryCopy() const override { return true; }
     QList<qint64> terminated() const
     {
         const QMutexLocker lock(&m_mutex);
@@ -81,4 +93,5 @@ private:
     QString m_launchedId;
     QString m_presence;
     bool m_needsAttention = false;
+    std::optional<Writing> m_writing;
 };

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -473,6 +474,10 @@ TEST(RecorderWithoutAUserManager, TheRealRecorderRunsFromItsLoginItemAndSaysWher
             60000));
         pid = environment.apps->firstLive(RecorderEnvironment::recorderId)->pid;
         EXPECT_EQ(recorder.presence(), KVSupport::RecorderBus::inWindow);
+        // It says what it writes: nothing, with no call.
+        EXPECT_EQ(recorder.activity().source, RecorderActivity::Source::Told);
+        EXPECT_TRUE(recorder.activity().writing.isEmpty());
+        EXPECT_EQ(recorder.activity().pausedAfter, std::nullopt);
         EXPECT_TRUE(recorder.startsFromAutostart());
         EXPECT_FALSE(recorder.runningOtherCopy());
         EXPECT_TRUE(RecorderStepModel(&recorder, defaults).ready());
@@ -542,6 +547,57 @@ TEST_F(RecorderTest, RefreshReadsStatus)
     ASSERT_TRUE(refreshed.wait(30000));
     EXPECT_EQ(recorder->status(), Recorder::Status::running);
     EXPECT_TRUE(recorder->runningOtherCopy());
+}
+
+// Each look asks the running recorder what it writes; a call it paused
+// because the disk is full shows on the chip. Where no recorder runs,
+// nothing is being recorded; where one runs that doesn't say, or only the
+// earlier recorder runs, nobody knows.
+TEST_F(RecorderTest, EachLookHearsWhatTheRecorderWrites)
+{
+    const QDateTime now(QDate(2026, 12, 17), QTime(23, 0, 20), QTimeZone::utc());
+    environment.now = [now] { return now; };
+    systemctl.setEnabled(unit, true);
+    systemctl.setActive(unit, true);
+    auto recorder = makeRecorder();
+    const UserDefaults defaults(home.path(QStringLiteral("content.ini")));
+    const RecorderStepModel step(recorder.get(), defaults);
+    const auto look = [&] {
+        QSignalSpy refreshed(recorder.get(), &Recorder::refreshed);
+        recorder->refresh();
+        return refreshed.wait(30000);
+    };
+    using Source = RecorderActivity::Source;
+    EXPECT_EQ(recorder->activity(), (RecorderActivity{.source = Source::NoRecorder, .heardAt = now}));
+
+    apps->set(RecorderEnvironment::recorderId, {{.pid = 6, .executable = environment.stableExecutable()}});
+    apps->setPresence(QStringLiteral("tray"));
+    ASSERT_TRUE(look());
+    EXPECT_EQ(recorder->activity(), RecorderActivity{}) << "an older recorder doesn't say";
+
+    const QString part = QStringLiteral("2026-12-17_2300");
+    apps->setWriting(RunningApplications::Writing{.baseNames = {part}});
+    ASSERT_TRUE(look());
+    EXPECT_EQ(recorder->activity(), (RecorderActivity{.source = Source::Told, .heardAt = now, .writing = {part}}));
+    EXPECT_FALSE(recorder->pausedForRoom());
+    EXPECT_EQ(step.chipText(), QStringLiteral("RECORDER ON"));
+
+    apps->setWriting(RunningApplications::Writing{.pausedAfter = part});
+    ASSERT_TRUE(look());
+    EXPECT_EQ(recorder->activity(), (RecorderActivity{.source = Source::Told, .heardAt = now, .pausedAfter = part}));
+    EXPECT_TRUE(recorder->pausedForRoom());
+    EXPECT_EQ(step.chipText(), QStringLiteral("RECORDER PAUSED"));
+    EXPECT_TRUE(step.chipAttention());
+    EXPECT_EQ(step.chipNote(), QStringLiteral("The disk is full: the call is paused and goes on being recorded once "
+                                              "there is room. Free some space."));
+    EXPECT_EQ(step.runningText(), QStringLiteral("Running, but the call is paused: the disk is full. Recording goes "
+                                                 "on once there is room."));
+
+    apps->set(RecorderEnvironment::recorderId, {});
+    apps->set(RecorderEnvironment::legacyRecorderId, {{.pid = 7, .executable = QStringLiteral("/opt/tarvel/rec")}});
+    ASSERT_TRUE(look());
+    EXPECT_EQ(recorder->activity(), RecorderActivity{});
+    EXPECT_EQ(step.chipText(), QStringLiteral("RECORDER ON"));
 }
 
 TEST_F(RecorderTest, NothingToRunIsNotEmbedded)

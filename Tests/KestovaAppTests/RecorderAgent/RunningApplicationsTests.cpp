@@ -2,6 +2,7 @@
 
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
+#include "RecorderAgent/StandInRecorder.h"
 #include "RecorderBus.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -93,6 +94,53 @@ TEST(SystemRunningApplications, AsksTheRecorderEachTimeWhetherItNeedsAttention)
     EXPECT_TRUE(ask());
     presence.attention = false;
     EXPECT_FALSE(ask());
+}
+
+// What the recorder writes changes from one moment to the next: asked each
+// time, and heard only from the process that was found running.
+TEST(SystemRunningApplications, AsksTheRecorderProcessWhatItWrites)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const SystemRunningApplications apps(bus.connect(), {});
+    EXPECT_TRUE(apps.findsEveryCopy());
+    EXPECT_FALSE(SystemRunningApplications(std::nullopt, {}).findsEveryCopy());
+    // The stand-ins are connections of this process.
+    const qint64 self = QCoreApplication::applicationPid();
+    const auto ask = [&](qint64 pid) {
+        QFuture<std::optional<RunningApplications::Writing>> answer =
+            QtConcurrent::run([&] { return apps.writing(RecorderBus::service, pid); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 30000));
+        return answer.result();
+    };
+    EXPECT_EQ(ask(self), std::nullopt); // nobody owns the name
+    {
+        // An older recorder doesn't know the question.
+        QDBusConnection recorder = bus.connect();
+        ASSERT_TRUE(recorder.registerService(RecorderBus::service));
+        FakeRecorderPresence presence;
+        ASSERT_TRUE(recorder.registerObject(RecorderBus::objectPath, &presence, QDBusConnection::ExportAllSlots));
+        EXPECT_EQ(ask(self), std::nullopt);
+        recorder.unregisterService(RecorderBus::service);
+    }
+
+    StandInRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.registered());
+    const QString part = QStringLiteral("2026-12-17_2300");
+    const QString next = QStringLiteral("2026-12-17_2300-2");
+    const struct
+    {
+        QStringList baseNames;
+        QString pausedAfter;
+    } answers[] = {{{}, {}}, {{part}, {}}, {{}, part}, {{part, next}, {}}};
+    for (const auto &said : answers) {
+        recorder.setWriting(said.baseNames, said.pausedAfter);
+        const auto heard = ask(self);
+        EXPECT_EQ(heard, (RunningApplications::Writing{said.baseNames, said.pausedAfter}))
+            << said.baseNames.join(u' ').toStdString() << " | " << said.pausedAfter.toStdString();
+    }
+    // The name's owner is not the process found running: its word is not taken.
+    EXPECT_EQ(ask(self + 1), std::nullopt);
 }
 
 TEST(SystemRunningApplications, LaunchStartsAProgramOfItsOwn)

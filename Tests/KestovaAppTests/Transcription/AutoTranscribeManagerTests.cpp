@@ -91,6 +91,10 @@ TEST_F(AutoTranscribeTest, NewestFirstAtMostTwiceAndOnlyOnceSetUp)
     add(QStringLiteral("2026-03-04_1300"), nullptr);                       // no sidecar
     add(QStringLiteral("2026-03-04_1400"), "2026-03-04T14:00:00Z");
     writeFile(workspace() + QStringLiteral("/jobs/2026-03-04_1400/words_all.json"), "{}");
+    // The open one is the call the recorder writes.
+    store.setRecorderActivity({.source = RecorderActivity::Source::Told,
+                               .heardAt = QDateTime::currentDateTime(),
+                               .writing = {QStringLiteral("2026-03-04_1200")}});
     refresh();
     ASSERT_EQ(store.recordings().size(), 5);
     // Recordings still being probed wait for their probe.

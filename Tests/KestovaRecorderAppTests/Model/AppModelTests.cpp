@@ -445,6 +445,7 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     AppModel &m = model();
     startZoomCall();
     const QString first = *m.currentBaseName();
+    EXPECT_EQ(m.writing().baseNames, QStringList{first});
     m.startPolling();
     freeBytes = 0;
     engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
@@ -452,6 +453,10 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
 
     EXPECT_FALSE(m.currentBaseName().has_value());
     EXPECT_TRUE(m.sessionState().isRecording()) << "the call is not given up";
+    // What the content program is told: nothing is written, the call is
+    // paused after its part.
+    EXPECT_EQ(m.writing().baseNames, QStringList());
+    EXPECT_EQ(m.writing().pausedAfter, first);
     EXPECT_EQ(m.statusLine(), QStringLiteral("Recording paused \u2014 waiting for free disk space"));
     ASSERT_TRUE(m.captureWarning().has_value());
     EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Recording paused at ")))
@@ -471,6 +476,8 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     freeBytes = 1'200'000'000;
     const QString second = first + QStringLiteral("-2");
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second; }));
+    EXPECT_EQ(m.writing().baseNames, QStringList{second});
+    EXPECT_EQ(m.writing().pausedAfter, std::nullopt);
     EXPECT_EQ(readFile(folder.mp4URL(first)), FakeEngine::wholeMovie);
     EXPECT_FALSE(QFile::exists(folder.movURL(first)));
     EXPECT_EQ(readSidecar(sidecarPath(first)).notes.mid(1), (QStringList{waitingForRoomNote, convertedWithRoomNote}));

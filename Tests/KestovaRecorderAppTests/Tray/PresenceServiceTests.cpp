@@ -54,4 +54,39 @@ TEST(PresenceService, TellsWhetherTheSetUpNeedsTheUser)
     }
 }
 
+// What the recorder writes, asked each time: its capture and the parts it
+// converts, and the last part of a call paused because the disk is full.
+TEST(PresenceService, TellsWhatItWritesAndWhichCallIsPausedForRoom)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection recorder = bus.connect();
+    ASSERT_TRUE(recorder.registerService(RecorderBus::service));
+    PresenceService presence(recorder, true);
+    ASSERT_TRUE(presence.isExported());
+    QDBusConnection content = bus.connect();
+    const auto ask = [&] {
+        const QDBusPendingReply<QStringList, QString> reply = content.asyncCall(QDBusMessage::createMethodCall(
+            RecorderBus::service, RecorderBus::objectPath, RecorderBus::interface, RecorderBus::writingMethod));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply.isFinished(); }, 30000));
+        EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+        return std::pair(reply.argumentAt<0>(), reply.argumentAt<1>());
+    };
+    EXPECT_EQ(ask(), std::pair(QStringList(), QString())) << "nothing before the model is wired";
+
+    PresenceService::WritingNow now;
+    presence.setWriting([&now] { return now; });
+    const QString part = QStringLiteral("2026-12-17_2300");
+    const PresenceService::WritingNow answers[] = {
+        {{part}, {}},
+        {{}, part},
+        {{part, part + QStringLiteral("-2")}, {}},
+        {{}, {}},
+    };
+    for (const PresenceService::WritingNow &answer : answers) {
+        now = answer;
+        EXPECT_EQ(ask(), std::pair(answer.baseNames, answer.pausedAfter));
+    }
+}
+
 } // namespace

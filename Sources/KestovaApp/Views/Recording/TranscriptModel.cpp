@@ -54,7 +54,7 @@ TranscriptModel::Card TranscriptModel::card(const Transcriber::State &queue, Rec
         // The file is there but could not be read: that is not "no speech".
         card.failure = QStringLiteral("The transcript can't be read: ") + *readError;
         card.button = QStringLiteral("Transcribe again");
-        card.buttonEnabled = status != Recording::Status::Kind::Recording;
+        card.buttonEnabled = !Recording::Status{status}.callUnderway();
         return card;
     }
     switch (status) {
@@ -66,6 +66,7 @@ TranscriptModel::Card TranscriptModel::card(const Transcriber::State &queue, Rec
         card.button = QStringLiteral("Transcribe again");
         break;
     case Recording::Status::Kind::Recording:
+    case Recording::Status::Kind::Paused:
         card.button = QStringLiteral("Transcribe");
         card.buttonEnabled = false;
         card.below = QStringLiteral("Available once the recording ends.");

@@ -29,6 +29,7 @@ RecorderStepModel::Snapshot RecorderStepModel::snapshot() const
     s.startsFromAutostart = m_recorder->startsFromAutostart();
     s.presence = m_recorder->presence();
     s.needsAttention = m_recorder->needsAttention();
+    s.pausedForRoom = m_recorder->pausedForRoom();
     s.trayShows = m_recorder->trayShows();
     return s;
 }
@@ -107,6 +108,9 @@ QString RecorderStepModel::runningText(const Snapshot &s)
 {
     if (!s.isRunning)
         return QStringLiteral("Not running");
+    if (s.pausedForRoom)
+        return QStringLiteral("Running, but the call is paused: the disk is full. Recording goes on once there is "
+                              "room.");
     if (s.runningOtherCopy)
         return QStringLiteral("Recorder already running");
     // What the chip says too: running is not all well.
@@ -135,13 +139,19 @@ QString RecorderStepModel::runningNote(const Snapshot &s)
 
 QString RecorderStepModel::chipText(const Snapshot &s)
 {
-    return s.status == Recorder::Status::running ? QStringLiteral("RECORDER ON") : QStringLiteral("RECORDER OFF");
+    if (s.status != Recorder::Status::running)
+        return QStringLiteral("RECORDER OFF");
+    return s.pausedForRoom ? QStringLiteral("RECORDER PAUSED") : QStringLiteral("RECORDER ON");
 }
 
 QString RecorderStepModel::chipNote(const Snapshot &s)
 {
     switch (s.status) {
     case Recorder::Status::running:
+        // What stops the recording now comes first.
+        if (s.pausedForRoom)
+            return QStringLiteral("The disk is full: the call is paused and goes on being recorded once there is "
+                                  "room. Free some space.");
         if (s.needsAttention)
             return inWindow(s)
                        ? QStringLiteral("It needs attention: see Permissions and Setup in the Menu of its Kestova "

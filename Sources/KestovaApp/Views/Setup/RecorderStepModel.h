@@ -41,7 +41,8 @@ class RecorderStepModel : public QObject
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     // The chip.
     Q_PROPERTY(bool chipOn READ chipOn NOTIFY changed)
-    // It runs, but its set-up needs the user.
+    // It runs, but its set-up needs the user, or it has paused a call
+    // because the disk is full.
     Q_PROPERTY(bool chipAttention READ chipAttention NOTIFY changed)
     Q_PROPERTY(QString chipText READ chipText NOTIFY changed)
     Q_PROPERTY(QString chipNote READ chipNote NOTIFY changed)
@@ -68,7 +69,8 @@ public:
         bool startsFromAutostart = false;
         QString presence{}; // what the recorder says: "tray", "window" or nothing
         bool needsAttention = false;
-        bool trayShows = true; // the desktop shows tray icons
+        bool pausedForRoom = false; // it has paused a call because the disk is full
+        bool trayShows = true;      // the desktop shows tray icons
     };
 
     RecorderStepModel(Recorder *recorder, UserDefaults defaults, QObject *parent = nullptr);
@@ -109,7 +111,7 @@ public:
     QString saveProblem() const { return m_saveProblem; }
     bool ready() const { return ready(snapshot()); }
     bool chipOn() const { return snapshot().status == Recorder::Status::running; }
-    bool chipAttention() const { return chipOn() && snapshot().needsAttention; }
+    bool chipAttention() const { return chipOn() && (snapshot().needsAttention || snapshot().pausedForRoom); }
     QString chipText() const { return chipText(snapshot()); }
     QString chipNote() const { return chipNote(snapshot()); }
     QString chipHelp() const { return chipHelp(snapshot()); }

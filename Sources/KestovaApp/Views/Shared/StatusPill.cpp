@@ -10,7 +10,7 @@ std::optional<QString> StatusPill::unavailable(const Recording &recording)
 {
     if (recording.offload)
         return QStringLiteral("Offloaded");
-    if (recording.videoMissing && recording.status.kind != Recording::Status::Kind::Recording)
+    if (recording.videoMissing && !recording.status.callUnderway())
         return noVideo;
     if (recording.unreadable != Recording::Unreadable::None)
         return Recording::unreadableLabel();
@@ -46,6 +46,9 @@ StatusPill StatusPill::of(const Recording::Status &status, const Transcriber::St
     case Kind::Rendered:
         return {status.label(), QStringLiteral("gold"), dot};
     case Kind::Recording:
+        return {status.label(), QStringLiteral("red"), dot};
+    case Kind::Paused:
+        // Red without the pulse: a fault, and nothing is being recorded.
         return {status.label(), QStringLiteral("red"), dot};
     case Kind::New:
         return {status.label(), QStringLiteral("faint"), dot};

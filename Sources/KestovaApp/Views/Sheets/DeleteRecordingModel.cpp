@@ -51,7 +51,7 @@ void DeleteRecordingModel::setAlsoDerived(bool also)
 
 bool DeleteRecordingModel::stillRecording() const
 {
-    return m_recording.status.kind == Recording::Status::Kind::Recording;
+    return m_recording.status.callUnderway();
 }
 
 void DeleteRecordingModel::confirm()

@@ -371,6 +371,7 @@ DetailRules::Gates RecordingDetailModel::gates() const
         .unreadable = m_recording.unreadableReason(),
         .running = running(),
         .recordingNow = recordingNow(),
+        .pausedForRoom = m_recording.status.kind == Recording::Status::Kind::Paused,
         .blockReason = m_services.model ? m_services.model->blockReason(m_recording.url) : std::nullopt,
     };
 }

@@ -138,7 +138,7 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
                      .blockReason = m_sources.model.blockReason})
                     .has_value();
     case CanDeleteRole:
-        return recording.status.kind != Recording::Status::Kind::Recording;
+        return !recording.status.callUnderway();
     default:
         return {};
     }

@@ -142,9 +142,8 @@ protected:
                          workspace.home().path(u"thumbs"_s),
                          workspace.home().path(u"state"_s),
                          nullptr,
-                         [this](const QString &, const QString &, const QString &, const QDateTime &) {
-                             return QList<Recording>{recording};
-                         }};
+                         [this](const QString &, const QString &, const QString &, const QDateTime &,
+                                const RecorderActivity &) { return QList<Recording>{recording}; }};
     Model model{store, ChatStore(workspace.home().path(u"chats"_s)), transcriptions, setup,
                 [] { return QDateTime::currentDateTimeUtc(); }};
     ReviewStore review{(QDir().mkpath(state), state), workspace.root()};

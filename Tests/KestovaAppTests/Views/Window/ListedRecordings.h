@@ -15,13 +15,13 @@ class ListedRecordings
 protected:
     TempHome home;
     QList<Recording> listed;
-    RecordingStore store{
-        home.path(QStringLiteral("videos")),
-        home.path(QStringLiteral("workspace")),
-        home.path(QStringLiteral("thumbs")),
-        home.path(QStringLiteral("state")),
-        nullptr,
-        [this](const QString &, const QString &, const QString &, const QDateTime &) { return listed; }};
+    RecordingStore store{home.path(QStringLiteral("videos")),
+                         home.path(QStringLiteral("workspace")),
+                         home.path(QStringLiteral("thumbs")),
+                         home.path(QStringLiteral("state")),
+                         nullptr,
+                         [this](const QString &, const QString &, const QString &, const QDateTime &,
+                                const RecorderActivity &) { return listed; }};
 
     // The store lists these from now on; returns once it has them.
     void publish(QList<Recording> recordings)

@@ -250,6 +250,9 @@ TEST_F(MainWindowTest, DeleteSheetRefusesACallStillRecordingAndKeepsFailures)
 {
     addCall(QStringLiteral("2026-12-03_1000"), false);
     addCall(QStringLiteral("2026-12-02_1000"));
+    store.setRecorderActivity({.source = RecorderActivity::Source::Told,
+                               .heardAt = QDateTime::currentDateTime(),
+                               .writing = {QStringLiteral("2026-12-03_1000")}});
     MainWindowModel window(sources());
     rescan();
     window.requestDelete(url(QStringLiteral("2026-12-03_1000")));

@@ -172,6 +172,28 @@ TEST_F(RecordingDetailViewsTest, SourceCallAndTranscriptCard)
     view.expectNoWarnings();
 }
 
+// The last part of a call the recorder paused because the disk is full: no
+// capture under way (no REC, the part kept plays), but the call goes on, so
+// nothing starts on it and the pane says why.
+TEST_F(RecordingDetailViewsTest, APausedPartSaysTheDiskIsFull)
+{
+    Recording part = recording(stem, Kind::Paused);
+    part.sidecar = Recording::Sidecar{.startedAt = detailNow};
+    list({part});
+    auto detail = pane(stem);
+    EXPECT_EQ(detail->stateChip(), QStringLiteral("PAUSED: DISK FULL"));
+    EXPECT_EQ(detail->warnings().value(0), QStringLiteral("Recording paused: the disk is full. The call goes on in a "
+                                                          "new part once there is room."));
+    EXPECT_FALSE(detail->deleteEnabled());
+    QmlView view;
+    ASSERT_TRUE(load(view, QStringLiteral("SourceCallSection"), detail.get(), 1000));
+    EXPECT_FALSE(view.find(QStringLiteral("rec"))->isVisible());
+    EXPECT_FALSE(view.find(QStringLiteral("recordingNote"))->isVisible());
+    EXPECT_EQ(view.find(QStringLiteral("transcribe"))->property("enabled").toBool(), false);
+    view.savePng(QStringLiteral("source-paused"));
+    view.expectNoWarnings();
+}
+
 TEST_F(RecordingDetailViewsTest, TranscriptRows)
 {
     auto detail = rich();

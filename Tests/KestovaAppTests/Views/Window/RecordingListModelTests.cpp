@@ -90,6 +90,11 @@ TEST(StatusPill, LabelTintAndDot)
          std::nullopt,
          {QStringLiteral("Queued"), QStringLiteral("faint"), true}},
         {"recording", {Kind::Recording}, {}, std::nullopt, {QStringLiteral("Recording…"), QStringLiteral("red"), true}},
+        {"paused for room",
+         {Kind::Paused},
+         {},
+         std::nullopt,
+         {QStringLiteral("Paused: the disk is full"), QStringLiteral("red"), false}},
         {"new", {Kind::New}, {}, std::nullopt, {QStringLiteral("New"), QStringLiteral("faint"), false}},
         {"transcribed",
          {Kind::Transcribed},
@@ -299,7 +304,8 @@ TEST_F(RecordingListTest, MenuEntriesFollowTheRecording)
     Recording plain = recording(QStringLiteral("plain"), {Kind::Transcribed});
     Recording searching = recording(QStringLiteral("searching"), {Kind::Transcribed});
     blocked.insert(searching.url, QStringLiteral("Already discovering content in this recording."));
-    publish({live, missing, plain, searching});
+    Recording paused = recording(QStringLiteral("paused"), {Kind::Paused});
+    publish({live, missing, plain, searching, paused});
     RecordingListModel model(
         {.store = &store, .transcriber = &transcriber, .autoFind = nullptr, .model = access(), .now = [] {
              return now;
@@ -310,10 +316,10 @@ TEST_F(RecordingListTest, MenuEntriesFollowTheRecording)
         int row;
         bool open, offload, remove;
     } cases[] = {
-        {0, true, false, false}, // still recording
-        {1, false, false, true}, // video gone
-        {2, true, true, true},
-        {3, true, false, true}, // the Model blocks it
+        {0, true, false, false},                         // still recording
+        {1, false, false, true},                         // video gone
+        {2, true, true, true},   {3, true, false, true}, // the Model blocks it
+        {4, true, false, false},                         // its call goes on once the disk has room
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);

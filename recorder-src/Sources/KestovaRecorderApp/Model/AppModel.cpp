@@ -106,6 +106,24 @@ AppModel::~AppModel()
     m_notifier->onAskAnswer = nullptr;
 }
 
+AppModel::Writing AppModel::writing() const
+{
+    Writing now;
+    if (m_currentBaseName)
+        now.baseNames.append(*m_currentBaseName);
+    QSet<QString> waiting;
+    for (const UnfinishedPart &part : m_unfinishedParts)
+        waiting.insert(part.baseName);
+    for (const QString &baseName : m_finishingBaseNames) {
+        if (!waiting.contains(baseName) && !now.baseNames.contains(baseName))
+            now.baseNames.append(baseName);
+    }
+    now.baseNames.sort();
+    if (m_roomWait && m_sessionState.isRecording())
+        now.pausedAfter = m_roomWait->previousBaseName;
+    return now;
+}
+
 void AppModel::post(const QString &body)
 {
     m_notifier->post(notificationTitle, body);

@@ -94,6 +94,16 @@ public:
     const std::optional<QString> &pendingAskLabel() const { return m_pendingAskLabel; }
     // The base name of the recording in progress.
     const std::optional<QString> &currentBaseName() const { return m_currentBaseName; }
+    // What the recorder is writing now, as the content program is told.
+    struct Writing
+    {
+        // The call's capture and the parts being converted to .mp4, by base
+        // name; a part that waits for room is not written meanwhile.
+        QStringList baseNames{};
+        // While a call waits for room on the disk for its next part: its last part.
+        std::optional<QString> pausedAfter{};
+    };
+    Writing writing() const;
     // No job runs or waits.
     bool jobsIdle() const { return !m_jobRunning && m_jobs.empty(); }
 

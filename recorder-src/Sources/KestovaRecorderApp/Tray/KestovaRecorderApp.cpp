@@ -40,6 +40,10 @@ KestovaRecorderApp::KestovaRecorderApp(std::unique_ptr<AppDelegate> delegate, bo
         m_window = std::make_unique<RecorderWindow>(*m_content, m_menu);
     }
     m_presence = std::make_unique<PresenceService>(QDBusConnection::sessionBus(), trayAvailable);
+    m_presence->setWriting([&model] {
+        const AppModel::Writing writing = model.writing();
+        return PresenceService::WritingNow{writing.baseNames, writing.pausedAfter.value_or(QString())};
+    });
 
     refresh();
     m_tray.show();

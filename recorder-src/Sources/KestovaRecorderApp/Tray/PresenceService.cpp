@@ -24,3 +24,10 @@ bool PresenceService::NeedsAttention() const
 {
     return m_needsAttention;
 }
+
+QStringList PresenceService::Writing(QString &pausedAfter) const
+{
+    const WritingNow now = m_writing ? m_writing() : WritingNow{};
+    pausedAfter = now.pausedAfter;
+    return now.baseNames;
+}
