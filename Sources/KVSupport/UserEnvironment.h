@@ -12,12 +12,12 @@
 // variables are set at start, before other threads run.
 namespace KVSupport::UserEnvironment {
 
-// Sets `name` to `value` in this process, remembering the user's own value
-// (or that there was none) the first time it is set here.
+// Sets `name` to `value` in this process, remembering the value it had
+// (the user's, or none), unless that was one set here.
 void setForThisProgram(const char *name, const QByteArray &value);
 
 // This process's environment with every variable the program set for
-// itself as the user gave it.
+// itself (and that still holds the program's value) as the user gave it.
 QProcessEnvironment forChildren();
 
 } // namespace KVSupport::UserEnvironment
