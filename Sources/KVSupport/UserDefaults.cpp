@@ -196,14 +196,24 @@ struct Refusal
     QSet<QString> logged; // the keys whose refusal is logged
 };
 
+// A value kept for the session: the entry (none for a removed key), and
+// what the file held under its key then (invalid for nothing), by which a
+// later write of the key, by this process or another, is told.
+struct Kept
+{
+    std::optional<QVariant> entry;
+    QVariant over;
+    bool operator==(const Kept &) const = default;
+};
+
 // What this process knows of its preferences files beyond what they hold,
 // by the file's absolute path; any thread.
 struct Session
 {
     QMutex mutex;
     QHash<QString, Refusal> refusals;
-    // The values kept for the session: by key, none for a removed one.
-    QHash<QString, QHash<QString, std::optional<QVariant>>> kept;
+    // The values kept for the session, by key.
+    QHash<QString, QHash<QString, Kept>> kept;
 };
 
 Session &session()
@@ -267,7 +277,7 @@ std::optional<std::optional<QVariant>> UserDefaults::kept(const QString &key) co
     const auto value = file->constFind(key);
     if (value == file->cend())
         return std::nullopt;
-    return *value;
+    return value->entry;
 }
 
 QStringList UserDefaults::keys() const
@@ -279,7 +289,7 @@ QStringList UserDefaults::keys() const
     if (file == state.kept.cend())
         return all;
     for (auto it = file->cbegin(); it != file->cend(); ++it) {
-        if (!it.value())
+        if (!it->entry)
             all.removeAll(it.key());
         else if (!all.contains(it.key()))
             all.append(it.key());
@@ -368,22 +378,61 @@ std::optional<UserDefaults::Failure> UserDefaults::remove(const QString &key)
     return write(key, std::nullopt);
 }
 
+std::optional<UserDefaults::Failure> UserDefaults::writeKept() const
+{
+    return write(std::nullopt);
+}
+
+void UserDefaults::writeAllKept()
+{
+    QStringList files;
+    {
+        Session &state = session();
+        const QMutexLocker lock(&state.mutex);
+        files = state.kept.keys();
+    }
+    for (const QString &file : std::as_const(files))
+        UserDefaults(file).writeKept();
+}
+
 std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, const std::optional<QVariant> &entry) const
+{
+    return write(Change{.key = key, .entry = entry, .onlyOver = std::nullopt});
+}
+
+std::optional<UserDefaults::Failure> UserDefaults::write(const std::optional<Change> &change) const
 {
     const QString path = absolutePath();
     Session &state = session();
     // Under the session's lock.
     const auto refused = [&](Refusal &refusal) {
-        if (refusal.failure.keptForSession)
-            state.kept[path].insert(key, entry);
-        if (!refusal.logged.contains(key)) {
-            refusal.logged.insert(key);
-            logRefusal(key, m_filePath, refusal.why);
+        if (!change)
+            return std::optional<Failure>(refusal.failure);
+        if (refusal.failure.keptForSession) {
+            const QVariant over =
+                unreadable() ? QVariant() : QSettings(m_filePath, QSettings::IniFormat).value(change->key);
+            state.kept[path].insert(change->key, Kept{.entry = change->entry, .over = over});
+        }
+        if (!refusal.logged.contains(change->key)) {
+            refusal.logged.insert(change->key);
+            logRefusal(change->key, m_filePath, refusal.why);
         }
         return std::optional<Failure>(refusal.failure);
     };
+    QHash<QString, Kept> held;
+    const auto changes = [&] {
+        QList<Change> all;
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            all.append(Change{.key = it.key(), .entry = it->entry, .onlyOver = it->over});
+        if (change)
+            all.append(*change);
+        return all;
+    };
     {
         const QMutexLocker lock(&state.mutex);
+        held = state.kept.value(path);
+        if (!change && held.isEmpty())
+            return std::nullopt;
         const auto standing = state.refusals.find(path);
         if (standing != state.refusals.end()) {
             if (standing->standing == standingOf(path))
@@ -392,12 +441,25 @@ std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, con
         }
     }
 
-    const std::optional<Refused> outcome = attempt(key, entry);
+    const std::optional<Refused> outcome = attempt(changes());
     const QMutexLocker lock(&state.mutex);
     if (!outcome) {
+        // What was kept is in the file now, or gave way to a later write
+        // there; a value kept again meanwhile stays kept.
         const auto file = state.kept.find(path);
-        if (file != state.kept.end() && file->remove(key) && file->isEmpty())
-            state.kept.erase(file);
+        if (file != state.kept.end()) {
+            for (auto it = held.cbegin(); it != held.cend(); ++it) {
+                if (file->value(it.key()) == it.value())
+                    file->remove(it.key());
+            }
+            if (change)
+                file->remove(change->key);
+            if (file->isEmpty())
+                state.kept.erase(file);
+        }
+        if (!held.isEmpty())
+            qCInfo(lcDefaults).noquote()
+                << QStringLiteral("Saved the settings kept for the session in %1").arg(m_filePath);
         return std::nullopt;
     }
     Refusal refusal{.standing = standingOf(path),
@@ -408,14 +470,14 @@ std::optional<UserDefaults::Failure> UserDefaults::write(const QString &key, con
     refusal.failure.keptForSession = !unreadableNow && unwritable().has_value();
     if (!unreadableNow && !refusal.failure.keptForSession) {
         // No room, say: tried again at the next write.
-        logRefusal(key, m_filePath, outcome->why);
+        logRefusal(change ? change->key : QStringLiteral("the settings kept for the session"), m_filePath,
+                   outcome->why);
         return refusal.failure;
     }
     return refused(state.refusals[path] = refusal);
 }
 
-std::optional<UserDefaults::Refused> UserDefaults::attempt(const QString &key,
-                                                           const std::optional<QVariant> &entry) const
+std::optional<UserDefaults::Refused> UserDefaults::attempt(const QList<Change> &changes) const
 {
     const auto failed = [](const QString &sentence, const QString &why) {
         return std::optional<Refused>(Refused{.message = sentence, .why = why});
@@ -471,10 +533,14 @@ std::optional<UserDefaults::Refused> UserDefaults::attempt(const QString &key,
         return notSaved(tooFull);
     // A file that reads only in part goes on with the keys that did read.
     QMap<QString, QVariant> after = before->values;
-    if (entry)
-        after.insert(key, *entry);
-    else
-        after.remove(key);
+    for (const Change &change : changes) {
+        if (change.onlyOver && before->values.value(change.key) != *change.onlyOver)
+            continue;
+        if (change.entry)
+            after.insert(change.key, *change.entry);
+        else
+            after.remove(change.key);
+    }
     if (after == before->values && before->complete)
         return std::nullopt;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +31,9 @@
 // logged once for each key. A value refused because the folder can't be
 // written is kept in this process and read back until it ends (or a later
 // write of the key is made): what the user chooses holds for the session.
+// Once the folder can be written, every value kept goes into the file with
+// the next write of any key (or `writeKept`), unless the file's value of
+// its key changed since it was kept: that later write stands.
 class UserDefaults
 {
 public:
@@ -38,7 +42,8 @@ public:
     struct Failure
     {
         QString message;
-        // The folder can't be written: the value is kept for this process.
+        // The folder can't be written: the value is kept for this process,
+        // and written once the folder can be.
         bool keptForSession = false;
     };
 
@@ -90,20 +95,37 @@ public:
     std::optional<Failure> setValue(const QString &key, const QJsonValue &value);
     std::optional<Failure> remove(const QString &key);
 
+    // Writes the values this process keeps for the session, when there are
+    // any: why not when they can't be written yet (they stay kept).
+    std::optional<Failure> writeKept() const;
+    // The same for every preferences file this process keeps values for:
+    // at quit, so that a folder given back during the session loses nothing.
+    static void writeAllKept();
+
 private:
-    // A write as the callers see it: refused at once while an earlier
+    // One key's new entry (none: removed); with `onlyOver`, made only while
+    // the file holds that under the key (invalid: nothing).
+    struct Change
+    {
+        QString key;
+        std::optional<QVariant> entry;
+        std::optional<QVariant> onlyOver;
+    };
+    // A write as the callers see it, of `change` and of the values kept for
+    // the session (none: those only): refused at once while an earlier
     // refusal stands, else attempted; a value refused for a folder that
     // can't be written is kept for the session.
     std::optional<Failure> write(const QString &key, const std::optional<QVariant> &entry) const;
-    // Reads the file, sets `key` to `entry` (removes it when none) and puts
-    // the result in its place, under the lock that writers of the file share.
-    // Why not, with the reason for the log, when it can't.
+    std::optional<Failure> write(const std::optional<Change> &change) const;
+    // Reads the file, makes the changes in order and puts the result in its
+    // place, under the lock that writers of the file share. Why not, with
+    // the reason for the log, when it can't.
     struct Refused
     {
         QString message;
         QString why;
     };
-    std::optional<Refused> attempt(const QString &key, const std::optional<QVariant> &entry) const;
+    std::optional<Refused> attempt(const QList<Change> &changes) const;
     // The value this process keeps for `key` (none inside: kept removed);
     // nothing when the file's own value stands.
     std::optional<std::optional<QVariant>> kept(const QString &key) const;

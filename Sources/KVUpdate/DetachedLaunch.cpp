@@ -1,5 +1,7 @@
 #include "DetachedLaunch.h"
 
+#include "UserEnvironment.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,8 +17,6 @@
 
 #include <optional>
 #include <vector>
-
-extern char **environ;
 
 namespace DetachedLaunch {
 
@@ -36,7 +36,7 @@ bool ownedByServiceManager(const QString &name)
 
 // The program in a transient unit of the user's service manager. Only the
 // variables' names go on the command line; systemd-run takes their values
-// from its own environment, which is ours.
+// from its own environment, the user's that it is given.
 bool startInUnit(const QString &program, const QStringList &arguments, const QString &description)
 {
     const QString systemdRun = QStandardPaths::findExecutable(QStringLiteral("systemd-run"));
@@ -44,12 +44,14 @@ bool startInUnit(const QString &program, const QStringList &arguments, const QSt
         return false;
     QStringList command{QStringLiteral("--user"), QStringLiteral("--collect"), QStringLiteral("--quiet"),
                         QStringLiteral("--description=") + description};
-    for (const QString &name : QProcessEnvironment::systemEnvironment().keys()) {
+    const QProcessEnvironment environment = KVSupport::UserEnvironment::forChildren();
+    for (const QString &name : environment.keys()) {
         if (!ownedByServiceManager(name))
             command.append(QStringLiteral("--setenv=") + name);
     }
     command << QStringLiteral("--") << program << arguments;
     QProcess run;
+    run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setStandardInputFile(QProcess::nullDevice());
     run.start(systemdRun, command);
@@ -73,6 +75,14 @@ std::optional<QString> startInSession(const QString &program, const QStringList 
     for (QByteArray &item : storage)
         argv.push_back(item.data());
     argv.push_back(nullptr);
+    const QProcessEnvironment environment = KVSupport::UserEnvironment::forChildren();
+    std::vector<QByteArray> variables;
+    for (const QString &variable : environment.toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &item : variables)
+        envp.push_back(item.data());
+    envp.push_back(nullptr);
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -96,7 +106,7 @@ std::optional<QString> startInSession(const QString &program, const QStringList 
             ::dup2(null, STDERR_FILENO);
         }
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execve(argv[0], argv.data(), environ);
+        ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
         ::_exit(127);

@@ -12,7 +12,8 @@
 // transient unit of its own ("systemd-run --user --collect", with the
 // caller's environment) when the user's service manager takes it, and is
 // otherwise started in a new session (setsid) with its standard input and
-// output on /dev/null.
+// output on /dev/null. The caller's environment is the user's
+// (KVSupport::UserEnvironment): not what the caller set for itself alone.
 namespace DetachedLaunch {
 
 enum class Way { TransientUnit, NewSession };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -307,4 +309,74 @@ TEST(UserDefaults, AFolderThatCantBeWrittenKeepsChangesForTheSession)
     EXPECT_FALSE(defaults.setValue(consent, true));
     EXPECT_EQ(UserDefaults(defaults.filePath()).boolValue(consent), true);
     EXPECT_TRUE(bytesOf(defaults.filePath()).contains("onboarding.consentAcknowledged=true"));
+}
+
+namespace {
+
+// What the file holds, read apart from this process's session.
+QMap<QString, QString> fileValues(const QString &path)
+{
+    QTemporaryDir copy;
+    const QString read = copy.filePath(QStringLiteral("read.ini"));
+    writeBytes(read, bytesOf(path));
+    QSettings settings(read, QSettings::IniFormat);
+    QMap<QString, QString> values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key).toString());
+    return values;
+}
+
+} // namespace
+
+// Choices kept for the session over a folder that couldn't be written go
+// into the file once it can be: all of them, when asked (at quit, or when
+// the program sees the folder given back) and with the next write of any
+// key; a key that another program wrote since keeps its value. Before,
+// only the key written next was saved, and the rest were lost at quit.
+TEST(UserDefaults, ChoicesKeptForTheSessionAreWrittenOnceTheFolderCanBe)
+{
+    const struct
+    {
+        const char *name;
+        std::function<std::optional<UserDefaults::Failure>(UserDefaults &)> write;
+        QMap<QString, QString> added;
+    } ways[] = {
+        {"asked", [](UserDefaults &defaults) { return defaults.writeKept(); }, {}},
+        {"with another key",
+         [](UserDefaults &defaults) { return defaults.setValue(QStringLiteral("mainWindow.width"), 1300); },
+         {{QStringLiteral("mainWindow.width"), QStringLiteral("1300")}}},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("app"));
+        UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("settings.section"), QStringLiteral("general")));
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("autoTranscribe"), true));
+        ASSERT_FALSE(defaults.setValue(QStringLiteral("autoFindReels"), true));
+        std::optional<UnwritableFolder> unwritable(std::in_place, folder);
+        if (unwritable->unavailable())
+            GTEST_SKIP() << unwritable->unavailable()->toStdString();
+        for (const auto &[key, value] : {std::pair{QStringLiteral("onboarding.consentAcknowledged"), QJsonValue(true)},
+                                         {QStringLiteral("autoTranscribe"), QJsonValue(false)},
+                                         {QStringLiteral("autoFindReels"), QJsonValue(false)},
+                                         {QStringLiteral("settings.section"), QJsonValue(QJsonValue::Undefined)}}) {
+            const std::optional<UserDefaults::Failure> failure = defaults.setValue(key, value);
+            ASSERT_TRUE(failure && failure->keptForSession);
+        }
+        unwritable.reset(); // given back by the user, while the program runs
+        // Another program turns automatic finding on again meanwhile.
+        const QByteArray theirs = bytesOf(defaults.filePath()).replace("autoFindReels=true", "autoFindReels=1");
+        writeBytes(defaults.filePath(), theirs);
+
+        EXPECT_FALSE(way.write(defaults));
+        QMap<QString, QString> expected{{QStringLiteral("onboarding.consentAcknowledged"), QStringLiteral("true")},
+                                        {QStringLiteral("autoTranscribe"), QStringLiteral("false")},
+                                        {QStringLiteral("autoFindReels"), QStringLiteral("1")}};
+        expected.insert(way.added);
+        EXPECT_EQ(fileValues(defaults.filePath()), expected);
+        // Nothing is held back any more: the file's values are read.
+        EXPECT_EQ(defaults.value(QStringLiteral("autoFindReels")), QJsonValue(1));
+        EXPECT_FALSE(defaults.writeKept());
+    }
 }

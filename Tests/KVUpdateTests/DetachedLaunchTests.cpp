@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "ScopedVariable.h"
 #include "TestFiles.h"
+#include "UserEnvironment.h"
 #include "WaitFor.h"
 
 #include <QFile>
@@ -32,7 +33,8 @@ protected:
 
 // Without a service manager (no systemd-run, or one that fails) the program
 // runs in a session of its own with its input and output on /dev/null, and
-// keeps the caller's environment.
+// keeps the caller's environment: the user's, not a value the caller set
+// for itself alone.
 TEST_F(DetachedLaunchTest, ANewSessionWhenNoServiceManagerTakesIt)
 {
     const QByteArray out = QFile::encodeName(report);
@@ -45,6 +47,7 @@ TEST_F(DetachedLaunchTest, ANewSessionWhenNoServiceManagerTakesIt)
                    "mv \"" +
                    out + ".part\" \"" + out + "\"\n");
     const ScopedVariable value("KESTOVA_TEST_VALUE", "kept");
+    KVSupport::UserEnvironment::setForThisProgram("KESTOVA_TEST_VALUE", "the caller's own");
     for (const bool failingManager : {false, true}) {
         SCOPED_TRACE(failingManager);
         QFile::remove(report);
@@ -66,14 +69,21 @@ TEST_F(DetachedLaunchTest, ANewSessionWhenNoServiceManagerTakesIt)
 }
 
 // With the user's service manager, a transient unit that carries the
-// caller's environment by name only (values never on a command line).
+// caller's environment by name only (values never on a command line): the
+// user's, which systemd-run is given, not what the caller set for itself.
 TEST_F(DetachedLaunchTest, ATransientUnitWhenTheServiceManagerTakesIt)
 {
-    script(QStringLiteral("systemd-run"),
-           "for a in \"$@\"; do echo \"$a\"; done > \"" + QFile::encodeName(report) + "\"\n");
+    script(QStringLiteral("systemd-run"), "for a in \"$@\"; do echo \"$a\"; done > \"" + QFile::encodeName(report) +
+                                              "\"\necho \"given $KESTOVA_TEST_OWN\" >> \"" + QFile::encodeName(report) +
+                                              "\"\n");
     const ScopedVariable path("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))));
     const ScopedVariable secret("KESTOVA_TEST_VALUE", "value-not-on-the-command-line");
     const ScopedVariable own("INVOCATION_ID", "1234");
+    const ScopedVariable users("KESTOVA_TEST_OWN", "the user's");
+    KVSupport::UserEnvironment::setForThisProgram("KESTOVA_TEST_OWN", "the caller's own");
+    const ScopedVariable callers("KESTOVA_TEST_CALLERS", {});
+    qunsetenv("KESTOVA_TEST_CALLERS");
+    KVSupport::UserEnvironment::setForThisProgram("KESTOVA_TEST_CALLERS", "the caller's alone");
     const std::variant<DetachedLaunch::Way, QString> started =
         DetachedLaunch::start(QStringLiteral("/opt/Kestova Content System/bin/kestova-update-helper"),
                               {QStringLiteral("1"), QStringLiteral("two words")}, QStringLiteral("Kestova update"));
@@ -86,9 +96,11 @@ TEST_F(DetachedLaunchTest, ATransientUnitWhenTheServiceManagerTakesIt)
     EXPECT_TRUE(arguments.contains(QStringLiteral("--setenv=KESTOVA_TEST_VALUE")));
     EXPECT_TRUE(arguments.contains(QStringLiteral("--setenv=PATH")));
     EXPECT_FALSE(arguments.contains(QStringLiteral("--setenv=INVOCATION_ID"))) << "the starter's own unit";
+    EXPECT_FALSE(arguments.contains(QStringLiteral("--setenv=KESTOVA_TEST_CALLERS")));
+    EXPECT_EQ(arguments.last(), QStringLiteral("given the user's"));
     EXPECT_FALSE(readFile(report).contains("value-not-on-the-command-line"));
     EXPECT_EQ(
-        arguments.mid(arguments.indexOf(QStringLiteral("--"))),
+        arguments.mid(arguments.indexOf(QStringLiteral("--")), 4),
         (QStringList{QStringLiteral("--"), QStringLiteral("/opt/Kestova Content System/bin/kestova-update-helper"),
                      QStringLiteral("1"), QStringLiteral("two words")}));
 }

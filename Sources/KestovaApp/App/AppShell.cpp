@@ -18,6 +18,7 @@
 #include "State/ProcessRunner.h"
 #include "State/Workspace.h"
 #include "State/WorkspaceSetupRunner.h"
+#include "UserDefaults.h"
 #include "Views/Brand/BrandFonts.h"
 #include "Views/Brand/KeyboardInput.h"
 #include "Views/Brand/ViewImages.h"
@@ -127,6 +128,9 @@ int run(int &argc, char **argv)
     // again at the next start.
     ProcessRunner::stopAll();
     RenderQueueRunner::shared().stop();
+    // Choices kept for the session over a preferences folder that could
+    // not be written go into it now where it can be (given back meanwhile).
+    UserDefaults::writeAllKept();
     return status;
 }
 

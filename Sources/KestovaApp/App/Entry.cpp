@@ -6,6 +6,7 @@
 #include "Scheduler/HeadlessScheduler.h"
 #include "Scheduler/SchedulerSelfTest.h"
 #include "State/AppSupport.h"
+#include "UserEnvironment.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -64,7 +65,7 @@ void chooseQtSettings()
     };
     for (const auto &[name, value] : settings) {
         if (qEnvironmentVariableIsEmpty(name))
-            qputenv(name, value);
+            KVSupport::UserEnvironment::setForThisProgram(name, value);
     }
 }
 

@@ -13,8 +13,9 @@ enum class LaunchMode { windowed, schedulerPass, schedulerSelfTest };
 LaunchMode mode(const QStringList &arguments);
 
 // The process-wide Qt settings the program chooses, each unless the
-// environment already names it; before the application object, which
-// reads them:
+// environment already names it, for this program only (the programs it
+// starts get the user's environment); before the application object,
+// which reads them:
 // - the FFmpeg media backend (QT_MEDIA_BACKEND): Qt 6.4 would pick
 //   GStreamer, which cannot link a pipeline without plugin packages the
 //   program does not need otherwise;

@@ -1,6 +1,7 @@
 #include "App/GraphicsDiskCache.h"
 
 #include "State/DiskRoom.h"
+#include "UserEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +30,21 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The folder the user named for the driver's cache: the driver reads the
+// newer name, and the older one only when the newer isn't set.
+std::optional<QString> usersFolder()
+{
+    for (const char *name : {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"}) {
+        if (qEnvironmentVariableIsSet(name))
+            return qEnvironmentVariableIsEmpty(name) ? std::nullopt : std::optional(qEnvironmentVariable(name));
+    }
+    return std::nullopt;
+}
+
+// Where the driver keeps its cache: the user's folder, else the program's.
 QString indexPath()
 {
-    return GraphicsDiskCache::folder() + QStringLiteral("/mesa_shader_cache/index");
+    return usersFolder().value_or(GraphicsDiskCache::folder()) + QStringLiteral("/mesa_shader_cache/index");
 }
 
 // Whether the driver's disk cache is off: it reads the newer name, and the
@@ -46,7 +59,7 @@ bool cacheOff()
 
 void turnOff(const QString &why)
 {
-    qputenv("MESA_SHADER_CACHE_DISABLE", QByteArrayLiteral("true"));
+    KVSupport::UserEnvironment::setForThisProgram("MESA_SHADER_CACHE_DISABLE", QByteArrayLiteral("true"));
     qCWarning(lcGraphicsCache).noquote() << why + QStringLiteral(": the graphics driver keeps no shader cache on "
                                                                  "disk for this session");
 }
@@ -118,8 +131,14 @@ bool prepare()
 {
     if (cacheOff())
         return false;
-    const QString cache = folder();
-    qputenv("MESA_SHADER_CACHE_DIR", QFile::encodeName(cache));
+    const std::optional<QString> users = usersFolder();
+    const QString cache = users.value_or(folder());
+    if (users)
+        qCInfo(lcGraphicsCache).noquote() << QStringLiteral("the graphics driver keeps its shader cache in %1, the "
+                                                            "folder the environment names")
+                                                 .arg(cache);
+    else
+        KVSupport::UserEnvironment::setForThisProgram("MESA_SHADER_CACHE_DIR", QFile::encodeName(cache));
     const std::optional<DiskRoom> room = DiskRoom::of(cache);
     if (room && room->full()) {
         turnOff(QStringLiteral("%1 bytes free on the disk of %2").arg(room->available).arg(cache));

@@ -6,10 +6,10 @@
 #include "JsonWriter.h"
 #include "State/AIErrorLog.h"
 #include "State/AppState.h"
+#include "State/DesktopOpener.h"
 #include "State/Workspace.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -166,7 +166,7 @@ void BrandInterview::editProfile()
     if (m_options.openFile)
         m_options.openFile(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        DesktopOpener::open(QUrl::fromLocalFile(path));
 }
 
 void BrandInterview::resend()

@@ -51,7 +51,7 @@ public:
         AIClient::Options ai{};                          // the AI client's seams; the live ones when empty
         std::optional<QString> bundle{};                 // the resource bundle, for the template's brand.md
         std::function<void()> reportSuccess{};           // a turn was answered: the AI service is reachable
-        std::function<void(const QString &)> openFile{}; // with the default application; QDesktopServices when empty
+        std::function<void(const QString &)> openFile{}; // with the default application; DesktopOpener when empty
     };
 
     explicit BrandInterview(Options options, QObject *parent = nullptr);

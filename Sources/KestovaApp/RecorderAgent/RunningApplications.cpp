@@ -1,6 +1,7 @@
 #include "RecorderAgent/RunningApplications.h"
 
 #include "RecorderBus.h"
+#include "UserEnvironment.h"
 
 #include <QDBusMessage>
 #include <QDir>
@@ -129,9 +130,11 @@ void SystemRunningApplications::terminate(const RunningApplication &application)
 
 bool SystemRunningApplications::launch(const QString &executable) const
 {
-    // Qt starts a detached program in a session of its own.
+    // Qt starts a detached program in a session of its own; with the
+    // user's environment, not what this program set for itself.
     QProcess process;
     process.setProgram(executable);
+    process.setProcessEnvironment(KVSupport::UserEnvironment::forChildren());
     process.setWorkingDirectory(QDir::rootPath());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

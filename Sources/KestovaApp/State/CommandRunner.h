@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The recorder control's way to run a command-line tool: an absolute path and
-// an argument vector (never a shell), the inherited environment, blocking
-// until the tool has exited. Usable from any thread.
+// an argument vector (never a shell), the user's environment
+// (ProcessRunner::inheritedEnvironment), blocking until the tool has exited.
+// Usable from any thread.
 namespace CommandRunner {
 
 enum class ErrorOutput {

@@ -1,5 +1,7 @@
 #include "State/ProcessRunner.h"
 
+#include "UserEnvironment.h"
+
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QProcess>
@@ -130,7 +132,7 @@ void stopAll(std::chrono::milliseconds grace)
 
 QProcessEnvironment inheritedEnvironment(const QHash<QString, QString> &additions)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = KVSupport::UserEnvironment::forChildren();
     for (auto it = additions.cbegin(); it != additions.cend(); ++it)
         environment.insert(it.key(), it.value());
     return environment;

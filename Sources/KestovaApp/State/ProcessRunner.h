@@ -55,7 +55,8 @@ Result run(const Request &request);
 // then on no child is started.
 void stopAll(std::chrono::milliseconds grace = std::chrono::seconds(3));
 
-// This process's environment with every entry of `additions` set on top.
+// The user's environment (KVSupport::UserEnvironment: not what this program
+// set for itself) with every entry of `additions` set on top.
 QProcessEnvironment inheritedEnvironment(const QHash<QString, QString> &additions = {});
 
 } // namespace ProcessRunner

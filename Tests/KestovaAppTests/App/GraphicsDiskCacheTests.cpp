@@ -1,11 +1,14 @@
 #include "App/GraphicsDiskCache.h"
 
+#include "State/CommandRunner.h"
+
 #include "ScopedVariable.h"
 #include "SmallFileSystem.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -54,10 +57,31 @@ protected:
         EXPECT_GE(backed(index()), indexBytes);
     }
 
+    // What a program started now finds in its environment.
+    static QMap<QString, QString> startedProgramSees()
+    {
+        const CommandRunner::Result env =
+            CommandRunner::run(QStringLiteral("/usr/bin/env"), {}, CommandRunner::ErrorOutput::Discarded);
+        EXPECT_TRUE(env.succeeded());
+        QMap<QString, QString> variables;
+        for (const QString &line : env.output.split(u'\n', Qt::SkipEmptyParts))
+            variables.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+        return variables;
+    }
+
+    GraphicsDiskCacheTest()
+    {
+        // A user who named no folder for the driver, and left its cache on.
+        for (const char *name :
+             {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"})
+            qunsetenv(name);
+    }
+
     QTemporaryDir cache;
     ScopedVariable cacheHome{"XDG_CACHE_HOME", QFile::encodeName(cache.path())};
-    // The user's own choice of folder is not the program's.
-    ScopedVariable folder{"MESA_SHADER_CACHE_DIR", QFile::encodeName(cache.path())};
+    // Put back as they were after the test.
+    ScopedVariable folder{"MESA_SHADER_CACHE_DIR", QByteArray()};
+    ScopedVariable folderOlder{"MESA_GLSL_CACHE_DIR", QByteArray()};
     ScopedVariable disable{"MESA_SHADER_CACHE_DISABLE", QByteArray()};
     ScopedVariable disableOlder{"MESA_GLSL_CACHE_DISABLE", QByteArray()};
 };
@@ -139,6 +163,50 @@ TEST_F(GraphicsDiskCacheTest, ACacheTheUserTurnedOffIsLeftAlone)
         EXPECT_FALSE(GraphicsDiskCache::prepare());
         EXPECT_FALSE(QFileInfo::exists(own()));
     }
+}
+
+// A folder the user named for the driver, by either name it reads, stays
+// the driver's, and its index is guarded as the program's own would be (one
+// of another size replaced, the new one backed whole); the program's own
+// folder is not made. What the program sets for its driver is its own: a
+// program it starts through its runner gets the user's environment, with
+// neither the program's folder nor the cache turned off. Before, the
+// user's folder was replaced by the program's without a word, and every
+// program started from it inherited the program's variables.
+TEST_F(GraphicsDiskCacheTest, TheUsersFolderIsKeptAndStartedProgramsGetTheUsersEnvironment)
+{
+    EXPECT_FALSE(GraphicsDiskCache::prepare());
+    expectWholeIndex();
+    QMap<QString, QString> seen = startedProgramSees();
+    EXPECT_FALSE(seen.contains(QStringLiteral("MESA_SHADER_CACHE_DIR")));
+    ASSERT_TRUE(QDir(own()).removeRecursively());
+
+    const QString mine = cache.filePath(QStringLiteral("my shaders"));
+    const QString theirs = mine + QStringLiteral("/mesa_shader_cache/index");
+    for (const char *name : {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"}) {
+        SCOPED_TRACE(name);
+        qunsetenv("MESA_SHADER_CACHE_DIR");
+        const ScopedVariable named(name, QFile::encodeName(mine));
+        ASSERT_NO_FATAL_FAILURE(sparse(theirs, 4096, 0, "key"));
+        EXPECT_FALSE(GraphicsDiskCache::prepare());
+        EXPECT_EQ(qgetenv(name), QFile::encodeName(mine));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE"));
+        EXPECT_EQ(QFileInfo(theirs).size(), indexBytes);
+        EXPECT_GE(backed(theirs), indexBytes);
+        EXPECT_FALSE(QFileInfo::exists(own()));
+        seen = startedProgramSees();
+        EXPECT_EQ(seen.value(QString::fromLatin1(name)), mine);
+        EXPECT_EQ(seen.contains(QStringLiteral("MESA_SHADER_CACHE_DIR")), name == std::string("MESA_SHADER_CACHE_DIR"));
+    }
+
+    // Turned off by the program, for want of room for the index there.
+    qunsetenv("MESA_SHADER_CACHE_DIR");
+    ASSERT_TRUE(QDir().mkpath(index()));
+    EXPECT_TRUE(GraphicsDiskCache::prepare());
+    EXPECT_EQ(qgetenv("MESA_SHADER_CACHE_DISABLE"), "true");
+    seen = startedProgramSees();
+    EXPECT_FALSE(seen.contains(QStringLiteral("MESA_SHADER_CACHE_DISABLE")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("MESA_SHADER_CACHE_DIR")));
 }
 
 // A driver whose index is of another size stretches the program's index to

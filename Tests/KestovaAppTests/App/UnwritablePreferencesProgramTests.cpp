@@ -58,41 +58,66 @@ protected:
         });
     }
 
+    // The wizard names the folder once, at its top, with the command that
+    // gives it back; the consent box stays ticked, so Continue and "Open
+    // Kestova" finish set-up for the session, and the main window keeps
+    // saying it.
+    void finishSetUpForTheSession()
+    {
+        startAsUser();
+        consumed = 0; // said while the window was made
+        ASSERT_TRUE(waitForLog(QStringLiteral("Preferences: the folder %1 can't be written (").arg(preferences)));
+        ASSERT_TRUE(waitForDrawn(QRect(270, 0, 600, 120)));
+        savePng(QStringLiteral("unwritable-preferences-consent"));
+
+        // Past the banner's "Copy command" and the page's "Copy line", the box.
+        keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+        const std::optional<QRect> ready = readyContinue();
+        ASSERT_TRUE(ready) << "the box sprang back: Continue stays off";
+        savePng(QStringLiteral("unwritable-preferences-consent-ticked"));
+        const QImage continueButton = picture(*ready);
+        keys({QStringLiteral("Return")});
+        // The last page, without Continue: Return presses its "Open Kestova".
+        ASSERT_TRUE(waitForChange(*ready, continueButton));
+        ASSERT_TRUE(goldButton());
+        savePng(QStringLiteral("unwritable-preferences-complete"));
+        keys({QStringLiteral("Return")});
+        ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
+        ASSERT_TRUE(waitForDrawn(QRect(270, 0, 600, 120)));
+        savePng(QStringLiteral("unwritable-preferences-main-window"));
+    }
+
     QString preferences;
     QByteArray before;
     std::optional<UnwritableFolder> unwritable;
 };
 
-// The wizard names the folder once, at its top, with the command that gives
-// it back; the consent box stays ticked, so Continue and "Open Kestova"
-// finish set-up for the session, and the main window keeps saying it. The
-// folder is left as it was. Before, every step said "Couldn't save the
-// setting: Permission denied." and the box sprang back, so set-up could not
-// be finished.
+// Set-up can be finished for the session; the folder is left as it was.
+// Before, every step said "Couldn't save the setting: Permission denied."
+// and the box sprang back, so set-up could not be finished.
 TEST_F(UnwritablePreferencesProgram, SetUpCanBeFinishedForTheSession)
 {
-    startAsUser();
-    consumed = 0; // said while the window was made
-    ASSERT_TRUE(waitForLog(QStringLiteral("Preferences: the folder %1 can't be written (").arg(preferences)));
-    ASSERT_TRUE(waitForDrawn(QRect(270, 0, 600, 120)));
-    savePng(QStringLiteral("unwritable-preferences-consent"));
-
-    // Past the banner's "Copy command" and the page's "Copy line", the box.
-    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
-    const std::optional<QRect> ready = readyContinue();
-    ASSERT_TRUE(ready) << "the box sprang back: Continue stays off";
-    savePng(QStringLiteral("unwritable-preferences-consent-ticked"));
-    const QImage continueButton = picture(*ready);
-    keys({QStringLiteral("Return")});
-    // The last page, without Continue: Return presses its "Open Kestova".
-    ASSERT_TRUE(waitForChange(*ready, continueButton));
-    ASSERT_TRUE(goldButton());
-    savePng(QStringLiteral("unwritable-preferences-complete"));
-    keys({QStringLiteral("Return")});
-    ASSERT_TRUE(waitForLog(QStringLiteral("main content shown")));
-    ASSERT_TRUE(waitForDrawn(QRect(270, 0, 600, 120)));
-    savePng(QStringLiteral("unwritable-preferences-main-window"));
+    ASSERT_NO_FATAL_FAILURE(finishSetUpForTheSession());
     EXPECT_EQ(readFile(UserDefaults::standard(contentId).filePath()), before);
+}
+
+// The user runs the banner's command, giving the folder back, and quits at
+// once: what the session kept (set-up finished, the consent given) is in
+// the preferences, so the next start needs no wizard. Before, only a
+// setting changed after the folder was given back was saved, and the rest
+// was lost at quit.
+TEST_F(UnwritablePreferencesProgram, WhatTheSessionKeptIsSavedOnceTheFolderIsGivenBack)
+{
+    ASSERT_NO_FATAL_FAILURE(finishSetUpForTheSession());
+    EXPECT_EQ(readFile(UserDefaults::standard(contentId).filePath()), before);
+    unwritable->giveBack();
+    keys({QStringLiteral("ctrl+q")});
+    ASSERT_TRUE(program.waitForFinished(generousWaitMs));
+    EXPECT_EQ(program.exitCode(), 0);
+    const UserDefaults saved = UserDefaults::standard(contentId);
+    EXPECT_TRUE(saved.isTrue(QStringLiteral("onboarding.consentAcknowledged")));
+    EXPECT_TRUE(onboardingRecord().value(QStringLiteral("complete")).toBool());
+    EXPECT_FALSE(saved.boolValue(QStringLiteral("autoTranscribe")).value_or(true)) << "a choice made before is kept";
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "QtPrinters.h"
 #include "RecorderAgent/StandInRecorder.h"
 #include "RecorderBus.h"
+#include "ScopedVariable.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "UserEnvironment.h"
 #include "WaitFor.h"
 
 #include <QTest>
@@ -147,12 +149,18 @@ TEST(SystemRunningApplications, LaunchStartsAProgramOfItsOwn)
 {
     TempHome home;
     const QString marker = home.path(QStringLiteral("started"));
+    const QString given = home.path(QStringLiteral("given"));
     const QString program = home.path(QStringLiteral("bin/recorder"));
-    // Leaves its /proc stat line: the session it runs in.
-    writeFile(program, "#!/bin/sh\nread -r line < /proc/$$/stat\necho \"$line\" > '" + marker.toUtf8() +
-                           ".part'\nmv '" + marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n");
+    // Leaves its /proc stat line (the session it runs in) and a variable of
+    // its environment.
+    writeFile(program, "#!/bin/sh\necho \"$KESTOVA_TEST_OWN\" > '" + given.toUtf8() +
+                           "'\nread -r line < /proc/$$/stat\necho \"$line\" > '" + marker.toUtf8() + ".part'\nmv '" +
+                           marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const SystemRunningApplications apps(std::nullopt, {});
+    // The user's value, not the one this program set for itself.
+    const ScopedVariable users("KESTOVA_TEST_OWN", "the user's");
+    KVSupport::UserEnvironment::setForThisProgram("KESTOVA_TEST_OWN", "the program's own");
 
     ASSERT_TRUE(apps.launch(program));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }, 30000));
@@ -162,6 +170,7 @@ TEST(SystemRunningApplications, LaunchStartsAProgramOfItsOwn)
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     ASSERT_GE(fields.size(), 4);
     EXPECT_NE(fields.at(3).toLongLong(), static_cast<qint64>(::getsid(0)));
+    EXPECT_EQ(readFile(given), "the user's\n");
 
     EXPECT_FALSE(apps.launch(home.path(QStringLiteral("bin/missing"))));
 }

@@ -4,12 +4,16 @@
 #include "Ledger/PostsStore.h"
 #include "Ledger/ReviewStore.h"
 #include "Rendering/TemplateLibrary.h"
+#include "UserDefaults.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDamaged, "kestova.damagedfiles")
 
 // A custom look's file, "custom-<n>.json".
 bool isLookFile(const QString &fileName)
@@ -30,6 +34,7 @@ DamagedFilesBannerModel::DamagedFilesBannerModel(ReviewStore *review, QString wo
     connect(&PostsNotifier::shared(), &PostsNotifier::postsReadable, this, &DamagedFilesBannerModel::postsRead);
     m_recheck.setInterval(recheckMilliseconds);
     connect(&m_recheck, &QTimer::timeout, this, &DamagedFilesBannerModel::recheck);
+    watch();
 }
 
 QString DamagedFilesBannerModel::heldBack(const QString &fileName)
@@ -104,15 +109,28 @@ void DamagedFilesBannerModel::postsRead(const QString &stem, bool readable)
         m_unreadablePosts.append(stem);
         m_unreadablePosts.sort();
     }
-    if (m_unreadablePosts.isEmpty())
+    watch();
+    Q_EMIT changed();
+}
+
+void DamagedFilesBannerModel::watch()
+{
+    if (m_unreadablePosts.isEmpty() && m_unreadablePreferences.isEmpty())
         m_recheck.stop();
     else if (!m_recheck.isActive())
         m_recheck.start();
-    Q_EMIT changed();
 }
 
 void DamagedFilesBannerModel::recheck()
 {
+    // Preferences that read again take changes again (each one is read
+    // afresh): nothing waits for them any more.
+    if (!m_unreadablePreferences.isEmpty() && !UserDefaults(m_unreadablePreferences).unreadable()) {
+        qCInfo(lcDamaged).noquote() << m_unreadablePreferences + QStringLiteral(" reads again");
+        m_unreadablePreferences.clear();
+        watch();
+        Q_EMIT changed();
+    }
     // Each read announces what it found, which updates the rows.
     for (const QString &stem : std::as_const(m_unreadablePosts))
         (void)QtConcurrent::run([stem, workspace = m_workspace] { PostsStore::read(stem, workspace); });

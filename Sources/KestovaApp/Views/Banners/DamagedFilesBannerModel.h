@@ -17,8 +17,8 @@ class ReviewStore;
 // scheduler's files) and by every read of a recording's posts.json; a
 // posts file listed here is read again now and then, so fixing it by hand
 // clears its row. The program's preferences, when they couldn't be read at
-// start, are listed for the whole session: it runs with the defaults until
-// the next start. Main thread.
+// start, are listed until they read again (looked at as often): from then
+// on every setting is read from them and every change saved. Main thread.
 class DamagedFilesBannerModel : public QObject
 {
     Q_OBJECT
@@ -59,11 +59,13 @@ Q_SIGNALS:
 
 private:
     void postsRead(const QString &stem, bool readable);
+    // The recheck runs while a file listed is looked at again.
+    void watch();
     void recheck();
 
     QPointer<ReviewStore> m_review;
     QString m_workspace;
-    QString m_unreadablePreferences;
-    QStringList m_unreadablePosts; // stems, sorted
+    QString m_unreadablePreferences; // while they can't be read
+    QStringList m_unreadablePosts;   // stems, sorted
     QTimer m_recheck;
 };

@@ -45,18 +45,40 @@ bool ownedByUser(const QString &folder)
 
 } // namespace
 
-UnwritablePreferencesBannerModel::UnwritablePreferencesBannerModel(const UserDefaults &defaults, QObject *parent)
-    : QObject(parent)
+UnwritablePreferencesBannerModel::UnwritablePreferencesBannerModel(UserDefaults defaults, QObject *parent)
+    : QObject(parent), m_defaults(std::move(defaults))
 {
-    if (defaults.unreadable())
-        return;
-    m_unwritable = defaults.unwritable();
-    if (!m_unwritable)
-        return;
-    m_text = text(*m_unwritable, ownedByUser(m_unwritable->folder), userName());
-    qCWarning(lcPreferences).noquote()
-        << QStringLiteral("Preferences: the folder %1 can't be written (%2): settings are kept until the program quits")
-               .arg(m_unwritable->folder, m_unwritable->reason);
+    m_recheck.setInterval(recheckMilliseconds);
+    connect(&m_recheck, &QTimer::timeout, this, &UnwritablePreferencesBannerModel::look);
+    look();
+}
+
+void UnwritablePreferencesBannerModel::look()
+{
+    const bool unreadable = m_defaults.unreadable().has_value();
+    const std::optional<UserDefaults::Unwritable> now = unreadable ? std::nullopt : m_defaults.unwritable();
+    if (m_unwritable && !now && !unreadable) {
+        qCInfo(lcPreferences).noquote()
+            << QStringLiteral("Preferences: the folder %1 can be written again").arg(m_unwritable->folder);
+        // Not left for the next change, which may never come.
+        m_defaults.writeKept();
+    } else if (now && (!m_unwritable || now->folder != m_unwritable->folder || now->error != m_unwritable->error)) {
+        qCWarning(lcPreferences).noquote()
+            << QStringLiteral("Preferences: the folder %1 can't be written (%2): settings are kept for the session, "
+                              "and saved once it can be")
+                   .arg(now->folder, now->reason);
+    }
+    const Text said = now ? text(*now, ownedByUser(now->folder), userName()) : Text{};
+    const bool shownBefore = shown();
+    m_unwritable = now;
+    if (said != m_text || shownBefore != shown()) {
+        m_text = said;
+        Q_EMIT changed();
+    }
+    if (m_unwritable || unreadable)
+        m_recheck.start();
+    else
+        m_recheck.stop();
 }
 
 UnwritablePreferencesBannerModel::Text

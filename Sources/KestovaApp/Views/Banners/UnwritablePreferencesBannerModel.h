@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -13,20 +14,25 @@
 // window: which folder, the system's reason, that what the user chooses
 // holds only until the program quits (the preferences keep it for the
 // session), and what gives the folder back, with a command to copy where
-// one does. Looked at once, at start. Preferences that can't be read are
-// the damaged-files banner's. Main thread.
+// one does. Preferences that can't be read are the damaged-files banner's.
+// Looked at again now and then while it shows, or while the file can't be
+// read (the folder may refuse behind it): once the folder can be written,
+// what the session kept is written at once and the banner goes. Main
+// thread.
 class UnwritablePreferencesBannerModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the program's one banner, from App")
-    Q_PROPERTY(bool shown READ shown CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString sentence READ sentence CONSTANT)
-    Q_PROPERTY(QString fix READ fix CONSTANT)
-    Q_PROPERTY(QString command READ command CONSTANT)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
+    Q_PROPERTY(QString fix READ fix NOTIFY changed)
+    Q_PROPERTY(QString command READ command NOTIFY changed)
 
 public:
+    static constexpr int recheckMilliseconds = 5000;
+
     // What the banner says of a folder that refuses changes.
     struct Text
     {
@@ -36,7 +42,8 @@ public:
         bool operator==(const Text &) const = default;
     };
 
-    explicit UnwritablePreferencesBannerModel(const UserDefaults &defaults, QObject *parent = nullptr);
+    // Looks at the folder of `defaults` at once.
+    explicit UnwritablePreferencesBannerModel(UserDefaults defaults, QObject *parent = nullptr);
 
     // `ownedByUser`: the folder is the user's own (only its mode stands in
     // the way); `user`: the user's login name.
@@ -50,7 +57,14 @@ public:
     // The command, to the clipboard.
     Q_INVOKABLE void copyCommand() const;
 
+Q_SIGNALS:
+    void changed();
+
 private:
+    void look();
+
+    const UserDefaults m_defaults;
     std::optional<UserDefaults::Unwritable> m_unwritable;
     Text m_text;
+    QTimer m_recheck;
 };

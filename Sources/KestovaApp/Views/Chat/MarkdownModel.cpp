@@ -2,8 +2,8 @@
 
 #include "Graphemes.h"
 #include "MarkdownInline.h"
+#include "State/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace {
@@ -252,5 +252,5 @@ QString MarkdownModel::richText(const QString &markdown) const
 void MarkdownModel::openLink(const QString &link)
 {
     if (Markdown::isOpenableLink(link))
-        QDesktopServices::openUrl(QUrl(link.trimmed(), QUrl::StrictMode));
+        DesktopOpener::open(QUrl(link.trimmed(), QUrl::StrictMode));
 }

@@ -1,10 +1,11 @@
 #include "Views/Recording/FileManager.h"
 
+#include "State/DesktopOpener.h"
+
 #include <QClipboard>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -20,8 +21,7 @@ FileManager *instance = nullptr;
 } // namespace
 
 FileManager::FileManager(QDBusConnection bus, Opener open, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus)),
-      m_open(open ? std::move(open) : Opener([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
+    : QObject(parent), m_bus(std::move(bus)), m_open(open ? std::move(open) : Opener(&DesktopOpener::open))
 {
     if (!instance)
         instance = this;

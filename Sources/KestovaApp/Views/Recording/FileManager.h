@@ -37,7 +37,7 @@ public:
     static inline const QString noFileManagerMessage =
         QStringLiteral("The desktop has no file manager that shows this. It is here:");
 
-    // `open` hands a file or folder to the desktop (QDesktopServices when empty).
+    // `open` hands a file or folder to the desktop (DesktopOpener when empty).
     // The bus is named by every caller: a default constructor would be the
     // one the QML engine (Qt 6.4) makes its singleton with, past create(),
     // so that the views heard another object than shared().

@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "Rendering/TemplateLibrary.h"
 #include "TestFiles.h"
+#include "UserDefaults.h"
 #include "WaitFor.h"
 
 #include <QQuickItem>
@@ -98,6 +99,24 @@ TEST_F(DamagedFilesBannerTest, NamesThePreferencesThatCouldntBeReadFirst)
         u"Until it reads, calls aren't transcribed or made into content automatically"_s))
         << files.first().heldBack.toStdString();
     EXPECT_EQ(files.last().sentence, u"reels.json can't be read; fix or remove it."_s);
+}
+
+// Preferences mended while the program runs take changes again: their row
+// goes at a later look, with its word that no change can be kept. Before,
+// it stayed for the session while changes were saved.
+TEST_F(DamagedFilesBannerTest, ThePreferencesRowGoesOnceTheyReadAgain)
+{
+    const QString preferences = state() + u"/config/app/defaults.ini"_s;
+    writeFile(preferences, "[General]\n\xff\xfe\n");
+    const DamagedFilesBannerModel session{&store, workspace(), preferences};
+    reload();
+    ASSERT_TRUE(session.shown());
+    ASSERT_TRUE(UserDefaults(preferences).setValue(u"autoTranscribe"_s, false));
+
+    writeFile(preferences, "[General]\nautoTranscribe=true\n");
+    EXPECT_TRUE(waitFor([&] { return !session.shown(); }, 60000));
+    EXPECT_FALSE(UserDefaults(preferences).setValue(u"autoTranscribe"_s, false));
+    EXPECT_TRUE(readFile(preferences).contains("autoTranscribe=false"));
 }
 
 TEST_F(DamagedFilesBannerTest, OffscreenCard)

@@ -5,6 +5,7 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "UnwritableFolder.h"
+#include "WaitFor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +106,38 @@ TEST(UnwritablePreferencesBanner, ShownForAFolderThatCantBeWritten)
               view.find(u"command"_s)->mapToItem(card, QPointF(0, 0)).y() + view.find(u"command"_s)->height());
     view.savePng(u"unwritable-preferences-banner"_s);
     view.expectNoWarnings();
+}
+
+// The folder given back while the banner shows (the user ran its command):
+// at its next look the banner goes, and what the session kept is in the
+// file at once, with no change of a setting to carry it there. Before, the
+// banner stayed for the session and what it kept was lost at quit unless
+// a later change was saved.
+TEST(UnwritablePreferencesBanner, GoesOnceTheFolderCanBeWrittenAndSavesWhatTheSessionKept)
+{
+    TempHome home;
+    const QString folder = home.path(u"sudo-made"_s);
+    UserDefaults defaults(folder + u"/defaults.ini"_s);
+    ASSERT_FALSE(defaults.setValue(u"autoTranscribe"_s, true));
+    std::optional<UnwritableFolder> unwritable(std::in_place, folder);
+    if (unwritable->unavailable())
+        GTEST_SKIP() << unwritable->unavailable()->toStdString();
+    UnwritablePreferencesBannerModel banner(defaults);
+    ASSERT_TRUE(banner.shown());
+    for (const auto &[key, value] :
+         {std::pair{u"autoTranscribe"_s, false}, {u"onboarding.consentAcknowledged"_s, true}}) {
+        const std::optional<UserDefaults::Failure> failure = defaults.setValue(key, value);
+        ASSERT_TRUE(failure && failure->keptForSession);
+    }
+
+    unwritable.reset();
+    // Its looks come every few seconds.
+    EXPECT_TRUE(waitFor([&] { return !banner.shown(); }, 60000));
+    EXPECT_EQ(banner.title(), QString());
+    EXPECT_EQ(banner.command(), QString());
+    const QByteArray saved = readFile(defaults.filePath());
+    EXPECT_TRUE(saved.contains("autoTranscribe=false")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("onboarding.consentAcknowledged=true")) << saved.toStdString();
 }
 
 } // namespace
