@@ -34,5 +34,8 @@ struct RecorderActivity
     // the next one.
     std::optional<QString> pausedAfter{};
 
+    // Told that a call is under way: written, converted or paused for room.
+    bool callUnderWay() const { return source == Source::Told && (!writing.isEmpty() || pausedAfter); }
+
     bool operator==(const RecorderActivity &) const = default;
 };

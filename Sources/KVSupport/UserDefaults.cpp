@@ -435,7 +435,11 @@ std::optional<UserDefaults::Failure> UserDefaults::write(const std::optional<Cha
             return std::nullopt;
         const auto standing = state.refusals.find(path);
         if (standing != state.refusals.end()) {
-            if (standing->standing == standingOf(path))
+            // A folder that can be written again without a change to it
+            // (a disk mounted read-only, then read-write) ends the refusal
+            // that it could not be.
+            if (standing->standing == standingOf(path) &&
+                !(standing->failure.keptForSession && !unwritable().has_value()))
                 return refused(*standing);
             state.refusals.erase(standing);
         }

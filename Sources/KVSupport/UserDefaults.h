@@ -27,7 +27,9 @@
 //
 // A write that is refused because the file can't be read, or because its
 // folder can't be written, is not tried again while the file, the lock
-// beside it and the folder stay as they were: it is refused at once, and
+// beside it and the folder stay as they were (and, for the folder, while it
+// still can't be written: a disk mounted read-only may be mounted
+// read-write again with nothing of it changed): it is refused at once, and
 // logged once for each key. A value refused because the folder can't be
 // written is kept in this process and read back until it ends (or a later
 // write of the key is made): what the user chooses holds for the session.

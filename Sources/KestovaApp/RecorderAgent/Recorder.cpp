@@ -95,8 +95,27 @@ bool Recorder::embeddedExists() const
 
 bool Recorder::callBeingRecorded() const
 {
+    const std::optional<RunningApplication> running = m_environment.apps->firstLive(RecorderEnvironment::recorderId);
+    return callBeingRecorded(running ? activityOf(*running, m_environment.now()) : RecorderActivity{});
+}
+
+bool Recorder::callBeingRecorded(const RecorderActivity &heard) const
+{
     DiskFileOps fm;
-    return RenameMigration::recordingInProgress(m_environment.recordingsDir, m_environment.now(), fm);
+    return heard.callUnderWay() ||
+           RenameMigration::recordingInProgress(m_environment.recordingsDir, m_environment.now(), fm);
+}
+
+RecorderActivity Recorder::activityOf(const RunningApplication &recorder, const QDateTime &asked) const
+{
+    const std::optional<RunningApplications::Writing> writing =
+        m_environment.apps->writing(RecorderEnvironment::recorderId, recorder.pid);
+    if (!writing)
+        return {};
+    return {.source = RecorderActivity::Source::Told,
+            .heardAt = asked,
+            .writing = writing->baseNames,
+            .pausedAfter = writing->pausedAfter.isEmpty() ? std::nullopt : std::optional(writing->pausedAfter)};
 }
 
 bool Recorder::runningOtherCopy() const
@@ -387,14 +406,7 @@ Recorder::Probe Recorder::probe() const
         // A recorder that doesn't say where it is (an older one) isn't asked.
         probe.needsAttention =
             !probe.presence.isEmpty() && m_environment.apps->needsAttention(RecorderEnvironment::recorderId);
-        if (const std::optional<RunningApplications::Writing> writing =
-                m_environment.apps->writing(RecorderEnvironment::recorderId, probe.running->pid))
-            probe.activity = {
-                .source = RecorderActivity::Source::Told,
-                .heardAt = asked,
-                .writing = writing->baseNames,
-                .pausedAfter = writing->pausedAfter.isEmpty() ? std::nullopt : std::optional(writing->pausedAfter),
-            };
+        probe.activity = activityOf(*probe.running, asked);
     } else {
         probe.running = m_environment.apps->firstLive(RecorderEnvironment::legacyRecorderId);
         // The earlier recorder says nothing; without a bus a recorder
@@ -407,7 +419,7 @@ Recorder::Probe Recorder::probe() const
     probe.trayShows = !probe.presence.isEmpty() || !m_environment.tray || m_environment.tray->shows();
     probe.embeddedExists = embeddedExists();
     probe.stableExists = QFileInfo::exists(m_environment.stableExecutable());
-    probe.recording = callBeingRecorded();
+    probe.recording = callBeingRecorded(probe.activity);
     probe.legacyLoginItemRemoved = m_environment.contentDefaults().isTrue(legacyLoginItemRemovedKey);
     return probe;
 }

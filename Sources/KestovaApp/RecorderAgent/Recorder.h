@@ -167,7 +167,14 @@ private:
     BootstrapOutcome bootstrap(bool startNow) const;
     void bootout() const;
     void removeFormerAgent() const;
+    // A call is under way: a capture written lately, or the running
+    // recorder says so (a call it paused until the disk has room writes
+    // nothing for minutes). Blocks; the worker thread.
     bool callBeingRecorded() const;
+    bool callBeingRecorded(const RecorderActivity &heard) const;
+    // What the running `recorder` says it writes, asked at `asked`; Unknown
+    // when it doesn't say (an older one). Blocks; the worker thread.
+    RecorderActivity activityOf(const RunningApplication &recorder, const QDateTime &asked) const;
     bool embeddedExists() const;
     OlderRegistration formerAgent() const;
     OlderRegistration legacyLoginItem() const;

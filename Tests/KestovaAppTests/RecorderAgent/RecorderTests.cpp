@@ -258,30 +258,49 @@ TEST(RecorderInstallTest, ACopyOnAFullDiskSaysTheDiskIsFull)
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)); // no staging left
 }
 
-TEST_F(RecorderTest, FreshRecordingDefersTheInstallUntilTheCallHasEnded)
+// A call under way is seen by its fresh capture, or, while it is paused
+// until the disk has room (nothing written for minutes), by the recorder's
+// own word: the install waits until it has ended either way.
+TEST_F(RecorderTest, ACallUnderWayDefersTheInstallUntilItHasEnded)
 {
+    const struct
+    {
+        const char *name;
+        qint64 writtenSecondsAgo;
+        RunningApplications::Writing said;
+    } cases[] = {
+        {"being written", 5, {}},
+        {"paused for room", 600, {.baseNames = {}, .pausedAfter = QStringLiteral("2026-03-05_1400")}},
+    };
     auto recorder = makeRecorder();
     ensure(*recorder);
-    apps->set(RecorderEnvironment::recorderId,
-              {{.pid = 991, .executable = environment.stableExecutable(), .terminated = false}});
-    const QByteArray installed = readFile(environment.stableExecutable());
-    writeFile(embedded, "#!/bin/sh\nexit 0\n# build 2\n");
-    const QString movie = environment.recordingsDir + QStringLiteral("/2026-03-05_1400.mov");
-    writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-5));
-    systemctl.clearCalls();
+    int build = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        apps->set(RecorderEnvironment::recorderId,
+                  {{.pid = 991, .executable = environment.stableExecutable(), .terminated = false}});
+        apps->setWriting(c.said);
+        const QByteArray installed = readFile(environment.stableExecutable());
+        const qsizetype terminated = apps->terminated().size();
+        writeFile(embedded, "#!/bin/sh\nexit 0\n# build " + QByteArray::number(++build) + '\n');
+        const QString movie = environment.recordingsDir + QStringLiteral("/2026-03-05_1400.mov");
+        writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-c.writtenSecondsAgo));
+        systemctl.clearCalls();
 
-    ensure(*recorder);
-    EXPECT_EQ(readFile(environment.stableExecutable()), installed);
-    EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
-    EXPECT_TRUE(apps->terminated().isEmpty());
+        ensure(*recorder);
+        EXPECT_EQ(readFile(environment.stableExecutable()), installed);
+        EXPECT_THAT(systemctl.calls(), Not(Contains(disableCall)));
+        EXPECT_EQ(apps->terminated().size(), terminated);
 
-    // The call ends: the next refresh resumes the install.
-    writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-600));
-    QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
-    recorder->refresh();
-    ASSERT_TRUE(ensured.wait(30000));
-    EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
-    EXPECT_THAT(systemctl.calls(), Contains(disableCall));
+        // The call ends: the next refresh resumes the install.
+        writeFile(movie, "frames", QDateTime::currentDateTime().addSecs(-600));
+        apps->setWriting(RunningApplications::Writing{});
+        QSignalSpy ensured(recorder.get(), &Recorder::agentEnsured);
+        recorder->refresh();
+        ASSERT_TRUE(ensured.wait(30000));
+        EXPECT_EQ(readFile(environment.stableExecutable()), readFile(embedded));
+        EXPECT_THAT(systemctl.calls(), Contains(disableCall));
+    }
 }
 
 TEST_F(RecorderTest, UnitChangedDuringACallRestartsTheRecorderAfterTheCall)

@@ -2,12 +2,17 @@
 #include "UserDefaults.h"
 
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -119,6 +124,36 @@ TEST_F(SettingsTest, AssignmentsAreWrittenAtOnceInTheirStoredForm)
     EXPECT_EQ(again.preferredAudioDeviceID(), std::nullopt);
     EXPECT_TRUE(again.askBeforeRecording());
     EXPECT_EQ(again.disabledCallFamilies(), settings.disabledCallFamilies());
+}
+
+// A preferences folder that can't be written (here a disk mounted read-only):
+// a choice holds for the session, what is said tells it isn't saved, and it
+// is saved with the next change once the folder can be written, never lost
+// nor written behind a control that went back.
+TEST_F(SettingsTest, AChoiceOverAFolderThatCantBeWrittenHoldsAndIsSavedOnceItCan)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const SmallFileSystem disk(folder, 1 << 20);
+    if (disk.unavailable())
+        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    Settings settings(reread());
+    settings.setAskBeforeRecording(true);
+    EXPECT_TRUE(settings.askBeforeRecording());
+    ASSERT_TRUE(settings.saveProblem());
+    EXPECT_TRUE(settings.saveProblem()->startsWith(QStringLiteral("Couldn't save the setting: ")))
+        << settings.saveProblem()->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT, nullptr), 0);
+    settings.setPreferredVideoDeviceID(QStringLiteral("/dev/v4l/by-id/usb-cam"));
+    EXPECT_EQ(settings.saveProblem(), std::nullopt);
+    const UserDefaults stored = reread();
+    EXPECT_EQ(stored.boolValue(QStringLiteral("askBeforeRecording")), true);
+    EXPECT_EQ(stored.stringValue(QStringLiteral("preferredVideoDeviceID")), QStringLiteral("/dev/v4l/by-id/usb-cam"));
 }
 
 TEST_F(SettingsTest, StandardStoreLivesUnderTheRecordersIdInTheConfigFolder)

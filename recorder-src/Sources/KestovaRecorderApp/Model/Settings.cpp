@@ -44,7 +44,7 @@ bool Settings::save(const QString &key, const QJsonValue &value)
         m_saveProblem = problem;
         Q_EMIT saveProblemChanged();
     }
-    return !failure;
+    return !failure || failure->keptForSession;
 }
 
 void Settings::setPreferredVideoDeviceID(const std::optional<QString> &id)

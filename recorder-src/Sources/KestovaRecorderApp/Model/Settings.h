@@ -10,10 +10,13 @@
 
 // The recorder's five preferences, read once from its user defaults and
 // written back at every assignment (also when the value did not change).
-// An assignment takes effect only once it is saved: one that can't be saved
+// An assignment takes effect once it is saved: one that can't be saved
 // leaves the stored value in place (its change signal still comes, so that a
 // control the user flipped goes back) and saveProblem() says why, until an
-// assignment is saved. Main thread only.
+// assignment is saved. One refused only because the preferences folder can't
+// be written holds for the session, as the preferences keep it, and is
+// saved once the folder can be (with the next save, or at quit); the
+// sentence still says it isn't saved yet. Main thread only.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -53,7 +56,8 @@ Q_SIGNALS:
     void saveProblemChanged();
 
 private:
-    // Writes `value` under `key`; true when it was saved.
+    // Writes `value` under `key`; true when it takes effect: saved, or kept
+    // for the session over a folder that can't be written.
     bool save(const QString &key, const QJsonValue &value);
 
     UserDefaults m_defaults;

@@ -9,6 +9,7 @@
 #include "Tray/MenuBuilder.h"
 #include "Tray/PresenceService.h"
 #include "Tray/RecorderWindow.h"
+#include "UserDefaults.h"
 
 #include "Platform/UserNotifications.h"
 
@@ -126,5 +127,9 @@ int KestovaRecorderApp::run(QApplication &application)
                          QCoreApplication::exit(128 + signalNumber);
                      });
     delegate.applicationDidFinishLaunching();
-    return application.exec();
+    const int status = application.exec();
+    // Choices kept for the session over a preferences folder that could not
+    // be written go into it now where it can be (given back meanwhile).
+    UserDefaults::writeAllKept();
+    return status;
 }
