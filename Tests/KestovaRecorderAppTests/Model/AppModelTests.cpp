@@ -276,6 +276,15 @@ public:
         waitForJobs();
         ASSERT_TRUE(model().currentBaseName().has_value());
     }
+    // The call application lets go of the microphone for the 20 seconds that end a call.
+    void endZoomCall()
+    {
+        mic->users.clear();
+        model().evaluateCalls(true);
+        clock->advance(20);
+        model().evaluateCalls(true);
+        waitForJobs();
+    }
 
     QString sidecarPath(const QString &baseName) const { return folder.sidecarURL(baseName); }
 
@@ -491,11 +500,7 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     // That is news while the call goes on; once it has ended, the recorder
     // shows no error: none is left.
     EXPECT_EQ(m.lastRecordingError(), std::nullopt);
-    mic->users.clear();
-    m.evaluateCalls(true);
-    clock->advance(20);
-    m.evaluateCalls(true);
-    waitForJobs();
+    endZoomCall();
     m.evaluateCalls(true);
     EXPECT_EQ(m.sessionState(), SessionState::idle());
     EXPECT_EQ(m.captureWarning(), std::nullopt);
@@ -534,11 +539,7 @@ TEST_F(AppModelTest, ACallThatEndsShortOfRoomIsConvertedOnceThereIsRoom)
     m.startPolling();
     freeBytes = 0;
     engine->keepError = Remuxer::noRoomError();
-    mic->users.clear();
-    m.evaluateCalls(true);
-    clock->advance(20);
-    m.evaluateCalls(true);
-    waitForJobs();
+    endZoomCall();
 
     EXPECT_FALSE(m.sessionState().isRecording());
     ASSERT_FALSE(notes->posts.isEmpty());
@@ -573,11 +574,7 @@ TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
 
     const QString pausedAt = QLocale::system().toString(clock->now().toLocalTime().time(), QLocale::ShortFormat);
-    mic->users.clear();
-    m.evaluateCalls(true);
-    clock->advance(20);
-    m.evaluateCalls(true);
-    waitForJobs();
+    endZoomCall();
     EXPECT_FALSE(m.sessionState().isRecording());
     EXPECT_FALSE(m.statusLine().startsWith(QStringLiteral("Recording paused"))) << m.statusLine().toStdString();
     // What is shown after the call is true of it: nothing more will come.
