@@ -72,7 +72,7 @@ DetailFacts DetailFacts::of(const Recording &recording, const QDateTime &now, co
     facts.warnings = recording.warnings(zone);
     // A capture in progress is always a .mov: it is not left as one yet;
     // nor is a paused call's part, which is converted once there is room.
-    if (recording.status.callUnderway())
+    if (recording.status.callUnderWay())
         facts.warnings.removeAll(Recording::keptAsMovWarning());
     if (recording.status.kind == Recording::Status::Kind::Paused)
         facts.warnings.prepend(QStringLiteral("Recording paused: the disk is full. The call goes on in a new part "

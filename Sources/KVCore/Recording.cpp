@@ -256,7 +256,7 @@ std::optional<QDateTime> Recording::endedAt() const
 
 bool Recording::stoppedEarly(const QTimeZone &zone) const
 {
-    if (status.callUnderway())
+    if (status.callUnderWay())
         return false;
     const std::optional<double> call = callDuration(zone);
     const std::optional<double> saved = savedLength(*this);

@@ -72,7 +72,7 @@ struct Recording
         // The call is not over: it is being recorded, or paused until the
         // disk has room. Its files are still the recorder's: nothing is
         // transcribed, searched, offloaded or deleted meanwhile.
-        bool callUnderway() const { return kind == Kind::Recording || kind == Kind::Paused; }
+        bool callUnderWay() const { return kind == Kind::Recording || kind == Kind::Paused; }
 
         bool operator==(const Status &) const = default;
     };

@@ -183,7 +183,7 @@ void Model::retrySearch(const QString &url)
 void Model::findReels()
 {
     const std::optional<Recording> rec = selectedRecording();
-    if (!m_work || !rec || rec->status.callUnderway())
+    if (!m_work || !rec || rec->status.callUnderWay())
         return;
     const QString key = stem(rec->url);
     if (rec->offload) {
@@ -274,7 +274,7 @@ void Model::makeReelsFromLatest()
         const QList<Recording> &recordings = self->m_store.recordings();
         self->setSelected(recordings.isEmpty() ? std::nullopt : std::optional(recordings.first().url));
         const std::optional<Recording> rec = self->selectedRecording();
-        if (!rec || rec->status.callUnderway())
+        if (!rec || rec->status.callUnderWay())
             return;
         const QString workspace = self->m_store.workspace();
         if (QFileInfo::exists(Shortlist::path(rec->stem, workspace)) ||

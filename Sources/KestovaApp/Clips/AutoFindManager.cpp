@@ -119,7 +119,7 @@ bool AutoFindManager::busy() const
 bool AutoFindManager::recordingInProgress(const QDateTime &at) const
 {
     for (const Recording &recording : m_host->store()->recordings()) {
-        if (recording.status.callUnderway())
+        if (recording.status.callUnderWay())
             return true;
     }
     if (m_options.recordingInProgress)
@@ -135,7 +135,7 @@ AutoFind::Candidate AutoFindManager::candidate(const Recording &recording, const
     return {.stem = recording.stem,
             .startedAt = recording.startedAt(),
             .duration = recording.duration(at),
-            .finished = !recording.status.callUnderway() && endedAt.has_value(),
+            .finished = !recording.status.callUnderWay() && endedAt.has_value(),
             .transcribed = QFile::exists(job + QStringLiteral("/words_all.json")),
             .hasShortlist = QFile::exists(job + QStringLiteral("/shortlist.json")),
             .offloaded = recording.offload.has_value(),

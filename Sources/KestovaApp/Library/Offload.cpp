@@ -116,7 +116,7 @@ namespace Offload {
 
 std::optional<QString> blockReason(const Recording &recording, const Busy &busy)
 {
-    if (recording.status.callUnderway())
+    if (recording.status.callUnderWay())
         return QStringLiteral("This call is still being recorded.");
     if (recording.videoMissing)
         return recording.offload ? QStringLiteral("Already offloaded.")

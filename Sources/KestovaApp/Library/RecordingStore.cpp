@@ -352,10 +352,10 @@ void RecordingStore::apply(QList<Recording> scanned)
     for (Recording &recording : scanned) {
         const Recording *before = previous.value(recording.stem);
         // Recordings that start, pause, go on and end.
-        const bool wasUnderway = before && before->status.callUnderway();
-        if ((recording.status.callUnderway() || wasUnderway) && (!before || before->status != recording.status))
+        const bool wasUnderWay = before && before->status.callUnderWay();
+        if ((recording.status.callUnderWay() || wasUnderWay) && (!before || before->status != recording.status))
             qCInfo(lcStore).noquote() << QStringLiteral("%1: %2").arg(KVSupport::LocalPath::shown(recording.stem),
-                                                                      recording.status.callUnderway()
+                                                                      recording.status.callUnderWay()
                                                                           ? recording.status.label()
                                                                           : QStringLiteral("no longer being recorded"));
         if (before && before->fileSize == recording.fileSize) {

@@ -134,7 +134,7 @@ std::optional<QString> moveItem(const QString &path)
 
 std::optional<Error> moveToTrash(const Recording &recording, Scope scope, const Folders &folders)
 {
-    if (recording.status.callUnderway())
+    if (recording.status.callUnderWay())
         return Error{QStringLiteral("This call is still being recorded.")};
     // The stem names folders below; a value that did not come from a scan
     // must not reach outside them.

@@ -77,7 +77,7 @@ void AutoTranscribeManager::evaluate(RecordingStore *store)
     const QString workspace = store->workspace();
     QList<Recording> kept;
     for (const Recording &recording : store->recordings()) {
-        if (recording.status.callUnderway() || recording.videoMissing)
+        if (recording.status.callUnderWay() || recording.videoMissing)
             continue;
         // A file that can't be read would only fail; one still being looked
         // at may turn out so.

@@ -182,7 +182,7 @@ Transcriber &Transcriber::shared()
 void Transcriber::transcribe(const Recording &recording, const QString &workspace, Completion completion)
 {
     const QString &stem = recording.stem;
-    if (recording.status.callUnderway() || recording.videoMissing || !Recording::isSafeStem(stem)) {
+    if (recording.status.callUnderWay() || recording.videoMissing || !Recording::isSafeStem(stem)) {
         // Nothing to transcribe, but the caller still hears back.
         if (completion)
             QTimer::singleShot(0, this, std::move(completion));

@@ -54,7 +54,7 @@ TranscriptModel::Card TranscriptModel::card(const Transcriber::State &queue, Rec
         // The file is there but could not be read: that is not "no speech".
         card.failure = QStringLiteral("The transcript can't be read: ") + *readError;
         card.button = QStringLiteral("Transcribe again");
-        card.buttonEnabled = !Recording::Status{status}.callUnderway();
+        card.buttonEnabled = !Recording::Status{status}.callUnderWay();
         return card;
     }
     switch (status) {

@@ -10,7 +10,7 @@ std::optional<QString> StatusPill::unavailable(const Recording &recording)
 {
     if (recording.offload)
         return QStringLiteral("Offloaded");
-    if (recording.videoMissing && !recording.status.callUnderway())
+    if (recording.videoMissing && !recording.status.callUnderWay())
         return noVideo;
     if (recording.unreadable != Recording::Unreadable::None)
         return Recording::unreadableLabel();
@@ -45,10 +45,10 @@ StatusPill StatusPill::of(const Recording::Status &status, const Transcriber::St
     switch (status.kind) {
     case Kind::Rendered:
         return {status.label(), QStringLiteral("gold"), dot};
+    // A paused call is red too, without the dot: a fault, and nothing is
+    // being recorded.
     case Kind::Recording:
-        return {status.label(), QStringLiteral("red"), dot};
     case Kind::Paused:
-        // Red without the pulse: a fault, and nothing is being recorded.
         return {status.label(), QStringLiteral("red"), dot};
     case Kind::New:
         return {status.label(), QStringLiteral("faint"), dot};

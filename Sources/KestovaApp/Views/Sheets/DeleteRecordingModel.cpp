@@ -51,7 +51,7 @@ void DeleteRecordingModel::setAlsoDerived(bool also)
 
 bool DeleteRecordingModel::stillRecording() const
 {
-    return m_recording.status.callUnderway();
+    return m_recording.status.callUnderWay();
 }
 
 void DeleteRecordingModel::confirm()

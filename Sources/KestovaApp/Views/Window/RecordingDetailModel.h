@@ -263,7 +263,7 @@ public:
     int rerenderCount() const { return int(rerenderable().size()); }
     bool publishEnabled() const;
     bool offloadEnabled() const;
-    bool deleteEnabled() const { return !m_recording.status.callUnderway(); }
+    bool deleteEnabled() const { return !m_recording.status.callUnderWay(); }
 
     // Source call.
     bool videoMissing() const { return m_recording.videoMissing; }

@@ -138,7 +138,7 @@ QVariant RecordingListModel::data(const QModelIndex &index, int role) const
                      .blockReason = m_sources.model.blockReason})
                     .has_value();
     case CanDeleteRole:
-        return !recording.status.callUnderway();
+        return !recording.status.callUnderWay();
     default:
         return {};
     }

@@ -299,6 +299,10 @@ private:
     // The call is no longer recorded while it waits for room.
     void endRoomWait();
     static QString roomWaitText(qint64 freeBytes);
+    // The notice of a recording whose .mov waits for room for its .mp4:
+    // "<what> <base name> was kept as <base name>.mov until there is room
+    // for its .mp4."
+    static QString keptUntilRoomText(const QString &what, const QString &baseName);
 
     // Repair at launch (InterruptedRepair.cpp).
     struct RepairRun;

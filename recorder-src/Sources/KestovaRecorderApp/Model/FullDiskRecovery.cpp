@@ -43,6 +43,12 @@ QString AppModel::roomWaitText(qint64 freeBytes)
         .arg(QString::number(static_cast<double>(freeBytes) / 1e9, 'f', 1));
 }
 
+QString AppModel::keptUntilRoomText(const QString &what, const QString &baseName)
+{
+    return what + u' ' + baseName + QStringLiteral(" was kept as ") + baseName +
+           QStringLiteral(".mov until there is room for its .mp4.");
+}
+
 void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
 {
     const QString movPath = m_folder.movURL(part.baseName);

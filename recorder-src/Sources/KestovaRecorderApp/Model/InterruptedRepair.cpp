@@ -61,12 +61,6 @@ QString lostSentence(const QString &baseName, const QString &reason)
            reason + u'.';
 }
 
-QString waitingSentence(const QString &baseName)
-{
-    return QStringLiteral("The interrupted recording ") + baseName + QStringLiteral(" was kept as ") + baseName +
-           QStringLiteral(".mov until there is room for its .mp4.");
-}
-
 QString keptSentence(const QString &baseName, double seconds)
 {
     return QStringLiteral("Kept %1 s of %2.").arg(qRound64(seconds)).arg(baseName);
@@ -170,7 +164,8 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                     // Nothing failed: the recording stays as it was found (its
                     // .mov now opens) and is repaired once there is room.
                     self->m_repairsWaitingForRoom.append(recording.baseName);
-                    run->waiting.append(waitingSentence(recording.baseName));
+                    run->waiting.append(
+                        keptUntilRoomText(QStringLiteral("The interrupted recording"), recording.baseName));
                     DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
                                                 QStringLiteral(" waits for room for its .mp4"));
                     self->repairNext(run);

@@ -411,8 +411,7 @@ void AppModel::finishKeep(const QString &baseName, const Sidecar &sidecar, const
                                           .converted = false,
                                           .sidecarWritten = false,
                                           .wholeRecording = true});
-        post(QStringLiteral("The recording ") + baseName + QStringLiteral(" was kept as ") + baseName +
-             QStringLiteral(".mov until there is room for its .mp4."));
+        post(keptUntilRoomText(QStringLiteral("The recording"), baseName));
         refreshStatusLine();
         return;
     }
