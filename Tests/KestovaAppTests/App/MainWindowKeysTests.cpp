@@ -9,6 +9,7 @@
 #include "HttpsTestServer.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/MediaFixtures.h"
+#include "PathWithout.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "ScopedVariable.h"
@@ -335,12 +336,13 @@ TEST_F(MainWindowKeys, ASheetOpenedByKeysRingsTheButtonThatReturnPresses)
     } sheets[] = {
         {QStringLiteral("deleteSheet"), QStringLiteral("row0"), QStringLiteral("moveToTrash"),
          [&] { fromRow({QStringLiteral("Delete")}); }},
-        // "Offload source…", the third entry of the row's menu.
+        // "Offload source…", the third entry of the row's menu (its first
+        // has the keys as it opens).
         {QStringLiteral("offloadSheet"), QStringLiteral("row0"), QStringLiteral("confirm"),
          [&] {
              fromRow({QStringLiteral("Menu")});
              ASSERT_TRUE(waitFor([&] { return openedPopup(QStringLiteral("recordingMenu"), nullptr) != nullptr; }));
-             for (const char *key : {"Down", "Down", "Down", "Return"})
+             for (const char *key : {"Down", "Down", "Return"})
                  XKeys::key(QString::fromLatin1(key));
          }},
         {QStringLiteral("confirmReprocess"), QStringLiteral("rediscover"), QStringLiteral("confirm"),
@@ -448,7 +450,9 @@ TEST_F(MainWindowKeys, DiscoverWithoutTheServiceAnswersOnTheContentTab)
 }
 
 // A recording's row in the rail opens its menu from the keys by the Menu
-// key, or by Shift+F10 where the keyboard has no Menu key; Escape closes it.
+// key, or by Shift+F10 where the keyboard has no Menu key: its first entry
+// has the keys, ringed, as in desktop menus; Down goes on from there (over
+// the separator) and Return chooses; Escape closes it.
 TEST_F(MainWindowKeys, TheMenuKeyOrShiftF10OpensARowsMenu)
 {
     ASSERT_NO_FATAL_FAILURE(addCall());
@@ -460,14 +464,69 @@ TEST_F(MainWindowKeys, TheMenuKeyOrShiftF10OpensARowsMenu)
         }
         return nullptr;
     };
+    const auto holds = [&](const QString &entry) {
+        return focused() && nameOf(focused()) == entry && focused()->property("highlighted").toBool() &&
+               marked(focused());
+    };
     for (const QString &key : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
         SCOPED_TRACE(key.toStdString());
         ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("row0"))));
         XKeys::key(key);
         ASSERT_TRUE(waitFor([&] { return menu() != nullptr; })) << "no menu";
+        EXPECT_TRUE(waitFor([&] { return holds(QStringLiteral("Show in File Manager")); }))
+            << nameOf(focused()).toStdString();
+        if (key == QStringLiteral("Menu")) {
+            savePng(QStringLiteral("keys-row-menu"));
+            XKeys::key(QStringLiteral("Escape"));
+            ASSERT_TRUE(waitFor([&] { return menu() == nullptr; }));
+            continue;
+        }
+        XKeys::key(QStringLiteral("Down"));
+        XKeys::key(QStringLiteral("Down"));
+        EXPECT_TRUE(waitFor([&] { return holds(QStringLiteral("Offload source…")); }))
+            << nameOf(focused()).toStdString();
+        XKeys::key(QStringLiteral("Return"));
+        // The sheet is made for its opening and goes as it closes.
+        QPointer<QObject> sheet;
+        ASSERT_TRUE(waitFor([&] {
+            return (sheet = openedPopup(QStringLiteral("offloadSheet"), find(QStringLiteral("row0")))) != nullptr;
+        }));
         XKeys::key(QStringLiteral("Escape"));
-        ASSERT_TRUE(waitFor([&] { return menu() == nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return !sheet || !sheet->property("visible").toBool(); }));
     }
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// The session's first refusal of the desktop comes from a row's menu, as
+// the entry chosen by keys closes it ("Open in Default Player", on a
+// desktop with no opener): the note, made at that moment, takes the keys
+// on its "OK", ringed, and Return closes it. Its first layout once placed
+// it anew on every frame, and the window stopped answering.
+TEST_F(MainWindowKeys, TheFirstNoteMadeAsAMenuClosesLeavesTheWindowAnswering)
+{
+    ASSERT_NO_FATAL_FAILURE(addCall());
+    const ScopedVariable path("PATH",
+                              pathWithout(QStringLiteral("xdg-open"), home.path(QStringLiteral("path"))).toUtf8());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("row0"))));
+    XKeys::key(QStringLiteral("Menu"));
+    ASSERT_TRUE(waitFor([&] { return openedPopup(QStringLiteral("recordingMenu"), nullptr) != nullptr; }));
+    XKeys::key(QStringLiteral("Down"));
+    XKeys::key(QStringLiteral("Return"));
+    QObject *note = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (note = openedPopup(QStringLiteral("desktopRefusal"), nullptr)) != nullptr; }));
+    auto *inside = note->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(waitFor([&] { return focused() && nameOf(focused()) == QStringLiteral("close") && marked(focused()); }))
+        << nameOf(focused()).toStdString();
+    // Laid out whole, above the window's foot.
+    ASSERT_TRUE(waitForFrame(*window));
+    const QRectF at = inside->mapRectToScene(QRectF(0, 0, inside->width(), inside->height()));
+    EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(at));
+    EXPECT_LT(note->property("height").toReal(), window->height() / 3.0);
+    savePng(QStringLiteral("keys-first-refusal-from-a-menu"));
+    XKeys::key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return !note->property("visible").toBool(); })) << "Return left the note open";
     view.expectNoWarnings(aroundTheWindow);
 }
 

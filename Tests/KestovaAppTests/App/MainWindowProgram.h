@@ -8,6 +8,7 @@
 #include "App/OfflineProgram.h"
 #include "App/X11Windows.h"
 #include "Library/MediaFixtures.h"
+#include "PathWithout.h"
 #include "PrivateSessionBus.h"
 #include "QtPrinters.h"
 #include "RecorderAgent/StandInRecorder.h"
@@ -74,19 +75,10 @@ protected:
 
     QString folder() const { return home.videos() + QStringLiteral("/Kestova"); }
 
-    // A PATH that finds every program this one's PATH finds but `missing`:
-    // a folder of links to them, for a desktop that lacks that program.
+    // A PATH that finds every program this one's PATH finds but `missing`.
     QString pathWithout(const QString &missing)
     {
-        const QString links = home.path(QStringLiteral("path-without-") + missing);
-        QDir().mkpath(links);
-        for (const QString &dir : qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts)) {
-            for (const QFileInfo &entry : QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-                if (entry.fileName() != missing) // the first folder's wins, as PATH's would
-                    QFile::link(entry.absoluteFilePath(), links + u'/' + entry.fileName());
-            }
-        }
-        return links;
+        return ::pathWithout(missing, home.path(QStringLiteral("path-without-") + missing));
     }
 
     // A folder for the front of PATH whose `uv` makes the workspace's

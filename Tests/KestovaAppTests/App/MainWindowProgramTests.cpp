@@ -201,7 +201,7 @@ TEST_F(MainWindowProgram, OnADesktopWithoutAnOpenerEveryMenuAnswersInTheWindow)
     const QImage withoutMenu = picture(whole);
     keys({QStringLiteral("Menu")});
     ASSERT_TRUE(waitForLargeChange(whole, withoutMenu, menuPixels)); // the row's menu is up
-    keys({QStringLiteral("Down"), QStringLiteral("Return")});        // its first entry
+    keys({QStringLiteral("Return")});                                // its first entry
     ASSERT_TRUE(waitForLog(noFileManager + media));
     savePng(QStringLiteral("desktop-refusal-show-in-file-manager"));
     keys({QStringLiteral("Escape")});
@@ -561,7 +561,7 @@ TEST_F(MainWindowProgram, OffloadFromTheSettingsMenuAndTheRowsMenu)
     keys({QStringLiteral("Menu")});
     ASSERT_TRUE(waitForLargeChange(whole, before, menuPixels)); // the menu is up
     savePng(QStringLiteral("recording-menu-by-key"));
-    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForLog(QStringLiteral("offload sheet opened for 1 calls")));
     savePng(QStringLiteral("offload-sheet-single-program"));
     keys({QStringLiteral("Return")});

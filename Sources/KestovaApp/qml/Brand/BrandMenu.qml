@@ -5,7 +5,8 @@ import Kestova
 // The design system's menu. Its entries are `Action`s (a checkable one is a
 // toggle with a gold check), `BrandMenu`s (submenus, with an arrow) and
 // `BrandMenuSeparator`s. Up and Down move, Right opens a submenu, Left and
-// Escape close one level, Return chooses.
+// Escape close one level, Return chooses. The entry that has the keys is
+// highlighted and ringed.
 Menu {
     id: menu
 
@@ -23,6 +24,20 @@ Menu {
             return;
         counted = open;
         Brand.openMenus += open ? 1 : -1;
+    }
+
+    // Opened by the keys (the Menu key, Shift+F10): the first entry that can
+    // be chosen takes them, ringed, as in desktop menus, so that Return alone
+    // chooses it (the menu makes the entry with the keys its current one).
+    function popupByKeys(parentItem, x, y) {
+        popup(parentItem, x, y);
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i);
+            if (entry && entry.enabled && entry.highlighted !== undefined) {
+                entry.forceActiveFocus(Qt.TabFocusReason);
+                return;
+            }
+        }
     }
 
     onAboutToShow: countOpen(true)
@@ -74,6 +89,12 @@ Menu {
             implicitWidth: 348
             radius: 6
             color: entry.highlighted ? Brand.goldSoft : "transparent"
+
+            FocusRing {
+                shown: entry.visualFocus
+                controlRadius: 6
+                offset: -1
+            }
         }
     }
 

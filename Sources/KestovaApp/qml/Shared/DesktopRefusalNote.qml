@@ -34,6 +34,12 @@ Popup {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? parent.height - height - 24 : 0
     width: parent ? Math.min(560, parent.width - 48) : 560
+    // Never taller than fits above its place. Its first layout, made as the
+    // menu that chose the action closes, can wrap the sentence into a
+    // narrow column: the popup's own placing then shortened it, which moved
+    // its place (bound to its height) and placed it again, on every frame,
+    // and the window stopped answering.
+    height: parent ? Math.min(implicitHeight, Math.max(0, parent.height - 48)) : implicitHeight
     padding: 16
     modal: false
     focus: true

@@ -427,7 +427,7 @@ Rectangle {
         const menu = recordingMenuLoader.item.menu;
         menu.target = row;
         if (byKey)
-            menu.popup(row, 12, row.height);
+            menu.popupByKeys(row, 12, row.height);
         else
             menu.popup();
     }
