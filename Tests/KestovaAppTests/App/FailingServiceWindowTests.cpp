@@ -82,11 +82,23 @@ struct Script
 // The program with its window at 1400 × 900 in a home of its own.
 struct Session : ComposedWindow
 {
-    void start()
+    // A window made by `again`'s engine goes before that engine.
+    ~Session() { window.reset(); }
+
+    void start(QQmlEngine *engine = nullptr)
     {
-        ASSERT_NO_FATAL_FAILURE(compose());
+        ASSERT_NO_FATAL_FAILURE(compose(engine));
         window->show();
         ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+    }
+    // The program ended and started again in the same home: a new context,
+    // and a new window in an engine of its own.
+    void restart()
+    {
+        window.reset();
+        context.reset();
+        again = std::make_unique<QmlView>();
+        ASSERT_NO_FATAL_FAILURE(start(&again->engine()));
     }
 
     bool shown(const QString &name) const
@@ -126,6 +138,8 @@ struct Session : ComposedWindow
         QQuickItem *control = QmlView::findIn(find(QStringLiteral("runBanner")), name);
         return control && control->isVisible() ? control->property("text").toString() : QString();
     }
+
+    std::unique_ptr<QmlView> again;
 };
 
 class FailingServiceWindow : public ::testing::Test
@@ -291,6 +305,48 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
     ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
         << session.row().toStdString();
     EXPECT_EQ(session.row(), QStringLiteral("status"));
+    QStringList asked;
+    for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
+        if (message.role == QStringLiteral("user"))
+            asked.append(message.text);
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1), asked.at(0)) << "the same search again";
+    session.view.expectNoWarnings(aroundTheWindow);
+}
+
+// A failed search is remembered with its chat: after a restart the card is
+// back with its two buttons, Copy details copies the failure's kind and the
+// reply's start, and Try again asks the service again with the same search.
+TEST_F(FailingServiceWindow, AFailureRememberedAcrossARestartKeepsItsCard)
+{
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+    ASSERT_TRUE(discover(session, unreadable));
+    ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
+
+    ASSERT_NO_FATAL_FAILURE(session.restart());
+    ASSERT_NO_FATAL_FAILURE(openContent(session, call));
+    EXPECT_EQ(session.row(), QStringLiteral("searchFailure"));
+    EXPECT_EQ(session.words(), otherWords);
+    EXPECT_EQ(session.bannerControl(QStringLiteral("tryAgain")), QStringLiteral("Try again"));
+    EXPECT_EQ(session.bannerControl(QStringLiteral("copyDetails")), QStringLiteral("Copy details"));
+    session.savePng(QStringLiteral("failing-service-restarted-card"));
+
+    QGuiApplication::clipboard()->clear();
+    session.click(QStringLiteral("copyDetails"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(
+        QStringLiteral(": other\nreply without a clip list: <html>gateway</html>")))
+        << QGuiApplication::clipboard()->text().toStdString();
+
+    const int before = searches();
+    {
+        QMutexLocker lock(&script->mutex);
+        script->moments.append(foundOne);
+    }
+    session.click(QStringLiteral("tryAgain"));
+    ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
+        << session.row().toStdString();
     QStringList asked;
     for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
         if (message.role == QStringLiteral("user"))
