@@ -33,9 +33,11 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -137,6 +139,21 @@ struct Session : ComposedWindow
     {
         QQuickItem *control = QmlView::findIn(find(QStringLiteral("runBanner")), name);
         return control && control->isVisible() ? control->property("text").toString() : QString();
+    }
+
+    // The control that has the keys, and whether it shows the design
+    // system's ring.
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    static QString nameOf(const QQuickItem *item)
+    {
+        if (!item)
+            return QStringLiteral("(none)");
+        return item->objectName().isEmpty() ? QString::fromUtf8(item->metaObject()->className()) : item->objectName();
+    }
+    static bool ringed(QQuickItem *item)
+    {
+        const QList<QQuickItem *> rings = QmlView::findAllIn(item, QStringLiteral("focusRing"));
+        return std::any_of(rings.begin(), rings.end(), [](QQuickItem *ring) { return ring->isVisible(); });
     }
 
     std::unique_ptr<QmlView> again;
@@ -312,6 +329,80 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
     }
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.at(1), asked.at(0)) << "the same search again";
+    session.view.expectNoWarnings(aroundTheWindow);
+}
+
+// The card by keys: each of its buttons ringed as Tab reaches it and
+// pressed by Return; Copy details keeps the keys. Try again makes way for
+// the search it starts, and the card that tells the next failure (its own
+// kind, or the busy one) has the keys back on its Try again, ringed; after
+// a search that finds something they are at a ringed stop of the pane.
+TEST_F(FailingServiceWindow, TheCardsButtonsAreRingedPressedByReturnAndKeepTheKeys)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+    ASSERT_NO_FATAL_FAILURE(XKeys::show(session.window.get()));
+    ASSERT_TRUE(discover(session, unreadable));
+    ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
+
+    QQuickItem *bannerItem = session.find(QStringLiteral("runBanner"));
+    ASSERT_TRUE(XKeys::tabTo(QmlView::findIn(bannerItem, QStringLiteral("tryAgain"))));
+    EXPECT_TRUE(Session::ringed(session.focused()));
+    XKeys::key(QStringLiteral("Tab"));
+    QQuickItem *copy = QmlView::findIn(bannerItem, QStringLiteral("copyDetails"));
+    ASSERT_TRUE(waitFor([&] { return copy->hasActiveFocus(); }));
+    EXPECT_TRUE(Session::ringed(copy)) << "Copy details shows no ring";
+    session.savePng(QStringLiteral("failing-service-keys-copy-details"));
+    QGuiApplication::clipboard()->clear();
+    XKeys::key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([] {
+        return QGuiApplication::clipboard()->text().contains(
+            QStringLiteral(": other\nreply without a clip list: <html>gateway</html>"));
+    })) << "Return copies nothing: "
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(copy->hasActiveFocus() && Session::ringed(copy)) << "the keys stay on Copy details";
+    XKeys::key(QStringLiteral("Tab"));
+    QQuickItem *dismiss = QmlView::findIn(bannerItem, QStringLiteral("dismiss"));
+    ASSERT_TRUE(waitFor([&] { return dismiss->hasActiveFocus(); }));
+    EXPECT_TRUE(Session::ringed(dismiss));
+    XKeys::key(QStringLiteral("shift+Tab"));
+    XKeys::key(QStringLiteral("shift+Tab"));
+
+    const struct
+    {
+        const char *name;
+        Reply answer;
+        QString row;
+    } retries[] = {
+        {"unreadable again", unreadable, QStringLiteral("searchFailure")},
+        {"busy", busy500, QStringLiteral("aiProblem")},
+        {"busy again", busy503, QStringLiteral("aiProblem")},
+        {"found", foundOne, QStringLiteral("status")},
+    };
+    for (const auto &retry : retries) {
+        SCOPED_TRACE(retry.name);
+        QQuickItem *tryAgain = QmlView::findIn(bannerItem, QStringLiteral("tryAgain"));
+        ASSERT_TRUE(tryAgain && waitFor([&] { return tryAgain->hasActiveFocus(); }))
+            << "the keys are on " << Session::nameOf(session.focused()).toStdString();
+        EXPECT_TRUE(Session::ringed(tryAgain));
+        const int before = searches();
+        {
+            QMutexLocker lock(&script->mutex);
+            script->moments.append(retry.answer);
+        }
+        XKeys::key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.row() == retry.row; }, 60000))
+            << session.row().toStdString();
+    }
+    // Where the pane put the keys as the card went: one of its stops, ringed.
+    ASSERT_TRUE(waitFor([&] { return session.focused() && Session::ringed(session.focused()); }))
+        << Session::nameOf(session.focused()).toStdString();
+    bool inPane = false;
+    for (QQuickItem *up = session.focused(); up && !inPane; up = up->parentItem())
+        inPane = up->objectName() == QStringLiteral("tabContent") || up->objectName() == QStringLiteral("tabs");
+    EXPECT_TRUE(inPane) << Session::nameOf(session.focused()).toStdString();
     session.view.expectNoWarnings(aroundTheWindow);
 }
 
