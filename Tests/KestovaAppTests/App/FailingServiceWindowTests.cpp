@@ -332,17 +332,20 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
     session.view.expectNoWarnings(aroundTheWindow);
 }
 
-// The card by keys: each of its buttons ringed as Tab reaches it and
-// pressed by Return; Copy details keeps the keys. Try again makes way for
-// the search it starts, and the card that tells the next failure (its own
-// kind, or the busy one) has the keys back on its Try again, ringed; after
-// a search that finds something they are at a ringed stop of the pane.
+// The card by keys, in a 1366 × 768 window: each of its buttons ringed as
+// Tab reaches it and pressed by Return; Copy details keeps the keys. Try
+// again makes way for the search it starts, and the card that tells the
+// next failure (its own kind, or the busy one) has the keys back on its Try
+// again, ringed; after a search that finds something they are at a ringed
+// stop of the pane.
 TEST_F(FailingServiceWindow, TheCardsButtonsAreRingedPressedByReturnAndKeepTheKeys)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
     Session session;
     ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+    // The smallest window the program is made for.
+    session.window->resize(1366, 768);
     ASSERT_NO_FATAL_FAILURE(XKeys::show(session.window.get()));
     ASSERT_TRUE(discover(session, unreadable));
     ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
