@@ -33,6 +33,21 @@ std::optional<QDateTime> date(const QJsonValue &value)
     return KVSupport::InternetDate::parse(value.toString(), KVSupport::InternetDate::Fraction::Refused);
 }
 
+// A warning's failure; absent when missing or when it can't be taken whole
+// (the warning's words stay readable without it).
+std::optional<AIError> failure(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue kind = object.value(QStringLiteral("kind"));
+    const QJsonValue details = object.value(QStringLiteral("details"));
+    const std::optional<AIError::Kind> known = AIError::kindFromRaw(kind.toString());
+    if (!kind.isString() || !known || !details.isString())
+        return std::nullopt;
+    return AIError{.kind = *known, .details = details.toString()};
+}
+
 std::optional<ChatRecord::Message> message(const QJsonValue &value)
 {
     if (!value.isObject())
@@ -44,7 +59,11 @@ std::optional<ChatRecord::Message> message(const QJsonValue &value)
     const auto note = optionalText(object, QStringLiteral("note"));
     if (!role.isString() || !text.isString() || !when || !note)
         return std::nullopt;
-    return ChatRecord::Message{.role = role.toString(), .text = text.toString(), .date = *when, .note = *note};
+    return ChatRecord::Message{.role = role.toString(),
+                               .text = text.toString(),
+                               .date = *when,
+                               .note = *note,
+                               .failure = failure(object.value(QStringLiteral("failure")))};
 }
 
 } // namespace
@@ -58,6 +77,11 @@ QByteArray ChatRecord::encode() const
                            {QStringLiteral("text"), m.text}};
         if (m.note)
             object.insert(QStringLiteral("note"), *m.note);
+        if (m.failure) {
+            object.insert(QStringLiteral("failure"),
+                          QJsonObject{{QStringLiteral("details"), m.failure->details},
+                                      {QStringLiteral("kind"), AIError::rawValue(m.failure->kind)}});
+        }
         list.append(object);
     }
     QJsonObject record{{QStringLiteral("messages"), list}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AIError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -18,6 +20,11 @@ struct ChatRecord
         QString text;
         QDateTime date;
         std::optional<QString> note{};
+        // The AI service's failure that a search's warning tells, so that the
+        // warning is offered with its ways out ("Try again", "Copy details")
+        // also after a restart: its kind and details ("failure" in the file;
+        // `noAddress` is not kept).
+        std::optional<AIError> failure{};
 
         bool operator==(const Message &) const = default;
     };
@@ -47,6 +54,8 @@ struct ChatRecord
     // "date", an "inFlight" object without "startedAt", a value of the wrong
     // type, or a date that is not an internet date-time with whole seconds.
     // Missing and null optional values read as absent; unknown keys are
-    // ignored. No partial record is ever taken.
+    // ignored. No partial record is ever taken. A message's "failure" that
+    // this reader can't take (not an object, a kind it doesn't know, details
+    // that are no text) reads as absent: the warning stays, told plainly.
     static std::optional<ChatRecord> decode(const QByteArray &bytes);
 };

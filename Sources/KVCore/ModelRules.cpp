@@ -1,5 +1,7 @@
 #include "ModelRules.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr char16_t warningSign = u'\u26A0';
@@ -69,6 +71,17 @@ std::optional<QString> lastWarning(const ChatRecord *chat)
     if (rest.contains(u'{') || rest.contains(QStringLiteral("stop_reason")))
         return QStringLiteral("Something went wrong on the last run. Try again.");
     return rest;
+}
+
+std::optional<FailedSearch> failedSearch(const ChatRecord *chat)
+{
+    if (!lastWarning(chat) || !chat->messages.constLast().failure)
+        return std::nullopt;
+    for (auto it = std::next(chat->messages.crbegin()); it != chat->messages.crend(); ++it) {
+        if (it->role == QStringLiteral("user"))
+            return FailedSearch{.error = *chat->messages.constLast().failure, .request = it->text};
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> reconcileSelection(const std::optional<QString> &selected, const QStringList &urls)

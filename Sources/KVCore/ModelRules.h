@@ -30,6 +30,19 @@ std::optional<QString> lastReply(const ChatRecord *chat);
 // raw service output ("{" or "stop_reason") reads as a general sentence.
 std::optional<QString> lastWarning(const ChatRecord *chat);
 
+// A search that the AI service failed, while its warning is the newest
+// message: the failure the warning keeps, and what the user asked for, the
+// newest user message before it (a search's request is the last thing the
+// user can write until it ends).
+struct FailedSearch
+{
+    AIError error;
+    QString request;
+
+    bool operator==(const FailedSearch &) const = default;
+};
+std::optional<FailedSearch> failedSearch(const ChatRecord *chat);
+
 // `selected` while it is one of `urls` (newest first), else the first of
 // them, else none.
 std::optional<QString> reconcileSelection(const std::optional<QString> &selected, const QStringList &urls);

@@ -15,13 +15,17 @@ QDateTime utc(int hour, int minute, int second)
     return QDateTime(QDate(2026, 3, 5), QTime(hour, minute, second), Qt::UTC);
 }
 
+// What is readable reads back the same once written; a warning's failure
+// that can't be taken whole reads as absent, the rest of the file kept.
 TEST(ChatRecord, ReadingTakesWholeRecordsOnly)
 {
+    const AIError unreadable{AIError::Kind::Other, QStringLiteral("reply without a clip list: <html>")};
     const struct
     {
         const char *name;
         const char *json;
         bool readable;
+        std::optional<AIError> failure{};
     } cases[] = {
         {"empty chat", R"({"messages": []})", true},
         {"no messages", R"({"sessionID": "s"})", false},
@@ -53,10 +57,32 @@ TEST(ChatRecord, ReadingTakesWholeRecordsOnly)
         {"in flight", R"({"messages": [], "inFlight": {"startedAt": "2026-03-05T14:07:09Z", "sessionID": "s"}})", true},
         {"in flight without start", R"({"messages": [], "inFlight": {"sessionID": "s"}})", false},
         {"in flight not an object", R"({"messages": [], "inFlight": true})", false},
+        {"warning with its failure", R"({"messages": [{"role": "assistant", "text": "w",
+          "date": "2026-03-05T14:07:09Z", "failure": {"kind": "other", "details": "reply without a clip list: <html>"}}]})",
+         true, unreadable},
+        {"null failure", R"({"messages": [{"role": "assistant", "text": "w", "date": "2026-03-05T14:07:09Z",
+          "failure": null}]})",
+         true},
+        {"failure not an object", R"({"messages": [{"role": "assistant", "text": "w", "date": "2026-03-05T14:07:09Z",
+          "failure": "other"}]})",
+         true},
+        {"failure of an unknown kind", R"({"messages": [{"role": "assistant", "text": "w",
+          "date": "2026-03-05T14:07:09Z", "failure": {"kind": "toolarge", "details": "d"}}]})",
+         true},
+        {"failure without details", R"({"messages": [{"role": "assistant", "text": "w",
+          "date": "2026-03-05T14:07:09Z", "failure": {"kind": "other", "details": 5}}]})",
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChatRecord::decode(QByteArray(c.json)).has_value(), c.readable);
+        const std::optional<ChatRecord> record = ChatRecord::decode(QByteArray(c.json));
+        ASSERT_EQ(record.has_value(), c.readable);
+        if (!record)
+            continue;
+        EXPECT_EQ(ChatRecord::decode(record->encode()), record) << "written and read again";
+        if (!record->messages.isEmpty()) {
+            EXPECT_EQ(record->messages.constFirst().failure, c.failure);
+        }
     }
 }
 
@@ -92,13 +118,22 @@ TEST(ChatRecord, WritesSortedKeysUtcDatesAndLeavesOutWhatIsAbsent)
   ]
 })"));
 
-    const ChatRecord full{.messages = {},
+    const ChatRecord full{.messages = {{.role = QStringLiteral("assistant"),
+                                        .text = QStringLiteral("w"),
+                                        .date = utc(1, 2, 3),
+                                        .failure = AIError{AIError::Kind::Server, QStringLiteral("HTTP 503 ")}}},
                           .sessionID = QStringLiteral("s1"),
                           .inFlight =
                               ChatRecord::InFlight{.startedAt = utc(1, 2, 3), .sessionID = QStringLiteral("s2")}};
     const QByteArray bytes = full.encode();
     EXPECT_LT(bytes.indexOf("inFlight"), bytes.indexOf("messages"));
     EXPECT_LT(bytes.indexOf("messages"), bytes.indexOf("\"sessionID\" : \"s1\""));
+    EXPECT_TRUE(bytes.contains(R"("failure" : {
+        "details" : "HTTP 503 ",
+        "kind" : "server"
+      },
+      "role")"))
+        << bytes.toStdString();
     EXPECT_EQ(ChatRecord::decode(bytes), full);
 }
 

@@ -104,6 +104,44 @@ TEST(ModelRules, LastWarningShowsOnlyANewestNoteWithoutItsSign)
     EXPECT_EQ(ModelRules::lastWarning(nullptr), std::nullopt);
 }
 
+// The failed search is the newest warning's failure and the newest user
+// message before it, only while that warning is the chat's last word.
+TEST(ModelRules, AFailedSearchIsTheNewestWarningsFailureAndTheRequestBeforeIt)
+{
+    const AIError unreadable{AIError::Kind::Other, QStringLiteral("reply without a clip list: x")};
+    ChatRecord::Message warning = message("assistant", ModelRules::warningPrefix() + unreadable.errorDescription());
+    warning.failure = unreadable;
+    const ModelRules::FailedSearch failed{unreadable, QStringLiteral("funnier clips")};
+    const struct
+    {
+        const char *name;
+        QList<ChatRecord::Message> messages;
+        std::optional<ModelRules::FailedSearch> found;
+    } cases[] = {
+        {"warning after its request",
+         {message("user", QStringLiteral("more reels")), message("user", QStringLiteral("funnier clips")), warning},
+         failed},
+        {"notes between",
+         {message("user", QStringLiteral("funnier clips")), message("assistant", QStringLiteral("Published 1.")),
+          warning},
+         failed},
+        {"warning without its failure",
+         {message("user", QStringLiteral("funnier clips")),
+          message("assistant", ModelRules::warningPrefix() + unreadable.errorDescription())},
+         std::nullopt},
+        {"no request before", {warning}, std::nullopt},
+        {"user wrote after the warning",
+         {message("user", QStringLiteral("funnier clips")), warning, message("user", QStringLiteral("hi"))},
+         std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatRecord record = chat(c.messages);
+        EXPECT_EQ(ModelRules::failedSearch(&record), c.found);
+    }
+    EXPECT_EQ(ModelRules::failedSearch(nullptr), std::nullopt);
+}
+
 TEST(ModelRules, ReconcileKeepsAListedSelectionElseTakesTheNewest)
 {
     const QStringList listed = {QStringLiteral("/r/b.mp4"), QStringLiteral("/r/a.mp4")};

@@ -117,13 +117,13 @@ void Model::backgroundSetUp(std::function<void()> done)
                     [this, done = std::move(done)](const std::optional<Workspace::SetupError> &) { refresh(done); });
 }
 
-void Model::append(const QString &stem, bool user, const QString &text, const std::optional<QString> &note)
+void Model::append(const QString &stem, bool user, const QString &text, const std::optional<AIError> &failure)
 {
     ChatRecord record = m_chats.value(stem);
     record.messages.append({.role = user ? QStringLiteral("user") : QStringLiteral("assistant"),
                             .text = text,
                             .date = m_clock(),
-                            .note = note});
+                            .failure = failure});
     m_chats.insert(stem, record);
     Q_EMIT chatChanged(stem);
     m_chatStore.save(record, stem);

@@ -96,7 +96,8 @@ public:
     // selected at the click, and to the window by `publishReported`.
     Q_INVOKABLE void publishQueuedNow();
     // The AI failure of the recording's last search, while the chat's last
-    // word on the recording is that failure's note. Kept in memory only.
+    // word on the recording is that failure's note (which keeps it, also
+    // across restarts).
     std::optional<AIError> searchFailure(const QString &url) const;
     // That search sent again, as the user sent it.
     void retrySearch(const QString &url);
@@ -129,7 +130,7 @@ Q_SIGNALS:
     void publishReported(const QStringList &report);
 
 private:
-    void append(const QString &stem, bool user, const QString &text, const std::optional<QString> &note = {});
+    void append(const QString &stem, bool user, const QString &text, const std::optional<AIError> &failure = {});
     void recover(const QString &stem);
 
     // Requests (ModelRequests.cpp).
@@ -157,10 +158,4 @@ private:
     ModelWork *m_work = nullptr;
     FastFindStatus *m_findStatus = nullptr;
     AIHealth *m_health = nullptr;
-    struct FailedSearch
-    {
-        AIError error;
-        QString request; // the chat text that asked for the search
-    };
-    QHash<QString, FailedSearch> m_failedSearches;
 };

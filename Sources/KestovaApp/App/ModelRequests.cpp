@@ -127,7 +127,6 @@ void Model::startFastFind(const QString &text, const QString &key, const QString
 {
     append(key, true, text);
     m_findStatus->removeLine(key);
-    m_failedSearches.remove(key);
     QStringList exclude;
     if (!ChatCommand::isRediscover(text)) {
         QFile file(jobsFile(m_work->workspace(), key, QStringLiteral("shortlist.json")));
@@ -150,7 +149,8 @@ void Model::startFastFind(const QString &text, const QString &key, const QString
                        }
                        self->setRun(key, std::nullopt);
                        self->setInFlight(key, false);
-                       if (const auto *error = std::get_if<AIError>(&result)) {
+                       const auto *error = std::get_if<AIError>(&result);
+                       if (error) {
                            AIHealth::Action resume;
                            if (error->pausesAI()) {
                                resume = [weak = QPointer(self.data()), text, url] {
@@ -159,24 +159,22 @@ void Model::startFastFind(const QString &text, const QString &key, const QString
                                };
                            }
                            self->m_health->report(*error, std::move(resume));
-                           self->m_failedSearches.insert(key, {*error, text});
                        }
-                       self->append(key, false, failureText(result));
+                       // The warning keeps the failure, for its card's ways out.
+                       self->append(key, false, failureText(result),
+                                    error ? std::optional<AIError>(*error) : std::nullopt);
                    });
 }
 
 std::optional<AIError> Model::searchFailure(const QString &url) const
 {
-    const auto failed = m_failedSearches.constFind(stem(url));
-    if (failed == m_failedSearches.cend() || lastWarning(url) != failed->error.errorDescription())
-        return std::nullopt;
-    return failed->error;
+    const auto failed = ModelRules::failedSearch(chat(stem(url)));
+    return failed ? std::optional<AIError>(failed->error) : std::nullopt;
 }
 
 void Model::retrySearch(const QString &url)
 {
-    const auto failed = m_failedSearches.constFind(stem(url));
-    if (failed != m_failedSearches.cend())
+    if (const auto failed = ModelRules::failedSearch(chat(stem(url))))
         send(failed->request, url);
 }
 

@@ -30,14 +30,16 @@ struct ComposedWindow
     ComposedWindow(const ComposedWindow &) = delete;
     ComposedWindow &operator=(const ComposedWindow &) = delete;
 
-    // The context and the window, 1400 × 900, not shown yet.
-    void compose()
+    // The context and the window, 1400 × 900, not shown yet; the window
+    // made by `engine` when given (a program started again needs one whose
+    // singletons are still to be made), else by the view's.
+    void compose(QQmlEngine *engine = nullptr)
     {
         context =
             std::make_unique<AppContext>(false, QStringLiteral("1.0.0"), QCoreApplication::applicationDirPath(), setup,
                                          std::make_shared<FakeUpdateEngine>(
                                              Updates::CheckResult{.outcome = Updates::CheckResult::Outcome::NoUpdate}));
-        QQmlComponent component(&view.engine());
+        QQmlComponent component(engine ? engine : &view.engine());
         component.setData("import Kestova\nMain {}\n", QUrl());
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         ASSERT_TRUE(window) << component.errorString().toStdString();

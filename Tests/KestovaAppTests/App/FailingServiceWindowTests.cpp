@@ -33,9 +33,11 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -82,11 +84,23 @@ struct Script
 // The program with its window at 1400 × 900 in a home of its own.
 struct Session : ComposedWindow
 {
-    void start()
+    // A window made by `again`'s engine goes before that engine.
+    ~Session() { window.reset(); }
+
+    void start(QQmlEngine *engine = nullptr)
     {
-        ASSERT_NO_FATAL_FAILURE(compose());
+        ASSERT_NO_FATAL_FAILURE(compose(engine));
         window->show();
         ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+    }
+    // The program ended and started again in the same home: a new context,
+    // and a new window in an engine of its own.
+    void restart()
+    {
+        window.reset();
+        context.reset();
+        again = std::make_unique<QmlView>();
+        ASSERT_NO_FATAL_FAILURE(start(&again->engine()));
     }
 
     bool shown(const QString &name) const
@@ -126,6 +140,23 @@ struct Session : ComposedWindow
         QQuickItem *control = QmlView::findIn(find(QStringLiteral("runBanner")), name);
         return control && control->isVisible() ? control->property("text").toString() : QString();
     }
+
+    // The control that has the keys, and whether it shows the design
+    // system's ring.
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    static QString nameOf(const QQuickItem *item)
+    {
+        if (!item)
+            return QStringLiteral("(none)");
+        return item->objectName().isEmpty() ? QString::fromUtf8(item->metaObject()->className()) : item->objectName();
+    }
+    static bool ringed(QQuickItem *item)
+    {
+        const QList<QQuickItem *> rings = QmlView::findAllIn(item, QStringLiteral("focusRing"));
+        return std::any_of(rings.begin(), rings.end(), [](QQuickItem *ring) { return ring->isVisible(); });
+    }
+
+    std::unique_ptr<QmlView> again;
 };
 
 class FailingServiceWindow : public ::testing::Test
@@ -291,6 +322,125 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
     ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
         << session.row().toStdString();
     EXPECT_EQ(session.row(), QStringLiteral("status"));
+    QStringList asked;
+    for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
+        if (message.role == QStringLiteral("user"))
+            asked.append(message.text);
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.at(1), asked.at(0)) << "the same search again";
+    session.view.expectNoWarnings(aroundTheWindow);
+}
+
+// The card by keys, in a 1366 × 768 window: each of its buttons ringed as
+// Tab reaches it and pressed by Return; Copy details keeps the keys. Try
+// again makes way for the search it starts, and the card that tells the
+// next failure (its own kind, or the busy one) has the keys back on its Try
+// again, ringed; after a search that finds something they are at a ringed
+// stop of the pane.
+TEST_F(FailingServiceWindow, TheCardsButtonsAreRingedPressedByReturnAndKeepTheKeys)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+    // The smallest window the program is made for.
+    session.window->resize(1366, 768);
+    ASSERT_NO_FATAL_FAILURE(XKeys::show(session.window.get()));
+    ASSERT_TRUE(discover(session, unreadable));
+    ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
+
+    QQuickItem *bannerItem = session.find(QStringLiteral("runBanner"));
+    ASSERT_TRUE(XKeys::tabTo(QmlView::findIn(bannerItem, QStringLiteral("tryAgain"))));
+    EXPECT_TRUE(Session::ringed(session.focused()));
+    XKeys::key(QStringLiteral("Tab"));
+    QQuickItem *copy = QmlView::findIn(bannerItem, QStringLiteral("copyDetails"));
+    ASSERT_TRUE(waitFor([&] { return copy->hasActiveFocus(); }));
+    EXPECT_TRUE(Session::ringed(copy)) << "Copy details shows no ring";
+    session.savePng(QStringLiteral("failing-service-keys-copy-details"));
+    QGuiApplication::clipboard()->clear();
+    XKeys::key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([] {
+        return QGuiApplication::clipboard()->text().contains(
+            QStringLiteral(": other\nreply without a clip list: <html>gateway</html>"));
+    })) << "Return copies nothing: "
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(copy->hasActiveFocus() && Session::ringed(copy)) << "the keys stay on Copy details";
+    XKeys::key(QStringLiteral("Tab"));
+    QQuickItem *dismiss = QmlView::findIn(bannerItem, QStringLiteral("dismiss"));
+    ASSERT_TRUE(waitFor([&] { return dismiss->hasActiveFocus(); }));
+    EXPECT_TRUE(Session::ringed(dismiss));
+    XKeys::key(QStringLiteral("shift+Tab"));
+    XKeys::key(QStringLiteral("shift+Tab"));
+
+    const struct
+    {
+        const char *name;
+        Reply answer;
+        QString row;
+    } retries[] = {
+        {"unreadable again", unreadable, QStringLiteral("searchFailure")},
+        {"busy", busy500, QStringLiteral("aiProblem")},
+        {"busy again", busy503, QStringLiteral("aiProblem")},
+        {"found", foundOne, QStringLiteral("status")},
+    };
+    for (const auto &retry : retries) {
+        SCOPED_TRACE(retry.name);
+        QQuickItem *tryAgain = QmlView::findIn(bannerItem, QStringLiteral("tryAgain"));
+        ASSERT_TRUE(tryAgain && waitFor([&] { return tryAgain->hasActiveFocus(); }))
+            << "the keys are on " << Session::nameOf(session.focused()).toStdString();
+        EXPECT_TRUE(Session::ringed(tryAgain));
+        const int before = searches();
+        {
+            QMutexLocker lock(&script->mutex);
+            script->moments.append(retry.answer);
+        }
+        XKeys::key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.row() == retry.row; }, 60000))
+            << session.row().toStdString();
+    }
+    // Where the pane put the keys as the card went: one of its stops, ringed.
+    ASSERT_TRUE(waitFor([&] { return session.focused() && Session::ringed(session.focused()); }))
+        << Session::nameOf(session.focused()).toStdString();
+    bool inPane = false;
+    for (QQuickItem *up = session.focused(); up && !inPane; up = up->parentItem())
+        inPane = up->objectName() == QStringLiteral("tabContent") || up->objectName() == QStringLiteral("tabs");
+    EXPECT_TRUE(inPane) << Session::nameOf(session.focused()).toStdString();
+    session.view.expectNoWarnings(aroundTheWindow);
+}
+
+// A failed search is remembered with its chat: after a restart the card is
+// back with its two buttons, Copy details copies the failure's kind and the
+// reply's start, and Try again asks the service again with the same search.
+TEST_F(FailingServiceWindow, AFailureRememberedAcrossARestartKeepsItsCard)
+{
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(startWithTwoCalls(session));
+    ASSERT_TRUE(discover(session, unreadable));
+    ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
+
+    ASSERT_NO_FATAL_FAILURE(session.restart());
+    ASSERT_NO_FATAL_FAILURE(openContent(session, call));
+    EXPECT_EQ(session.row(), QStringLiteral("searchFailure"));
+    EXPECT_EQ(session.words(), otherWords);
+    EXPECT_EQ(session.bannerControl(QStringLiteral("tryAgain")), QStringLiteral("Try again"));
+    EXPECT_EQ(session.bannerControl(QStringLiteral("copyDetails")), QStringLiteral("Copy details"));
+    session.savePng(QStringLiteral("failing-service-restarted-card"));
+
+    QGuiApplication::clipboard()->clear();
+    session.click(QStringLiteral("copyDetails"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(
+        QStringLiteral(": other\nreply without a clip list: <html>gateway</html>")))
+        << QGuiApplication::clipboard()->text().toStdString();
+
+    const int before = searches();
+    {
+        QMutexLocker lock(&script->mutex);
+        script->moments.append(foundOne);
+    }
+    session.click(QStringLiteral("tryAgain"));
+    ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
+        << session.row().toStdString();
     QStringList asked;
     for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
         if (message.role == QStringLiteral("user"))

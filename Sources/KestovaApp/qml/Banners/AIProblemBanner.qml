@@ -5,7 +5,8 @@ import Kestova
 
 // The card that says what went wrong with the AI service, with the two ways
 // out: try again (where that can help), or copy the failure's details for
-// support; with a close button when it may be dismissed.
+// support; with a close button when it may be dismissed. Each button is
+// ringed while it has the keys, and Return presses it as Space does.
 Rectangle {
     id: card
 
@@ -13,6 +14,13 @@ Rectangle {
     property bool dismissible: false
 
     signal dismissed()
+    // Try again was pressed by keys (the card goes as the work starts).
+    signal retriedByKeys()
+
+    // The keys to Try again, ringed (else to Copy details).
+    function takeKeys() {
+        (card.banner.canRetry ? tryAgain : copyButton).forceActiveFocus(Qt.TabFocusReason);
+    }
 
     implicitHeight: content.implicitHeight + 28
     radius: 10
@@ -76,11 +84,17 @@ Rectangle {
                 spacing: 10
 
                 QuietButton {
+                    id: tryAgain
+
                     objectName: "tryAgain"
                     visible: card.banner.canRetry
                     text: qsTr("Try again")
                     compact: true
-                    onClicked: card.banner.tryAgain()
+                    onClicked: {
+                        if (visualFocus)
+                            card.retriedByKeys();
+                        card.banner.tryAgain();
+                    }
                 }
 
                 Item {
@@ -96,9 +110,16 @@ Rectangle {
                     padding: 2
                     font.family: BrandFonts.sansFamily
                     font.pixelSize: 13
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     onClicked: card.banner.copyDetails()
 
-                    background: null
+                    background: Item {
+                        FocusRing {
+                            shown: copyButton.visualFocus
+                            controlRadius: 4
+                        }
+                    }
                     contentItem: Text {
                         text: copyButton.text
                         textFormat: Text.PlainText

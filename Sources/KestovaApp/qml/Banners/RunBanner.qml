@@ -10,9 +10,33 @@ Item {
     id: root
 
     required property RunBannerModel banner
+    // Try again pressed by keys: the card makes way for the work it started,
+    // and the pane keeps the keys at a stop of its own (FocusKeeper). The
+    // card that comes back in its place (the work failed again) takes them
+    // back on its Try again, ringed, unless the user moved them meanwhile:
+    // the first stop that took them after the card went is where the pane
+    // put them; any other one is the user's.
+    property bool keysToCard: false
+    property Item keptAt: null
 
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
     visible: banner.row !== ""
+
+    Connections {
+        target: root.keysToCard ? root.Window.window : null
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem;
+            if (!item || item.activeFocusOnTab !== true || item === root.keptAt)
+                return;
+            let onCard = false;
+            for (let up = item; up && !onCard; up = up.parent)
+                onCard = up === loader.item;
+            if (root.keptAt || onCard)
+                root.keysToCard = false;
+            else
+                root.keptAt = item;
+        }
+    }
 
     Loader {
         id: loader
@@ -113,11 +137,26 @@ Item {
         id: aiRow
 
         AIProblemBanner {
+            id: card
+
             banner: root.banner.aiBanner
             // The recording's own failed search, told by its chat's last
             // note, goes as that note's row would.
             dismissible: root.banner.row === "searchFailure"
             onDismissed: root.banner.dismiss()
+            onRetriedByKeys: {
+                root.keptAt = null;
+                root.keysToCard = true;
+            }
+            // Once it shows: the banner may still be hidden as it is made.
+            function takeKeysBack() {
+                if (!visible || !root.keysToCard)
+                    return;
+                root.keysToCard = false;
+                card.takeKeys();
+            }
+            onVisibleChanged: takeKeysBack()
+            Component.onCompleted: takeKeysBack()
         }
     }
 
