@@ -3,6 +3,7 @@
 // skipped elsewhere.
 
 #include "App/MainWindowProgram.h"
+#include "TestWorkspace.h"
 #include "UnwritableFolder.h"
 #include "Views/Setup/Onboarding.h"
 
@@ -164,6 +165,33 @@ TEST_F(UnwritablePreferencesProgram, TheCardClosesByKeysForTheSession)
     ASSERT_TRUE(program.waitForFinished(generousWaitMs));
     ASSERT_NO_FATAL_FAILURE(startWithTheCard());
     EXPECT_TRUE(waitFor([&] { return warningShown(); })) << "the next session shows the card again";
+}
+
+// The wizard on its video style step, its looks drawn by the workspace's
+// pipeline.
+class UnwritablePreferencesVideoStyleProgram : public UnwritablePreferencesProgram
+{
+protected:
+    QString step() const override { return QStringLiteral("videoStyle"); }
+};
+
+// A click on Continue as soon as it is on moves on to the next step, while
+// the looks' stills are still being made.
+TEST_F(UnwritablePreferencesVideoStyleProgram, AClickOnContinueMovesOnAtOnce)
+{
+    TestWorkspace::layOut();
+    startAsUser();
+    const std::optional<QRect> ready = readyContinue();
+    ASSERT_TRUE(ready);
+    savePng(QStringLiteral("unwritable-preferences-video-style"));
+    // The rail marks the step the wizard is on.
+    const QRect rail(0, 0, 240, x11.mapped(title).constFirst().geometry.height());
+    const QImage before = picture(rail);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QString::number(ready->center().x()), QString::number(ready->center().y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    EXPECT_TRUE(waitForChange(rail, before)) << "the click on Continue was lost";
+    savePng(QStringLiteral("unwritable-preferences-after-video-style"));
 }
 
 } // namespace
