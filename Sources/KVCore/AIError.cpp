@@ -49,7 +49,8 @@ struct Words
 // Each use's words are shown where its controls are: the reel search's on
 // the problem banner ("Try again", "Copy details"), the post rewrite's on
 // the post card (its "Rewrite with AI" menu and "Edit"), the brand
-// interview's in the interview (its answer box and "Start over"), the
+// interview's in the interview (its answer box and "Start over"; before
+// its first question "Start over" only, there being no answer), the
 // writing style's on its card ("Rewrite with AI"). None names a button its
 // place doesn't have.
 Words words(AIError::Use use, AIError::Kind kind)
@@ -95,6 +96,26 @@ Words words(AIError::Use use, AIError::Kind kind)
         }
         return {u"The brand interview hit a problem",
                 u"Something went wrong while asking the next question. Type your answer again. If it keeps "
+                u"happening, contact support."};
+    case Use::BrandInterviewOpening:
+        switch (kind) {
+        case Kind::Offline:
+            return {u"No internet connection",
+                    u"The brand interview needs the internet. Check your Wi-Fi, then press Start over for the first "
+                    u"question."};
+        case Kind::Server:
+            return {u"The brand interview is busy right now",
+                    u"Our server couldn't start the interview. Nothing is wrong on your computer. Press Start over in "
+                    u"a minute for the first question."};
+        case Kind::TooLarge:
+            return {u"Your brand profile is too large to send",
+                    u"It is larger than the service takes with the interview. Shorten brand.md, then press Start "
+                    u"over."};
+        case Kind::Other:
+            break;
+        }
+        return {u"The brand interview hit a problem",
+                u"Something went wrong while starting the interview. Press Start over to try again. If it keeps "
                 u"happening, contact support."};
     case Use::WritingStyle:
         switch (kind) {
@@ -156,6 +177,7 @@ QString AIError::explanation(Use use) const
             what = QStringLiteral("Rewriting a post");
             break;
         case Use::BrandInterview:
+        case Use::BrandInterviewOpening:
             what = QStringLiteral("The brand interview");
             break;
         case Use::WritingStyle:

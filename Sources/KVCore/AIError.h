@@ -15,7 +15,9 @@ struct AIError
     enum class Kind { Offline, Server, TooLarge, Other };
     // What the service was asked for: every failure is told in the words of
     // the use that failed, naming only the controls where they are shown.
-    enum class Use { ReelSearch, PostRewrite, BrandInterview, WritingStyle };
+    // The brand interview's opening request (no question asked yet, nothing
+    // typed) is a use of its own: there is no answer to type again.
+    enum class Use { ReelSearch, PostRewrite, BrandInterview, BrandInterviewOpening, WritingStyle };
 
     Kind kind = Kind::Other;
     QString details{};

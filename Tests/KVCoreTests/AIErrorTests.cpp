@@ -129,6 +129,8 @@ TEST(AIError, AMissingAddressIsToldAsItselfByEachUse)
                            u"it (\"apiURL\" in the bundle's config.json)."},
         {Use::BrandInterview, u"The brand interview needs the Kestova service, and this copy of Kestova has no "
                               u"address for it (\"apiURL\" in the bundle's config.json)."},
+        {Use::BrandInterviewOpening, u"The brand interview needs the Kestova service, and this copy of Kestova "
+                                     u"has no address for it (\"apiURL\" in the bundle's config.json)."},
         {Use::WritingStyle, u"Rewriting your writing style needs the Kestova service, and this copy of Kestova has "
                             u"no address for it (\"apiURL\" in the bundle's config.json)."},
     };
@@ -167,6 +169,10 @@ TEST(AIError, EachUseTellsEachFailureWithItsOwnControls)
          {u"Rewrite with AI"_s, u"Edit"_s, u"Approve"_s, u"Reject"_s},
          {u"search"_s, u"reel"_s, u"interview"_s, u"style"_s}},
         {Use::BrandInterview, {u"Start over"_s, u"Edit brand.md"_s}, {u"search"_s, u"reel"_s, u"post"_s}},
+        // Before the first question there is no answer to type again.
+        {Use::BrandInterviewOpening,
+         {u"Start over"_s, u"Edit brand.md"_s},
+         {u"search"_s, u"reel"_s, u"post"_s, u"answer"_s, u"type"_s}},
         {Use::WritingStyle, {u"Rewrite with AI"_s, u"Save"_s}, {u"search"_s, u"reel"_s, u"interview"_s, u"call"_s}},
     };
     for (Kind kind : {Kind::Offline, Kind::Server, Kind::TooLarge, Kind::Other}) {

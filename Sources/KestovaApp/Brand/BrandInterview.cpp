@@ -206,6 +206,10 @@ void BrandInterview::finish(const AIResult<AIRequest::BrandReply> &result)
     } else {
         const AIError &error = std::get<AIError>(result);
         AIErrorLog::write(error);
+        // A failed opener asked nothing and the user typed nothing: its
+        // words name no answer to type again.
+        const bool opening = !m_history.isEmpty() && m_history.constLast().role == userRole &&
+                             (m_history.constLast().content == opener || m_history.constLast().content == redoOpener);
         // The unanswered turn goes, so that the user's next answer follows
         // the last one the service saw; an opener that went is sent again
         // by the next `begin`.
@@ -213,7 +217,9 @@ void BrandInterview::finish(const AIResult<AIRequest::BrandReply> &result)
             m_history.removeLast();
             saveHistory();
         }
-        appendLine(false, QStringLiteral("\u26A0\uFE0F ") + error.errorDescription(AIError::Use::BrandInterview));
+        appendLine(false, QStringLiteral("\u26A0\uFE0F ") +
+                              error.errorDescription(opening ? AIError::Use::BrandInterviewOpening
+                                                             : AIError::Use::BrandInterview));
         setFailing(true);
     }
     setBusy(false);

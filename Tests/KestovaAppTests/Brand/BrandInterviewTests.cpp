@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -230,8 +231,9 @@ TEST_F(BrandInterviewTest, AFailedOpenerLeavesAnEmptyHistoryAndTheNextAnswerIsOp
     ASSERT_EQ(interview->lines().size(), 1);
     EXPECT_TRUE(interview->lines().constFirst().text.startsWith(QStringLiteral("\u26A0\uFE0F ")));
     EXPECT_EQ(interview->lines().constFirst().text,
-              QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't answer. "
-                             "Nothing is wrong on your computer. Type your answer again in a minute."));
+              QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't start the "
+                             "interview. Nothing is wrong on your computer. Press Start over in a minute for the "
+                             "first question."));
     EXPECT_EQ(world.successes, 0);
     EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log")).contains("HTTP 503"));
 
@@ -243,6 +245,81 @@ TEST_F(BrandInterviewTest, AFailedOpenerLeavesAnEmptyHistoryAndTheNextAnswerIsOp
     resumed->appear();
     EXPECT_EQ(bubbles(*resumed),
               (QStringList{QStringLiteral("you: I coach founders."), QStringLiteral("ai: Welcome! Who do you help?")}));
+}
+
+// A failure is told in the words of the request that failed. The opening
+// request asked nothing yet and the user typed nothing: its words tell no
+// one to type an answer again, but name Start over, which the step shows
+// then and which asks for the first question (below). A later turn's words
+// say to type the answer again. Before, the opening request's were the
+// later turn's.
+TEST_F(BrandInterviewTest, AFailedOpenerNamesNoAnswerToTypeAgain)
+{
+    QTcpServer closed; // a port where nothing listens: the connection is refused
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("https://127.0.0.1:%1/api").arg(closed.serverPort());
+    closed.close();
+    const struct
+    {
+        const char *kind;
+        std::optional<HttpsTestServer::Reply> reply; // none: the connection is refused
+        QString opening;
+        QString later;
+    } cases[] = {
+        {"offline", std::nullopt,
+         QStringLiteral("No internet connection. The brand interview needs the internet. Check your Wi-Fi, then "
+                        "press Start over for the first question."),
+         QStringLiteral("No internet connection. The brand interview needs the internet. Check your Wi-Fi, then "
+                        "type your answer again.")},
+        {"server", HttpsTestServer::reply(503, "down"),
+         QStringLiteral("The brand interview is busy right now. Our server couldn't start the interview. Nothing is "
+                        "wrong on your computer. Press Start over in a minute for the first question."),
+         QStringLiteral("The brand interview is busy right now. Our server couldn't answer. Nothing is wrong on your "
+                        "computer. Type your answer again in a minute.")},
+        {"tooLarge", HttpsTestServer::reply(413),
+         QStringLiteral("Your brand profile is too large to send. It is larger than the service takes with the "
+                        "interview. Shorten brand.md, then press Start over."),
+         QStringLiteral("This interview is too long to send. The conversation is larger than the service takes. "
+                        "Press Start over to begin it again.")},
+        {"other", HttpsTestServer::reply(400, "bad"),
+         QStringLiteral("The brand interview hit a problem. Something went wrong while starting the interview. Press "
+                        "Start over to try again. If it keeps happening, contact support."),
+         QStringLiteral("The brand interview hit a problem. Something went wrong while asking the next question. "
+                        "Type your answer again. If it keeps happening, contact support.")},
+    };
+    for (const auto &c : cases) {
+        for (const bool opening : {true, false}) {
+            SCOPED_TRACE(std::string(c.kind) + (opening ? ", the opening request" : ", a later turn"));
+            world.writeHistory(opening
+                                   ? QList<Turn>{}
+                                   : QList<Turn>{{QStringLiteral("user"), opener},
+                                                 {QStringLiteral("assistant"), QStringLiteral("Who do you help?")}});
+            BrandInterview::Options options = world.options();
+            if (c.reply)
+                world.server.enqueue(*c.reply);
+            else
+                options.ai.apiURL = refusing;
+            BrandInterview interview(options);
+            interview.appear();
+            if (!opening)
+                interview.send(QStringLiteral("I coach founders."));
+            ASSERT_TRUE(settle(interview));
+            ASSERT_FALSE(interview.lines().isEmpty());
+            EXPECT_EQ(interview.lines().constLast().text,
+                      QStringLiteral("\u26A0\uFE0F ") + (opening ? c.opening : c.later));
+        }
+    }
+
+    // After a failed opener, Start over asks for the first question.
+    world.writeHistory({});
+    world.server.enqueue(HttpsTestServer::reply(503, "down"));
+    world.server.enqueue(BrandWorld::answer(QStringLiteral("Welcome! Who do you help?")));
+    auto interview = make();
+    interview->appear();
+    ASSERT_TRUE(settle(*interview));
+    interview->startOver();
+    ASSERT_TRUE(settle(*interview));
+    EXPECT_EQ(bubbles(*interview), QStringList{QStringLiteral("ai: Welcome! Who do you help?")});
 }
 
 // No service address: nothing is sent when the step shows, and an answer
@@ -261,10 +338,11 @@ TEST_F(BrandInterviewTest, WithoutAServiceAddressNothingIsSent)
 
     interview.send(QStringLiteral("I coach founders."));
     ASSERT_TRUE(settle(interview));
-    EXPECT_EQ(bubbles(interview),
-              (QStringList{QStringLiteral("you: I coach founders."),
-                           QStringLiteral("ai: \u26A0\uFE0F The brand interview needs the Kestova service, and this copy "
-                                          "of Kestova has no address for it (\"apiURL\" in the bundle's config.json).")}));
+    EXPECT_EQ(
+        bubbles(interview),
+        (QStringList{QStringLiteral("you: I coach founders."),
+                     QStringLiteral("ai: \u26A0\uFE0F The brand interview needs the Kestova service, and this copy "
+                                    "of Kestova has no address for it (\"apiURL\" in the bundle's config.json).")}));
     EXPECT_TRUE(world.server.requests().isEmpty());
     EXPECT_TRUE(readFile(AppState::shared().root + QStringLiteral("/ai-errors.log"))
                     .contains("] server\nno API URL configured\n"));

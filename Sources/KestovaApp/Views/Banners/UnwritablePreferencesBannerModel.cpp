@@ -70,6 +70,9 @@ void UnwritablePreferencesBannerModel::look()
     }
     const Text said = now ? text(*now, ownedByUser(now->folder), userName()) : Text{};
     const bool shownBefore = shown();
+    // A card closed by the user stays closed while it would say the same.
+    if (said != m_text)
+        m_dismissed = false;
     m_unwritable = now;
     if (said != m_text || shownBefore != shown()) {
         m_text = said;
@@ -103,6 +106,14 @@ UnwritablePreferencesBannerModel::text(const UserDefaults::Unwritable &unwritabl
         said.command = QStringLiteral("sudo chown -R %1: %2").arg(shellWord(user), shellWord(unwritable.folder));
     }
     return said;
+}
+
+void UnwritablePreferencesBannerModel::dismiss()
+{
+    if (m_dismissed || !m_unwritable)
+        return;
+    m_dismissed = true;
+    Q_EMIT changed();
 }
 
 QString UnwritablePreferencesBannerModel::title() const

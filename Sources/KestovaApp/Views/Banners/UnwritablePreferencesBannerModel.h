@@ -17,8 +17,10 @@
 // one does. Preferences that can't be read are the damaged-files banner's.
 // Looked at again now and then while it shows, or while the file can't be
 // read (the folder may refuse behind it): once the folder can be written,
-// what the session kept is written at once and the banner goes. Main
-// thread.
+// what the session kept is written at once and the banner goes. Once read
+// the user may close it for the session (`dismiss`); it comes back when
+// what it says changes (another folder or reason), and at the next start
+// while the folder still refuses. Main thread.
 class UnwritablePreferencesBannerModel : public QObject
 {
     Q_OBJECT
@@ -49,13 +51,16 @@ public:
     // the way); `user`: the user's login name.
     static Text text(const UserDefaults::Unwritable &unwritable, bool ownedByUser, const QString &user);
 
-    bool shown() const { return m_unwritable.has_value(); }
+    bool shown() const { return m_unwritable.has_value() && !m_dismissed; }
     QString title() const;
     QString sentence() const { return m_text.sentence; }
     QString fix() const { return m_text.fix; }
     QString command() const { return m_text.command; }
     // The command, to the clipboard.
     Q_INVOKABLE void copyCommand() const;
+    // Closed by the user: not shown again this session while the folder
+    // refuses as it does now.
+    Q_INVOKABLE void dismiss();
 
 Q_SIGNALS:
     void changed();
@@ -66,5 +71,6 @@ private:
     const UserDefaults m_defaults;
     std::optional<UserDefaults::Unwritable> m_unwritable;
     Text m_text;
+    bool m_dismissed = false;
     QTimer m_recheck;
 };

@@ -173,72 +173,87 @@ FocusScope {
             color: Brand.line
         }
 
-        ColumnLayout {
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
 
             // Said once, over every step: what is chosen here can't be
             // saved, and why. Made with the wizard, as it shows from the
-            // start or not at all.
+            // start or not at all. Above the column rather than in it: a
+            // layout keeps the height it first measured for a card whose
+            // sentences wrap later, and cut its foot off.
             UnwritablePreferencesBanner {
+                id: unwritablePreferences
+
                 objectName: "unwritablePreferences"
-                Layout.fillWidth: true
-                Layout.margins: 16
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
                 visible: App.unwritablePreferences.shown
                 banner: App.unwritablePreferences
             }
-            StepPage {
-                id: page
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                step: view.current
-            }
 
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 1
-                color: Brand.line
-            }
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.top: unwritablePreferences.visible ? unwritablePreferences.bottom : parent.top
+                anchors.topMargin: unwritablePreferences.visible ? 16 : 0
+                spacing: 0
 
-            // Why the step just taken won't be remembered, over Continue.
-            StatusLine {
-                objectName: "stepSaveProblem"
-                Layout.fillWidth: true
-                Layout.leftMargin: 28
-                Layout.rightMargin: 28
-                Layout.topMargin: 14
-                visible: text !== ""
-                symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
-                text: App.onboarding.saveProblem
-            }
-
-            RowLayout {
-                objectName: "footer"
-                Layout.fillWidth: true
-                Layout.leftMargin: 28
-                Layout.rightMargin: 28
-                Layout.topMargin: 18
-                Layout.bottomMargin: 18
-
-                QuietButton {
-                    objectName: "back"
-                    visible: view.current !== "updates"
-                    text: "Back"
-                    onClicked: App.onboarding.back()
-                }
-                Item {
+                StepPage {
+                    id: page
                     Layout.fillWidth: true
-                    implicitHeight: continueButton.implicitHeight
+                    Layout.fillHeight: true
+                    step: view.current
                 }
-                GoldButton {
-                    id: continueButton
 
-                    objectName: "continue"
-                    visible: view.current !== "complete"
-                    enabled: view.ready
-                    text: "Continue"
-                    onClicked: App.onboarding.advance()
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: Brand.line
+                }
+
+                // Why the step just taken won't be remembered, over Continue.
+                StatusLine {
+                    objectName: "stepSaveProblem"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 28
+                    Layout.rightMargin: 28
+                    Layout.topMargin: 14
+                    visible: text !== ""
+                    symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                    text: App.onboarding.saveProblem
+                }
+
+                RowLayout {
+                    objectName: "footer"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 28
+                    Layout.rightMargin: 28
+                    Layout.topMargin: 18
+                    Layout.bottomMargin: 18
+
+                    QuietButton {
+                        objectName: "back"
+                        visible: view.current !== "updates"
+                        text: "Back"
+                        onClicked: App.onboarding.back()
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        implicitHeight: continueButton.implicitHeight
+                    }
+                    GoldButton {
+                        id: continueButton
+
+                        objectName: "continue"
+                        visible: view.current !== "complete"
+                        enabled: view.ready
+                        text: "Continue"
+                        onClicked: App.onboarding.advance()
+                    }
                 }
             }
         }

@@ -1,13 +1,17 @@
 #include "Views/Banners/UnwritablePreferencesBannerModel.h"
 
+#include "App/ComposedWindow.h"
 #include "QmlView.h"
 #include "QtPrinters.h"
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "UnwritableFolder.h"
+#include "Views/Setup/Onboarding.h"
 #include "WaitFor.h"
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
 
@@ -108,11 +112,11 @@ TEST(UnwritablePreferencesBanner, ShownForAFolderThatCantBeWritten)
     view.expectNoWarnings();
 }
 
-// The folder given back while the banner shows (the user ran its command):
-// at its next look the banner goes, and what the session kept is in the
-// file at once, with no change of a setting to carry it there. Before, the
-// banner stayed for the session and what it kept was lost at quit unless
-// a later change was saved.
+// The folder given back (the user ran the banner's command) after the user
+// closed the banner: at its next look the banner has gone for good, and
+// what the session kept is in the file at once, with no change of a setting
+// to carry it there. Before, the banner stayed for the session and what it kept was lost at
+// quit unless a later change was saved.
 TEST(UnwritablePreferencesBanner, GoesOnceTheFolderCanBeWrittenAndSavesWhatTheSessionKept)
 {
     TempHome home;
@@ -130,14 +134,80 @@ TEST(UnwritablePreferencesBanner, GoesOnceTheFolderCanBeWrittenAndSavesWhatTheSe
         ASSERT_TRUE(failure && failure->keptForSession);
     }
 
+    // Closed by the user, it stays closed while the folder refuses as before.
+    banner.dismiss();
+    EXPECT_FALSE(banner.shown());
+    EXPECT_EQ(banner.title(), QString());
+
     unwritable.reset();
     // Its looks come every few seconds.
-    EXPECT_TRUE(waitFor([&] { return !banner.shown(); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return banner.command().isEmpty(); }, 60000));
+    EXPECT_FALSE(banner.shown());
     EXPECT_EQ(banner.title(), QString());
-    EXPECT_EQ(banner.command(), QString());
     const QByteArray saved = readFile(defaults.filePath());
     EXPECT_TRUE(saved.contains("autoTranscribe=false")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("onboarding.consentAcknowledged=true")) << saved.toStdString();
+}
+
+// Over each step of the wizard, in a window of a laptop's screen and of a
+// desktop's (and at one and a half times, as the "…AtScale" test runs it),
+// the card keeps its buttons inside its border; its close button puts it
+// away for the session. Before, the wizard's column kept the card at the
+// height it had before its sentence wrapped, and "Copy command" crossed its
+// bottom border; the card could not be closed.
+TEST(UnwritablePreferencesBanner, OverTheWizardItsButtonsLieInsideItAndItCloses)
+{
+    ComposedWindow composed;
+    const UserDefaults defaults = UserDefaults::standard(u"com.veltrano.kestovacontent"_s);
+    writeFile(defaults.filePath(), "[General]\n");
+    const UnwritableFolder unwritable(QFileInfo(defaults.filePath()).absolutePath());
+    if (unwritable.unavailable())
+        GTEST_SKIP() << unwritable.unavailable()->toStdString();
+    ASSERT_NO_FATAL_FAILURE(composed.compose());
+    composed.window->show();
+    ASSERT_TRUE(waitFor([&] { return composed.window->isExposed(); }));
+    const auto card = [&] { return composed.find(u"unwritablePreferences"_s); };
+    ASSERT_TRUE(card() && card()->isVisible());
+    // The scene rects of the card's inside (within its 1-point border) and
+    // of its button `name`, once the window has been drawn twice alike.
+    const auto rects = [&](const QString &name) {
+        std::pair<QRectF, QRectF> now, before;
+        waitFor([&] {
+            composed.window->grabWindow();
+            QQuickItem *button = QmlView::findIn(card(), name);
+            before = now;
+            now = {card()->mapRectToScene(card()->boundingRect()).adjusted(1, 1, -1, -1),
+                   button->mapRectToScene(button->boundingRect())};
+            return now == before;
+        });
+        return now;
+    };
+    for (const QSize size : {QSize(1440, 900), QSize(1366, 768)}) {
+        composed.window->resize(size);
+        for (const Onboarding::Step &step : Onboarding::steps()) {
+            composed.context->onboarding().jump(step.id);
+            for (const QString &name : {u"copyCommand"_s, u"dismiss"_s}) {
+                const auto [inside, button] = rects(name);
+                EXPECT_TRUE(inside.contains(button))
+                    << size.width() << "×" << size.height() << ", " << step.id.toStdString() << ": "
+                    << name.toStdString() << " at " << button.y() << "–" << button.bottom() << ", the card's inside "
+                    << inside.y() << "–" << inside.bottom();
+            }
+        }
+    }
+    composed.context->onboarding().jump(u"consent"_s);
+    composed.savePng(u"unwritable-preferences-wizard"_s);
+
+    QQuickItem *dismiss = QmlView::findIn(card(), u"dismiss"_s);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dismiss);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Dismiss"_s);
+    QMetaObject::invokeMethod(dismiss, "clicked");
+    EXPECT_TRUE(waitFor([&] { return !card()->isVisible(); }));
+    composed.savePng(u"unwritable-preferences-wizard-closed"_s);
+    // What the program says of the folder, and of a desktop it has not.
+    composed.view.expectNoWarnings(
+        {u"Couldn't save "_s, u"Preferences: the folder "_s, u"lookup: Cannot autolaunch D-Bus"_s});
 }
 
 } // namespace

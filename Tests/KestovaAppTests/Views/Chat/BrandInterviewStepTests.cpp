@@ -179,10 +179,17 @@ TEST_F(BrandInterviewStepTest, AFailingServiceLetsTheStepBePassed)
     EXPECT_TRUE(shown(view, "waitsInSettings"));
     EXPECT_EQ(view.find(QStringLiteral("waitsInSettings"))->property("text").toString(),
               QStringLiteral("Continue now if you like; the interview waits for you in Settings \u2192 Brand."));
+    // The opening request failed: no answer to type again; the button its
+    // words name is there to press.
     ASSERT_EQ(interview.lines().size(), 1);
     EXPECT_EQ(interview.lines().constFirst().text,
-              QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't answer. "
-                             "Nothing is wrong on your computer. Type your answer again in a minute."));
+              QStringLiteral("\u26A0\uFE0F The brand interview is busy right now. Our server couldn't start the "
+                             "interview. Nothing is wrong on your computer. Press Start over in a minute for the "
+                             "first question."));
+    QQuickItem *startOver = view.find(QStringLiteral("startOver"));
+    ASSERT_TRUE(startOver);
+    EXPECT_TRUE(startOver->isVisible() && startOver->isEnabled());
+    EXPECT_EQ(startOver->property("text").toString(), QStringLiteral("Start over"));
     view.savePng(QStringLiteral("brand-step-service-failed"));
 
     // The same interview in the settings asks again; the service answers.
