@@ -718,6 +718,47 @@ protected:
     // workspace has no pipeline to make (their live previews show).
     const QStringList aroundTheSheets = aroundTheWindow + QStringList{QStringLiteral("look preview ")};
 
+    // The window at 1366 × 768, and the video style sheet opened by keys.
+    void openVideoStyleSheet()
+    {
+        ASSERT_NO_FATAL_FAILURE(showSmallWindow());
+        ASSERT_NO_FATAL_FAILURE(openVideoStyle());
+        ASSERT_TRUE(waitFor(
+            [&] { return (videoStyleSheet = openedPopup(QStringLiteral("videoStyleSheet"), nullptr)) != nullptr; }));
+        sheetContent = videoStyleSheet->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(sheetContent);
+        const std::function<QQuickItem *(QQuickItem *)> scrollIn = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->inherits("QQuickScrollView"))
+                return item;
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = scrollIn(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        sheetScroll = scrollIn(sheetContent);
+        ASSERT_TRUE(sheetScroll);
+    }
+
+    // Whether `item` and its ring lie whole within what the sheet's view
+    // shows.
+    bool inView(QQuickItem *item) const
+    {
+        const auto box = [](const QQuickItem *of) {
+            return of->mapRectToScene(QRectF(0, 0, of->width(), of->height()));
+        };
+        QRectF shape = box(item);
+        for (QQuickItem *ring : QmlView::findAllIn(item, QStringLiteral("focusRing"))) {
+            if (ring->isVisible())
+                shape |= box(ring);
+        }
+        return box(sheetScroll).contains(shape);
+    }
+
+    QObject *videoStyleSheet = nullptr;
+    QQuickItem *sheetContent = nullptr;
+    QQuickItem *sheetScroll = nullptr;
+
     // The looks switched on, as saved.
     QStringList storedPool() const
     {
@@ -758,91 +799,88 @@ TEST_F(RailSheetsByKeys, TheScheduleAndVideoStyleSheetsRingTheirDoneAtEachOpenin
 }
 
 // Tab goes from "Done" through every control of the video style sheet and
-// back: each has the keys ringed, scrolled into the sheet's view; each look
-// and each image-post template is a stop of its own, and so is each look's
-// pencil. Space on a look below the first rows switches it on, as saved;
-// Return on its pencil opens the look's editor over the sheet.
-TEST_F(RailSheetsByKeys, EveryStopOfTheVideoStyleSheetIsRingedInViewAndALookSwitchesBySpace)
+// back: each has the keys ringed, scrolled into the sheet's view with its
+// ring whole; each look and each image-post template is a stop of its own,
+// and so is each look's pencil.
+TEST_F(RailSheetsByKeys, EveryStopOfTheVideoStyleSheetIsRingedInItsView)
 {
-    ASSERT_NO_FATAL_FAILURE(showSmallWindow());
-    ASSERT_NO_FATAL_FAILURE(openVideoStyle());
-    QObject *sheet = openedWithDoneRinged(QStringLiteral("videoStyleSheet"));
-    ASSERT_TRUE(sheet);
-    QQuickItem *done = focused();
-    auto *inside = sheet->property("contentItem").value<QQuickItem *>();
-    QQuickItem *scroll = QmlView::findIn(inside, QStringLiteral("scroll"));
-    ASSERT_TRUE(scroll);
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    QQuickItem *done = QmlView::findIn(sheetContent, QStringLiteral("doneButton"));
+    ASSERT_TRUE(XKeys::tabTo(done));
     // The looks' grid holds a tile for each look.
-    QQuickItem *first = QmlView::findIn(inside, QStringLiteral("tile-boxed"));
+    QQuickItem *first = QmlView::findIn(sheetContent, QStringLiteral("tile-boxed"));
     ASSERT_TRUE(first);
     const QList<QQuickItem *> grid = first->parentItem()->childItems();
     const auto tiles = std::count_if(grid.cbegin(), grid.cend(), [](const QQuickItem *item) {
         return item->objectName().startsWith(QStringLiteral("tile-"));
     });
     ASSERT_GT(tiles, 10);
-    // The stop and its ring whole within what the sheet's view shows.
-    const auto inView = [&](QQuickItem *item) {
-        const auto box = [](const QQuickItem *of) {
-            return of->mapRectToScene(QRectF(0, 0, of->width(), of->height()));
-        };
-        QRectF shape = box(item);
-        for (QQuickItem *ring : QmlView::findAllIn(item, QStringLiteral("focusRing"))) {
-            if (ring->isVisible())
-                shape |= box(ring);
-        }
-        return box(scroll).contains(shape);
-    };
 
     QStringList stops;
-    QQuickItem *lookToSwitch = nullptr;
     for (int i = 0; i < 120; ++i) {
         QQuickItem *now = press(QStringLiteral("Tab"));
         if (now == done || !now)
             break;
-        ASSERT_TRUE(inside->isAncestorOf(now)) << nameOf(now).toStdString() << " outside the sheet";
+        ASSERT_TRUE(sheetContent->isAncestorOf(now)) << nameOf(now).toStdString() << " outside the sheet";
         stops.append(nameOf(now));
         // Scrolled once the move is laid out.
         EXPECT_TRUE(waitFor([&] { return inView(now) && marked(now); }, 5000))
             << stops.size() << ' ' << stops.last().toStdString() << ": " << marked(now).message();
-        // The first look that is off, past the first two rows.
-        if (!lookToSwitch && stops.last() == QStringLiteral("look") && stops.count(QStringLiteral("look")) > 10 &&
-            !now->property("on").toBool())
-            lookToSwitch = now;
     }
     EXPECT_EQ(stops.count(QStringLiteral("look")), tiles) << stops.join(u' ').toStdString();
     EXPECT_EQ(stops.count(QStringLiteral("pencil")), tiles);
     EXPECT_EQ(stops.count(QStringLiteral("face")), 8);
     EXPECT_TRUE(stops.contains(QStringLiteral("coldOpen")));
     EXPECT_EQ(stops.last(), QStringLiteral("reset"));
-    ASSERT_TRUE(lookToSwitch);
+    view.expectNoWarnings(aroundTheSheets);
+}
 
-    // Back to that look (Shift+Tab, each stop brought into view again).
-    for (int i = 0; i < 120 && focused() != lookToSwitch; ++i)
-        press(QStringLiteral("shift+Tab"));
-    ASSERT_EQ(focused(), lookToSwitch);
-    ASSERT_TRUE(waitFor([&] { return inView(lookToSwitch) && marked(lookToSwitch); }));
-    const QString id = lookToSwitch->parentItem()->objectName().mid(QStringLiteral("tile-").size());
+// Tab brings a look below the first rows into view, ringed; Space switches
+// it on, as saved, and the keys stay on it.
+TEST_F(RailSheetsByKeys, SpaceSwitchesALookBelowTheFirstRows)
+{
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    int looks = 0;
+    for (int i = 0; i < 60 && !(looks > 10 && !focused()->property("on").toBool()); ++i)
+        looks += nameOf(press(QStringLiteral("Tab"))) == QStringLiteral("look") ? 1 : 0;
+    QQuickItem *look = focused();
+    ASSERT_EQ(nameOf(look), QStringLiteral("look")) << looks << " looks passed";
+    ASSERT_TRUE(waitFor([&] { return inView(look) && marked(look); }));
+    const QString id = look->parentItem()->objectName().mid(QStringLiteral("tile-").size());
     ASSERT_FALSE(storedPool().contains(id));
     savePng(QStringLiteral("keys-video-style-look"));
     XKeys::key(QStringLiteral("space"));
     EXPECT_TRUE(waitFor([&] { return storedPool().contains(id); })) << id.toStdString();
-    EXPECT_TRUE(waitFor([&] { return lookToSwitch->property("on").toBool(); }));
-    EXPECT_EQ(focused(), lookToSwitch);
+    EXPECT_TRUE(waitFor([&] { return look->property("on").toBool(); }));
+    EXPECT_EQ(focused(), look);
+    EXPECT_TRUE(marked(look));
+    view.expectNoWarnings(aroundTheSheets);
+}
 
-    // Its pencil: Return opens the editor, the sheet stays under it.
-    QQuickItem *pencil = press(QStringLiteral("Tab"));
+// Return on a look's pencil opens its editor over the sheet, with the keys;
+// Escape closes the editor and leaves the sheet open, the keys back on the
+// pencil, ringed.
+TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    for (int i = 0; i < 6 && nameOf(focused()) != QStringLiteral("pencil"); ++i)
+        press(QStringLiteral("Tab"));
+    QQuickItem *pencil = focused();
     ASSERT_EQ(nameOf(pencil), QStringLiteral("pencil"));
     XKeys::key(QStringLiteral("Return"));
     QObject *editor = nullptr;
     EXPECT_TRUE(waitFor([&] { return (editor = openedPopup(QStringLiteral("templateEditor"), pencil)) != nullptr; }))
         << "no editor";
-    EXPECT_TRUE(sheet->property("visible").toBool()) << "Return closed the sheet";
-    if (editor) {
-        auto *editing = editor->property("contentItem").value<QQuickItem *>();
-        EXPECT_TRUE(waitFor([&] { return focused() && editing->isAncestorOf(focused()); }))
-            << "the keys on " << nameOf(focused()).toStdString();
-    }
+    ASSERT_TRUE(videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
+    ASSERT_TRUE(editor);
+    auto *editing = editor->property("contentItem").value<QQuickItem *>();
+    EXPECT_TRUE(waitFor([&] { return focused() && editing->isAncestorOf(focused()); }))
+        << "the keys on " << nameOf(focused()).toStdString();
     savePng(QStringLiteral("keys-video-style-editor"));
+    XKeys::key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !editor->property("visible").toBool(); }));
+    EXPECT_TRUE(videoStyleSheet->property("visible").toBool());
+    EXPECT_TRUE(waitFor([&] { return focused() == pencil && marked(pencil); })) << nameOf(focused()).toStdString();
     view.expectNoWarnings(aroundTheSheets);
 }
 

@@ -69,7 +69,6 @@ Sheet {
 
             ScrollView {
                 id: scroll
-                objectName: "scroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 // The view clips what it scrolls: room on the left for the

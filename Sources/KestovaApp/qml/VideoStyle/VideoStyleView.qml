@@ -389,8 +389,25 @@ ColumnLayout {
     }
 
     TemplateEditor {
+        // The control that opened it (a pencil) has the keys back as it
+        // closes, ringed when it was: the screen's own sheet gives them
+        // back for no reason of the user's, which shows no ring.
+        property Item opener: null
+        property bool openerRinged: false
+
         editor: view.model.editor
         shown: view.model.editor !== null
         onDismissed: view.model.closeEditor()
+        onAboutToShow: {
+            opener = view.Window.activeFocusItem;
+            openerRinged = opener !== null && opener.visualFocus === true;
+        }
+        onClosed: {
+            if (opener && openerRinged) {
+                opener.forceActiveFocus(Qt.TabFocusReason);
+                opener.focusReason = Qt.TabFocusReason;
+            }
+            opener = null;
+        }
     }
 }
