@@ -755,7 +755,8 @@ protected:
         return box(sheetScroll).contains(shape);
     }
 
-    QObject *videoStyleSheet = nullptr;
+    // Made as it opens, gone as it closes.
+    QPointer<QObject> videoStyleSheet;
     QQuickItem *sheetContent = nullptr;
     QQuickItem *sheetScroll = nullptr;
 
@@ -865,13 +866,14 @@ TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
     ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
     for (int i = 0; i < 6 && nameOf(focused()) != QStringLiteral("pencil"); ++i)
         press(QStringLiteral("Tab"));
-    QQuickItem *pencil = focused();
+    const QPointer<QQuickItem> pencil = focused();
     ASSERT_EQ(nameOf(pencil), QStringLiteral("pencil"));
     XKeys::key(QStringLiteral("Return"));
     QObject *editor = nullptr;
-    EXPECT_TRUE(waitFor([&] { return (editor = openedPopup(QStringLiteral("templateEditor"), pencil)) != nullptr; }))
-        << "no editor";
-    ASSERT_TRUE(videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
+    EXPECT_TRUE(waitFor([&] {
+        return (editor = openedPopup(QStringLiteral("templateEditor"), pencil.data())) != nullptr;
+    })) << "no editor";
+    ASSERT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
     ASSERT_TRUE(editor);
     auto *editing = editor->property("contentItem").value<QQuickItem *>();
     EXPECT_TRUE(waitFor([&] { return focused() && editing->isAncestorOf(focused()); }))
@@ -879,7 +881,7 @@ TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
     savePng(QStringLiteral("keys-video-style-editor"));
     XKeys::key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return !editor->property("visible").toBool(); }));
-    EXPECT_TRUE(videoStyleSheet->property("visible").toBool());
+    EXPECT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool());
     EXPECT_TRUE(waitFor([&] { return focused() == pencil && marked(pencil); })) << nameOf(focused()).toStdString();
     view.expectNoWarnings(aroundTheSheets);
 }
