@@ -29,6 +29,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -690,6 +693,256 @@ TEST_F(MainWindowKeys, TheWindowsOwnFileChooserTakesTheHighlightedFile)
     EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("a.mp4")}; }))
         << heldFiles(sheet).join(u' ').toStdString();
     view.expectNoWarnings(aroundTheWindow);
+}
+
+// The rail's sheets that have no gold button of their own but "Done": the
+// schedule, opened by Return on the rail's Schedule, and the video style,
+// chosen by keys from the gear's menu. The window shown at 1366 × 768. The
+// looks come from the program's bundle: the suite runs from a folder of its
+// own (see CMakeLists.txt), where the test lays out a bundle with the
+// sources' workspace template, which holds the looks.
+class RailSheetsByKeys : public MainWindowKeys
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowKeys::SetUp();
+        if (IsSkipped())
+            return;
+        if (!ServiceBundle::alone())
+            GTEST_SKIP() << "needs the suite linked alone into a folder of its own";
+        const QString bundle = QCoreApplication::applicationDirPath() + QStringLiteral("/Kestova_KestovaApp.bundle");
+        ASSERT_TRUE(QDir().mkpath(bundle));
+        const QString workspaceTemplate = bundle + QStringLiteral("/workspace-template");
+        if (!QFileInfo::exists(workspaceTemplate))
+            ASSERT_TRUE(QFile::link(QString::fromUtf8(KESTOVA_WORKSPACE_TEMPLATE), workspaceTemplate));
+    }
+
+    void showSmallWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE(compose());
+        window->resize(1366, 768);
+        ASSERT_NO_FATAL_FAILURE(XKeys::show(window.get()));
+        ASSERT_TRUE(
+            waitFor([&] { return find(QStringLiteral("schedule")) && find(QStringLiteral("settingsButton")); }));
+    }
+
+    void openSchedule()
+    {
+        ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("schedule"))));
+        XKeys::key(QStringLiteral("Return"));
+    }
+    // The gear's menu by Return, then Down until "Video style…" is
+    // highlighted, and Return.
+    void openVideoStyle()
+    {
+        ASSERT_TRUE(XKeys::tabTo(find(QStringLiteral("settingsButton"))));
+        XKeys::key(QStringLiteral("Return"));
+        QObject *menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = openedPopup(QStringLiteral("settingsMenu"), nullptr)) != nullptr; }));
+        const auto highlighted = [&] {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+                                      Q_ARG(int, menu->property("currentIndex").toInt()));
+            return item ? item->property("text").toString() : QString();
+        };
+        const QString entry = QStringLiteral("Video style…");
+        for (int i = 0; i < 8 && highlighted() != entry; ++i) {
+            const QString before = highlighted();
+            XKeys::key(QStringLiteral("Down"));
+            waitFor([&] { return highlighted() != before; }, 5000);
+        }
+        ASSERT_EQ(highlighted(), entry);
+        XKeys::key(QStringLiteral("Return"));
+    }
+
+    // The sheet named `name` once open, and the keys in it, on its "Done",
+    // ringed.
+    QObject *openedWithDoneRinged(const QString &name)
+    {
+        QObject *sheet = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (sheet = openedPopup(name, nullptr)) != nullptr; })) << "not opened";
+        if (!sheet)
+            return nullptr;
+        auto *inside = sheet->property("contentItem").value<QQuickItem *>();
+        EXPECT_TRUE(waitFor([&] {
+            return focused() && inside->isAncestorOf(focused()) && nameOf(focused()) == QStringLiteral("doneButton") &&
+                   marked(focused());
+        })) << nameOf(focused()).toStdString()
+            << ": " << (focused() ? marked(focused()).message() : "");
+        return sheet;
+    }
+
+    // What the window also says here: the looks' stills, which this
+    // workspace has no pipeline to make (their live previews show).
+    const QStringList aroundTheSheets = aroundTheWindow + QStringList{QStringLiteral("look preview ")};
+
+    // The window at 1366 × 768, and the video style sheet opened by keys.
+    void openVideoStyleSheet()
+    {
+        ASSERT_NO_FATAL_FAILURE(showSmallWindow());
+        ASSERT_NO_FATAL_FAILURE(openVideoStyle());
+        ASSERT_TRUE(waitFor(
+            [&] { return (videoStyleSheet = openedPopup(QStringLiteral("videoStyleSheet"), nullptr)) != nullptr; }));
+        sheetContent = videoStyleSheet->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(sheetContent);
+        const std::function<QQuickItem *(QQuickItem *)> scrollIn = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->inherits("QQuickScrollView"))
+                return item;
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = scrollIn(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        sheetScroll = scrollIn(sheetContent);
+        ASSERT_TRUE(sheetScroll);
+    }
+
+    // Whether `item` and its ring lie whole within what the sheet's view
+    // shows.
+    bool inView(QQuickItem *item) const
+    {
+        const auto box = [](const QQuickItem *of) {
+            return of->mapRectToScene(QRectF(0, 0, of->width(), of->height()));
+        };
+        QRectF shape = box(item);
+        for (QQuickItem *ring : QmlView::findAllIn(item, QStringLiteral("focusRing"))) {
+            if (ring->isVisible())
+                shape |= box(ring);
+        }
+        return box(sheetScroll).contains(shape);
+    }
+
+    // Made as it opens, gone as it closes.
+    QPointer<QObject> videoStyleSheet;
+    QQuickItem *sheetContent = nullptr;
+    QQuickItem *sheetScroll = nullptr;
+
+    // The looks switched on, as saved.
+    QStringList storedPool() const
+    {
+        QStringList pool;
+        const QJsonObject editing =
+            QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/editing.json"))).object();
+        for (const QJsonValue &id : editing.value(QStringLiteral("pool")).toArray())
+            pool.append(id.toString());
+        return pool;
+    }
+};
+
+// Each sheet, at each of its openings by keys, rings its "Done" at once:
+// Return presses a button that shows it has the keys. Escape closes it the
+// first time, Return the second.
+TEST_F(RailSheetsByKeys, TheScheduleAndVideoStyleSheetsRingTheirDoneAtEachOpening)
+{
+    ASSERT_NO_FATAL_FAILURE(showSmallWindow());
+    const struct
+    {
+        QString sheet;
+        std::function<void()> open;
+    } sheets[] = {{QStringLiteral("scheduleSheet"), [&] { openSchedule(); }},
+                  {QStringLiteral("videoStyleSheet"), [&] { openVideoStyle(); }}};
+    for (const auto &sheet : sheets) {
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE((sheet.sheet + u' ' + QString::number(opening)).toStdString());
+            ASSERT_NO_FATAL_FAILURE(sheet.open());
+            const QPointer<QObject> opened = openedWithDoneRinged(sheet.sheet);
+            ASSERT_TRUE(opened);
+            if (opening == 1)
+                savePng(QStringLiteral("keys-ringed-") + sheet.sheet);
+            XKeys::key(opening == 1 ? QStringLiteral("Escape") : QStringLiteral("Return"));
+            ASSERT_TRUE(waitFor([&] { return !opened || !opened->property("visible").toBool(); }));
+        }
+    }
+    view.expectNoWarnings(aroundTheSheets);
+}
+
+// Tab goes from "Done" through every control of the video style sheet and
+// back: each has the keys ringed, scrolled into the sheet's view with its
+// ring whole; each look and each image-post template is a stop of its own,
+// and so is each look's pencil.
+TEST_F(RailSheetsByKeys, EveryStopOfTheVideoStyleSheetIsRingedInItsView)
+{
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    QQuickItem *done = QmlView::findIn(sheetContent, QStringLiteral("doneButton"));
+    ASSERT_TRUE(XKeys::tabTo(done));
+    // The looks' grid holds a tile for each look.
+    QQuickItem *first = QmlView::findIn(sheetContent, QStringLiteral("tile-boxed"));
+    ASSERT_TRUE(first);
+    const QList<QQuickItem *> grid = first->parentItem()->childItems();
+    const auto tiles = std::count_if(grid.cbegin(), grid.cend(), [](const QQuickItem *item) {
+        return item->objectName().startsWith(QStringLiteral("tile-"));
+    });
+    ASSERT_GT(tiles, 10);
+
+    QStringList stops;
+    for (int i = 0; i < 120; ++i) {
+        QQuickItem *now = press(QStringLiteral("Tab"));
+        if (now == done || !now)
+            break;
+        ASSERT_TRUE(sheetContent->isAncestorOf(now)) << nameOf(now).toStdString() << " outside the sheet";
+        stops.append(nameOf(now));
+        // Scrolled once the move is laid out.
+        EXPECT_TRUE(waitFor([&] { return inView(now) && marked(now); }, 5000))
+            << stops.size() << ' ' << stops.last().toStdString() << ": " << marked(now).message();
+    }
+    EXPECT_EQ(stops.count(QStringLiteral("look")), tiles) << stops.join(u' ').toStdString();
+    EXPECT_EQ(stops.count(QStringLiteral("pencil")), tiles);
+    EXPECT_EQ(stops.count(QStringLiteral("face")), 8);
+    EXPECT_TRUE(stops.contains(QStringLiteral("coldOpen")));
+    EXPECT_EQ(stops.last(), QStringLiteral("reset"));
+    view.expectNoWarnings(aroundTheSheets);
+}
+
+// Tab brings a look below the first rows into view, ringed; Space switches
+// it on, as saved, and the keys stay on it.
+TEST_F(RailSheetsByKeys, SpaceSwitchesALookBelowTheFirstRows)
+{
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    int looks = 0;
+    for (int i = 0; i < 60 && !(looks > 10 && !focused()->property("on").toBool()); ++i)
+        looks += nameOf(press(QStringLiteral("Tab"))) == QStringLiteral("look") ? 1 : 0;
+    QQuickItem *look = focused();
+    ASSERT_EQ(nameOf(look), QStringLiteral("look")) << looks << " looks passed";
+    ASSERT_TRUE(waitFor([&] { return inView(look) && marked(look); }));
+    const QString id = look->parentItem()->objectName().mid(QStringLiteral("tile-").size());
+    ASSERT_FALSE(storedPool().contains(id));
+    savePng(QStringLiteral("keys-video-style-look"));
+    XKeys::key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return storedPool().contains(id); })) << id.toStdString();
+    EXPECT_TRUE(waitFor([&] { return look->property("on").toBool(); }));
+    EXPECT_EQ(focused(), look);
+    EXPECT_TRUE(marked(look));
+    view.expectNoWarnings(aroundTheSheets);
+}
+
+// Return on a look's pencil opens its editor over the sheet, with the keys;
+// Escape closes the editor and leaves the sheet open, the keys back on the
+// pencil, ringed.
+TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    for (int i = 0; i < 6 && nameOf(focused()) != QStringLiteral("pencil"); ++i)
+        press(QStringLiteral("Tab"));
+    const QPointer<QQuickItem> pencil = focused();
+    ASSERT_EQ(nameOf(pencil), QStringLiteral("pencil"));
+    XKeys::key(QStringLiteral("Return"));
+    QObject *editor = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        return (editor = openedPopup(QStringLiteral("templateEditor"), pencil.data())) != nullptr;
+    })) << "no editor";
+    ASSERT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
+    ASSERT_TRUE(editor);
+    auto *editing = editor->property("contentItem").value<QQuickItem *>();
+    EXPECT_TRUE(waitFor([&] { return focused() && editing->isAncestorOf(focused()); }))
+        << "the keys on " << nameOf(focused()).toStdString();
+    savePng(QStringLiteral("keys-video-style-editor"));
+    XKeys::key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !editor->property("visible").toBool(); }));
+    EXPECT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool());
+    EXPECT_TRUE(waitFor([&] { return focused() == pencil && marked(pencil); })) << nameOf(focused()).toStdString();
+    view.expectNoWarnings(aroundTheSheets);
 }
 
 // A call made into a reel with the keyboard alone, against a loopback AI

@@ -14,7 +14,7 @@ LookGridModel::LookGridModel(TemplateLibrary *library, LookPreviews *previews, B
         connect(m_library, &TemplateLibrary::templatesChanged, this, &LookGridModel::reset);
         connect(m_library, &TemplateLibrary::poolChanged, this, [this] {
             if (rowCount() > 0)
-                Q_EMIT dataChanged(index(0), index(rowCount() - 1), {ActiveRole, AccessibleNameRole});
+                Q_EMIT dataChanged(index(0), index(rowCount() - 1), {ActiveRole});
         });
     }
 }
@@ -29,7 +29,6 @@ QVariant LookGridModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const VideoTemplate &look = m_library->templates().at(index.row());
-    const bool active = m_library->effectivePool().contains(look.id);
     switch (role) {
     case IdRole:
         return look.id;
@@ -41,15 +40,13 @@ QVariant LookGridModel::data(const QModelIndex &index, int role) const
     case BuiltinRole:
         return look.builtin;
     case ActiveRole:
-        return active;
+        return m_library->effectivePool().contains(look.id);
     case LookRole:
         return QVariant::fromValue(look);
     case StillRole:
         return m_stills.value(look.id).address;
     case PendingRole:
         return m_stills.value(look.id).pending;
-    case AccessibleNameRole:
-        return look.name + (active ? QStringLiteral(", on") : QStringLiteral(", off"));
     case PencilTooltipRole:
         return look.builtin ? QStringLiteral("Customise a copy of this look") : QStringLiteral("Edit this look");
     default:
@@ -67,7 +64,6 @@ QHash<int, QByteArray> LookGridModel::roleNames() const
             {LookRole, "look"},
             {StillRole, "still"},
             {PendingRole, "pending"},
-            {AccessibleNameRole, "accessibleName"},
             {PencilTooltipRole, "pencilTooltip"}};
 }
 

@@ -33,7 +33,6 @@ public:
         LookRole,
         StillRole,   // "image://lookstill/<key>?v=<n>", or empty while there is none
         PendingRole, // no still yet, and its render is queued or running (not failed)
-        AccessibleNameRole,
         PencilTooltipRole,
     };
 

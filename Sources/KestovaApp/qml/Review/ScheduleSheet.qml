@@ -6,7 +6,8 @@ import Kestova
 // The schedule sheet: how automatic posting stands, a plan of the drafts
 // waiting in Buffer and its confirmation, a pass on request, and the
 // settings. Every value and decision comes from its model, made afresh for
-// each presentation. Done and Return close it.
+// each presentation. The keys start on Done, ringed; Done and Return (unless
+// a button has the keys) close it.
 Sheet {
     id: sheet
 
@@ -18,6 +19,7 @@ Sheet {
     padding: 0
     contentWidth: 560
     contentHeight: 620
+    firstFocus: done
 
     component SheetText: Text {
         Layout.fillWidth: true
@@ -59,6 +61,11 @@ Sheet {
         }
     }
 
+    // The keys reach every setting below the view.
+    FocusInView {
+        flickable: scroll.contentItem
+    }
+
     ColumnLayout {
         id: content
 
@@ -98,6 +105,7 @@ Sheet {
                 onClicked: sheet.model.makePlan()
             }
             GoldButton {
+                id: done
                 objectName: "doneButton"
                 compact: true
                 text: "Done"

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Kestova
 
 // The image-post templates of the video style screen: the picture size, a
-// tile per template with its sample in the user's brand (a click switches
-// it on or off) and the default template of each post type. The samples are
+// tile per template with its sample in the user's brand (a click, or Space
+// while it has the keys, switches it on or off) and the default template of each post type. The samples are
 // asked for once the section is `inView`.
 ColumnLayout {
     id: gallery
@@ -88,45 +88,44 @@ ColumnLayout {
                     }
                 }
 
-                Rectangle {
+                SwitchTile {
                     id: face
                     objectName: "face"
                     width: tile.width
                     height: width / gallery.model.aspect
                     radius: 12
-                    color: Brand.bg2
-                    opacity: tile.on ? 1 : 0.5
-                    Accessible.role: Accessible.CheckBox
-                    Accessible.name: tile.name
-                    Accessible.checked: tile.on
-                    Accessible.onToggleAction: gallery.model.toggle(tile.index)
+                    name: tile.name
+                    on: tile.on
+                    onSwitched: gallery.model.toggle(tile.index)
 
-                    Image {
-                        anchors.fill: parent
-                        visible: tile.sample !== ""
-                        asynchronous: true
-                        fillMode: Image.PreserveAspectFit
-                        sourceSize: Qt.size(Math.ceil(face.width * Screen.devicePixelRatio),
-                                            Math.ceil(face.height * Screen.devicePixelRatio))
-                        source: tile.sample === "" || face.width <= 0 ? ""
-                            : tile.sample + "?r=" + (12 * Screen.devicePixelRatio)
-                    }
-                    Spinner {
-                        anchors.centerIn: parent
-                        visible: tile.sample === ""
-                    }
+                    // Faded while off; the ring around it is not.
                     Rectangle {
                         anchors.fill: parent
                         radius: 12
-                        color: "transparent"
-                        border.width: tile.on ? 2 : 1
-                        border.color: tile.on ? Brand.gold : Brand.line
-                    }
-                    HoverHandler {
-                        cursorShape: Qt.PointingHandCursor
-                    }
-                    TapHandler {
-                        onTapped: gallery.model.toggle(tile.index)
+                        color: Brand.bg2
+                        opacity: tile.on ? 1 : 0.5
+
+                        Image {
+                            anchors.fill: parent
+                            visible: tile.sample !== ""
+                            asynchronous: true
+                            fillMode: Image.PreserveAspectFit
+                            sourceSize: Qt.size(Math.ceil(face.width * Screen.devicePixelRatio),
+                                                Math.ceil(face.height * Screen.devicePixelRatio))
+                            source: tile.sample === "" || face.width <= 0 ? ""
+                                : tile.sample + "?r=" + (12 * Screen.devicePixelRatio)
+                        }
+                        Spinner {
+                            anchors.centerIn: parent
+                            visible: tile.sample === ""
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 12
+                            color: "transparent"
+                            border.width: tile.on ? 2 : 1
+                            border.color: tile.on ? Brand.gold : Brand.line
+                        }
                     }
                 }
                 BrandText {

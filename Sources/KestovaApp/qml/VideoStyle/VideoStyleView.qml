@@ -3,12 +3,12 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kestova
 
-// The video style screen: the looks of the active pool (a click switches a
-// look, the pencil customises a copy), the image-post templates, the cold
-// open and the cutting rules. Everything comes from and goes to `model`,
-// made with the screen. `viewport` is the part of the screen its container
-// shows, in the screen's coordinates: a tile asks for its still when it first
-// comes into it.
+// The video style screen: the looks of the active pool (a click, or Space
+// while it has the keys, switches a look; the pencil customises a copy),
+// the image-post templates, the cold open and the cutting rules. Everything
+// comes from and goes to `model`, made with the screen. `viewport` is the
+// part of the screen its container shows, in the screen's coordinates: a
+// tile asks for its still when it first comes into it.
 ColumnLayout {
     id: view
 
@@ -107,10 +107,12 @@ ColumnLayout {
             Repeater {
                 model: view.model.looks
 
-                // A tile is made when it first comes into view (its place is
-                // held until then), and asks for its still each time it
-                // comes into view again.
-                delegate: Item {
+                // A tile's poster is made when it first comes into view (its
+                // place is held until then), and asks for its still each time
+                // it comes into view again. The look and its pencil are Tab
+                // stops from the start, so that Tab reaches the tiles below
+                // the view and brings them into it.
+                delegate: Column {
                     id: tile
 
                     required property int index
@@ -121,7 +123,6 @@ ColumnLayout {
                     required property var look
                     required property string still
                     required property bool pending
-                    required property string accessibleName
                     required property string pencilTooltip
 
                     readonly property real gridTop: looksSection.y + looksGrid.y + y
@@ -141,7 +142,7 @@ ColumnLayout {
 
                     objectName: "tile-" + lookId
                     width: view.tileWidth
-                    height: width * 16 / 9 + 8 + 22
+                    spacing: 8
                     onGridTopChanged: updateOnScreen()
                     onHeightChanged: updateOnScreen()
                     Connections {
@@ -151,30 +152,29 @@ ColumnLayout {
                         }
                     }
 
-                    Loader {
+                    SwitchTile {
+                        id: lookSwitch
+                        objectName: "look"
                         width: tile.width
-                        active: tile.seen
-                        sourceComponent: Column {
-                            spacing: 8
+                        height: width * 16 / 9
+                        radius: 14
+                        name: tile.name
+                        on: tile.active
+                        onSwitched: view.model.toggle(tile.index)
 
-                            Item {
-                                id: posterButton
+                        // Hover isn't cleared under the editor's sheet: the
+                        // tips go while it is open.
+                        BrandToolTip {
+                            shown: lookSwitch.hovered && view.model.editor === null
+                            text: tile.description
+                            delay: 600
+                        }
+
+                        Loader {
+                            anchors.fill: parent
+                            active: tile.seen
+                            sourceComponent: Item {
                                 objectName: "poster"
-                                width: tile.width
-                                height: width * 16 / 9
-                                Accessible.role: Accessible.Button
-                                Accessible.name: tile.accessibleName
-                                Accessible.checkable: true
-                                Accessible.checked: tile.active
-                                Accessible.onPressAction: view.model.toggle(tile.index)
-
-                                // Hover isn't cleared under the editor's sheet:
-                                // the tips go while it is open.
-                                BrandToolTip {
-                                    shown: posterHover.hovered && view.model.editor === null
-                                    text: tile.description
-                                    delay: 600
-                                }
 
                                 LookPoster {
                                     anchors.fill: parent
@@ -212,55 +212,51 @@ ColumnLayout {
                                                             : "image://symbol/plus/" + Brand.text
                                     }
                                 }
-                                HoverHandler {
-                                    id: posterHover
-                                    cursorShape: Qt.PointingHandCursor
-                                }
-                                TapHandler {
-                                    onTapped: view.model.toggle(tile.index)
-                                }
+                            }
+                        }
+                    }
+
+                    RowLayout {
+                        width: tile.width
+                        height: 22
+                        spacing: 6
+
+                        BrandText {
+                            objectName: "name"
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 2
+                            text: tile.name
+                            size: 13
+                            weight: Font.DemiBold
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        AbstractButton {
+                            id: pencil
+                            objectName: "pencil"
+                            implicitWidth: 22
+                            implicitHeight: 22
+                            hoverEnabled: true
+                            Accessible.name: "Edit " + tile.name
+                            onClicked: view.model.customise(tile.index)
+                            // Return presses it as Space does, not the sheet's Done.
+                            Keys.onReturnPressed: pencil.clicked()
+                            Keys.onEnterPressed: pencil.clicked()
+
+                            BrandToolTip {
+                                shown: pencil.hovered && view.model.editor === null
+                                text: tile.pencilTooltip
                             }
 
-                            RowLayout {
-                                width: tile.width
-                                height: 22
-                                spacing: 6
-
-                                BrandText {
-                                    objectName: "name"
-                                    Layout.fillWidth: true
-                                    Layout.minimumWidth: 2
-                                    text: tile.name
-                                    size: 13
-                                    weight: Font.DemiBold
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                }
-                                AbstractButton {
-                                    id: pencil
-                                    objectName: "pencil"
-                                    implicitWidth: 22
-                                    implicitHeight: 22
-                                    hoverEnabled: true
-                                    Accessible.name: "Edit " + tile.name
-                                    onClicked: view.model.customise(tile.index)
-
-                                    BrandToolTip {
-                                        shown: pencil.hovered && view.model.editor === null
-                                        text: tile.pencilTooltip
-                                    }
-
-                                    contentItem: Image {
-                                        sourceSize: Qt.size(12, 12)
-                                        fillMode: Image.Pad
-                                        source: "image://symbol/pencil/" + (pencil.hovered ? Brand.text : Brand.faint)
-                                    }
-                                    background: Item {
-                                        FocusRing {
-                                            shown: pencil.visualFocus
-                                            controlRadius: 6
-                                        }
-                                    }
+                            contentItem: Image {
+                                sourceSize: Qt.size(12, 12)
+                                fillMode: Image.Pad
+                                source: "image://symbol/pencil/" + (pencil.hovered ? Brand.text : Brand.faint)
+                            }
+                            background: Item {
+                                FocusRing {
+                                    shown: pencil.visualFocus
+                                    controlRadius: 6
                                 }
                             }
                         }
@@ -393,8 +389,25 @@ ColumnLayout {
     }
 
     TemplateEditor {
+        // The control that opened it (a pencil) has the keys back as it
+        // closes, ringed when it was: the screen's own sheet gives them
+        // back for no reason of the user's, which shows no ring.
+        property Item opener: null
+        property bool openerRinged: false
+
         editor: view.model.editor
         shown: view.model.editor !== null
         onDismissed: view.model.closeEditor()
+        onAboutToShow: {
+            opener = view.Window.activeFocusItem;
+            openerRinged = opener !== null && opener.visualFocus === true;
+        }
+        onClosed: {
+            if (opener && openerRinged) {
+                opener.forceActiveFocus(Qt.TabFocusReason);
+                opener.focusReason = Qt.TabFocusReason;
+            }
+            opener = null;
+        }
     }
 }

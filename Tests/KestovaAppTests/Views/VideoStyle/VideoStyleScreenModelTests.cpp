@@ -56,8 +56,6 @@ TEST_F(VideoStyleScreenTest, SwitchingLooksKeepsOneOn)
     EXPECT_EQ(storedPool(), QStringList({QStringLiteral("boxed"), QStringLiteral("editorial"),
                                          QStringLiteral("cinematic"), QStringLiteral("mono")}));
     EXPECT_TRUE(model->looks()->data(model->looks()->index(mono), LookGridModel::ActiveRole).toBool());
-    EXPECT_EQ(model->looks()->data(model->looks()->index(mono), LookGridModel::AccessibleNameRole),
-              QStringLiteral("Mono, on"));
 
     for (const char *id : {"boxed", "editorial", "cinematic"})
         model->toggle(rowOf(*model, QString::fromUtf8(id)));
