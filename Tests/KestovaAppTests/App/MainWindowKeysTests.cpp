@@ -714,8 +714,9 @@ protected:
         const QString bundle = QCoreApplication::applicationDirPath() + QStringLiteral("/Kestova_KestovaApp.bundle");
         ASSERT_TRUE(QDir().mkpath(bundle));
         const QString workspaceTemplate = bundle + QStringLiteral("/workspace-template");
-        if (!QFileInfo::exists(workspaceTemplate))
+        if (!QFileInfo::exists(workspaceTemplate)) {
             ASSERT_TRUE(QFile::link(QString::fromUtf8(KESTOVA_WORKSPACE_TEMPLATE), workspaceTemplate));
+        }
     }
 
     void showSmallWindow()
