@@ -235,6 +235,21 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The card's "Try again" pressed, the service finding one moment: asked
+    // once more, and the moment there to render.
+    ::testing::AssertionResult tryAgainFindingOne(Session &session)
+    {
+        const int before = searches();
+        {
+            QMutexLocker lock(&script->mutex);
+            script->moments.append(foundOne);
+        }
+        session.click(QStringLiteral("tryAgain"));
+        if (!waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
+            return ::testing::AssertionFailure() << "no moment found again: " << session.row().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     std::shared_ptr<Script> script = std::make_shared<Script>();
 };
 
@@ -313,14 +328,7 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
         << copied.toStdString();
     EXPECT_EQ(session.row(), QStringLiteral("searchFailure")) << "copying leaves the card";
 
-    const int before = searches();
-    {
-        QMutexLocker lock(&script->mutex);
-        script->moments.append(foundOne);
-    }
-    session.click(QStringLiteral("tryAgain"));
-    ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
-        << session.row().toStdString();
+    ASSERT_TRUE(tryAgainFindingOne(session));
     EXPECT_EQ(session.row(), QStringLiteral("status"));
     QStringList asked;
     for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
@@ -433,14 +441,7 @@ TEST_F(FailingServiceWindow, AFailureRememberedAcrossARestartKeepsItsCard)
         QStringLiteral(": other\nreply without a clip list: <html>gateway</html>")))
         << QGuiApplication::clipboard()->text().toStdString();
 
-    const int before = searches();
-    {
-        QMutexLocker lock(&script->mutex);
-        script->moments.append(foundOne);
-    }
-    session.click(QStringLiteral("tryAgain"));
-    ASSERT_TRUE(waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
-        << session.row().toStdString();
+    ASSERT_TRUE(tryAgainFindingOne(session));
     QStringList asked;
     for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
         if (message.role == QStringLiteral("user"))

@@ -6,6 +6,7 @@
 #include "App/ComposedWindow.h"
 #include "App/FinishedWizard.h"
 #include "App/Model.h"
+#include "App/StoredPool.h"
 #include "HttpsTestServer.h"
 #include "Ledger/ReviewStore.h"
 #include "Library/MediaFixtures.h"
@@ -819,17 +820,6 @@ protected:
     QPointer<QObject> videoStyleSheet;
     QQuickItem *sheetContent = nullptr;
     QQuickItem *sheetScroll = nullptr;
-
-    // The looks switched on, as saved.
-    QStringList storedPool() const
-    {
-        QStringList pool;
-        const QJsonObject editing =
-            QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/editing.json"))).object();
-        for (const QJsonValue &id : editing.value(QStringLiteral("pool")).toArray())
-            pool.append(id.toString());
-        return pool;
-    }
 };
 
 // Each sheet, at each of its openings by keys, rings its "Done" at once:

@@ -3,6 +3,7 @@
 // Points are clicked where the sheet's layout puts them in a 1400 × 900 window.
 
 #include "App/MainWindowProgram.h"
+#include "App/StoredPool.h"
 #include "TestWorkspace.h"
 
 #include <QRegularExpression>
@@ -15,15 +16,6 @@ constexpr int stillWaitMs = 300000;
 class VideoStyleProgram : public MainWindowProgram
 {
 protected:
-    static QStringList storedPool()
-    {
-        QStringList pool;
-        const QJsonObject editing =
-            QJsonDocument::fromJson(readFile(Workspace::root() + QStringLiteral("/editing.json"))).object();
-        for (const QJsonValue &id : editing.value(QStringLiteral("pool")).toArray())
-            pool.append(id.toString());
-        return pool;
-    }
     void click(QPoint screen)
     {
         xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
