@@ -32,7 +32,7 @@ Rectangle {
             Image {
                 objectName: "symbol"
                 anchors.centerIn: parent
-                source: "image://symbol/exclamationmark.triangle/" + Brand.red
+                source: "image://symbol/exclamationmark.triangle/red"
                 sourceSize: Qt.size(18, 18)
                 Accessible.ignored: true
             }

@@ -71,7 +71,7 @@ Menu {
             width: 14
             height: 14
             visible: entry.checkable && entry.checked
-            source: visible ? "image://symbol/checkmark/" + Brand.gold : ""
+            source: visible ? "image://symbol/checkmark/gold" : ""
             sourceSize: Qt.size(14, 14)
         }
 
@@ -81,7 +81,7 @@ Menu {
             width: 12
             height: 12
             visible: entry.subMenu !== null
-            source: visible ? "image://symbol/chevron.right/" + Brand.faint : ""
+            source: visible ? "image://symbol/chevron.right/faint" : ""
             sourceSize: Qt.size(12, 12)
         }
 

@@ -36,7 +36,7 @@ ComboBox {
         width: 12
         height: 12
         sourceSize: Qt.size(12, 12)
-        source: "image://symbol/chevron.down/" + Brand.faint
+        source: "image://symbol/chevron.down/faint"
     }
 
     background: Rectangle {

@@ -30,7 +30,7 @@ CheckBox {
             anchors.centerIn: parent
             visible: toggle.checked
             sourceSize: Qt.size(11, 11)
-            source: "image://symbol/checkmark/" + Brand.goldInk
+            source: "image://symbol/checkmark/goldInk"
         }
 
         FocusRing {

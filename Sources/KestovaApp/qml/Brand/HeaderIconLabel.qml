@@ -2,13 +2,14 @@ import QtQuick
 import Kestova
 
 // The look of an icon button in a header. The caller keeps `hover` and
-// `active`; the content (an icon) reads `tint` for its colour.
+// `active`; the content (an icon) reads `tint`, the name of its colour in
+// the palette, which a symbol's address takes as it stands.
 Item {
     id: label
 
     property bool hover: false
     property bool active: false
-    readonly property color tint: hover ? Brand.gold : active ? Brand.text : Brand.muted
+    readonly property string tint: hover ? "gold" : active ? "text" : "muted"
     default property alias content: holder.data
 
     implicitWidth: 36

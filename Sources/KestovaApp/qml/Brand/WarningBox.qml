@@ -23,7 +23,7 @@ Rectangle {
         x: 12
         y: 9 + 2
         sourceSize: Qt.size(12, 12)
-        source: "image://symbol/exclamationmark.triangle/" + Brand.red
+        source: "image://symbol/exclamationmark.triangle/red"
         Accessible.ignored: true
     }
 

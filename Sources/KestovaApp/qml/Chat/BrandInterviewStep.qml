@@ -34,7 +34,7 @@ ColumnLayout {
         objectName: "savedLine"
         Layout.fillWidth: true
         visible: step.interview.complete
-        symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
+        symbol: "image://symbol/checkmark.circle.fill/gold"
         color: Brand.gold
         text: "Brand profile saved. You can keep chatting to change answers, or continue."
     }
@@ -43,7 +43,7 @@ ColumnLayout {
         objectName: "waitsInSettings"
         Layout.fillWidth: true
         visible: !step.inSettings && step.interview.failing && !step.interview.complete
-        symbol: "image://symbol/gearshape/" + Brand.muted
+        symbol: "image://symbol/gearshape/muted"
         color: Brand.muted
         text: "Continue now if you like; the interview waits for you in Settings \u2192 Brand."
     }

@@ -57,7 +57,7 @@ RowLayout {
             Image {
                 anchors.centerIn: parent
                 sourceSize: Qt.size(13, 13)
-                source: "image://symbol/arrow.up/" + Brand.goldInk
+                source: "image://symbol/arrow.up/goldInk"
             }
         }
     }

@@ -253,7 +253,7 @@ Item {
                         sourceSize: Qt.size(14, 14)
                         source: "image://symbol/" + (view.fullScreen ? "arrow.down.right.and.arrow.up.left"
                                                                      : "arrow.up.left.and.arrow.down.right")
-                                + "/" + Brand.text
+                                + "/text"
                     }
                 }
             }
@@ -308,6 +308,6 @@ Item {
 
         fillMode: Image.Pad
         sourceSize: Qt.size(16, 16)
-        source: "image://symbol/" + (playing ? "pause.fill" : "play.fill") + "/" + Brand.text
+        source: "image://symbol/" + (playing ? "pause.fill" : "play.fill") + "/text"
     }
 }

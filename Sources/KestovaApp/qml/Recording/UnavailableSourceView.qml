@@ -45,7 +45,7 @@ ColumnLayout {
             objectName: "film"
             anchors.centerIn: parent
             visible: !root.model || root.model.picture === ""
-            source: "image://symbol/film/" + Brand.faint
+            source: "image://symbol/film/faint"
             sourceSize: Qt.size(28, 28)
         }
         // The outline, inside the edge and over the picture.

@@ -27,7 +27,7 @@ Item {
         Image {
             objectName: "bulb"
             Layout.alignment: Qt.AlignVCenter
-            source: "image://symbol/lightbulb/" + Brand.gold2
+            source: "image://symbol/lightbulb/gold2"
             sourceSize: Qt.size(13, 13)
             Accessible.ignored: true
         }

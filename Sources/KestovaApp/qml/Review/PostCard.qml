@@ -80,7 +80,7 @@ Rectangle {
 
                 Image {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    source: "image://symbol/text.alignleft/" + Brand.faint
+                    source: "image://symbol/text.alignleft/faint"
                     sourceSize: Qt.size(16, 16)
                 }
                 SmallText {

@@ -78,7 +78,7 @@ FocusScope {
                         Image {
                             anchors.centerIn: parent
                             visible: tick.checked
-                            source: "image://symbol/checkmark/" + Brand.goldInk
+                            source: "image://symbol/checkmark/goldInk"
                             sourceSize: Qt.size(12, 12)
                         }
                     }
@@ -157,7 +157,7 @@ FocusScope {
                             contentItem: Item {
                                 Image {
                                     anchors.centerIn: parent
-                                    source: "image://symbol/trash/" + Brand.faint
+                                    source: "image://symbol/trash/faint"
                                     sourceSize: Qt.size(13, 13)
                                 }
                             }
@@ -270,7 +270,7 @@ FocusScope {
                         spacing: 6
                         Image {
                             anchors.verticalCenter: parent.verticalCenter
-                            source: "image://symbol/chevron.right/" + Brand.faint
+                            source: "image://symbol/chevron.right/faint"
                             sourceSize: Qt.size(10, 10)
                             rotation: root.card.optionsOpen ? 90 : 0
                             Behavior on rotation {
@@ -345,7 +345,7 @@ FocusScope {
                                 Image {
                                     anchors.verticalCenter: parent.verticalCenter
                                     source: "image://symbol/rectangle.on.rectangle/"
-                                            + (templateChip.enabled ? Brand.gold2 : Brand.faint)
+                                            + (templateChip.enabled ? "gold2" : "faint")
                                     sourceSize: Qt.size(12, 12)
                                 }
                                 BrandText {

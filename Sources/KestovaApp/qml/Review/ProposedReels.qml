@@ -133,7 +133,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.model.statusKind === "done"
                     width: implicitWidth
-                    symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
+                    symbol: "image://symbol/checkmark.circle.fill/gold"
                     color: Brand.gold
                     text: root.model.statusText
                 }

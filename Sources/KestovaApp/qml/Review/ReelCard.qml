@@ -40,7 +40,7 @@ FocusScope {
     component Capsule: Button {
         id: capsule
         property string symbol
-        property color tint: Brand.muted
+        property string tint: "muted" // its colour's name in the palette
         property string help
         // When the help shows: while hovered, unless the owner says otherwise.
         property bool tipShown: hovered
@@ -79,7 +79,7 @@ FocusScope {
                 text: capsule.text
                 size: 10.5
                 weight: Font.Medium
-                color: capsule.tint
+                color: Brand[capsule.tint]
             }
             TextMetrics {
                 id: labelMetrics
@@ -156,7 +156,7 @@ FocusScope {
                     Image {
                         anchors.centerIn: parent
                         anchors.horizontalCenterOffset: 1
-                        source: "image://symbol/play.fill/" + Brand.goldInk
+                        source: "image://symbol/play.fill/goldInk"
                         sourceSize: Qt.size(15, 15)
                     }
                 }
@@ -307,7 +307,7 @@ FocusScope {
                 visible: root.card.hasCaption
                 text: root.card.copied ? "Copied" : "Caption"
                 symbol: root.card.copied ? "checkmark" : "text.quote"
-                tint: root.card.copied ? Brand.gold : Brand.muted
+                tint: root.card.copied ? "gold" : "muted"
                 help: root.card.copied ? "Caption copied" : "Copy caption"
                 onClicked: root.grid.copyCaption(root.row)
             }

@@ -68,7 +68,7 @@ FocusScope {
                 objectName: "message"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, root.width - okButton.width - 12)
-                symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
                 color: Brand.gold2
                 text: root.model.message
             }

@@ -42,7 +42,7 @@ PlainButton {
         Image {
             objectName: "calendar"
             Layout.alignment: Qt.AlignVCenter
-            source: "image://symbol/calendar/" + Brand.gold
+            source: "image://symbol/calendar/gold"
             sourceSize: Qt.size(12, 12)
         }
 

@@ -13,7 +13,7 @@ Sheet {
 
     property ScheduleSheetModel model: ScheduleSheetModel {
     }
-    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/gold2"
 
     objectName: "scheduleSheet"
     padding: 0

@@ -72,7 +72,7 @@ ColumnLayout {
         objectName: "error"
         Layout.fillWidth: true
         visible: bufferStep.model.error !== ""
-        symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+        symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
         text: bufferStep.model.error
     }
 
@@ -109,7 +109,7 @@ ColumnLayout {
                     anchors.verticalCenter: parent.verticalCenter
                     fillMode: Image.Pad
                     sourceSize: Qt.size(13, 13)
-                    source: "image://symbol/" + row.modelData.symbol + "/" + Brand.gold
+                    source: "image://symbol/" + row.modelData.symbol + "/gold"
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -144,7 +144,7 @@ ColumnLayout {
             objectName: "saved"
             width: parent.width
             visible: bufferStep.model.saved
-            symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
+            symbol: "image://symbol/checkmark.circle.fill/gold"
             text: bufferStep.model.savedText
         }
     }

@@ -32,7 +32,7 @@ ColumnLayout {
             StatusLine {
                 required property string modelData
                 width: parent.width
-                symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
+                symbol: "image://symbol/checkmark.circle.fill/gold"
                 text: modelData
             }
         }
@@ -41,7 +41,7 @@ ColumnLayout {
             objectName: "brandWaits"
             width: parent.width
             visible: !App.brandInterview.complete
-            symbol: "image://symbol/circle/" + Brand.faint
+            symbol: "image://symbol/circle/faint"
             text: "Your brand profile waits for you in Settings \u2192 Brand"
         }
     }

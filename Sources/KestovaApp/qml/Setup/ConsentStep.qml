@@ -58,7 +58,7 @@ ColumnLayout {
         objectName: "saveProblem"
         Layout.fillWidth: true
         visible: consentStep.model.saveProblem !== ""
-        symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+        symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
         text: consentStep.model.saveProblem
     }
 }

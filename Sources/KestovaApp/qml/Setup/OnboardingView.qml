@@ -115,7 +115,7 @@ FocusScope {
                                     anchors.centerIn: parent
                                     visible: row.rowState === "done"
                                     sourceSize: Qt.size(10, 10)
-                                    source: "image://symbol/checkmark/" + Brand.text
+                                    source: "image://symbol/checkmark/text"
                                 }
                                 Text {
                                     anchors.centerIn: parent
@@ -223,7 +223,7 @@ FocusScope {
                     Layout.rightMargin: 28
                     Layout.topMargin: 14
                     visible: text !== ""
-                    symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                    symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
                     text: App.onboarding.saveProblem
                 }
 

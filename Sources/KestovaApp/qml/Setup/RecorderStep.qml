@@ -49,9 +49,9 @@ ColumnLayout {
         StatusLine {
             objectName: "loginRow"
             width: parent.width
-            symbol: recorderStep.model.loginRow === "enabled" ? "image://symbol/checkmark.circle.fill/" + Brand.gold
-                    : recorderStep.model.loginRow === "approval" ? "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
-                    : "image://symbol/circle/" + Brand.faint
+            symbol: recorderStep.model.loginRow === "enabled" ? "image://symbol/checkmark.circle.fill/gold"
+                    : recorderStep.model.loginRow === "approval" ? "image://symbol/exclamationmark.triangle.fill/gold2"
+                    : "image://symbol/circle/faint"
             text: recorderStep.model.loginText
         }
         Row {
@@ -79,16 +79,16 @@ ColumnLayout {
             x: 28
             width: parent.width - 28
             visible: recorderStep.model.saveProblem !== ""
-            symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+            symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
             text: recorderStep.model.saveProblem
         }
 
         StatusLine {
             objectName: "runningRow"
             width: parent.width
-            symbol: recorderStep.model.needsAttention ? "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
-                    : recorderStep.model.running ? "image://symbol/checkmark.circle.fill/" + Brand.gold
-                    : "image://symbol/circle/" + Brand.faint
+            symbol: recorderStep.model.needsAttention ? "image://symbol/exclamationmark.triangle.fill/gold2"
+                    : recorderStep.model.running ? "image://symbol/checkmark.circle.fill/gold"
+                    : "image://symbol/circle/faint"
             text: recorderStep.model.runningText
         }
         TextEdit {
@@ -109,7 +109,7 @@ ColumnLayout {
             objectName: "error"
             width: parent.width
             visible: recorderStep.model.error !== ""
-            symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+            symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
             text: recorderStep.model.error
         }
         TextEdit {
@@ -143,12 +143,12 @@ ColumnLayout {
         }
         StatusLine {
             width: parent.width
-            symbol: "image://symbol/camera.fill/" + Brand.gold
+            symbol: "image://symbol/camera.fill/gold"
             text: "Camera — to record you"
         }
         StatusLine {
             width: parent.width
-            symbol: "image://symbol/mic.fill/" + Brand.gold
+            symbol: "image://symbol/mic.fill/gold"
             text: "Microphone — to record your voice"
         }
     }

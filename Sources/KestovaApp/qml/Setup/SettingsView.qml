@@ -69,7 +69,7 @@ Rectangle {
                                 fillMode: Image.Pad
                                 sourceSize: Qt.size(12, 12)
                                 source: "image://symbol/" + row.modelData.symbol + "/"
-                                        + (row.chosen ? Brand.gold : Brand.faint)
+                                        + (row.chosen ? "gold" : "faint")
                             }
                             Text {
                                 Layout.fillWidth: true

@@ -73,9 +73,9 @@ ColumnLayout {
                             anchors.centerIn: parent
                             visible: row.itemState !== "running"
                             sourceSize: Qt.size(16, 16)
-                            source: row.itemState === "done" ? "image://symbol/checkmark.circle.fill/" + Brand.gold
-                                  : row.itemState === "failed" ? "image://symbol/xmark.circle.fill/" + Brand.red
-                                  : "image://symbol/circle/" + Brand.line2
+                            source: row.itemState === "done" ? "image://symbol/checkmark.circle.fill/gold"
+                                  : row.itemState === "failed" ? "image://symbol/xmark.circle.fill/red"
+                                  : "image://symbol/circle/line2"
                         }
                     }
                     Text {
@@ -171,7 +171,7 @@ ColumnLayout {
                 Layout.topMargin: 3
                 fillMode: Image.Pad
                 sourceSize: Qt.size(13, 13)
-                source: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                source: "image://symbol/exclamationmark.triangle.fill/gold2"
             }
             Text {
                 objectName: "errorLead"

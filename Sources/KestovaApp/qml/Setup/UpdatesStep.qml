@@ -47,8 +47,8 @@ ColumnLayout {
             width: parent.width
             visible: ["upToDate", "noInfo", "checkFailed", "waiting"].includes(updatesStep.model.card)
             symbol: updatesStep.model.card === "upToDate" || updatesStep.model.card === "noInfo"
-                    ? "image://symbol/checkmark.circle.fill/" + Brand.gold
-                    : "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+                    ? "image://symbol/checkmark.circle.fill/gold"
+                    : "image://symbol/exclamationmark.triangle.fill/gold2"
             text: updatesStep.model.statusText
         }
 
@@ -73,7 +73,7 @@ ColumnLayout {
             objectName: "failure"
             width: parent.width
             visible: text !== ""
-            symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+            symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
             text: updatesStep.model.failure
         }
         ProgressBar {

@@ -62,7 +62,7 @@ Sheet {
             objectName: "stillRecording"
             Layout.fillWidth: true
             visible: sheet.model !== null && sheet.model.stillRecording
-            symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+            symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
             color: Brand.gold2
             text: "This call is still being recorded. Stop the recording first."
         }

@@ -91,7 +91,7 @@ Sheet {
                     spacing: 8
 
                     Image {
-                        source: "image://symbol/" + (modelData.audio ? "waveform" : "film") + "/" + Brand.faint
+                        source: "image://symbol/" + (modelData.audio ? "waveform" : "film") + "/faint"
                         sourceSize: Qt.size(13, 13)
                     }
                     BrandText {

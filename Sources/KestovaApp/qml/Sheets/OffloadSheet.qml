@@ -13,7 +13,7 @@ Sheet {
     id: sheet
 
     property OffloadSheetModel model: null
-    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/gold2"
 
     objectName: "offloadSheet"
     padding: 28
@@ -105,7 +105,7 @@ Sheet {
                 StatusLine {
                     objectName: "kept"
                     Layout.fillWidth: true
-                    symbol: "image://symbol/checkmark.circle.fill/" + Brand.gold
+                    symbol: "image://symbol/checkmark.circle.fill/gold"
                     color: Brand.gold
                     text: "Kept: rendered reels, captions, the shortlist, the chat, and one still image."
                 }

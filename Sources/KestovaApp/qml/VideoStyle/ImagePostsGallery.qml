@@ -48,7 +48,7 @@ ColumnLayout {
         objectName: "galleryError"
         Layout.fillWidth: true
         visible: gallery.model !== null && gallery.model.error !== ""
-        symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+        symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
         color: Brand.gold2
         text: gallery.model ? gallery.model.error : ""
     }

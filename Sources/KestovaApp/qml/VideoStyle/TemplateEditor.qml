@@ -81,7 +81,7 @@ Sheet {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             visible: sheet.editor !== null && sheet.editor.saveError !== ""
-            symbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+            symbol: "image://symbol/exclamationmark.triangle.fill/gold2"
             color: Brand.gold2
             text: sheet.editor ? sheet.editor.saveError : ""
         }

@@ -16,7 +16,7 @@ ColumnLayout {
     }
     property rect viewport: Qt.rect(0, 0, width, 100000)
 
-    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/" + Brand.gold2
+    readonly property url warningSymbol: "image://symbol/exclamationmark.triangle.fill/gold2"
     readonly property real tileWidth: Math.max(10, (looksGrid.width - 4 * 16) / 5)
 
     objectName: "videoStyleView"
@@ -208,8 +208,8 @@ ColumnLayout {
                                         width: 11
                                         height: 11
                                         sourceSize: Qt.size(11, 11)
-                                        source: tile.active ? "image://symbol/checkmark/" + Brand.goldInk
-                                                            : "image://symbol/plus/" + Brand.text
+                                        source: tile.active ? "image://symbol/checkmark/goldInk"
+                                                            : "image://symbol/plus/text"
                                     }
                                 }
                             }
@@ -251,7 +251,7 @@ ColumnLayout {
                             contentItem: Image {
                                 sourceSize: Qt.size(12, 12)
                                 fillMode: Image.Pad
-                                source: "image://symbol/pencil/" + (pencil.hovered ? Brand.text : Brand.faint)
+                                source: "image://symbol/pencil/" + (pencil.hovered ? "text" : "faint")
                             }
                             background: Item {
                                 FocusRing {

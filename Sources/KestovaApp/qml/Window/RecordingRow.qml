@@ -57,7 +57,7 @@ Rectangle {
                 visible: row.thumbnail === ""
                 width: 15
                 height: 15
-                source: visible ? "image://symbol/video/" + Brand.faint : ""
+                source: visible ? "image://symbol/video/faint" : ""
                 sourceSize: Qt.size(15, 15)
             }
             Image {

@@ -42,7 +42,7 @@ Rectangle {
         }
         Image {
             anchors.fill: parent
-            source: "image://symbol/" + symbolButton.symbol + "/" + (symbolButton.hovered ? Brand.muted : Brand.faint)
+            source: "image://symbol/" + symbolButton.symbol + "/" + (symbolButton.hovered ? "muted" : "faint")
             sourceSize: Qt.size(symbolButton.side, symbolButton.side)
             fillMode: Image.Pad
         }
@@ -101,7 +101,7 @@ Rectangle {
                 spacing: 8
 
                 Image {
-                    source: "image://symbol/magnifyingglass/" + Brand.faint
+                    source: "image://symbol/magnifyingglass/faint"
                     sourceSize: Qt.size(12, 12)
                 }
                 TextInput {
