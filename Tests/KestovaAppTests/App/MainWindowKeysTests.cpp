@@ -779,6 +779,35 @@ protected:
     // workspace has no pipeline to make (their live previews show).
     const QStringList aroundTheSheets = aroundTheWindow + QStringList{QStringLiteral("look preview ")};
 
+    // Tab from the sheet's Done to the first look's pencil.
+    QQuickItem *tabToFirstPencil()
+    {
+        for (int i = 0; i < 6 && nameOf(focused()) != QStringLiteral("pencil"); ++i)
+            press(QStringLiteral("Tab"));
+        EXPECT_EQ(nameOf(focused()), QStringLiteral("pencil"));
+        return nameOf(focused()) == QStringLiteral("pencil") ? focused() : nullptr;
+    }
+
+    // Return on `pencil`: its look's editor, open over the sheet with the
+    // keys on its Save, ringed.
+    QObject *openEditorOf(QQuickItem *pencil)
+    {
+        XKeys::key(QStringLiteral("Return"));
+        QObject *editor = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            return (editor = openedPopup(QStringLiteral("templateEditor"), pencil)) != nullptr;
+        })) << "no editor";
+        EXPECT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
+        if (!editor)
+            return nullptr;
+        auto *editing = editor->property("contentItem").value<QQuickItem *>();
+        EXPECT_TRUE(waitFor([&] {
+            return focused() && editing->isAncestorOf(focused()) && nameOf(focused()) == QStringLiteral("saveButton") &&
+                   marked(focused());
+        })) << "the keys on " << nameOf(focused()).toStdString();
+        return editor;
+    }
+
     // The window at 1366 × 768, and the video style sheet opened by keys.
     void openVideoStyleSheet()
     {
@@ -908,31 +937,72 @@ TEST_F(RailSheetsByKeys, SpaceSwitchesALookBelowTheFirstRows)
     view.expectNoWarnings(aroundTheSheets);
 }
 
-// Return on a look's pencil opens its editor over the sheet, with the keys;
-// Escape closes the editor and leaves the sheet open, the keys back on the
-// pencil, ringed.
+// Return on a look's pencil opens its editor over the sheet, the keys on
+// its Save, ringed; Escape closes the editor and leaves the sheet open, the
+// keys back on the pencil, ringed.
 TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
 {
     ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
-    for (int i = 0; i < 6 && nameOf(focused()) != QStringLiteral("pencil"); ++i)
-        press(QStringLiteral("Tab"));
-    const QPointer<QQuickItem> pencil = focused();
-    ASSERT_EQ(nameOf(pencil), QStringLiteral("pencil"));
-    XKeys::key(QStringLiteral("Return"));
-    QObject *editor = nullptr;
-    EXPECT_TRUE(waitFor([&] {
-        return (editor = openedPopup(QStringLiteral("templateEditor"), pencil.data())) != nullptr;
-    })) << "no editor";
-    ASSERT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
+    const QPointer<QQuickItem> pencil = tabToFirstPencil();
+    ASSERT_TRUE(pencil);
+    QObject *editor = openEditorOf(pencil);
     ASSERT_TRUE(editor);
-    auto *editing = editor->property("contentItem").value<QQuickItem *>();
-    EXPECT_TRUE(waitFor([&] { return focused() && editing->isAncestorOf(focused()); }))
-        << "the keys on " << nameOf(focused()).toStdString();
     savePng(QStringLiteral("keys-video-style-editor"));
     XKeys::key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return !editor->property("visible").toBool(); }));
     EXPECT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool());
     EXPECT_TRUE(waitFor([&] { return focused() == pencil && marked(pencil); })) << nameOf(focused()).toStdString();
+    view.expectNoWarnings(aroundTheSheets);
+}
+
+// Return in the editor of a built-in look saves its copy, a look of its own;
+// the keys go to the copy's pencil, ringed and in view. Deleting the copy
+// by keys gives them to the pencil in its place. Before, the looks made anew took the pencil that had the
+// keys with them, and the keys fell back to the sheet with no ring.
+TEST_F(RailSheetsByKeys, SaveInALooksEditorGivesTheKeysToTheCopysPencil)
+{
+    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
+    const QPointer<QQuickItem> pencil = tabToFirstPencil();
+    ASSERT_TRUE(pencil);
+    QObject *editor = openEditorOf(pencil);
+    ASSERT_TRUE(editor);
+    XKeys::key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return !editor->property("visible").toBool(); })) << "Return didn't save";
+    const QStringList copies = QDir(Workspace::root() + QStringLiteral("/templates"))
+                                   .entryList({QStringLiteral("custom-*.json")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = copies.constFirst().chopped(5);
+    const auto lookOf = [](QQuickItem *item) {
+        for (; item; item = item->parentItem()) {
+            if (item->objectName().startsWith(QStringLiteral("tile-")))
+                return item->objectName().mid(5);
+        }
+        return QString();
+    };
+    EXPECT_TRUE(waitFor([&] {
+        return nameOf(focused()) == QStringLiteral("pencil") && lookOf(focused()) == copy && marked(focused()) &&
+               inView(focused());
+    })) << nameOf(focused()).toStdString() << " of " << lookOf(focused()).toStdString();
+    savePng(QStringLiteral("keys-video-style-saved-copy"));
+
+    // Its Delete, two stops before Save; the confirmation rings Cancel,
+    // which Return presses, and Delete is the next stop. The keys then go
+    // to the pencil that took the copy's place, the last look's.
+    QObject *again = openEditorOf(focused());
+    ASSERT_TRUE(again);
+    press(QStringLiteral("shift+Tab"));
+    ASSERT_EQ(nameOf(press(QStringLiteral("shift+Tab"))), QStringLiteral("deleteButton"));
+    XKeys::key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return nameOf(focused()) == QStringLiteral("keepButton") && marked(focused()); }))
+        << nameOf(focused()).toStdString();
+    ASSERT_EQ(nameOf(press(QStringLiteral("Tab"))), QStringLiteral("confirmDelete"));
+    XKeys::key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return !again->property("visible").toBool(); })) << "not deleted";
+    EXPECT_FALSE(QFileInfo::exists(Workspace::root() + QStringLiteral("/templates/") + copies.constFirst()));
+    EXPECT_TRUE(waitFor([&] {
+        return nameOf(focused()) == QStringLiteral("pencil") && !lookOf(focused()).isEmpty() &&
+               lookOf(focused()) != copy && marked(focused()) && inView(focused());
+    })) << nameOf(focused()).toStdString() << " of " << lookOf(focused()).toStdString();
     view.expectNoWarnings(aroundTheSheets);
 }
 

@@ -94,6 +94,9 @@ class TemplateEditorModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the video style screen")
     Q_PROPERTY(QVariant look READ lookValue NOTIFY lookChanged)
+    // The id the look is saved under (a customised built-in look's copy has
+    // its own from the start).
+    Q_PROPERTY(QString lookId READ lookId NOTIFY lookChanged)
     Q_PROPERTY(QVariant brand READ brandValue CONSTANT)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY lookChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY lookChanged)
@@ -124,6 +127,7 @@ public:
     const VideoTemplate &look() const { return m_look; }
     void setLook(const VideoTemplate &look);
     QVariant lookValue() const { return QVariant::fromValue(m_look); }
+    QString lookId() const { return m_look.id; }
     QVariant brandValue() const { return QVariant::fromValue(m_brand); }
     QString name() const { return m_look.name; }
     void setName(const QString &name);

@@ -22,6 +22,8 @@ Sheet {
 
     objectName: "templateEditor"
     underAnother: confirm.opened
+    // Save is what Return presses anywhere in the sheet: it shows it.
+    firstFocus: saveButton
     padding: 0
     contentWidth: 900
     contentHeight: 700
@@ -68,6 +70,8 @@ Sheet {
                 onClicked: sheet.dismiss()
             }
             GoldButton {
+                id: saveButton
+
                 objectName: "saveButton"
                 compact: true
                 text: "Save"
@@ -205,6 +209,8 @@ Sheet {
     Sheet {
         id: confirm
         objectName: "deleteConfirmation"
+        // Return keeps the look: Cancel shows it.
+        firstFocus: keep
         onDismissed: shown = false
 
         ColumnLayout {
@@ -225,6 +231,8 @@ Sheet {
                 spacing: 10
 
                 QuietButton {
+                    id: keep
+
                     objectName: "keepButton"
                     compact: true
                     text: "Cancel"

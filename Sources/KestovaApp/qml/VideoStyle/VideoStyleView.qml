@@ -105,6 +105,8 @@ ColumnLayout {
             rowSpacing: 20
 
             Repeater {
+                id: looksRepeater
+
                 model: view.model.looks
 
                 // A tile's poster is made when it first comes into view (its
@@ -126,6 +128,7 @@ ColumnLayout {
                     required property string pencilTooltip
 
                     readonly property real gridTop: looksSection.y + looksGrid.y + y
+                    readonly property Item pencilButton: pencil
                     property bool seen: false
                     property bool onScreen: false
 
@@ -234,6 +237,7 @@ ColumnLayout {
                         AbstractButton {
                             id: pencil
                             objectName: "pencil"
+                            readonly property int row: tile.index
                             implicitWidth: 22
                             implicitHeight: 22
                             hoverEnabled: true
@@ -388,12 +392,32 @@ ColumnLayout {
         }
     }
 
+    // The pencil of the look `lookId`, or null.
+    function pencilOf(lookId) {
+        for (let i = 0; i < looksRepeater.count; ++i) {
+            const tile = looksRepeater.itemAt(i);
+            if (tile && tile.lookId === lookId)
+                return tile.pencilButton;
+        }
+        return null;
+    }
+    // The pencil at `row`, or the last one when there are fewer rows.
+    function pencilAt(row) {
+        const tile = looksRepeater.itemAt(Math.min(row, looksRepeater.count - 1));
+        return tile ? tile.pencilButton : null;
+    }
+
     TemplateEditor {
-        // The control that opened it (a pencil) has the keys back as it
-        // closes, ringed when it was: the screen's own sheet gives them
-        // back for no reason of the user's, which shows no ring.
+        // The keys go back as it closes, ringed when they came ringed (the
+        // screen's own sheet gives them back for no reason of the user's,
+        // which shows no ring): to the pencil of the look just edited, a
+        // saved copy's own, else to the control that opened it. A save or a
+        // delete makes the looks anew, the opener with them; its row then
+        // says where the keys go.
         property Item opener: null
         property bool openerRinged: false
+        property int openerRow: -1
+        property string lookId
 
         editor: view.model.editor
         shown: view.model.editor !== null
@@ -401,11 +425,16 @@ ColumnLayout {
         onAboutToShow: {
             opener = view.Window.activeFocusItem;
             openerRinged = opener !== null && opener.visualFocus === true;
+            openerRow = opener !== null && opener.row !== undefined ? opener.row : -1;
+            lookId = editor ? editor.lookId : "";
         }
         onClosed: {
-            if (opener && openerRinged) {
-                opener.forceActiveFocus(Qt.TabFocusReason);
-                opener.focusReason = Qt.TabFocusReason;
+            if (openerRinged) {
+                const back = pencilOf(lookId) ?? opener ?? (openerRow >= 0 ? pencilAt(openerRow) : null);
+                if (back) {
+                    back.forceActiveFocus(Qt.TabFocusReason);
+                    back.focusReason = Qt.TabFocusReason;
+                }
             }
             opener = null;
         }
