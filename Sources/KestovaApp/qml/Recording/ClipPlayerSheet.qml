@@ -15,6 +15,8 @@ Sheet {
 
     contentWidth: 440 - leftPadding - rightPadding
     contentHeight: 720 - topPadding - bottomPadding
+    // Return closes it, as Done shows; Tab goes on to the player.
+    firstFocus: done
 
     onOpened: reelPlayer.player.play()
     onClosed: reelPlayer.pause()
@@ -51,6 +53,8 @@ Sheet {
                     onClicked: FileManager.reveal([reelPlayer.filePath])
                 }
                 GoldButton {
+                    id: done
+
                     objectName: "done"
                     text: "Done"
                     compact: true

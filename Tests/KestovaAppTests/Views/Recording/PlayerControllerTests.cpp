@@ -400,9 +400,9 @@ TEST_F(PlayerControllerTest, TheViewTakesThePictureAndGivesItBack)
     EXPECT_NEAR(position(controller), 3.5, tolerance);
 }
 
-// The reel sheet plays as it opens; Escape closes it through its host and
-// leaves the player paused without a stop time. Its title is the file name
-// as typed.
+// The reel sheet plays as it opens, the keys on its Done, ringed; Escape
+// closes it through its host and leaves the player paused without a stop
+// time. Its title is the file name as typed.
 TEST_F(PlayerControllerTest, TheClipSheetPlaysAndEscapeClosesItPaused)
 {
     QmlView view;
@@ -445,6 +445,10 @@ Item {
     host->setProperty("presenting", true);
     ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
     ASSERT_TRUE(waitFor([&] { return playing(*controller) && controller->currentTime() > 0.5; }));
+    auto *done = sheet->findChild<QQuickItem *>(QStringLiteral("done"));
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->hasActiveFocus());
+    EXPECT_TRUE(done->property("visualFocus").toBool());
     auto *title = sheet->findChild<QQuickItem *>(QStringLiteral("reelTitle"));
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->property("text").toString().contains(QStringLiteral("reel *1* &lt;b&gt;.mp4")));
