@@ -235,8 +235,9 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The card's "Try again" pressed, the service finding one moment: asked
-    // once more, and the moment there to render.
+    // The card's "Try again" pressed after one failed search, the service
+    // finding one moment: the same search asked once more, and the moment
+    // there to render.
     ::testing::AssertionResult tryAgainFindingOne(Session &session)
     {
         const int before = searches();
@@ -247,6 +248,13 @@ protected:
         session.click(QStringLiteral("tryAgain"));
         if (!waitFor([&] { return searches() == before + 1 && session.find(QStringLiteral("renderSelected")); }))
             return ::testing::AssertionFailure() << "no moment found again: " << session.row().toStdString();
+        QStringList asked;
+        for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
+            if (message.role == QStringLiteral("user"))
+                asked.append(message.text);
+        }
+        if (asked.size() != 2 || asked.at(1) != asked.at(0))
+            return ::testing::AssertionFailure() << "not the same search again: " << asked.join(u'|').toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -330,13 +338,6 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
 
     ASSERT_TRUE(tryAgainFindingOne(session));
     EXPECT_EQ(session.row(), QStringLiteral("status"));
-    QStringList asked;
-    for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
-        if (message.role == QStringLiteral("user"))
-            asked.append(message.text);
-    }
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked.at(1), asked.at(0)) << "the same search again";
     session.view.expectNoWarnings(aroundTheWindow);
 }
 
@@ -442,13 +443,6 @@ TEST_F(FailingServiceWindow, AFailureRememberedAcrossARestartKeepsItsCard)
         << QGuiApplication::clipboard()->text().toStdString();
 
     ASSERT_TRUE(tryAgainFindingOne(session));
-    QStringList asked;
-    for (const ChatRecord::Message &message : session.context->model().chats().value(call).messages) {
-        if (message.role == QStringLiteral("user"))
-            asked.append(message.text);
-    }
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked.at(1), asked.at(0)) << "the same search again";
     session.view.expectNoWarnings(aroundTheWindow);
 }
 
