@@ -758,20 +758,20 @@ protected:
         XKeys::key(QStringLiteral("Return"));
     }
 
-    // The sheet named `name` once open, and the keys in it, on its "Done",
-    // ringed.
-    QObject *openedWithDoneRinged(const QString &name)
+    // The sheet named `name` once open (over `opener`'s window, or any),
+    // and the keys in it, on its `button`, ringed.
+    QObject *openedWithRinged(const QString &name, const QString &button, QQuickItem *opener = nullptr)
     {
         QObject *sheet = nullptr;
-        EXPECT_TRUE(waitFor([&] { return (sheet = openedPopup(name, nullptr)) != nullptr; })) << "not opened";
+        EXPECT_TRUE(waitFor([&] { return (sheet = openedPopup(name, opener)) != nullptr; }))
+            << name.toStdString() << " not opened";
         if (!sheet)
             return nullptr;
         auto *inside = sheet->property("contentItem").value<QQuickItem *>();
         EXPECT_TRUE(waitFor([&] {
-            return focused() && inside->isAncestorOf(focused()) && nameOf(focused()) == QStringLiteral("doneButton") &&
-                   marked(focused());
-        })) << nameOf(focused()).toStdString()
-            << ": " << (focused() ? marked(focused()).message() : "");
+            return focused() && inside->isAncestorOf(focused()) && nameOf(focused()) == button && marked(focused());
+        })) << "the keys on "
+            << nameOf(focused()).toStdString() << ": " << (focused() ? marked(focused()).message() : "");
         return sheet;
     }
 
@@ -779,9 +779,13 @@ protected:
     // workspace has no pipeline to make (their live previews show).
     const QStringList aroundTheSheets = aroundTheWindow + QStringList{QStringLiteral("look preview ")};
 
-    // Tab from the sheet's Done to the first look's pencil.
-    QQuickItem *tabToFirstPencil()
+    // The video style sheet opened by keys, and Tab from its Done to the
+    // first look's pencil.
+    QQuickItem *firstPencilOfTheSheet()
     {
+        openVideoStyleSheet();
+        if (HasFatalFailure())
+            return nullptr;
         for (int i = 0; i < 6 && nameOf(focused()) != QStringLiteral("pencil"); ++i)
             press(QStringLiteral("Tab"));
         EXPECT_EQ(nameOf(focused()), QStringLiteral("pencil"));
@@ -793,18 +797,8 @@ protected:
     QObject *openEditorOf(QQuickItem *pencil)
     {
         XKeys::key(QStringLiteral("Return"));
-        QObject *editor = nullptr;
-        EXPECT_TRUE(waitFor([&] {
-            return (editor = openedPopup(QStringLiteral("templateEditor"), pencil)) != nullptr;
-        })) << "no editor";
+        QObject *editor = openedWithRinged(QStringLiteral("templateEditor"), QStringLiteral("saveButton"), pencil);
         EXPECT_TRUE(videoStyleSheet && videoStyleSheet->property("visible").toBool()) << "Return closed the sheet";
-        if (!editor)
-            return nullptr;
-        auto *editing = editor->property("contentItem").value<QQuickItem *>();
-        EXPECT_TRUE(waitFor([&] {
-            return focused() && editing->isAncestorOf(focused()) && nameOf(focused()) == QStringLiteral("saveButton") &&
-                   marked(focused());
-        })) << "the keys on " << nameOf(focused()).toStdString();
         return editor;
     }
 
@@ -867,7 +861,7 @@ TEST_F(RailSheetsByKeys, TheScheduleAndVideoStyleSheetsRingTheirDoneAtEachOpenin
         for (int opening = 1; opening <= 2; ++opening) {
             SCOPED_TRACE((sheet.sheet + u' ' + QString::number(opening)).toStdString());
             ASSERT_NO_FATAL_FAILURE(sheet.open());
-            const QPointer<QObject> opened = openedWithDoneRinged(sheet.sheet);
+            const QPointer<QObject> opened = openedWithRinged(sheet.sheet, QStringLiteral("doneButton"));
             ASSERT_TRUE(opened);
             if (opening == 1)
                 savePng(QStringLiteral("keys-ringed-") + sheet.sheet);
@@ -942,8 +936,7 @@ TEST_F(RailSheetsByKeys, SpaceSwitchesALookBelowTheFirstRows)
 // keys back on the pencil, ringed.
 TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
 {
-    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
-    const QPointer<QQuickItem> pencil = tabToFirstPencil();
+    const QPointer<QQuickItem> pencil = firstPencilOfTheSheet();
     ASSERT_TRUE(pencil);
     QObject *editor = openEditorOf(pencil);
     ASSERT_TRUE(editor);
@@ -957,12 +950,12 @@ TEST_F(RailSheetsByKeys, ReturnOnAPencilOpensItsEditorOverTheSheet)
 
 // Return in the editor of a built-in look saves its copy, a look of its own;
 // the keys go to the copy's pencil, ringed and in view. Deleting the copy
-// by keys gives them to the pencil in its place. Before, the looks made anew took the pencil that had the
-// keys with them, and the keys fell back to the sheet with no ring.
+// by keys gives them to the pencil in its place. Before, the looks made
+// anew took the pencil that had the keys with them, and the keys fell back
+// to the sheet with no ring.
 TEST_F(RailSheetsByKeys, SaveInALooksEditorGivesTheKeysToTheCopysPencil)
 {
-    ASSERT_NO_FATAL_FAILURE(openVideoStyleSheet());
-    const QPointer<QQuickItem> pencil = tabToFirstPencil();
+    const QPointer<QQuickItem> pencil = firstPencilOfTheSheet();
     ASSERT_TRUE(pencil);
     QObject *editor = openEditorOf(pencil);
     ASSERT_TRUE(editor);
@@ -982,7 +975,8 @@ TEST_F(RailSheetsByKeys, SaveInALooksEditorGivesTheKeysToTheCopysPencil)
     EXPECT_TRUE(waitFor([&] {
         return nameOf(focused()) == QStringLiteral("pencil") && lookOf(focused()) == copy && marked(focused()) &&
                inView(focused());
-    })) << nameOf(focused()).toStdString() << " of " << lookOf(focused()).toStdString();
+    })) << nameOf(focused()).toStdString()
+        << " of " << lookOf(focused()).toStdString();
     savePng(QStringLiteral("keys-video-style-saved-copy"));
 
     // Its Delete, two stops before Save; the confirmation rings Cancel,
@@ -1002,7 +996,8 @@ TEST_F(RailSheetsByKeys, SaveInALooksEditorGivesTheKeysToTheCopysPencil)
     EXPECT_TRUE(waitFor([&] {
         return nameOf(focused()) == QStringLiteral("pencil") && !lookOf(focused()).isEmpty() &&
                lookOf(focused()) != copy && marked(focused()) && inView(focused());
-    })) << nameOf(focused()).toStdString() << " of " << lookOf(focused()).toStdString();
+    })) << nameOf(focused()).toStdString()
+        << " of " << lookOf(focused()).toStdString();
     view.expectNoWarnings(aroundTheSheets);
 }
 
