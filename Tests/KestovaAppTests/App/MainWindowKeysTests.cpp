@@ -989,6 +989,7 @@ TEST_F(RailSheetsByKeys, SaveInALooksEditorGivesTheKeysToTheCopysPencil)
     XKeys::key(QStringLiteral("Return"));
     EXPECT_TRUE(waitFor([&] { return nameOf(focused()) == QStringLiteral("keepButton") && marked(focused()); }))
         << nameOf(focused()).toStdString();
+    savePng(QStringLiteral("keys-video-style-delete-confirmation"));
     ASSERT_EQ(nameOf(press(QStringLiteral("Tab"))), QStringLiteral("confirmDelete"));
     XKeys::key(QStringLiteral("Return"));
     ASSERT_TRUE(waitFor([&] { return !again->property("visible").toBool(); })) << "not deleted";
