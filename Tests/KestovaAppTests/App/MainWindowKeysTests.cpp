@@ -180,7 +180,7 @@ protected:
             if (!ring->isVisible())
                 continue;
             const QRectF at = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
-            if (QRectF(0, 0, window->width(), window->height()).contains(at))
+            if (QRectF(0, 0, ring->window()->width(), ring->window()->height()).contains(at))
                 return ::testing::AssertionSuccess();
             return ::testing::AssertionFailure() << nameOf(item).toStdString() << "'s ring lies outside the window";
         }
@@ -693,6 +693,56 @@ TEST_F(MainWindowKeys, TheWindowsOwnFileChooserTakesTheHighlightedFile)
     XKeys::key(QStringLiteral("space"));
     EXPECT_TRUE(waitFor([&] { return heldFiles(sheet) == QStringList{QStringLiteral("a.mp4")}; }))
         << heldFiles(sheet).join(u' ').toStdString();
+    view.expectNoWarnings(aroundTheWindow);
+}
+
+// The settings window's sections by keys (Ctrl+, opens it): the sidebar is
+// one Tab stop, its chosen row ringed; Down, End and Home choose another
+// section, whose page shows; Tab goes on into the page and Shift+Tab comes
+// back. Before, no row could take the keys: Tab went round the page alone.
+TEST_F(MainWindowKeys, TheSettingsSectionsAreOneStopChosenByArrows)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow(QStringLiteral("settingsButton")));
+    XKeys::key(QStringLiteral("ctrl+comma"));
+    QQuickWindow *settings = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWindow *shown : QGuiApplication::topLevelWindows()) {
+            if (shown->objectName() == QStringLiteral("settings") && shown->isActive())
+                settings = qobject_cast<QQuickWindow *>(shown);
+        }
+        return settings && QmlView::findIn(settings->contentItem(), QStringLiteral("sidebar"));
+    })) << "no settings window";
+    const auto inSettings = [&] { return settings->activeFocusItem(); };
+    const auto item = [&](const QString &name) { return QmlView::findIn(settings->contentItem(), name); };
+    const auto shown = [&] { return item(QStringLiteral("page"))->property("step").toString(); };
+    // The keys on the sections, the row of `section` chosen and ringed.
+    const auto onSection = [&](const QString &section) {
+        return waitFor([&] {
+            QQuickItem *row = item(QStringLiteral("section-") + section);
+            return nameOf(inSettings()) == QStringLiteral("sections") && shown() == section && row && marked(row);
+        });
+    };
+
+    XKeys::key(QStringLiteral("Tab"));
+    EXPECT_TRUE(onSection(QStringLiteral("recorder"))) << nameOf(inSettings()).toStdString();
+    XKeys::savePng(settings, QStringLiteral("keys-settings-sections"));
+    XKeys::key(QStringLiteral("Down"));
+    EXPECT_TRUE(onSection(QStringLiteral("brand"))) << shown().toStdString();
+    XKeys::key(QStringLiteral("End"));
+    EXPECT_TRUE(onSection(QStringLiteral("updates"))) << shown().toStdString();
+    XKeys::key(QStringLiteral("Down"));
+    EXPECT_TRUE(onSection(QStringLiteral("updates"))) << "past the last row: " << shown().toStdString();
+    XKeys::key(QStringLiteral("Up"));
+    EXPECT_TRUE(onSection(QStringLiteral("systemCheck"))) << shown().toStdString();
+    XKeys::key(QStringLiteral("Home"));
+    EXPECT_TRUE(onSection(QStringLiteral("recorder"))) << shown().toStdString();
+
+    QQuickItem *sections = inSettings();
+    XKeys::key(QStringLiteral("Tab"));
+    EXPECT_TRUE(waitFor([&] { return inSettings() && inSettings() != sections && marked(inSettings()); }))
+        << nameOf(inSettings()).toStdString();
+    XKeys::key(QStringLiteral("shift+Tab"));
+    EXPECT_TRUE(onSection(QStringLiteral("recorder"))) << nameOf(inSettings()).toStdString();
     view.expectNoWarnings(aroundTheWindow);
 }
 

@@ -38,52 +38,100 @@ Rectangle {
                     subtitle: "Settings"
                 }
 
-                Repeater {
-                    model: App.settings.sections
+                // The sections are one stop of the keyboard's Tab, as a
+                // desktop's sidebar is: the chosen row is ringed while it has
+                // the keys, and the arrows, Home and End choose another.
+                Column {
+                    id: sections
 
-                    Rectangle {
-                        id: row
+                    // Chooses the section `by` rows from the chosen one,
+                    // within the list.
+                    function move(by) {
+                        const rows = App.settings.sections;
+                        const at = rows.findIndex(row => row.section === App.settings.section);
+                        const to = Math.max(0, Math.min(rows.length - 1, Math.max(0, at) + by));
+                        App.settings.section = rows[to].section;
+                    }
 
-                        required property var modelData
-                        readonly property bool chosen: modelData.section === App.settings.section
+                    objectName: "sections"
+                    Layout.fillWidth: true
+                    spacing: 2
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Settings sections"
 
-                        objectName: "section-" + modelData.section
-                        Layout.fillWidth: true
-                        implicitHeight: line.implicitHeight + 16
-                        radius: 10
-                        color: chosen ? Brand.goldSoft : "transparent"
-                        Accessible.role: Accessible.Button
-                        Accessible.name: modelData.title
-                        Accessible.selected: chosen
-                        Accessible.onPressAction: App.settings.section = modelData.section
-
-                        RowLayout {
-                            id: line
-                            anchors.fill: parent
-                            anchors.leftMargin: 10
-                            anchors.rightMargin: 10
-                            spacing: 10
-
-                            Image {
-                                Layout.preferredWidth: 18
-                                fillMode: Image.Pad
-                                sourceSize: Qt.size(12, 12)
-                                source: "image://symbol/" + row.modelData.symbol + "/"
-                                        + (row.chosen ? "gold" : "faint")
-                            }
-                            Text {
-                                Layout.fillWidth: true
-                                text: row.modelData.title
-                                textFormat: Text.PlainText
-                                color: row.chosen ? Brand.text : Brand.muted
-                                font.family: BrandFonts.sansFamily
-                                font.pixelSize: 14
-                                font.weight: row.chosen ? Font.DemiBold : Font.Medium
-                            }
+                    Keys.onPressed: event => {
+                        switch (event.key) {
+                        case Qt.Key_Up:
+                            move(-1);
+                            break;
+                        case Qt.Key_Down:
+                            move(1);
+                            break;
+                        case Qt.Key_Home:
+                            move(-App.settings.sections.length);
+                            break;
+                        case Qt.Key_End:
+                            move(App.settings.sections.length);
+                            break;
+                        default:
+                            return;
                         }
+                        event.accepted = true;
+                    }
 
-                        TapHandler {
-                            onTapped: App.settings.section = row.modelData.section
+                    Repeater {
+                        model: App.settings.sections
+
+                        Rectangle {
+                            id: row
+
+                            required property var modelData
+                            readonly property bool chosen: modelData.section === App.settings.section
+
+                            objectName: "section-" + modelData.section
+                            width: sections.width
+                            implicitHeight: line.implicitHeight + 16
+                            radius: 10
+                            color: chosen ? Brand.goldSoft : "transparent"
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: modelData.title
+                            Accessible.selected: chosen
+                            Accessible.onPressAction: App.settings.section = modelData.section
+
+                            FocusRing {
+                                shown: row.chosen && sections.activeFocus
+                                controlRadius: row.radius
+                            }
+
+                            RowLayout {
+                                id: line
+                                anchors.fill: parent
+                                anchors.leftMargin: 10
+                                anchors.rightMargin: 10
+                                spacing: 10
+
+                                Image {
+                                    Layout.preferredWidth: 18
+                                    fillMode: Image.Pad
+                                    sourceSize: Qt.size(12, 12)
+                                    source: "image://symbol/" + row.modelData.symbol + "/"
+                                            + (row.chosen ? "gold" : "faint")
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: row.modelData.title
+                                    textFormat: Text.PlainText
+                                    color: row.chosen ? Brand.text : Brand.muted
+                                    font.family: BrandFonts.sansFamily
+                                    font.pixelSize: 14
+                                    font.weight: row.chosen ? Font.DemiBold : Font.Medium
+                                }
+                            }
+
+                            TapHandler {
+                                onTapped: App.settings.section = row.modelData.section
+                            }
                         }
                     }
                 }
