@@ -235,6 +235,15 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The `other` failure's card: its words, Try again and Copy details.
+    void expectTheCard(Session &session)
+    {
+        ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
+        EXPECT_EQ(session.words(), otherWords);
+        EXPECT_EQ(session.bannerControl(QStringLiteral("tryAgain")), QStringLiteral("Try again"));
+        EXPECT_EQ(session.bannerControl(QStringLiteral("copyDetails")), QStringLiteral("Copy details"));
+    }
+
     // The card's "Try again" pressed after one failed search, the service
     // finding one moment: the same search asked once more, and the moment
     // there to render.
@@ -323,10 +332,7 @@ TEST_F(FailingServiceWindow, AnUnreadableReplyOffersTryAgainAndCopyDetails)
     session.savePng(QStringLiteral("failing-service-empty-content"));
 
     ASSERT_TRUE(discover(session, unreadable));
-    ASSERT_EQ(session.row(), QStringLiteral("searchFailure"));
-    EXPECT_EQ(session.words(), otherWords);
-    EXPECT_EQ(session.bannerControl(QStringLiteral("tryAgain")), QStringLiteral("Try again"));
-    EXPECT_EQ(session.bannerControl(QStringLiteral("copyDetails")), QStringLiteral("Copy details"));
+    ASSERT_NO_FATAL_FAILURE(expectTheCard(session));
     session.savePng(QStringLiteral("failing-service-other-banner"));
 
     session.click(QStringLiteral("copyDetails"));
@@ -430,10 +436,7 @@ TEST_F(FailingServiceWindow, AFailureRememberedAcrossARestartKeepsItsCard)
 
     ASSERT_NO_FATAL_FAILURE(session.restart());
     ASSERT_NO_FATAL_FAILURE(openContent(session, call));
-    EXPECT_EQ(session.row(), QStringLiteral("searchFailure"));
-    EXPECT_EQ(session.words(), otherWords);
-    EXPECT_EQ(session.bannerControl(QStringLiteral("tryAgain")), QStringLiteral("Try again"));
-    EXPECT_EQ(session.bannerControl(QStringLiteral("copyDetails")), QStringLiteral("Copy details"));
+    ASSERT_NO_FATAL_FAILURE(expectTheCard(session));
     session.savePng(QStringLiteral("failing-service-restarted-card"));
 
     QGuiApplication::clipboard()->clear();
