@@ -21,11 +21,13 @@ namespace CaptureRecoveryPolicy {
 
 RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar)
 {
-    if (!stillInCall || kind == CaptureFailureKind::fatal || failuresSoFar > maxRestartsPerCall)
+    if (!stillInCall || kind == CaptureFailureKind::fatal)
         return RecoveryDecision{};
     if (kind == CaptureFailureKind::noRoom)
         return RecoveryDecision{.restart = true, .blockCurrentCamera = false, .audioOnly = false};
     const qint64 deviceFailures = qint64(failuresSoFar) - std::max(roomFailuresSoFar, 0);
+    if (deviceFailures > maxRestartsPerCall)
+        return RecoveryDecision{};
     return RecoveryDecision{
         .restart = true,
         .blockCurrentCamera = kind == CaptureFailureKind::deviceDead || deviceFailures >= 2,

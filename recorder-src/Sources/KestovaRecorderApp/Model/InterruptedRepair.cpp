@@ -126,6 +126,8 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                                     (written ? QString() : QStringLiteral("; the sidecar could not be written")));
     };
 
+    // The one converted last is done.
+    m_repairingBaseName.reset();
     while (run->next < run->recordings.size()) {
         const InterruptedRecording recording = run->recordings.at(run->next++);
         // Polling runs already, so the chain may have begun a recording (or
@@ -152,6 +154,7 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
             QDateTime modified = QFileInfo(*recording.movURL).lastModified();
             if (!modified.isValid())
                 modified = sidecar.startedAt;
+            m_repairingBaseName = recording.baseName;
             const QString movPath = *recording.movURL;
             const QString mp4Path = m_folder.mp4URL(recording.baseName);
             const QPointer<AppModel> self(this);
@@ -219,6 +222,7 @@ void AppModel::repairWithoutSidecar(std::shared_ptr<RepairRun> run, const Interr
 {
     // Its capture is converted as any other; the sidecar, which can't be
     // read, is set aside rather than left to look like a recording's.
+    m_repairingBaseName = recording.baseName;
     const QString movPath = *recording.movURL;
     const QString mp4Path = m_folder.mp4URL(recording.baseName);
     const QPointer<AppModel> self(this);
