@@ -482,6 +482,9 @@ TEST_F(AppModelTest, CaptureFailuresContinueBlockCameraGoSoundOnlyAndFinallyStop
     EXPECT_EQ(m.session().mutedRoomCode(), QStringLiteral("zoom#1"));
     ASSERT_TRUE(m.captureWarning().has_value());
     EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Recording stopped at ")));
+    // The call goes on, not recorded: the user is told so.
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Nothing was written for 10 s. This call is no longer being recorded."));
     const Sidecar ended = readSidecar(sidecarPath(last));
     EXPECT_TRUE(ended.endedAt.has_value());
     EXPECT_FALSE(ended.notes.constLast().contains(QStringLiteral("continued in")));
