@@ -309,11 +309,14 @@ private:
     // On every poll: queues the work that the room the disk has now allows,
     // the call waiting for room first.
     void lookForRoom();
-    // The free space a part's conversion must leave: none for the call under
-    // way's own parts (and for any part when no call is under way), what
-    // the call needs for any other.
+    // The free space older work must leave beside a call under way (one
+    // recording or waiting for room): what the call needs; none without one.
+    qint64 roomToKeepForTheCall() const;
+    // The same for a part's conversion; none for the call's own parts.
     qint64 roomToKeepFor(const UnfinishedPart &part) const;
-    bool copyFits(const UnfinishedPart &part, qint64 room) const;
+    // Whether the copy of the base name's .mov fits in `room` and leaves
+    // `keepBytes` free.
+    bool copyFits(const QString &baseName, qint64 room, qint64 keepBytes) const;
     bool roomForWaitingParts() const;
     bool roomForWaitingRepairs() const;
     // After a try at what waits for room: one that failed for room although

@@ -51,18 +51,23 @@ QString AppModel::keptUntilRoomText(const QString &what, const QString &baseName
            QStringLiteral(".mov until there is room for its .mp4.");
 }
 
-qint64 AppModel::roomToKeepFor(const UnfinishedPart &part) const
+qint64 AppModel::roomToKeepForTheCall() const
 {
     const bool callUnderWay = m_sessionState.isRecording() && (m_currentBaseName || m_roomWait);
-    if (!callUnderWay || (part.roomCode && part.roomCode == m_sessionState.roomCode()))
-        return 0;
-    return DiskSpacePolicy::continueThresholdBytes;
+    return callUnderWay ? DiskSpacePolicy::continueThresholdBytes : 0;
 }
 
-bool AppModel::copyFits(const UnfinishedPart &part, qint64 room) const
+qint64 AppModel::roomToKeepFor(const UnfinishedPart &part) const
 {
-    const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(part.baseName));
-    return !movBytes || room >= Remuxer::roomNeededBytes(*movBytes) + roomToKeepFor(part);
+    if (part.roomCode && part.roomCode == m_sessionState.roomCode())
+        return 0;
+    return roomToKeepForTheCall();
+}
+
+bool AppModel::copyFits(const QString &baseName, qint64 room, qint64 keepBytes) const
+{
+    const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(baseName));
+    return !movBytes || room >= Remuxer::roomNeededBytes(*movBytes) + keepBytes;
 }
 
 void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
@@ -71,7 +76,7 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
     const std::optional<qint64> movBytes = Diagnostics::fileSize(movPath);
     if (!part.converted && movBytes) {
         const std::optional<qint64> room = m_fileSystem->availableBytes(m_folder.root);
-        if (room && !copyFits(part, *room)) {
+        if (room && !copyFits(part.baseName, *room, roomToKeepFor(part))) {
             // No copy fits yet: cut now what the capture left unfinished, so
             // that the .mov opens while it waits.
             Remuxer::cutUnfinishedFragment(movPath);
@@ -195,19 +200,16 @@ bool AppModel::roomForWaitingParts() const
 {
     const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
     return std::any_of(m_unfinishedParts.cbegin(), m_unfinishedParts.cend(), [&](const UnfinishedPart &part) {
-        return (!part.sidecarWritten && room >= sidecarRoomBytes) || (!part.converted && copyFits(part, room));
+        return (!part.sidecarWritten && room >= sidecarRoomBytes) ||
+               (!part.converted && copyFits(part.baseName, room, roomToKeepFor(part)));
     });
 }
 
 bool AppModel::roomForWaitingRepairs() const
 {
     const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
-    const qint64 keep =
-        m_sessionState.isRecording() && (m_currentBaseName || m_roomWait) ? DiskSpacePolicy::continueThresholdBytes : 0;
-    return std::any_of(m_repairsWaitingForRoom.cbegin(), m_repairsWaitingForRoom.cend(), [&](const QString &baseName) {
-        const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(baseName));
-        return !movBytes || room >= Remuxer::roomNeededBytes(*movBytes) + keep;
-    });
+    return std::any_of(m_repairsWaitingForRoom.cbegin(), m_repairsWaitingForRoom.cend(),
+                       [&](const QString &baseName) { return copyFits(baseName, room, roomToKeepForTheCall()); });
 }
 
 void AppModel::lookForRoom()

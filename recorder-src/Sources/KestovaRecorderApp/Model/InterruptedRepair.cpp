@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
+#include <utility>
 
 struct AppModel::RepairRun
 {
@@ -31,8 +32,10 @@ struct AppModel::RepairRun
     QStringList lost;
     // One sentence for each sidecar too large to read, and set aside.
     QStringList setAside;
-    // One sentence for each recording whose .mp4 waits for room.
+    // One sentence for each recording whose .mp4 waits for room, unless an
+    // earlier run of this process said it already (`toldWaiting`).
     QStringList waiting;
+    QStringList toldWaiting;
     std::function<void()> done;
 };
 
@@ -86,7 +89,7 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
     // converted once there is room, as this run's own are.
     takeUpWaitingConversions();
     // A run finds again every recording that waited for room before.
-    m_repairsWaitingForRoom.clear();
+    QStringList toldWaiting = std::exchange(m_repairsWaitingForRoom, {});
     const std::optional<QList<InterruptedRecording>> found = InterruptedScan::scan(m_folder, *m_fileSystem);
     if (!found || found->isEmpty()) {
         if (done)
@@ -101,6 +104,7 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
                                                      .lost = {},
                                                      .setAside = {},
                                                      .waiting = {},
+                                                     .toldWaiting = std::move(toldWaiting),
                                                      .done = std::move(done)}));
 }
 
@@ -167,10 +171,12 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                     // Nothing failed: the recording stays as it was found (its
                     // .mov now opens) and is repaired once there is room.
                     self->m_repairsWaitingForRoom.append(recording.baseName);
-                    run->waiting.append(
-                        keptUntilRoomText(QStringLiteral("The interrupted recording"), recording.baseName));
-                    DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
-                                                QStringLiteral(" waits for room for its .mp4"));
+                    if (!run->toldWaiting.contains(recording.baseName)) {
+                        run->waiting.append(
+                            keptUntilRoomText(QStringLiteral("The interrupted recording"), recording.baseName));
+                        DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
+                                                    QStringLiteral(" waits for room for its .mp4"));
+                    }
                     self->repairNext(run);
                     return;
                 }
