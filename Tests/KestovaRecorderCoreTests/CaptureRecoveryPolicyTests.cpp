@@ -59,20 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
 // for want of room never use up the restarts a call may have.
 INSTANTIATE_TEST_SUITE_P(
     ForWantOfRoom, CaptureRecoveryPolicyDecide,
-    testing::Values(DecisionCase{"first", CaptureFailureKind::noRoom, 1, true, restartOnly, 1},
-                    DecisionCase{"after_stalls", CaptureFailureKind::noRoom, 5, true, restartOnly, 1},
-                    DecisionCase{"twenty_first", CaptureFailureKind::noRoom, 21, true, restartOnly, 21},
-                    DecisionCase{"after_twenty_stalls", CaptureFailureKind::noRoom, 41, true, restartOnly, 21},
-                    DecisionCase{"call_over", CaptureFailureKind::noRoom, 1, false, none, 1},
-                    DecisionCase{"stall_after_three", CaptureFailureKind::writingStopped, 4, true, restartOnly, 3},
-                    DecisionCase{"second_stall_after_three", CaptureFailureKind::writingStopped, 5, true, otherCamera,
-                                 3},
-                    DecisionCase{"fourth_stall_after_three", CaptureFailureKind::writingStopped, 7, true, soundOnly, 3},
-                    DecisionCase{"stall_after_twenty", CaptureFailureKind::writingStopped, 21, true, restartOnly, 20},
-                    DecisionCase{"twentieth_stall_among_rooms", CaptureFailureKind::writingStopped, 40, true, soundOnly,
-                                 20},
-                    DecisionCase{"twenty_first_stall_among_rooms", CaptureFailureKind::writingStopped, 41, true, none,
-                                 20}),
+    testing::Values(
+        DecisionCase{"first", CaptureFailureKind::noRoom, 1, true, restartOnly, 1},
+        DecisionCase{"after_stalls", CaptureFailureKind::noRoom, 5, true, restartOnly, 1},
+        DecisionCase{"twenty_first", CaptureFailureKind::noRoom, 21, true, restartOnly, 21},
+        DecisionCase{"after_twenty_stalls", CaptureFailureKind::noRoom, 41, true, restartOnly, 21},
+        DecisionCase{"call_over", CaptureFailureKind::noRoom, 1, false, none, 1},
+        DecisionCase{"stall_after_three", CaptureFailureKind::writingStopped, 4, true, restartOnly, 3},
+        DecisionCase{"second_stall_after_three", CaptureFailureKind::writingStopped, 5, true, otherCamera, 3},
+        DecisionCase{"fourth_stall_after_three", CaptureFailureKind::writingStopped, 7, true, soundOnly, 3},
+        DecisionCase{"stall_after_twenty", CaptureFailureKind::writingStopped, 21, true, restartOnly, 20},
+        DecisionCase{"twentieth_stall_among_rooms", CaptureFailureKind::writingStopped, 40, true, soundOnly, 20},
+        DecisionCase{"twenty_first_stall_among_rooms", CaptureFailureKind::writingStopped, 41, true, none, 20}),
     [](const testing::TestParamInfo<DecisionCase> &info) { return std::string(info.param.name); });
 
 TEST(RecoveryDecision, DescribesItselfForLogLines)

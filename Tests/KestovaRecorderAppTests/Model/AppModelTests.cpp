@@ -164,11 +164,11 @@ public:
     // The disk had no room for the file: it ends with the system's ENOSPC.
     void failForWantOfRoom()
     {
-        finishError = PlatformError{.domain = QStringLiteral("libav"),
-                                    .code = -ENOSPC,
-                                    .description = QStringLiteral("No space left on device"),
-                                    .underlying = PlatformError::Underlying{.domain = QStringLiteral("errno"),
-                                                                            .code = ENOSPC}};
+        finishError =
+            PlatformError{.domain = QStringLiteral("libav"),
+                          .code = -ENOSPC,
+                          .description = QStringLiteral("No space left on device"),
+                          .underlying = PlatformError::Underlying{.domain = QStringLiteral("errno"), .code = ENOSPC}};
         fail(RecorderError::sessionRuntimeFailure(finishError->description));
     }
 
@@ -1273,8 +1273,9 @@ TEST_F(AppModelTest, RoomThatComesBackGoesToTheCallBeforeOlderWork)
     // it for the older copy.
     freeBytes = DiskSpacePolicy::continueThresholdBytes + 500'000;
     const QString second = first + QStringLiteral("-2");
-    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName() == second && remuxedSoFar() == QStringList{first}; }))
-        << remuxedSoFar().join(u' ').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return m.jobsIdle() && m.currentBaseName() == second && remuxedSoFar() == QStringList{first};
+    })) << remuxedSoFar().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(folder.movURL(first)));
     EXPECT_TRUE(QFile::exists(folder.movURL(older)));
 
@@ -1298,8 +1299,8 @@ TEST_F(AppModelTest, RepairOfACallCutByAFullDiskKeepsOneMp4)
     const QString baseName = QStringLiteral("2026-12-18_1015");
     ASSERT_TRUE(QDir().mkpath(folder.root));
     for (const QString &file : {baseName + QStringLiteral(".mov"), baseName + QStringLiteral(".json")})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KESTOVA_TEST_DATA "/cut-by-full-disk/") + file,
-                                folder.root + u'/' + file));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KESTOVA_TEST_DATA "/cut-by-full-disk/") + file, folder.root + u'/' + file));
 
     bool repaired = false;
     model().repairInterruptedRecordings([&] { repaired = true; });

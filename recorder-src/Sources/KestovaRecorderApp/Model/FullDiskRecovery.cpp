@@ -167,8 +167,7 @@ void AppModel::settlePart(UnfinishedPart part)
 {
     if (!part.sidecarWritten) {
         part.sidecarWritten = writeSidecar(part.sidecar, part.baseName);
-        if (!part.sidecarWritten &&
-            m_fileSystem->availableBytes(m_folder.root).value_or(0) >= sidecarRoomBytes)
+        if (!part.sidecarWritten && m_fileSystem->availableBytes(m_folder.root).value_or(0) >= sidecarRoomBytes)
             m_roomTryFailed = true;
     }
     if (part.converted && part.sidecarWritten) {
@@ -229,8 +228,8 @@ void AppModel::lookForRoom()
     }
     // A call waiting for room goes on first; the work that waits with it
     // only while it is due.
-    const bool callCanGoOn = m_roomWait && DiskSpacePolicy::allowsContinuing(
-                                               m_fileSystem->availableBytes(m_folder.root).value_or(0));
+    const bool callCanGoOn =
+        m_roomWait && DiskSpacePolicy::allowsContinuing(m_fileSystem->availableBytes(m_folder.root).value_or(0));
     const bool partsFit = retryDue && roomForWaitingParts();
     if ((!callCanGoOn && !partsFit) || m_roomLookQueued || !jobsIdle())
         return;
@@ -252,9 +251,8 @@ void AppModel::lookForRoom()
         // Then the call's own parts, which are the call so far; older work
         // after them, and only with room to spare beyond what the call needs.
         QList<UnfinishedPart> parts = std::exchange(self->m_unfinishedParts, {});
-        std::stable_partition(parts.begin(), parts.end(), [&](const UnfinishedPart &part) {
-            return self->roomToKeepFor(part) == 0;
-        });
+        std::stable_partition(parts.begin(), parts.end(),
+                              [&](const UnfinishedPart &part) { return self->roomToKeepFor(part) == 0; });
         self->m_roomTryFailed = false;
         self->finishUnfinishedParts(std::make_shared<QList<UnfinishedPart>>(std::move(parts)), [self, done] {
             if (self)

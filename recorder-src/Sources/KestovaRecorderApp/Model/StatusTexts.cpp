@@ -47,9 +47,10 @@ void AppModel::refreshStatusLine()
         m_callDetector.phase().kind == CallDetector::Phase::Kind::suppressed)
         state = SessionState::armed(QString());
     // Between two parts of a call, while the disk has no room for the next.
-    QString line = m_roomWait && state.isRecording()
-                       ? QStringLiteral("Recording paused \u2014 waiting for free disk space")
-                       : statusLine(state, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
+    QString line =
+        m_roomWait && state.isRecording()
+            ? QStringLiteral("Recording paused \u2014 waiting for free disk space")
+            : statusLine(state, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
     // The part that went on once the disk had room again says so while it
     // records: what the recorder does, not a warning.
     if (!m_roomWait && state.isRecording() && m_currentBaseName && m_currentBaseName == m_resumedWithRoom)
