@@ -912,6 +912,29 @@ void writeInterrupted(const RecordingsFolder &folder, const QString &baseName, c
     ASSERT_FALSE(SidecarStore::write(sidecar, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
 }
 
+// A recording an earlier run ended, ten minutes long, whose .mov waits for
+// room for its .mp4: the sidecar says so; the .mov is the caller's.
+Sidecar writeWaitingForRoom(const RecordingsFolder &folder, const QString &baseName)
+{
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    Sidecar waiting = readSidecar(folder.sidecarURL(baseName));
+    waiting.endedAt = waiting.startedAt.addSecs(600);
+    waiting.notes = {waitingForRoomNote};
+    EXPECT_FALSE(SidecarStore::write(waiting, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
+    return waiting;
+}
+
+// The recordings folder on a tmpfs of `bytes` (and `inodes`), mounted for
+// this thread and those it starts from now on.
+std::unique_ptr<SmallFileSystem> mountSmallDisk(const RecordingsFolder &folder, qint64 bytes,
+                                                std::optional<qint64> inodes = std::nullopt)
+{
+    // Threads started before the mount would see the folder beneath it.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QDir().mkpath(folder.root));
+    return std::make_unique<SmallFileSystem>(folder.root, bytes, inodes);
+}
+
 TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
 {
     const auto interrupted = [&](const QString &baseName, const QDateTime &startedAt) {
@@ -1091,12 +1114,9 @@ TEST_F(AppModelTest, RepairOnAFullDiskIsDoneOnceThereIsRoom)
     realRemux = true;
     const QString made = home.path(QStringLiteral("made.mov"));
     ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
-    // Threads started before the mount would see the folder beneath it.
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QDir().mkpath(folder.root));
-    const SmallFileSystem disk(folder.root, 8 * 1024 * 1024);
-    if (disk.unavailable())
-        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const auto disk = mountSmallDisk(folder, 8 * 1024 * 1024);
+    if (disk->unavailable())
+        GTEST_SKIP() << disk->unavailable()->toStdString();
     const QString baseName = QStringLiteral("2024-05-13_0900");
     writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
     ASSERT_TRUE(QFile::copy(made, folder.movURL(baseName)));
@@ -1137,11 +1157,7 @@ TEST_F(AppModelTest, ConversionThatWaitedForRoomIsTakenUpAtStart)
 {
     freeBytes = 0;
     const QString baseName = QStringLiteral("2024-05-13_0900");
-    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
-    Sidecar waiting = readSidecar(sidecarPath(baseName));
-    waiting.endedAt = waiting.startedAt.addSecs(600);
-    waiting.notes = {waitingForRoomNote};
-    ASSERT_FALSE(SidecarStore::write(waiting, sidecarPath(baseName), QTimeZone::systemTimeZone()));
+    const Sidecar waiting = writeWaitingForRoom(folder, baseName);
     writeFile(folder.movURL(baseName), FakeEngine::wholeMovie);
 
     AppModel &m = model();
@@ -1249,11 +1265,7 @@ TEST_F(AppModelTest, TwentyFirstFailureForWantOfRoomStillRecords)
 TEST_F(AppModelTest, RoomThatComesBackGoesToTheCallBeforeOlderWork)
 {
     const QString older = QStringLiteral("2024-05-13_0900");
-    writeInterrupted(folder, older, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
-    Sidecar waiting = readSidecar(sidecarPath(older));
-    waiting.endedAt = waiting.startedAt.addSecs(600);
-    waiting.notes = {waitingForRoomNote};
-    ASSERT_FALSE(SidecarStore::write(waiting, sidecarPath(older), QTimeZone::systemTimeZone()));
+    writeWaitingForRoom(folder, older);
     writeFile(folder.movURL(older), FakeEngine::wholeMovie);
     freeBytes = 0;
     AppModel &m = model();
@@ -1349,18 +1361,11 @@ TEST_F(AppModelTest, RetryOnADiskWithoutInodesBacksOffAndIsSaidOnce)
     realRemux = true;
     const QString made = home.path(QStringLiteral("made.mov"));
     ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
-    // Threads started before the mount would see the folder beneath it.
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QDir().mkpath(folder.root));
-    const SmallFileSystem disk(folder.root, 64 * 1024 * 1024, 16);
-    if (disk.unavailable())
-        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const auto disk = mountSmallDisk(folder, 64 * 1024 * 1024, 16);
+    if (disk->unavailable())
+        GTEST_SKIP() << disk->unavailable()->toStdString();
     const QString baseName = QStringLiteral("2024-05-13_0900");
-    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
-    Sidecar waiting = readSidecar(sidecarPath(baseName));
-    waiting.endedAt = waiting.startedAt.addSecs(6);
-    waiting.notes = {waitingForRoomNote};
-    ASSERT_FALSE(SidecarStore::write(waiting, sidecarPath(baseName), QTimeZone::systemTimeZone()));
+    writeWaitingForRoom(folder, baseName);
     ASSERT_TRUE(QFile::copy(made, folder.movURL(baseName)));
     // Every inode taken.
     QStringList fillers;
@@ -2034,12 +2039,9 @@ TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesTwiceDuringACall)
                                 .microphones = QList<CaptureDeviceInfo>{microphone},
                                 .defaultMicrophoneId = microphone.uniqueID,
                                 .refusedMicrophoneIDs = {}};
-    // Threads started before the mount would see the folder beneath it.
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QDir().mkpath(folder.root));
-    const SmallFileSystem disk(folder.root, 48 * 1024 * 1024);
-    if (disk.unavailable())
-        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const auto disk = mountSmallDisk(folder, 48 * 1024 * 1024);
+    if (disk->unavailable())
+        GTEST_SKIP() << disk->unavailable()->toStdString();
     fileSystem = std::make_shared<const GigabyteMoreDisk>();
 
     const QString first = startCall();
