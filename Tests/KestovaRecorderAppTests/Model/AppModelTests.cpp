@@ -1232,27 +1232,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NearlyFullCase{"Frozen", RecorderError::stalled(10), QStringLiteral("Stand-in Camera")}),
     [](const ::testing::TestParamInfo<NearlyFullCase> &info) { return std::string(info.param.name); });
 
-// Failures for want of room use up none of the restarts a call may have:
-// each waited for room, none was a restart loop. Before, the twenty-first
-// ended the call's recording.
-TEST_F(AppModelTest, TwentyFirstFailureForWantOfRoomStillRecords)
+// Failures for want of room that the call waited for room after use up
+// none of the restarts a call may have: none was a restart loop. Before,
+// the twenty-first ended the call's recording.
+TEST_F(AppModelTest, TwentyFirstWaitForRoomStillRecords)
 {
     freeBytes = 1'500'000'000;
     AppModel &m = model();
     startZoomCall();
-    // A disk that had room again at once, twenty times.
-    for (int failure = 1; failure <= 20; ++failure) {
+    for (int failure = 1; failure <= 21; ++failure) {
+        freeBytes = 0;
         engine->failForWantOfRoom();
-        waitForJobs();
-        ASSERT_TRUE(m.currentBaseName().has_value()) << "failure " << failure;
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.writing().pausedAfter.has_value(); }))
+            << "failure " << failure;
+        freeBytes = 1'200'000'000;
+        // Polling begins with a poll, which finds the room.
+        m.startPolling();
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName().has_value(); })) << "failure " << failure;
+        m.stopPolling();
     }
-    freeBytes = 0;
-    engine->failForWantOfRoom();
-    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.writing().pausedAfter.has_value(); }));
-    m.startPolling();
-    freeBytes = 1'200'000'000;
-    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName().has_value(); }));
-    m.stopPolling();
     EXPECT_TRUE(m.sessionState().isRecording());
     EXPECT_EQ(engine->startedCameras.size(), 22);
     EXPECT_EQ(engine->startedCameras.constLast(), QStringLiteral("Stand-in Camera")) << "nothing set aside";
@@ -1381,9 +1379,8 @@ TEST_F(AppModelTest, RetryOnADiskWithoutInodesBacksOffAndIsSaidOnce)
     m.startPolling();
     m.repairInterruptedRecordings();
     const auto tries = [&] { return remuxedSoFar().size(); };
-    const QString said = QStringLiteral("There is free space on the disk, but nothing more could be written to it "
-                                        "(No space left on device). Recordings that wait for room are tried again, "
-                                        "less often each time.");
+    const QString said = QStringLiteral("There is free space on the disk, but nothing more could be written to it. "
+                                        "Recordings that wait for room are tried again, less often each time.");
     const auto timesSaid = [&] {
         return std::count_if(notes->posts.cbegin(), notes->posts.cend(),
                              [&](const auto &post) { return post.second == said; });

@@ -19,15 +19,15 @@ QString RecoveryDecision::description() const
 
 namespace CaptureRecoveryPolicy {
 
-RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar)
+RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar,
+                        int waitedSoFar)
 {
-    if (!stillInCall || kind == CaptureFailureKind::fatal)
+    if (!stillInCall || kind == CaptureFailureKind::fatal ||
+        qint64(failuresSoFar) - std::max(waitedSoFar, 0) > maxRestartsPerCall)
         return RecoveryDecision{};
     if (kind == CaptureFailureKind::noRoom)
         return RecoveryDecision{.restart = true, .blockCurrentCamera = false, .audioOnly = false};
     const qint64 deviceFailures = qint64(failuresSoFar) - std::max(roomFailuresSoFar, 0);
-    if (deviceFailures > maxRestartsPerCall)
-        return RecoveryDecision{};
     return RecoveryDecision{
         .restart = true,
         .blockCurrentCamera = kind == CaptureFailureKind::deviceDead || deviceFailures >= 2,

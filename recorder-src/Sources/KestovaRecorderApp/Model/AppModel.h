@@ -389,8 +389,10 @@ private:
     // The interrupted recording the repair is converting now.
     std::optional<QString> m_repairingBaseName;
     QHash<QString, qint64> m_failureCountByRoom;
-    // Of those, the failures for want of room.
+    // Of those, the failures for want of room, and those the call waited
+    // for room after.
     QHash<QString, qint64> m_roomFailureCountByRoom;
+    QHash<QString, qint64> m_waitedFailureCountByRoom;
     // By unique id: cameras set aside during this call, and microphones that
     // delivered nothing during it.
     QHash<QString, SetAsideDevice> m_blockedCameras;

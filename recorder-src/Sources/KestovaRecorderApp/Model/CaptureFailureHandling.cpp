@@ -93,11 +93,19 @@ void AppModel::decideAfterCaptureFailure(const RecorderError &error, qint64 coun
         kind = CaptureFailureKind::noRoom;
     const qint64 roomCount = m_roomFailureCountByRoom.value(key, 0) + (kind == CaptureFailureKind::noRoom ? 1 : 0);
     m_roomFailureCountByRoom.insert(key, roomCount);
-    const auto asInt = [](qint64 value) { return int(std::min<qint64>(value, std::numeric_limits<int>::max())); };
-
     const bool inCall = m_sessionState.isRecording() && room.has_value();
     const bool stillInCall = kind != CaptureFailureKind::fatal && inCall;
-    const RecoveryDecision decision = CaptureRecoveryPolicy::decide(kind, asInt(count), stillInCall, asInt(roomCount));
+    // A disk with too little room for the call to go on (one that filled up
+    // broke this part): the call waits for room, and the broken part's note
+    // names no part after it.
+    const qint64 freeBytes = DiskSpacePolicy::freeBytes(m_folder.root, *m_fileSystem).value_or(0);
+    const bool waitsForRoom = stillInCall && !DiskSpacePolicy::allowsContinuing(freeBytes);
+    const qint64 waitedCount = m_waitedFailureCountByRoom.value(key, 0) + (waitsForRoom ? 1 : 0);
+    m_waitedFailureCountByRoom.insert(key, waitedCount);
+    const auto asInt = [](qint64 value) { return int(std::min<qint64>(value, std::numeric_limits<int>::max())); };
+
+    const RecoveryDecision decision =
+        CaptureRecoveryPolicy::decide(kind, asInt(count), stillInCall, asInt(roomCount), asInt(waitedCount));
     DiagnosticLog::shared().log(
         QStringLiteral("capture failure #") + QString::number(count) + QStringLiteral(" in room ") +
         room.value_or(QStringLiteral("-")) + QStringLiteral(": ") + error.userMessage() + QStringLiteral(" file=") +
@@ -134,11 +142,6 @@ void AppModel::decideAfterCaptureFailure(const RecorderError &error, qint64 coun
         // the part started gets that minute's next counted name.
         newBaseName = RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem);
     }
-    // A disk with too little room for the call to go on (one that filled up
-    // broke this part): the call goes on once it has, and until then the
-    // broken part's note names no part after it.
-    const qint64 freeBytes = DiskSpacePolicy::freeBytes(m_folder.root, *m_fileSystem).value_or(0);
-    const bool waitsForRoom = newBaseName && room && !DiskSpacePolicy::allowsContinuing(freeBytes);
     if (waitsForRoom)
         newBaseName.reset();
 
@@ -149,7 +152,7 @@ void AppModel::decideAfterCaptureFailure(const RecorderError &error, qint64 coun
          done = std::move(done)] {
             if (!self)
                 return;
-            if (waitsForRoom) {
+            if (waitsForRoom && decision.restart) {
                 self->waitForRoom(RoomWait{.roomCode = *room,
                                            .previousBaseName = brokenBaseName,
                                            .baseName = std::nullopt,

@@ -18,8 +18,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -282,9 +280,8 @@ void AppModel::noteRoomTry(bool failedForRoom)
                        "trying again in %2 s, then less often")
             .arg(m_fileSystem->availableBytes(m_folder.root).value_or(0))
             .arg(waitSeconds));
-    post(QStringLiteral("There is free space on the disk, but nothing more could be written to it (") +
-         QString::fromLocal8Bit(std::strerror(ENOSPC)) +
-         QStringLiteral("). Recordings that wait for room are tried again, less often each time."));
+    post(QStringLiteral("There is free space on the disk, but nothing more could be written to it. Recordings "
+                        "that wait for room are tried again, less often each time."));
 }
 
 void AppModel::waitForRoom(const RoomWait &wait, const QString &notice)
