@@ -13,8 +13,10 @@ struct DecisionCase
     int failuresSoFar;
     bool stillInCall;
     RecoveryDecision expected;
-    // Of `failuresSoFar`, those for want of room.
+    // Of `failuresSoFar`, those for want of room, and those the call waited
+    // for room after.
     int roomFailuresSoFar = 0;
+    int waitedSoFar = 0;
 };
 
 void PrintTo(const DecisionCase &c, std::ostream *os)
@@ -30,7 +32,7 @@ TEST_P(CaptureRecoveryPolicyDecide, Decides)
 {
     const DecisionCase &c = GetParam();
     const RecoveryDecision decision =
-        CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall, c.roomFailuresSoFar);
+        CaptureRecoveryPolicy::decide(c.kind, c.failuresSoFar, c.stillInCall, c.roomFailuresSoFar, c.waitedSoFar);
     EXPECT_EQ(decision, c.expected) << decision.description().toStdString();
 }
 
@@ -55,19 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"call_over_late", CaptureFailureKind::writingStopped, 4, false, none}),
     [](const testing::TestParamInfo<DecisionCase> &info) { return std::string(info.param.name); });
 
-// A full disk says nothing of the devices, but a call restarts no more often
-// for it.
+// A full disk says nothing of the devices; a failure the call waited for
+// room after is no restart loop: it uses up none of the restarts a call may
+// have. One after which the call went on at once does.
 INSTANTIATE_TEST_SUITE_P(
     ForWantOfRoom, CaptureRecoveryPolicyDecide,
-    testing::Values(DecisionCase{"first", CaptureFailureKind::noRoom, 1, true, restartOnly, 1},
-                    DecisionCase{"after_stalls", CaptureFailureKind::noRoom, 5, true, restartOnly, 1},
-                    DecisionCase{"twenty_first", CaptureFailureKind::noRoom, 21, true, none, 21},
-                    DecisionCase{"call_over", CaptureFailureKind::noRoom, 1, false, none, 1},
-                    DecisionCase{"stall_after_three", CaptureFailureKind::writingStopped, 4, true, restartOnly, 3},
-                    DecisionCase{"second_stall_after_three", CaptureFailureKind::writingStopped, 5, true, otherCamera,
-                                 3},
-                    DecisionCase{"fourth_stall_after_three", CaptureFailureKind::writingStopped, 7, true, soundOnly, 3},
-                    DecisionCase{"stall_after_twenty", CaptureFailureKind::writingStopped, 21, true, none, 20}),
+    testing::Values(
+        DecisionCase{"first", CaptureFailureKind::noRoom, 1, true, restartOnly, 1},
+        DecisionCase{"after_stalls", CaptureFailureKind::noRoom, 5, true, restartOnly, 1},
+        DecisionCase{"twenty_first_wait", CaptureFailureKind::noRoom, 21, true, restartOnly, 21, 21},
+        DecisionCase{"wait_after_twenty_stalls", CaptureFailureKind::noRoom, 41, true, restartOnly, 21, 21},
+        DecisionCase{"twenty_first_at_once", CaptureFailureKind::noRoom, 21, true, none, 21, 0},
+        DecisionCase{"call_over", CaptureFailureKind::noRoom, 1, false, none, 1, 1},
+        DecisionCase{"stall_after_three", CaptureFailureKind::writingStopped, 4, true, restartOnly, 3},
+        DecisionCase{"second_stall_after_three", CaptureFailureKind::writingStopped, 5, true, otherCamera, 3},
+        DecisionCase{"fourth_stall_after_three", CaptureFailureKind::writingStopped, 7, true, soundOnly, 3},
+        DecisionCase{"stall_after_twenty_waits", CaptureFailureKind::writingStopped, 21, true, restartOnly, 20, 20},
+        DecisionCase{"twentieth_stall_among_waits", CaptureFailureKind::writingStopped, 40, true, soundOnly, 20, 20},
+        DecisionCase{"twenty_first_stall_among_waits", CaptureFailureKind::writingStopped, 41, true, none, 20, 20}),
     [](const testing::TestParamInfo<DecisionCase> &info) { return std::string(info.param.name); });
 
 TEST(RecoveryDecision, DescribesItselfForLogLines)

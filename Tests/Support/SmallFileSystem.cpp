@@ -18,7 +18,7 @@ QString systemError(const char *what)
 
 } // namespace
 
-SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(folder)
+SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes, std::optional<qint64> inodes) : m_folder(folder)
 {
     // Private before anything is mounted, so that no mount reaches the
     // namespace this one was copied from.
@@ -30,7 +30,9 @@ SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder
         m_unavailable = systemError("making / private");
         return;
     }
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    if (inodes)
+        options += ",nr_inodes=" + QByteArray::number(*inodes);
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
         m_unavailable = systemError("mount");
 }

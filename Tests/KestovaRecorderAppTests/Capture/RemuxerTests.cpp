@@ -204,6 +204,31 @@ TEST_F(RemuxerFiles, CopyThatCannotFitIsNotBegun)
     EXPECT_FALSE(QFile::exists(small + QStringLiteral("/call.mp4")));
 }
 
+// A copy that comes out shorter than its source (here a movie whose header
+// promises five times what it holds) is rejected: the .mov stays, and no
+// .mp4 is left beside it to pass for the recording.
+TEST_F(RemuxerFiles, ShortCopyIsRejectedAndLeavesNoMp4)
+{
+    ASSERT_TRUE(runFfmpeg(QStringLiteral("-f lavfi -i testsrc2=size=320x240:rate=30 -f lavfi -i sine -t 6 -c:v "
+                                         "libx264 -c:a aac -f mov")
+                              .split(u' ') +
+                          QStringList{mov}));
+    QByteArray bytes = readFile(mov);
+    // The movie header's duration (version 0: after its version, flags,
+    // two dates and time scale) times five.
+    const qsizetype duration = bytes.indexOf("mvhd") + 20;
+    ASSERT_GT(duration, 20);
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + duration) * 5, bytes.data() + duration);
+    writeFile(mov, bytes);
+
+    const std::optional<RecorderError> error = Remuxer::remuxToMP4(mov, mp4);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), QStringLiteral("MP4 is shorter than the source (6 s of 30 s)"));
+    EXPECT_EQ(readFile(mov), bytes);
+    EXPECT_FALSE(QFile::exists(mp4));
+}
+
 TEST_F(RemuxerFiles, HeaderOnlyMovieHoldsNoFramesAndLeavesNoMp4)
 {
     ASSERT_TRUE(makeHeaderOnlyMovie(mov));

@@ -34,8 +34,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -54,12 +56,18 @@ public:
 class FakeMicrophoneUsers final : public MicrophoneUsers
 {
 public:
-    QList<MicUser> snapshot() override { return users; }
+    QList<MicUser> snapshot() override
+    {
+        ++snapshots;
+        return users;
+    }
     std::optional<QStringList> windowTitles(const QString &) override { return std::nullopt; }
     void start() override {}
     void stop() override {}
 
     QList<MicUser> users;
+    // Every poll takes one.
+    int snapshots = 0;
 };
 
 class FakeNotifications final : public UserNotifications
@@ -109,6 +117,7 @@ public:
         writeFile(movPath, fragments);
         recording = true;
         fileEnded = false;
+        finishError.reset();
         currentMov = movPath;
         startedCameras.append(camera ? camera->localizedName : QStringLiteral("none"));
         startedMicrophones.append(microphone ? microphone->localizedName : QStringLiteral("none"));
@@ -141,7 +150,7 @@ public:
             waiters.push_back(std::move(done));
     }
 
-    std::optional<PlatformError> lastRecordingFinishError() const override { return std::nullopt; }
+    std::optional<PlatformError> lastRecordingFinishError() const override { return finishError; }
 
     // The capture breaks by itself; its writer finishes the file later.
     void fail(const RecorderError &error)
@@ -152,7 +161,20 @@ public:
             QTimer::singleShot(flushMs, &m_timers, [this] { endFile(); });
     }
 
+    // The disk had no room for the file: it ends with the system's ENOSPC.
+    void failForWantOfRoom()
+    {
+        finishError =
+            PlatformError{.domain = QStringLiteral("libav"),
+                          .code = -ENOSPC,
+                          .description = QStringLiteral("No space left on device"),
+                          .underlying = PlatformError::Underlying{.domain = QStringLiteral("errno"), .code = ENOSPC}};
+        fail(RecorderError::sessionRuntimeFailure(finishError->description));
+    }
+
     bool recording = false;
+    // What the file of the last start ended with.
+    std::optional<PlatformError> finishError;
     // What a kept stop's conversion fails with; none: it copies.
     std::optional<RecorderError> keepError;
     bool fileEnded = true;
@@ -240,14 +262,21 @@ public:
             }
             if (freeBytes)
                 services.fileSystem = std::make_shared<const FakeDisk>([this] { return freeBytes.value_or(0); });
-            if (!realRemux)
-                services.remux = [this](const QString &mov, const QString &mp4) {
-                    if (remuxFails)
-                        return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
-                    if (remuxFindsNoFrames)
-                        return std::optional(Remuxer::noFramesError());
-                    return copyRemux(mov, mp4);
-                };
+            services.remux = [this](const QString &mov, const QString &mp4) {
+                {
+                    const std::lock_guard<std::mutex> lock(remuxedLock);
+                    remuxed.append(QFileInfo(mov).completeBaseName());
+                }
+                // Held while the test holds the gate.
+                const std::lock_guard<std::mutex> pass(remuxGate);
+                if (realRemux)
+                    return Remuxer::remuxToMP4(mov, mp4);
+                if (remuxFails)
+                    return std::optional(RecorderError::remuxFailed(QStringLiteral("too short")));
+                if (remuxFindsNoFrames)
+                    return std::optional(Remuxer::noFramesError());
+                return copyRemux(mov, mp4);
+            };
             services.launchAtLoginExecutable = home.path(QStringLiteral("kestova-recorder"));
             m_model = std::make_unique<AppModel>(folder, &settings, clock, std::move(services));
         }
@@ -288,6 +317,20 @@ public:
 
     QString sidecarPath(const QString &baseName) const { return folder.sidecarURL(baseName); }
 
+    // The base names of the .movs converted so far, in order.
+    QStringList remuxedSoFar()
+    {
+        const std::lock_guard<std::mutex> lock(remuxedLock);
+        return remuxed;
+    }
+
+    // Waits until the model has polled `count` more times.
+    bool waitForPolls(int count)
+    {
+        const int until = mic->snapshots + count;
+        return waitFor([&] { return mic->snapshots >= until; });
+    }
+
     TempHome home;
     RecordingsFolder folder;
     Settings settings{UserDefaults(home.path(QStringLiteral("defaults.ini")))};
@@ -296,6 +339,8 @@ public:
     std::atomic_bool remuxFindsNoFrames = false;
     // The FFmpeg remux instead of a copy, for media made with `ffmpeg`.
     bool realRemux = false;
+    // Every conversion waits while the test holds it.
+    std::mutex remuxGate;
     bool microphoneAllowed = true;
     // Devices as the catalogue finds them; none: the stand-ins.
     std::optional<DeviceDiscovery> discovery;
@@ -305,6 +350,8 @@ public:
     FakeNotifications *notes = nullptr;
 
 private:
+    std::mutex remuxedLock;
+    QStringList remuxed;
     std::unique_ptr<AppModel> m_model;
 };
 
@@ -435,6 +482,9 @@ TEST_F(AppModelTest, CaptureFailuresContinueBlockCameraGoSoundOnlyAndFinallyStop
     EXPECT_EQ(m.session().mutedRoomCode(), QStringLiteral("zoom#1"));
     ASSERT_TRUE(m.captureWarning().has_value());
     EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Recording stopped at ")));
+    // The call goes on, not recorded: the user is told so.
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Nothing was written for 10 s. This call is no longer being recorded."));
     const Sidecar ended = readSidecar(sidecarPath(last));
     EXPECT_TRUE(ended.endedAt.has_value());
     EXPECT_FALSE(ended.notes.constLast().contains(QStringLiteral("continued in")));
@@ -457,7 +507,7 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     EXPECT_EQ(m.writing().baseNames, QStringList{first});
     m.startPolling();
     freeBytes = 0;
-    engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+    engine->failForWantOfRoom();
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && readSidecar(sidecarPath(first)).endedAt.has_value(); }));
 
     EXPECT_FALSE(m.currentBaseName().has_value());
@@ -492,10 +542,13 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsUpGoesOnOnceThereIsRoom)
     EXPECT_EQ(readSidecar(sidecarPath(first)).notes.mid(1), (QStringList{waitingForRoomNote, convertedWithRoomNote}));
     EXPECT_EQ(readSidecar(sidecarPath(second)).notes.constFirst(),
               QStringLiteral("continues ") + first + QStringLiteral(".mp4 after capture failure"));
-    const QString resumed = QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.';
-    EXPECT_EQ(notes->posts.constLast().second, resumed);
-    EXPECT_EQ(m.captureWarning(), resumed);
-    EXPECT_TRUE(m.statusLine().startsWith(QStringLiteral("Recording "))) << m.statusLine().toStdString();
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("There is room on the disk again: recording goes on in ") + second + u'.');
+    // Good news is no warning: the status line says what the recorder does.
+    EXPECT_EQ(m.captureWarning(), std::nullopt);
+    EXPECT_EQ(m.statusLine(), QStringLiteral("Recording 00:00 \u2014 Zoom \u2014 Stand-in Camera / Stand-in "
+                                             "Microphone \u2014 room on the disk again, going on in ") +
+                                  second);
 
     // That is news while the call goes on; once it has ended, the recorder
     // shows no error: none is left.
@@ -570,7 +623,7 @@ TEST_F(AppModelTest, RoomAfterTheCallBeginsNothing)
     startZoomCall();
     m.startPolling();
     freeBytes = 0;
-    engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+    engine->failForWantOfRoom();
     ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
 
     const QString pausedAt = QLocale::system().toString(clock->now().toLocalTime().time(), QLocale::ShortFormat);
@@ -859,6 +912,29 @@ void writeInterrupted(const RecordingsFolder &folder, const QString &baseName, c
     ASSERT_FALSE(SidecarStore::write(sidecar, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
 }
 
+// A recording an earlier run ended, ten minutes long, whose .mov waits for
+// room for its .mp4: the sidecar says so; the .mov is the caller's.
+Sidecar writeWaitingForRoom(const RecordingsFolder &folder, const QString &baseName)
+{
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    Sidecar waiting = readSidecar(folder.sidecarURL(baseName));
+    waiting.endedAt = waiting.startedAt.addSecs(600);
+    waiting.notes = {waitingForRoomNote};
+    EXPECT_FALSE(SidecarStore::write(waiting, folder.sidecarURL(baseName), QTimeZone::systemTimeZone()));
+    return waiting;
+}
+
+// The recordings folder on a tmpfs of `bytes` (and `inodes`), mounted for
+// this thread and those it starts from now on.
+std::unique_ptr<SmallFileSystem> mountSmallDisk(const RecordingsFolder &folder, qint64 bytes,
+                                                std::optional<qint64> inodes = std::nullopt)
+{
+    // Threads started before the mount would see the folder beneath it.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(QDir().mkpath(folder.root));
+    return std::make_unique<SmallFileSystem>(folder.root, bytes, inodes);
+}
+
 TEST_F(AppModelTest, RepairFinishesInterruptedRecordingsButNotTheLiveOne)
 {
     const auto interrupted = [&](const QString &baseName, const QDateTime &startedAt) {
@@ -1038,12 +1114,9 @@ TEST_F(AppModelTest, RepairOnAFullDiskIsDoneOnceThereIsRoom)
     realRemux = true;
     const QString made = home.path(QStringLiteral("made.mov"));
     ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
-    // Threads started before the mount would see the folder beneath it.
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QDir().mkpath(folder.root));
-    const SmallFileSystem disk(folder.root, 8 * 1024 * 1024);
-    if (disk.unavailable())
-        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const auto disk = mountSmallDisk(folder, 8 * 1024 * 1024);
+    if (disk->unavailable())
+        GTEST_SKIP() << disk->unavailable()->toStdString();
     const QString baseName = QStringLiteral("2024-05-13_0900");
     writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
     ASSERT_TRUE(QFile::copy(made, folder.movURL(baseName)));
@@ -1084,11 +1157,7 @@ TEST_F(AppModelTest, ConversionThatWaitedForRoomIsTakenUpAtStart)
 {
     freeBytes = 0;
     const QString baseName = QStringLiteral("2024-05-13_0900");
-    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
-    Sidecar waiting = readSidecar(sidecarPath(baseName));
-    waiting.endedAt = waiting.startedAt.addSecs(600);
-    waiting.notes = {waitingForRoomNote};
-    ASSERT_FALSE(SidecarStore::write(waiting, sidecarPath(baseName), QTimeZone::systemTimeZone()));
+    const Sidecar waiting = writeWaitingForRoom(folder, baseName);
     writeFile(folder.movURL(baseName), FakeEngine::wholeMovie);
 
     AppModel &m = model();
@@ -1108,6 +1177,235 @@ TEST_F(AppModelTest, ConversionThatWaitedForRoomIsTakenUpAtStart)
     EXPECT_EQ(converted.notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
     EXPECT_EQ(converted.endedAt, waiting.endedAt);
     EXPECT_TRUE(notes->posts.isEmpty()) << "nothing new to tell";
+}
+
+// A camera that fails on a disk with less room than a call needs to begin,
+// but room for it to go on: a device's failure, not a full disk. The call
+// goes on at once as the recovery rule says (a camera that delivers
+// nothing is set aside at once, one that froze only at its second
+// failure), and nothing speaks of the disk. Before, either failure counted
+// as a full disk: the call waited, sound and all, for a gigabyte free.
+struct NearlyFullCase
+{
+    const char *name;
+    RecorderError error;
+    QString nextCamera;
+};
+
+void PrintTo(const NearlyFullCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CameraFailureOnANearlyFullDisk : public AppModelTest, public ::testing::WithParamInterface<NearlyFullCase>
+{
+};
+
+TEST_P(CameraFailureOnANearlyFullDisk, IsACameraFailure)
+{
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    const QString broken = *m.currentBaseName();
+    freeBytes = 900'000'000;
+
+    const qsizetype postsBefore = notes->posts.size();
+    engine->fail(GetParam().error);
+    waitForJobs();
+
+    ASSERT_EQ(m.currentBaseName(), broken + QStringLiteral("-2")) << m.statusLine().toStdString();
+    EXPECT_EQ(engine->startedCameras.constLast(), GetParam().nextCamera);
+    EXPECT_EQ(m.writing().pausedAfter, std::nullopt);
+    EXPECT_TRUE(m.statusLine().startsWith(QStringLiteral("Recording 00:00 \u2014 Zoom")))
+        << m.statusLine().toStdString();
+    ASSERT_TRUE(m.captureWarning().has_value());
+    EXPECT_TRUE(m.captureWarning()->startsWith(QStringLiteral("Capture problem at ")));
+    for (const auto &[title, body] : notes->posts.mid(postsBefore))
+        EXPECT_FALSE(body.contains(QStringLiteral("GB free")) || body.contains(QStringLiteral("disk")))
+            << body.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppModel, CameraFailureOnANearlyFullDisk,
+    ::testing::Values(NearlyFullCase{"NoFrames", RecorderError::noFramesReceived(),
+                                     QStringLiteral("Stand-in Camera (freezes)")},
+                      NearlyFullCase{"Frozen", RecorderError::stalled(10), QStringLiteral("Stand-in Camera")}),
+    [](const ::testing::TestParamInfo<NearlyFullCase> &info) { return std::string(info.param.name); });
+
+// Failures for want of room that the call waited for room after use up
+// none of the restarts a call may have: none was a restart loop. Before,
+// the twenty-first ended the call's recording.
+TEST_F(AppModelTest, TwentyFirstWaitForRoomStillRecords)
+{
+    freeBytes = 1'500'000'000;
+    AppModel &m = model();
+    startZoomCall();
+    for (int failure = 1; failure <= 21; ++failure) {
+        freeBytes = 0;
+        engine->failForWantOfRoom();
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.writing().pausedAfter.has_value(); }))
+            << "failure " << failure;
+        freeBytes = 1'200'000'000;
+        // Polling begins with a poll, which finds the room.
+        m.startPolling();
+        ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.currentBaseName().has_value(); })) << "failure " << failure;
+        m.stopPolling();
+    }
+    EXPECT_TRUE(m.sessionState().isRecording());
+    EXPECT_EQ(engine->startedCameras.size(), 22);
+    EXPECT_EQ(engine->startedCameras.constLast(), QStringLiteral("Stand-in Camera")) << "nothing set aside";
+}
+
+// Room that comes back during a paused call goes to the call first, then
+// to the call's own parts; an older recording waiting for its conversion
+// only gets room to spare beyond what the call needs. Before, the older
+// conversion went first, and took the room the call was waiting for.
+TEST_F(AppModelTest, RoomThatComesBackGoesToTheCallBeforeOlderWork)
+{
+    const QString older = QStringLiteral("2024-05-13_0900");
+    writeWaitingForRoom(folder, older);
+    writeFile(folder.movURL(older), FakeEngine::wholeMovie);
+    freeBytes = 0;
+    AppModel &m = model();
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(waitFor([&] { return repaired; }));
+
+    freeBytes = 1'500'000'000;
+    startZoomCall();
+    const QString first = *m.currentBaseName();
+    freeBytes = 0;
+    engine->failForWantOfRoom();
+    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && m.writing().pausedAfter == first; }));
+    m.startPolling();
+
+    // Room for the call to go on and a little to spare, not enough beside
+    // it for the older copy.
+    freeBytes = DiskSpacePolicy::continueThresholdBytes + 500'000;
+    const QString second = first + QStringLiteral("-2");
+    ASSERT_TRUE(waitFor([&] {
+        return m.jobsIdle() && m.currentBaseName() == second && remuxedSoFar() == QStringList{first};
+    })) << remuxedSoFar().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(folder.movURL(first)));
+    EXPECT_TRUE(QFile::exists(folder.movURL(older)));
+
+    // Room to spare: the older recording is converted beside the call.
+    freeBytes = 2'000'000'000;
+    ASSERT_TRUE(waitFor([&] { return m.jobsIdle() && !QFile::exists(folder.movURL(older)); }));
+    m.stopPolling();
+    EXPECT_EQ(remuxedSoFar(), (QStringList{first, older}));
+    EXPECT_EQ(m.currentBaseName(), second);
+    EXPECT_EQ(readSidecar(sidecarPath(older)).notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
+}
+
+// The repair of a call a full disk cut off inside its last fragment, whose
+// tracks' fragments do not end together: the copy ends where the file
+// stops holding both whole, and that is what it is measured against. One
+// .mp4 stays and the .mov goes. Before, the copy was measured against the
+// longer track's whole fragments and rejected, and the folder kept both.
+TEST_F(AppModelTest, RepairOfACallCutByAFullDiskKeepsOneMp4)
+{
+    realRemux = true;
+    const QString baseName = QStringLiteral("2026-12-18_1015");
+    ASSERT_TRUE(QDir().mkpath(folder.root));
+    for (const QString &file : {baseName + QStringLiteral(".mov"), baseName + QStringLiteral(".json")})
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KESTOVA_TEST_DATA "/cut-by-full-disk/") + file, folder.root + u'/' + file));
+
+    bool repaired = false;
+    model().repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return repaired; }, generousWaitMs));
+
+    QStringList files = QDir(folder.root).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{baseName + QStringLiteral(".json"), baseName + QStringLiteral(".mp4")}));
+    const Sidecar sidecar = readSidecar(sidecarPath(baseName));
+    EXPECT_EQ(sidecar.notes,
+              QStringList{QStringLiteral("Recording was interrupted; the .mov was remuxed to .mp4 on next launch.")});
+    ASSERT_FALSE(notes->posts.isEmpty());
+    EXPECT_EQ(notes->posts.constLast().second,
+              QStringLiteral("Recovered 1 interrupted recording(s). Kept 15 s of ") + baseName + u'.');
+    EXPECT_EQ(decodingErrors(folder.mp4URL(baseName)), QString());
+}
+
+// What `kestova` is told while the repair converts an interrupted recording:
+// that recording is being written. Before, a call started long before read
+// as finished while it was converted.
+TEST_F(AppModelTest, InterruptedRecordingIsWrittenWhileTheRepairConvertsIt)
+{
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    writeInterrupted(folder, baseName, QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    writeFile(folder.movURL(baseName), QByteArrayLiteral("fragments"));
+    AppModel &m = model();
+
+    std::unique_lock<std::mutex> held(remuxGate);
+    bool repaired = false;
+    m.repairInterruptedRecordings([&] { repaired = true; });
+    ASSERT_TRUE(waitFor([&] { return !remuxedSoFar().isEmpty(); }));
+    EXPECT_EQ(m.writing().baseNames, QStringList{baseName});
+    held.unlock();
+    ASSERT_TRUE(waitFor([&] { return repaired; }));
+    EXPECT_EQ(m.writing().baseNames, QStringList());
+    EXPECT_TRUE(readSidecar(sidecarPath(baseName)).endedAt.has_value());
+}
+
+// A disk with free bytes but no free inode: a waiting conversion fails with
+// "No space left on device" although the free space says it fits. It is
+// tried again later each time and said once; once the disk takes files
+// again it is done. Before, it was tried on every poll (every 2 s) for as
+// long as the recorder ran, and nothing was said.
+TEST_F(AppModelTest, RetryOnADiskWithoutInodesBacksOffAndIsSaidOnce)
+{
+    realRemux = true;
+    const QString made = home.path(QStringLiteral("made.mov"));
+    ASSERT_TRUE(makeCaptureLikeMovie(made, 6));
+    const auto disk = mountSmallDisk(folder, 64 * 1024 * 1024, 16);
+    if (disk->unavailable())
+        GTEST_SKIP() << disk->unavailable()->toStdString();
+    const QString baseName = QStringLiteral("2024-05-13_0900");
+    writeWaitingForRoom(folder, baseName);
+    ASSERT_TRUE(QFile::copy(made, folder.movURL(baseName)));
+    // Every inode taken.
+    QStringList fillers;
+    for (int index = 0;; ++index) {
+        QFile filler(folder.root + QStringLiteral("/.filler-%1").arg(index));
+        if (!filler.open(QIODevice::WriteOnly))
+            break;
+        fillers.append(filler.fileName());
+    }
+    ASSERT_FALSE(fillers.isEmpty());
+
+    AppModel &m = model();
+    m.startPolling();
+    m.repairInterruptedRecordings();
+    const auto tries = [&] { return remuxedSoFar().size(); };
+    const QString said = QStringLiteral("There is free space on the disk, but nothing more could be written to it. "
+                                        "Recordings that wait for room are tried again, less often each time.");
+    const auto timesSaid = [&] {
+        return std::count_if(notes->posts.cbegin(), notes->posts.cend(),
+                             [&](const auto &post) { return post.second == said; });
+    };
+    ASSERT_TRUE(waitFor([&] { return tries() == 1 && m.jobsIdle(); }));
+    EXPECT_EQ(timesSaid(), 1);
+    // Each wait is twice the one before: 4 s, then 8 s, then 16 s.
+    for (const int waitSeconds : {4, 8, 16}) {
+        const qsizetype before = tries();
+        clock->advance(waitSeconds - 1);
+        ASSERT_TRUE(waitForPolls(2));
+        EXPECT_EQ(tries(), before) << "tried again before " << waitSeconds << " s";
+        clock->advance(1);
+        ASSERT_TRUE(waitFor([&] { return tries() == before + 1 && m.jobsIdle(); }));
+    }
+    EXPECT_EQ(timesSaid(), 1);
+    EXPECT_TRUE(QFile::exists(folder.movURL(baseName)));
+
+    for (const QString &filler : fillers)
+        ASSERT_TRUE(QFile::remove(filler));
+    clock->advance(32);
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(folder.movURL(baseName)) && m.jobsIdle(); }));
+    m.stopPolling();
+    EXPECT_EQ(readSidecar(sidecarPath(baseName)).notes, (QStringList{waitingForRoomNote, convertedWithRoomNote}));
+    EXPECT_EQ(timesSaid(), 1);
 }
 
 // MARK: begin and end paths
@@ -1361,7 +1659,7 @@ TEST_F(AppModelTest, ACallWhoseDiskFillsTwiceKeepsItsOneCamera)
     QStringList parts{*m.currentBaseName()};
     for (int fill = 1; fill <= 2; ++fill) {
         freeBytes = 0;
-        engine->fail(RecorderError::sessionRuntimeFailure(QStringLiteral("No space left on device")));
+        engine->failForWantOfRoom();
         ASSERT_TRUE(
             waitFor([&] { return m.jobsIdle() && m.statusLine().startsWith(QStringLiteral("Recording paused")); }));
         freeBytes = 1'200'000'000;
@@ -1738,12 +2036,9 @@ TEST_F(AppModelLiveCapture, DiskThatFillsAndFreesTwiceDuringACall)
                                 .microphones = QList<CaptureDeviceInfo>{microphone},
                                 .defaultMicrophoneId = microphone.uniqueID,
                                 .refusedMicrophoneIDs = {}};
-    // Threads started before the mount would see the folder beneath it.
-    QThreadPool::globalInstance()->waitForDone();
-    ASSERT_TRUE(QDir().mkpath(folder.root));
-    const SmallFileSystem disk(folder.root, 48 * 1024 * 1024);
-    if (disk.unavailable())
-        GTEST_SKIP() << disk.unavailable()->toStdString();
+    const auto disk = mountSmallDisk(folder, 48 * 1024 * 1024);
+    if (disk->unavailable())
+        GTEST_SKIP() << disk->unavailable()->toStdString();
     fileSystem = std::make_shared<const GigabyteMoreDisk>();
 
     const QString first = startCall();

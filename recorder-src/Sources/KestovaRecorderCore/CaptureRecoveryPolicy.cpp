@@ -19,9 +19,11 @@ QString RecoveryDecision::description() const
 
 namespace CaptureRecoveryPolicy {
 
-RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar)
+RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar,
+                        int waitedSoFar)
 {
-    if (!stillInCall || kind == CaptureFailureKind::fatal || failuresSoFar > maxRestartsPerCall)
+    if (!stillInCall || kind == CaptureFailureKind::fatal ||
+        qint64(failuresSoFar) - std::max(waitedSoFar, 0) > maxRestartsPerCall)
         return RecoveryDecision{};
     if (kind == CaptureFailureKind::noRoom)
         return RecoveryDecision{.restart = true, .blockCurrentCamera = false, .audioOnly = false};

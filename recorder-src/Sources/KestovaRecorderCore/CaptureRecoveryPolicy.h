@@ -30,10 +30,14 @@ inline constexpr int audioOnlyAfter = 4;
 
 // `failuresSoFar` counts every failure of the call, the current one included
 // (the first one is 1; a count of 0 or less behaves like 1);
-// `roomFailuresSoFar` those of them that were for want of room. Every
-// failure counts toward the restarts a call may have; a full disk says
-// nothing of the devices, so those for want of room count neither toward
-// setting the camera aside nor toward sound only.
-RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar = 0);
+// `roomFailuresSoFar` those of them that were for want of room, and
+// `waitedSoFar` those after which the call waited for room before it went
+// on (the current one included when it waits). A full disk says nothing of
+// the devices, so failures for want of room count neither toward setting
+// the camera aside nor toward sound only. A failure the call waited for
+// room after is no restart loop, so it uses up none of the restarts a call
+// may have; one after which the call goes on at once does.
+RecoveryDecision decide(CaptureFailureKind kind, int failuresSoFar, bool stillInCall, int roomFailuresSoFar = 0,
+                        int waitedSoFar = 0);
 
 } // namespace CaptureRecoveryPolicy

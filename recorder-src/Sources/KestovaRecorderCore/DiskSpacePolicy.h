@@ -42,8 +42,22 @@ namespace DiskSpacePolicy {
 
 inline constexpr qint64 warnThresholdBytes = 5'000'000'000;
 inline constexpr qint64 refuseThresholdBytes = 1'000'000'000;
+// The refusal line is for starting a call. A call under way goes on in a new
+// part (after a capture failure, or once a full disk has room again) down
+// to this floor: some six minutes of capture, so that a part begun there
+// records for minutes rather than failing at once, and room left for the
+// desktop, the call program and the conversion of the call's parts. The
+// same much is kept free for the call when older work is converted beside
+// it.
+inline constexpr qint64 continueThresholdBytes = 250'000'000;
 
 DiskSpaceVerdict verdict(qint64 freeBytes);
+
+// Whether a call under way may begin its next part with `freeBytes` left.
+constexpr bool allowsContinuing(qint64 freeBytes)
+{
+    return freeBytes >= continueThresholdBytes;
+}
 
 // Free space of the volume holding `path`; absent when it cannot be queried.
 std::optional<qint64> freeBytes(const QString &path, const FileSystemAccess &fileSystem);

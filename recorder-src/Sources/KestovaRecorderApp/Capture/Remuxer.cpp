@@ -38,6 +38,9 @@ struct CopyOutcome
     bool empty = false;
     // The end of the last packet read from the source, in seconds.
     std::optional<double> packetSeconds;
+    // Where what the source holds whole ends, in seconds, when it holds
+    // samples only in part; none when every sample is in the file.
+    std::optional<double> wholeSeconds;
 };
 
 void diagnostic(const QString &message)
@@ -194,6 +197,8 @@ CopyOutcome copyStreams(AVFormatContext *input, const QString &mp4Path)
     // Each track is copied up to the first sample (in decoding order) at or
     // past that point, so that every frame kept still decodes.
     const std::optional<int64_t> until = wholeUntil(input);
+    if (until)
+        outcome.wholeSeconds = double(*until - start) / AV_TIME_BASE;
     std::vector<bool> ended(input->nb_streams, false);
     bool copiedAny = false;
     const Av::Packet packet = Av::makePacket();
@@ -378,9 +383,15 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
     // A fragmented capture cut off by a crash may carry no overall duration;
     // its packets then tell how long it is. One whose last fragment is
     // unfinished promises that fragment whole: what it holds for certain is
-    // its whole fragments, and the copy must hold at least those.
+    // its whole fragments, and the copy must hold at least those. One that
+    // holds samples only in part is copied up to the first of them, in
+    // every track: that, what it holds whole, is what the copy must hold,
+    // not the length its index promises (the tracks' fragments need not end
+    // together, so the whole fragments may promise more of one track).
     std::optional<double> sourceSeconds = durationOf(source.get()) ? durationOf(source.get()) : outcome.packetSeconds;
-    if (layout && layout->tail == FragmentedMovie::Tail::unfinishedFragment) {
+    if (outcome.wholeSeconds) {
+        sourceSeconds = outcome.wholeSeconds;
+    } else if (layout && layout->tail == FragmentedMovie::Tail::unfinishedFragment) {
         const Av::Input whole = openMedia(movPath, true, layout->wholeBytes);
         sourceSeconds = whole ? durationOf(whole.get()) : std::nullopt;
     }
@@ -394,6 +405,9 @@ std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &m
     if (!RemuxVerification::outputIsComplete(sourceSeconds, outputSeconds, 1.0)) {
         qCCritical(Log::remux, "remux incomplete: %s source=%fs output=%fs; keeping .mov", qUtf8Printable(name),
                    sourceSeconds.value_or(-1.0), outputSeconds.value_or(-1.0));
+        // A copy that is rejected must not stay beside the .mov under the
+        // recording's name, where it would pass for the recording.
+        QFile::remove(mp4Path);
         return RecorderError::remuxFailed(shorterText(sourceSeconds, outputSeconds));
     }
     syncToDisk(mp4Path);

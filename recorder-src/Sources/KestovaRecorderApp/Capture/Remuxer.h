@@ -16,8 +16,8 @@ namespace Remuxer {
 // Blocks for the length of the copy: call it off the main thread. Files for
 // different calls are independent, so calls may run side by side. Returns
 // none on success, else a `remuxFailed` error; after a failure the .mov is
-// always still there. A copy that failed leaves no .mp4 (it would not
-// play); one that came out short is kept beside the .mov.
+// always still there, and no .mp4 beside it: a copy that failed would not
+// play, and one that came out short would pass for the whole recording.
 std::optional<RecorderError> remuxToMP4(const QString &movPath, const QString &mp4Path);
 
 // The failure of a .mov that holds not a single frame: a capture that wrote

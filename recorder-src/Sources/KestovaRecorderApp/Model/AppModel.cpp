@@ -111,6 +111,9 @@ AppModel::Writing AppModel::writing() const
     Writing now;
     if (m_currentBaseName)
         now.baseNames.append(*m_currentBaseName);
+    // An interrupted recording is written until the repair has converted it.
+    if (m_repairingBaseName && !now.baseNames.contains(*m_repairingBaseName))
+        now.baseNames.append(*m_repairingBaseName);
     QSet<QString> waiting;
     for (const UnfinishedPart &part : m_unfinishedParts)
         waiting.insert(part.baseName);

@@ -69,6 +69,11 @@ public:
 
     static constexpr int pollIntervalMs = 2000;
     static constexpr int tickIntervalMs = 1000;
+    // What waits for room and failed for it although the disk said it had
+    // room is tried again after this long, twice as long after each such
+    // failure, up to the most.
+    static constexpr qint64 roomRetryFirstSeconds = 4;
+    static constexpr qint64 roomRetryMaxSeconds = 600;
 
     // `settings` null: the model makes its own over the recorder's user
     // defaults. Creates the recordings folder when it is missing.
@@ -97,7 +102,8 @@ public:
     // What the recorder is writing now, as the content program is told.
     struct Writing
     {
-        // The call's capture and the parts being converted to .mp4, by base
+        // The call's capture and the parts being converted to .mp4 (an
+        // interrupted recording the repair converts among them), by base
         // name; a part that waits for room is not written meanwhile.
         QStringList baseNames{};
         // While a call waits for room on the disk for its next part: its last part.
@@ -219,6 +225,8 @@ private:
         bool sidecarWritten = false;
         // A recording that ended as asked, not a part a failure broke off.
         bool wholeRecording = false;
+        // The call a broken part belongs to; none for a whole recording.
+        std::optional<QString> roomCode = std::nullopt;
     };
 
     // A call whose next part could not begin for lack of room: it goes on
@@ -233,6 +241,7 @@ private:
         // When the call paused (a short time), and the error the user was
         // shown before: the pause is no error once the call goes on.
         QString pausedAt = {};
+        std::optional<QString> warningBefore = std::nullopt;
         std::optional<QString> errorBefore = std::nullopt;
     };
 
@@ -273,13 +282,19 @@ private:
 
     // Capture failures (CaptureFailureHandling.cpp).
     void handleCaptureFailure(const RecorderError &error);
+    // Counts the failure and waits for the broken part's file to end.
     void processCaptureFailure(const RecorderError &error, JobDone done);
+    // The rest, once the file has ended (`fileEnded` false: the engine
+    // stopped waiting): how the call goes on, and the broken part finished.
+    void decideAfterCaptureFailure(const RecorderError &error, qint64 count, bool fileEnded, JobDone done);
+    // `roomCode`: the call the part belongs to.
     void finaliseAfterCaptureFailure(const QString &baseName, const Sidecar &sidecar, const RecorderError &error,
-                                     const std::optional<QString> &continuedIn, std::function<void()> done);
-    // Converts a broken part's .mov once its file has ended (`fileEnded`
-    // false: the engine stopped waiting) and finishes its sidecar.
-    void convertPartialRecording(const QString &baseName, const Sidecar &finished, bool fileEnded,
-                                 std::function<void()> done);
+                                     const std::optional<QString> &continuedIn, const std::optional<QString> &roomCode,
+                                     bool fileEnded, std::function<void()> done);
+    // Converts a broken part's .mov if its file has ended and finishes its
+    // sidecar.
+    void convertPartialRecording(const QString &baseName, const Sidecar &finished,
+                                 const std::optional<QString> &roomCode, bool fileEnded, std::function<void()> done);
 
     // A full disk (FullDiskRecovery.cpp).
     // Converts the part's .mov when the disk has room for it and writes its
@@ -291,9 +306,22 @@ private:
     void takeUpWaitingConversions();
     void settlePart(UnfinishedPart part);
     void finishUnfinishedParts(std::shared_ptr<QList<UnfinishedPart>> parts, std::function<void()> done);
-    // On every poll: queues the work that the room the disk has now allows.
+    // On every poll: queues the work that the room the disk has now allows,
+    // the call waiting for room first.
     void lookForRoom();
-    bool roomForAnyWaitingWork() const;
+    // The free space older work must leave beside a call under way (one
+    // recording or waiting for room): what the call needs; none without one.
+    qint64 roomToKeepForTheCall() const;
+    // The same for a part's conversion; none for the call's own parts.
+    qint64 roomToKeepFor(const UnfinishedPart &part) const;
+    // Whether the copy of the base name's .mov fits in `room` and leaves
+    // `keepBytes` free.
+    bool copyFits(const QString &baseName, qint64 room, qint64 keepBytes) const;
+    bool roomForWaitingParts() const;
+    bool roomForWaitingRepairs() const;
+    // After a try at what waits for room: one that failed for room although
+    // the disk said it had some waits longer each time, and is said once.
+    void noteRoomTry(bool failedForRoom);
     void waitForRoom(const RoomWait &wait, const QString &notice);
     void resumeCallWithRoom();
     // The call is no longer recorded while it waits for room.
@@ -347,13 +375,24 @@ private:
     QSet<QString> m_finishingBaseNames;
     QList<UnfinishedPart> m_unfinishedParts;
     std::optional<RoomWait> m_roomWait;
+    // The part that began when the disk had room again, while it records.
+    std::optional<QString> m_resumedWithRoom;
     bool m_roomLookQueued = false;
+    // A try at the work waiting for room found no room after all.
+    bool m_roomTryFailed = false;
+    // Such tries in a row, and when the next may come.
+    qint64 m_roomTryFailures = 0;
+    std::optional<QDateTime> m_roomRetryAt;
     // Interrupted recordings whose repair waits for room for the .mp4.
     QStringList m_repairsWaitingForRoom;
     bool m_repairRunning = false;
+    // The interrupted recording the repair is converting now.
+    std::optional<QString> m_repairingBaseName;
     QHash<QString, qint64> m_failureCountByRoom;
-    // Of those, the failures for want of room.
+    // Of those, the failures for want of room, and those the call waited
+    // for room after.
     QHash<QString, qint64> m_roomFailureCountByRoom;
+    QHash<QString, qint64> m_waitedFailureCountByRoom;
     // By unique id: cameras set aside during this call, and microphones that
     // delivered nothing during it.
     QHash<QString, SetAsideDevice> m_blockedCameras;

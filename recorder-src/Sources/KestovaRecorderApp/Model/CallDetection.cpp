@@ -151,6 +151,7 @@ void AppModel::sessionStateDidChange(const SessionState &state)
     if (state.kind() == SessionState::Kind::idle) {
         m_failureCountByRoom.clear();
         m_roomFailureCountByRoom.clear();
+        m_waitedFailureCountByRoom.clear();
         m_blockedCameras.clear();
         m_blockedMicrophones.clear();
         setCaptureWarning(std::nullopt);

@@ -13,6 +13,9 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // A message as the first of two sentences: the platform's descriptions
@@ -65,20 +68,44 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
     const QString key = room.value_or(QString());
     const qint64 count = m_failureCountByRoom.value(key, 0) + 1;
     m_failureCountByRoom.insert(key, count);
+    // The engine has let go of the capture, but its writer is still putting
+    // the last fragment and the end of the file on the disk: whether the
+    // file ended for want of room is known, and the .mov is converted, only
+    // once it is whole.
+    const QPointer<AppModel> self(this);
+    m_engine->whenFileEnded([self, error, count, done = std::move(done)](bool fileEnded) mutable {
+        if (self)
+            self->decideAfterCaptureFailure(error, count, fileEnded, std::move(done));
+    });
+}
 
-    // A disk with no room stops any capture, whatever its devices: such a
-    // failure never sets a device aside nor turns the call to sound only.
-    const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
+void AppModel::decideAfterCaptureFailure(const RecorderError &error, qint64 count, bool fileEnded, JobDone done)
+{
+    const std::optional<QString> room = m_sessionState.roomCode();
+    const QString key = room.value_or(QString());
+
+    // Only a file that ended for want of room is a full disk: it says
+    // nothing of the devices. Any other failure is the devices' or the
+    // writer's, however little room the disk has left.
     const std::optional<PlatformError> fileError = m_engine->lastRecordingFinishError();
     CaptureFailureKind kind = failureKind(error);
-    if (kind != CaptureFailureKind::fatal && (!verdict.allowsRecording() || (fileError && fileError->isNoSpace())))
+    if (kind != CaptureFailureKind::fatal && fileError && fileError->isNoSpace())
         kind = CaptureFailureKind::noRoom;
     const qint64 roomCount = m_roomFailureCountByRoom.value(key, 0) + (kind == CaptureFailureKind::noRoom ? 1 : 0);
     m_roomFailureCountByRoom.insert(key, roomCount);
+    const bool inCall = m_sessionState.isRecording() && room.has_value();
+    const bool stillInCall = kind != CaptureFailureKind::fatal && inCall;
+    // A disk with too little room for the call to go on (one that filled up
+    // broke this part): the call waits for room, and the broken part's note
+    // names no part after it.
+    const qint64 freeBytes = DiskSpacePolicy::freeBytes(m_folder.root, *m_fileSystem).value_or(0);
+    const bool waitsForRoom = stillInCall && !DiskSpacePolicy::allowsContinuing(freeBytes);
+    const qint64 waitedCount = m_waitedFailureCountByRoom.value(key, 0) + (waitsForRoom ? 1 : 0);
+    m_waitedFailureCountByRoom.insert(key, waitedCount);
     const auto asInt = [](qint64 value) { return int(std::min<qint64>(value, std::numeric_limits<int>::max())); };
 
-    const bool stillInCall = kind != CaptureFailureKind::fatal && m_sessionState.isRecording() && room.has_value();
-    const RecoveryDecision decision = CaptureRecoveryPolicy::decide(kind, asInt(count), stillInCall, asInt(roomCount));
+    const RecoveryDecision decision =
+        CaptureRecoveryPolicy::decide(kind, asInt(count), stillInCall, asInt(roomCount), asInt(waitedCount));
     DiagnosticLog::shared().log(
         QStringLiteral("capture failure #") + QString::number(count) + QStringLiteral(" in room ") +
         room.value_or(QStringLiteral("-")) + QStringLiteral(": ") + error.userMessage() + QStringLiteral(" file=") +
@@ -115,25 +142,22 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
         // the part started gets that minute's next counted name.
         newBaseName = RecordingNaming::uniqueBaseName(m_dateProvider->now(), m_folder.root, timeZone(), *m_fileSystem);
     }
-    // A disk that has no room for the next part (one that filled up broke
-    // this one): the call goes on once it has, and until then the broken
-    // part's note names no part after it.
-    const bool waitsForRoom = newBaseName && room && !verdict.allowsRecording();
     if (waitsForRoom)
         newBaseName.reset();
 
     const QPointer<AppModel> self(this);
     finaliseAfterCaptureFailure(
-        brokenBaseName, sidecar, error, newBaseName,
-        [self, brokenBaseName, newBaseName, room, decision, error, waitsForRoom, verdict, done = std::move(done)] {
+        brokenBaseName, sidecar, error, newBaseName, room, fileEnded,
+        [self, brokenBaseName, newBaseName, room, inCall, decision, error, waitsForRoom, freeBytes,
+         done = std::move(done)] {
             if (!self)
                 return;
-            if (waitsForRoom) {
+            if (waitsForRoom && decision.restart) {
                 self->waitForRoom(RoomWait{.roomCode = *room,
                                            .previousBaseName = brokenBaseName,
                                            .baseName = std::nullopt,
                                            .audioOnly = decision.audioOnly},
-                                  asSentence(error.userMessage()) + u' ' + roomWaitText(verdict.freeBytes()));
+                                  asSentence(error.userMessage()) + u' ' + roomWaitText(freeBytes));
                 done();
                 return;
             }
@@ -147,7 +171,11 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
             } else {
                 self->setCaptureWarning(QStringLiteral("Recording stopped at ") + time + QStringLiteral(": ") +
                                         error.userMessage());
-                self->post(error.userMessage());
+                // The call goes on without its recording: said, so that no
+                // one takes it for recorded.
+                self->post(inCall ? asSentence(error.userMessage()) + QStringLiteral(" This call is no longer being "
+                                                                                     "recorded.")
+                                  : error.userMessage());
             }
             if (newBaseName && room) {
                 // Within this job: no start or stop can come in between, and
@@ -164,7 +192,9 @@ void AppModel::processCaptureFailure(const RecorderError &error, JobDone done)
 }
 
 void AppModel::finaliseAfterCaptureFailure(const QString &baseName, const Sidecar &sidecar, const RecorderError &error,
-                                           const std::optional<QString> &continuedIn, std::function<void()> done)
+                                           const std::optional<QString> &continuedIn,
+                                           const std::optional<QString> &roomCode, bool fileEnded,
+                                           std::function<void()> done)
 {
     // The part ends when its capture broke off, however long it takes to
     // put it on the disk.
@@ -173,21 +203,19 @@ void AppModel::finaliseAfterCaptureFailure(const QString &baseName, const Sideca
         SidecarUpdate::noting(sidecar, captureFailureNote(endedAt, error.userMessage(), continuedIn, timeZone())),
         endedAt);
     m_finishingBaseNames.insert(baseName);
-    const QPointer<AppModel> self(this);
-    // The engine has let go of the capture, but its writer is still putting
-    // the last fragment and the end of the file on the disk: the .mov is
-    // converted only once it is whole.
-    m_engine->whenFileEnded([self, baseName, finished, done = std::move(done)](bool ended) {
-        if (!self)
-            return;
-        self->convertPartialRecording(baseName, finished, ended, std::move(done));
-    });
+    convertPartialRecording(baseName, finished, roomCode, fileEnded, std::move(done));
 }
 
-void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &finished, bool fileEnded,
+void AppModel::convertPartialRecording(const QString &baseName, const Sidecar &finished,
+                                       const std::optional<QString> &roomCode, bool fileEnded,
                                        std::function<void()> done)
 {
-    UnfinishedPart part{.baseName = baseName, .sidecar = finished, .converted = true, .sidecarWritten = false};
+    UnfinishedPart part{.baseName = baseName,
+                        .sidecar = finished,
+                        .converted = true,
+                        .sidecarWritten = false,
+                        .wholeRecording = false,
+                        .roomCode = roomCode};
     if (!m_fileSystem->exists(m_folder.movURL(baseName)))
         part.sidecar = SidecarUpdate::noting(part.sidecar, QStringLiteral("No partial recording file was found."));
     else if (!fileEnded)

@@ -49,13 +49,32 @@ QString AppModel::keptUntilRoomText(const QString &what, const QString &baseName
            QStringLiteral(".mov until there is room for its .mp4.");
 }
 
+qint64 AppModel::roomToKeepForTheCall() const
+{
+    const bool callUnderWay = m_sessionState.isRecording() && (m_currentBaseName || m_roomWait);
+    return callUnderWay ? DiskSpacePolicy::continueThresholdBytes : 0;
+}
+
+qint64 AppModel::roomToKeepFor(const UnfinishedPart &part) const
+{
+    if (part.roomCode && part.roomCode == m_sessionState.roomCode())
+        return 0;
+    return roomToKeepForTheCall();
+}
+
+bool AppModel::copyFits(const QString &baseName, qint64 room, qint64 keepBytes) const
+{
+    const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(baseName));
+    return !movBytes || room >= Remuxer::roomNeededBytes(*movBytes) + keepBytes;
+}
+
 void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
 {
     const QString movPath = m_folder.movURL(part.baseName);
     const std::optional<qint64> movBytes = Diagnostics::fileSize(movPath);
     if (!part.converted && movBytes) {
         const std::optional<qint64> room = m_fileSystem->availableBytes(m_folder.root);
-        if (room && *room < Remuxer::roomNeededBytes(*movBytes)) {
+        if (room && !copyFits(part.baseName, *room, roomToKeepFor(part))) {
             // No copy fits yet: cut now what the capture left unfinished, so
             // that the .mov opens while it waits.
             Remuxer::cutUnfinishedFragment(movPath);
@@ -70,6 +89,7 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
                                   return;
                               // No room after all: it waits, as it is.
                               if (error == Remuxer::noRoomError()) {
+                                  self->m_roomTryFailed = true;
                                   self->postponeConversion(part);
                                   done();
                                   return;
@@ -104,9 +124,10 @@ void AppModel::finishPart(UnfinishedPart part, std::function<void()> done)
 
 void AppModel::postponeConversion(UnfinishedPart part)
 {
-    DiagnosticLog::shared().log(QStringLiteral("convert later: ") + part.baseName +
-                                QStringLiteral(".mov, the disk has no room for its .mp4"));
+    // Said once, when it begins to wait.
     if (!waitsForRoom(part.sidecar)) {
+        DiagnosticLog::shared().log(QStringLiteral("convert later: ") + part.baseName +
+                                    QStringLiteral(".mov, the disk has no room for its .mp4"));
         part.sidecar = SidecarUpdate::noting(part.sidecar, waitingForRoomNote);
         part.sidecarWritten = false;
     }
@@ -142,8 +163,11 @@ void AppModel::takeUpWaitingConversions()
 
 void AppModel::settlePart(UnfinishedPart part)
 {
-    if (!part.sidecarWritten)
+    if (!part.sidecarWritten) {
         part.sidecarWritten = writeSidecar(part.sidecar, part.baseName);
+        if (!part.sidecarWritten && m_fileSystem->availableBytes(m_folder.root).value_or(0) >= sidecarRoomBytes)
+            m_roomTryFailed = true;
+    }
     if (part.converted && part.sidecarWritten) {
         m_finishingBaseNames.remove(part.baseName);
     } else {
@@ -169,53 +193,95 @@ void AppModel::finishUnfinishedParts(std::shared_ptr<QList<UnfinishedPart>> part
     });
 }
 
-bool AppModel::roomForAnyWaitingWork() const
+bool AppModel::roomForWaitingParts() const
 {
     const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
-    if (m_roomWait && DiskSpacePolicy::verdict(room).allowsRecording())
-        return true;
-    for (const UnfinishedPart &part : m_unfinishedParts) {
-        if (!part.sidecarWritten && room >= sidecarRoomBytes)
-            return true;
-        const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(part.baseName));
-        if (!part.converted && (!movBytes || room >= Remuxer::roomNeededBytes(*movBytes)))
-            return true;
-    }
-    return false;
+    return std::any_of(m_unfinishedParts.cbegin(), m_unfinishedParts.cend(), [&](const UnfinishedPart &part) {
+        return (!part.sidecarWritten && room >= sidecarRoomBytes) ||
+               (!part.converted && copyFits(part.baseName, room, roomToKeepFor(part)));
+    });
+}
+
+bool AppModel::roomForWaitingRepairs() const
+{
+    const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
+    return std::any_of(m_repairsWaitingForRoom.cbegin(), m_repairsWaitingForRoom.cend(),
+                       [&](const QString &baseName) { return copyFits(baseName, room, roomToKeepForTheCall()); });
 }
 
 void AppModel::lookForRoom()
 {
+    // What waits for room and failed for it although the disk said it had
+    // room (a disk without a free inode, say) is tried again later each time.
+    const bool retryDue = !m_roomRetryAt || m_dateProvider->now() >= *m_roomRetryAt;
     // Interrupted recordings that waited for room are repaired beside the
     // chain, as at launch, once one of them fits.
-    if (!m_repairRunning && !m_repairsWaitingForRoom.isEmpty()) {
-        const qint64 room = m_fileSystem->availableBytes(m_folder.root).value_or(0);
-        const bool fits =
-            std::any_of(m_repairsWaitingForRoom.cbegin(), m_repairsWaitingForRoom.cend(), [&](const QString &baseName) {
-                const std::optional<qint64> movBytes = Diagnostics::fileSize(m_folder.movURL(baseName));
-                return !movBytes || room >= Remuxer::roomNeededBytes(*movBytes);
-            });
-        if (fits)
-            repairInterruptedRecordings();
+    if (retryDue && !m_repairRunning && !m_repairsWaitingForRoom.isEmpty() && roomForWaitingRepairs()) {
+        const QStringList waitingBefore = m_repairsWaitingForRoom;
+        const QPointer<AppModel> self(this);
+        repairInterruptedRecordings([self, waitingBefore] {
+            if (self)
+                self->noteRoomTry(self->m_repairsWaitingForRoom == waitingBefore);
+        });
     }
-    if ((m_unfinishedParts.isEmpty() && !m_roomWait) || m_roomLookQueued || !jobsIdle() || !roomForAnyWaitingWork())
+    // A call waiting for room goes on first; the work that waits with it
+    // only while it is due.
+    const bool callCanGoOn =
+        m_roomWait && DiskSpacePolicy::allowsContinuing(m_fileSystem->availableBytes(m_folder.root).value_or(0));
+    const bool partsFit = retryDue && roomForWaitingParts();
+    if ((!callCanGoOn && !partsFit) || m_roomLookQueued || !jobsIdle())
         return;
     m_roomLookQueued = true;
     const QPointer<AppModel> self(this);
-    enqueue([self](JobDone done) {
+    enqueue([self, partsFit](JobDone done) {
         if (!self) {
             done();
             return;
         }
         self->m_roomLookQueued = false;
-        // The parts already recorded come first: they are the call so far.
-        self->finishUnfinishedParts(std::make_shared<QList<UnfinishedPart>>(std::exchange(self->m_unfinishedParts, {})),
-                                    [self, done] {
-                                        if (self)
-                                            self->resumeCallWithRoom();
-                                        done();
-                                    });
+        // The call under way first: each second spent before it goes on is
+        // a second of the call lost.
+        self->resumeCallWithRoom();
+        if (!partsFit) {
+            done();
+            return;
+        }
+        // Then the call's own parts, which are the call so far; older work
+        // after them, and only with room to spare beyond what the call needs.
+        QList<UnfinishedPart> parts = std::exchange(self->m_unfinishedParts, {});
+        std::stable_partition(parts.begin(), parts.end(),
+                              [&](const UnfinishedPart &part) { return self->roomToKeepFor(part) == 0; });
+        self->m_roomTryFailed = false;
+        self->finishUnfinishedParts(std::make_shared<QList<UnfinishedPart>>(std::move(parts)), [self, done] {
+            if (self)
+                self->noteRoomTry(self->m_roomTryFailed);
+            done();
+        });
     });
+}
+
+void AppModel::noteRoomTry(bool failedForRoom)
+{
+    if (!failedForRoom) {
+        m_roomTryFailures = 0;
+        m_roomRetryAt.reset();
+        return;
+    }
+    ++m_roomTryFailures;
+    const qint64 waitSeconds =
+        std::min<qint64>(roomRetryFirstSeconds << std::min<qint64>(m_roomTryFailures - 1, 20), roomRetryMaxSeconds);
+    m_roomRetryAt = m_dateProvider->now().addSecs(waitSeconds);
+    if (m_roomTryFailures > 1)
+        return;
+    // Said once: the tries that follow fail the same way until something
+    // changes on the disk.
+    DiagnosticLog::shared().log(
+        QStringLiteral("room retry: the disk reports %1 bytes free, but what waits for room could not be written; "
+                       "trying again in %2 s, then less often")
+            .arg(m_fileSystem->availableBytes(m_folder.root).value_or(0))
+            .arg(waitSeconds));
+    post(QStringLiteral("There is free space on the disk, but nothing more could be written to it. Recordings "
+                        "that wait for room are tried again, less often each time."));
 }
 
 void AppModel::waitForRoom(const RoomWait &wait, const QString &notice)
@@ -225,6 +291,7 @@ void AppModel::waitForRoom(const RoomWait &wait, const QString &notice)
     const QString time = QLocale::system().toString(m_dateProvider->now().toLocalTime().time(), QLocale::ShortFormat);
     m_roomWait = wait;
     m_roomWait->pausedAt = time;
+    m_roomWait->warningBefore = m_captureWarning;
     m_roomWait->errorBefore = m_lastRecordingError;
     setCaptureWarning(QStringLiteral("Recording paused at ") + time + QStringLiteral(": ") +
                       roomWaitText(DiskSpacePolicy::freeBytes(m_folder.root, *m_fileSystem).value_or(0)));
@@ -241,7 +308,7 @@ void AppModel::resumeCallWithRoom()
         refreshStatusLine();
         return;
     }
-    if (!DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem).allowsRecording())
+    if (!DiskSpacePolicy::allowsContinuing(m_fileSystem->availableBytes(m_folder.root).value_or(0)))
         return;
     const RoomWait wait = *std::exchange(m_roomWait, std::nullopt);
     // The pause is over: what the user was shown before it holds again (a
@@ -254,11 +321,13 @@ void AppModel::resumeCallWithRoom()
                    wait.audioOnly);
     if (m_currentBaseName != baseName)
         return;
-    // News while the call goes on, no error to show once it has ended.
-    const QString text = QStringLiteral("There is room on the disk again: recording goes on in ") + baseName + u'.';
-    setCaptureWarning(text);
+    // Good news is no warning: the status line says the call goes on, and
+    // the pause's warning goes.
+    setCaptureWarning(wait.warningBefore);
     setLastRecordingError(wait.errorBefore);
-    post(text);
+    m_resumedWithRoom = baseName;
+    refreshStatusLine();
+    post(QStringLiteral("There is room on the disk again: recording goes on in ") + baseName + u'.');
 }
 
 void AppModel::endRoomWait()

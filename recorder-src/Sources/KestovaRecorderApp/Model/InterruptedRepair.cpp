@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
+#include <utility>
 
 struct AppModel::RepairRun
 {
@@ -31,8 +32,10 @@ struct AppModel::RepairRun
     QStringList lost;
     // One sentence for each sidecar too large to read, and set aside.
     QStringList setAside;
-    // One sentence for each recording whose .mp4 waits for room.
+    // One sentence for each recording whose .mp4 waits for room, unless an
+    // earlier run of this process said it already (`toldWaiting`).
     QStringList waiting;
+    QStringList toldWaiting;
     std::function<void()> done;
 };
 
@@ -86,7 +89,7 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
     // converted once there is room, as this run's own are.
     takeUpWaitingConversions();
     // A run finds again every recording that waited for room before.
-    m_repairsWaitingForRoom.clear();
+    QStringList toldWaiting = std::exchange(m_repairsWaitingForRoom, {});
     const std::optional<QList<InterruptedRecording>> found = InterruptedScan::scan(m_folder, *m_fileSystem);
     if (!found || found->isEmpty()) {
         if (done)
@@ -101,6 +104,7 @@ void AppModel::repairInterruptedRecordings(std::function<void()> done)
                                                      .lost = {},
                                                      .setAside = {},
                                                      .waiting = {},
+                                                     .toldWaiting = std::move(toldWaiting),
                                                      .done = std::move(done)}));
 }
 
@@ -126,6 +130,8 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                                     (written ? QString() : QStringLiteral("; the sidecar could not be written")));
     };
 
+    // The one converted last is done.
+    m_repairingBaseName.reset();
     while (run->next < run->recordings.size()) {
         const InterruptedRecording recording = run->recordings.at(run->next++);
         // Polling runs already, so the chain may have begun a recording (or
@@ -152,6 +158,7 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
             QDateTime modified = QFileInfo(*recording.movURL).lastModified();
             if (!modified.isValid())
                 modified = sidecar.startedAt;
+            m_repairingBaseName = recording.baseName;
             const QString movPath = *recording.movURL;
             const QString mp4Path = m_folder.mp4URL(recording.baseName);
             const QPointer<AppModel> self(this);
@@ -164,10 +171,12 @@ void AppModel::repairNext(std::shared_ptr<RepairRun> run)
                     // Nothing failed: the recording stays as it was found (its
                     // .mov now opens) and is repaired once there is room.
                     self->m_repairsWaitingForRoom.append(recording.baseName);
-                    run->waiting.append(
-                        keptUntilRoomText(QStringLiteral("The interrupted recording"), recording.baseName));
-                    DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
-                                                QStringLiteral(" waits for room for its .mp4"));
+                    if (!run->toldWaiting.contains(recording.baseName)) {
+                        run->waiting.append(
+                            keptUntilRoomText(QStringLiteral("The interrupted recording"), recording.baseName));
+                        DiagnosticLog::shared().log(QStringLiteral("repair: ") + recording.baseName +
+                                                    QStringLiteral(" waits for room for its .mp4"));
+                    }
                     self->repairNext(run);
                     return;
                 }
@@ -219,6 +228,7 @@ void AppModel::repairWithoutSidecar(std::shared_ptr<RepairRun> run, const Interr
 {
     // Its capture is converted as any other; the sidecar, which can't be
     // read, is set aside rather than left to look like a recording's.
+    m_repairingBaseName = recording.baseName;
     const QString movPath = *recording.movURL;
     const QString mp4Path = m_folder.mp4URL(recording.baseName);
     const QPointer<AppModel> self(this);

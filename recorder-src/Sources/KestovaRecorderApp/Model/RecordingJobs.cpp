@@ -158,11 +158,14 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
     }
 
     const DiskSpaceVerdict verdict = DiskSpacePolicy::verdict(m_folder.root, *m_fileSystem);
-    if (!verdict.allowsRecording()) {
-        // A call going on after a capture failure (a disk that filled up)
-        // is not given up: it goes on once there is room.
-        if (continuation && m_sessionState.isRecording() && m_sessionState.roomCode() == roomCode) {
-            log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") + *verdict.message());
+    if (continuation && m_sessionState.isRecording() && m_sessionState.roomCode() == roomCode) {
+        // A call under way goes on while the disk has room for it: the
+        // verdict's line is for starting a call. Below the floor it is not
+        // given up either: it goes on once there is room. Its start was
+        // told of the disk already.
+        if (!DiskSpacePolicy::allowsContinuing(verdict.freeBytes())) {
+            log.log(QStringLiteral("begin refused: room=") + roomCode + QStringLiteral(" ") +
+                    roomWaitText(verdict.freeBytes()));
             waitForRoom(RoomWait{.roomCode = roomCode,
                                  .previousBaseName = continuation->previousBaseName,
                                  .baseName = continuation->baseName,
@@ -170,11 +173,12 @@ void AppModel::beginRecording(const QString &roomCode, const std::optional<Recor
                         roomWaitText(verdict.freeBytes()));
             return;
         }
+    } else if (!verdict.allowsRecording()) {
         refuse(verdict.message().value_or(QStringLiteral("Not enough free disk space.")));
         return;
-    }
-    if (const std::optional<QString> warning = verdict.message())
+    } else if (const std::optional<QString> warning = verdict.message()) {
         post(*warning);
+    }
 
     // This platform has no consent prompt to wait for: access is what the
     // devices a recording would use answer now. A device that is not there

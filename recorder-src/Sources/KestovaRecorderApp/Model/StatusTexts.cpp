@@ -47,10 +47,14 @@ void AppModel::refreshStatusLine()
         m_callDetector.phase().kind == CallDetector::Phase::Kind::suppressed)
         state = SessionState::armed(QString());
     // Between two parts of a call, while the disk has no room for the next.
-    const QString line =
+    QString line =
         m_roomWait && state.isRecording()
             ? QStringLiteral("Recording paused \u2014 waiting for free disk space")
             : statusLine(state, elapsed, camera, microphone, currentCallName(), m_pendingAskLabel.has_value());
+    // The part that went on once the disk had room again says so while it
+    // records: what the recorder does, not a warning.
+    if (!m_roomWait && state.isRecording() && m_currentBaseName && m_currentBaseName == m_resumedWithRoom)
+        line += QStringLiteral(" \u2014 room on the disk again, going on in ") + *m_currentBaseName;
     if (line == m_statusLine)
         return;
     m_statusLine = line;
